@@ -1,0 +1,29 @@
+# The two user commands: `make run` and `make test`. Both first install any missing Debian package.
+SHELL := /bin/sh
+JOBS ?= $(shell nproc)
+TEST_BUILD := build/test
+RUN_BUILD := build/release
+BENCH_BUILD := build/bench
+FUZZ_BUILD := build/fuzz
+
+.PHONY: setup test run bench fuzz clean
+
+setup:
+	@sh scripts/setup.sh
+
+test: setup
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: setup
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	@echo "Built the engine and its tools in $(RUN_BUILD); the workbench program does not exist yet."
+
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+clean:
+	rm -rf build

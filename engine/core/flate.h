@@ -1,0 +1,40 @@
+// Flate (zlib) compression and decompression of stream data, and the PNG and TIFF predictors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pvx {
+
+// Decode parameters of a Flate or LZW filter. The decoders read only the four integers; the image decoder
+// also carries the flag and the text along.
+struct TPDFFlateParms {
+  std::int32_t Predictor = 1;
+  std::int32_t Colors = 1;
+  std::int32_t BitsPerComponent = 8;
+  std::int32_t Columns = 1;
+  bool Flag = false;
+  std::string Text;
+};
+using TPDFLZWParms = TPDFFlateParms;
+
+// Decoders stop at this many output bytes so that a small hostile stream cannot exhaust memory.
+inline constexpr std::int64_t kMaxDecodedSize = std::int64_t{1} << 30;
+
+// A zlib stream of bytes at the default level; empty input or a failure gives empty bytes.
+std::string FlateCompressText(std::string_view bytes);
+
+// The inflated bytes of a zlib stream. Damaged or truncated data gives what was inflated before the damage;
+// output stops at outputLimit bytes. Data that does not start as a zlib stream gives empty bytes.
+std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit = kMaxDecodedSize);
+
+// FlateDecompressText followed by UndoPredictor.
+std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms);
+
+// Undoes a TIFF (2) or PNG (10 and above) predictor; other predictors give the data unchanged. The result
+// holds the whole rows only, without PNG type bytes; a row of zero length, or parameters that describe a row
+// longer than the data, give empty bytes.
+std::string UndoPredictor(std::string data, const TPDFFlateParms& parms);
+
+}  // namespace pvx

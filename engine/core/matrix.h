@@ -1,0 +1,25 @@
+// The six-number affine matrix of PDF: a point (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
+#pragma once
+
+namespace pvx {
+
+struct TPDFMatrix {
+  double a, b, c, d, e, f;
+};
+
+struct TPDFPoint {
+  double x, y;
+};
+
+// m1 followed by m2.
+constexpr TPDFMatrix MultiplyMatrix(const TPDFMatrix& m1, const TPDFMatrix& m2) {
+  return {m1.a * m2.a + m1.b * m2.c,        m1.a * m2.b + m1.b * m2.d,
+          m1.c * m2.a + m1.d * m2.c,        m1.c * m2.b + m1.d * m2.d,
+          m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
+}
+
+constexpr TPDFPoint TransformPoint(const TPDFMatrix& m, const TPDFPoint& p) {
+  return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
+}
+
+}  // namespace pvx

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs every Debian package the build and the tests need, and only those that are missing.
+# This is the one place the package list lives.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build ccache pkg-config
+libgtest-dev libgmock-dev libbenchmark-dev
+zlib1g-dev libssl-dev
+qpdf poppler-utils mupdf-tools ghostscript openssl
+clang libclang-rt-14-dev
+time
+"
+
+missing=""
+for p in $PACKAGES; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,30 @@
+#include "tests/support/pdf_builder.h"
+
+#include <cstdio>
+
+namespace pvx::test {
+
+std::string BuildPdf(const std::vector<std::string>& bodies, const std::string& trailerExtra) {
+  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    file += entry;
+  }
+  file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R " + trailerExtra +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+std::string StreamBody(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+}  // namespace pvx::test

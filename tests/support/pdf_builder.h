@@ -1,0 +1,16 @@
+// Small PDF files made inside tests, with a correct cross-reference table unless a test spoils it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pvx::test {
+
+// Writes a PDF 1.4 file whose objects (the bodies between "N 0 obj" and "endobj") are numbered from 1 in the given order, followed by a classic
+// cross-reference table and a trailer with /Size, /Root 1 0 R and the extra trailer entries.
+std::string BuildPdf(const std::vector<std::string>& bodies, const std::string& trailerExtra = "");
+
+// A stream object's body: the dictionary entries (without << >>), /Length added, and the raw data.
+std::string StreamBody(const std::string& entries, const std::string& data);
+
+}  // namespace pvx::test

@@ -1,0 +1,39 @@
+// Helpers shared by the test programs: test data, temporary folders, outside tools.
+#pragma once
+
+#include <string>
+
+namespace pvx::test {
+
+// Path of a file under the shared test data ("pdf/tex-manual.pdf").
+std::string TestDataPath(const std::string& relative);
+
+// Runs a shell command; returns its exit status and its standard output.
+struct TCommandResult {
+  int Status = -1;
+  std::string Output;
+};
+TCommandResult RunCommand(const std::string& command);
+
+// Quotes a path for the shell.
+std::string ShellQuote(const std::string& text);
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::string& Path() const { return fPath; }
+  std::string File(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+  std::string fPath;
+};
+
+}  // namespace pvx::test
