@@ -6,7 +6,8 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev libssl-dev
+zlib1g-dev libssl-dev libfontconfig-dev libfreetype-dev
+fonts-urw-base35 fonts-dejavu-core fonts-liberation2 poppler-data libgs10-common
 qpdf poppler-utils mupdf-tools ghostscript openssl
 clang libclang-rt-14-dev
 time

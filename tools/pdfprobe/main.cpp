@@ -1,34 +1,39 @@
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <vector>
 
 #include "tools/pdfprobe/probe_commands.h"
 
+namespace pvx::probe {
+
 namespace {
 
-struct TCommand {
+struct TRegistered {
   const char* Name;
   const char* Usage;
-  int (*Run)(const pvx::probe::TArgs&);
+  TCommandFunction Run;
 };
 
-constexpr TCommand kCommands[] = {
-    {"parse", "parse FILE", pvx::probe::CommandParse},
-};
-
-int Usage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const TCommand& command : kCommands) std::fprintf(stderr, "  pdfprobe %s\n", command.Usage);
-  return 2;
+std::vector<TRegistered>& Commands() {
+  static std::vector<TRegistered> commands;
+  return commands;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  for (const TCommand& command : kCommands) {
-    if (std::strcmp(argv[1], command.Name) != 0) continue;
-    return command.Run(pvx::probe::TArgs(argv + 2, argv + argc));
-  }
-  return Usage();
+TProbeCommand::TProbeCommand(const char* name, const char* usage, TCommandFunction run) {
+  Commands().push_back({name, usage, run});
 }
+
+int Main(int argc, char** argv) {
+  if (argc >= 2)
+    for (const TRegistered& command : Commands())
+      if (std::strcmp(argv[1], command.Name) == 0) return command.Run(TArgs(argv + 2, argv + argc));
+  std::fprintf(stderr, "usage:\n");
+  for (const TRegistered& command : Commands()) std::fprintf(stderr, "  pdfprobe %s\n", command.Usage);
+  return 2;
+}
+
+}  // namespace pvx::probe
+
+int main(int argc, char** argv) { return pvx::probe::Main(argc, argv); }

@@ -1,4 +1,5 @@
 // The subcommands of pdfprobe, the test-support program that acceptance tests and benchmarks drive.
+// Each command lives in its own file and registers itself with a static TProbeCommand.
 #pragma once
 
 #include <string>
@@ -7,11 +8,18 @@
 namespace pvx::probe {
 
 using TArgs = std::vector<std::string>;
+// Gets the arguments after the command's name; returns the process exit code.
+using TCommandFunction = int (*)(const TArgs& args);
 
-// Each command gets the arguments after its name and returns the process exit code.
-int CommandParse(const TArgs& args);
+struct TProbeCommand {
+  TProbeCommand(const char* name, const char* usage, TCommandFunction run);
+};
 
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// The value after option name ("--password") in args, or fallback when it is absent.
+std::string OptionValue(const TArgs& args, const std::string& name, const std::string& fallback = "");
+bool HasOption(const TArgs& args, const std::string& name);
 
 }  // namespace pvx::probe

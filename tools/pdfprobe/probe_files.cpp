@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   content << file.rdbuf();
   bytes = content.str();
   return true;
+}
+
+std::string OptionValue(const TArgs& args, const std::string& name, const std::string& fallback) {
+  const auto it = std::find(args.begin(), args.end(), name);
+  return it == args.end() || it + 1 == args.end() ? fallback : *(it + 1);
+}
+
+bool HasOption(const TArgs& args, const std::string& name) {
+  return std::find(args.begin(), args.end(), name) != args.end();
 }
 
 }  // namespace pvx::probe

@@ -28,6 +28,8 @@ bool PrecededByNumbers(const std::string& text, std::size_t position, std::size_
 
 }  // namespace
 
+namespace {
+
 int CommandParse(const TArgs& args) {
   const bool dump = args.size() == 2 && args[1] == "--dump";
   if (args.size() != 1 && !dump) {
@@ -78,5 +80,9 @@ int CommandParse(const TArgs& args) {
   if (!dump) std::printf("objects: %ld failed: %ld\n", objects, failed);
   return 0;
 }
+
+const TProbeCommand kParse("parse", "parse FILE [--dump]", CommandParse);
+
+}  // namespace
 
 }  // namespace pvx::probe
