@@ -24,6 +24,17 @@ run: setup
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	sh bench/load_bench.sh
+
+# A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
+FUZZ_SECONDS ?= 120
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus/object_parser $(FUZZ_BUILD)/corpus/document_load
+	$(FUZZ_BUILD)/fuzz/fuzz_object_parser -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/object_parser fuzz/corpus/object_parser
+	$(FUZZ_BUILD)/fuzz/fuzz_document_load -max_total_time=$(FUZZ_SECONDS) -max_len=262144 $(FUZZ_BUILD)/corpus/document_load ../shared/testdata/pdf
 
 clean:
 	rm -rf build

@@ -6,6 +6,29 @@
 
 namespace pvx {
 
+namespace {
+
+// Reading and seeking over bytes in memory, shared by the memory streams.
+std::int64_t ReadBytesAt(std::string_view bytes, std::int64_t& position, void* buffer, std::int64_t count) {
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  if (count <= 0 || position >= size) return 0;
+  const std::int64_t n = std::min(count, size - position);
+  std::memcpy(buffer, bytes.data() + position, static_cast<std::size_t>(n));
+  position += n;
+  return n;
+}
+
+std::int64_t SeekWithin(std::int64_t size, std::int64_t& position, std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t base = 0;
+  if (origin == TSeekOrigin::Current) base = position;
+  if (origin == TSeekOrigin::End) base = size;
+  if (base + offset < 0) return -1;
+  position = base + offset;
+  return position;
+}
+
+}  // namespace
+
 std::int64_t TStream::Size() {
   const std::int64_t position = Position();
   const std::int64_t size = Seek(0, TSeekOrigin::End);
@@ -31,12 +54,7 @@ void TStream::WriteString(std::string_view bytes) {
 }
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
-  const std::int64_t size = static_cast<std::int64_t>(fData.size());
-  if (count <= 0 || fPosition >= size) return 0;
-  const std::int64_t n = std::min(count, size - fPosition);
-  std::memcpy(buffer, fData.data() + fPosition, static_cast<std::size_t>(n));
-  fPosition += n;
-  return n;
+  return ReadBytesAt(fData, fPosition, buffer, count);
 }
 
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
@@ -49,17 +67,20 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::Current) base = fPosition;
-  if (origin == TSeekOrigin::End) base = static_cast<std::int64_t>(fData.size());
-  if (base + offset < 0) return -1;
-  fPosition = base + offset;
-  return fPosition;
+  return SeekWithin(static_cast<std::int64_t>(fData.size()), fPosition, offset, origin);
 }
 
 void TMemoryStream::SetSize(std::int64_t size) {
   fData.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, size)));
   fPosition = std::min(fPosition, static_cast<std::int64_t>(fData.size()));
+}
+
+std::int64_t TByteViewStream::Read(void* buffer, std::int64_t count) {
+  return ReadBytesAt(fBytes, fPosition, buffer, count);
+}
+
+std::int64_t TByteViewStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  return SeekWithin(static_cast<std::int64_t>(fBytes.size()), fPosition, offset, origin);
 }
 
 }  // namespace pvx

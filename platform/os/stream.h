@@ -51,4 +51,19 @@ private:
   std::int64_t fPosition = 0;
 };
 
+// A read-only stream over bytes that the caller keeps alive.
+class TByteViewStream : public TStream {
+public:
+  explicit TByteViewStream(std::string_view bytes) : fBytes(bytes) {}
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  void SetSize(std::int64_t) override {}
+
+private:
+  std::string_view fBytes;
+  std::int64_t fPosition = 0;
+};
+
 }  // namespace pvx

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pvx::test {
 
@@ -17,6 +18,9 @@ TCommandResult RunCommand(const std::string& command);
 
 // Quotes a path for the shell.
 std::string ShellQuote(const std::string& text);
+
+// Decodes base64 text (as qpdf's JSON gives stream data); characters outside the alphabet are skipped.
+std::string Base64Decode(std::string_view text);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -1,0 +1,317 @@
+// Turning a file into a TPDFDocument: header, cross-reference data, the list of indirect objects and the
+// hooks through which objects find each other.
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/pdf_document.h"
+#include "engine/core/pdf_numbers.h"
+#include "engine/core/xref_reader.h"
+
+namespace pvx {
+
+namespace {
+
+// References may chain through stream lengths and object streams; a deeper chain is hostile.
+constexpr int kMaxResolveDepth = 200;
+
+}  // namespace
+
+TPDFDocument::TPDFDocument() : fStructure(std::make_unique<TPDFStructure>()) {
+  fStructure->OnLookup = [this](TPDFIndRef*, std::int32_t number, std::int32_t) { return OnResolveReference(number); };
+  fStructure->OnMakeIndirect = [this](TPDFObject*, std::int32_t& number, TPDFObject* object,
+                                      std::int32_t& generation) { OnNewIndirectObject(object, number, generation); };
+  Clear();
+}
+
+TPDFDocument::~TPDFDocument() = default;
+
+void TPDFDocument::Clear() {
+  fObjectStreams.clear();
+  fObjects.clear();
+  fNumberIndex.clear();
+  fStructure->Clear();
+  fTrailer = fStructure->NewDictionary();
+  fItems.clear();
+  fSeenNumbers.Clear();
+  fSectionStarts.clear();
+  fFileBytes.clear();
+  fEncryption = TPDFEncryption();
+  fAcceptedPassword.clear();
+  fUserAccepted = false;
+  fOwnerAccepted = false;
+  fEmptyUserPassword = false;
+  fFileKey.clear();
+  fWorkingKey.clear();
+  SetPermissionValue(0);
+}
+
+int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
+  try {
+    stream.SetPosition(0);
+    return LoadFromString(stream.ReadString(stream.Size()), password);
+  } catch (const std::exception&) {
+    Clear();
+    return kNotAPDF;
+  }
+}
+
+int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& password) {
+  int result = kNotAPDF;
+  try {
+    fFileBytes = std::move(bytes);
+    result = ParseFile(password);
+    // Junk before the header: offsets then count from the header.
+    const std::size_t header = fFileBytes.find("%PDF-");
+    if (result == kNotAPDF && header != std::string::npos && header > 0) {
+      std::string fromHeader = fFileBytes.substr(header);
+      Clear();
+      fFileBytes = std::move(fromHeader);
+      result = ParseFile(password);
+    }
+  } catch (const std::exception&) {
+    result = kNotAPDF;
+  }
+  if (result != kLoaded) Clear();
+  return result;
+}
+
+int TPDFDocument::ParseFile(const std::u16string& password) {
+  if (!CheckHeader()) return kNotAPDF;
+  if (!LoadXRef()) return kNotAPDF;
+
+  const TPDFObject* encrypt = fTrailer->GetValue("Encrypt");
+  if (pdf_cast<TPDFDictionary>(encrypt) || pdf_cast<TPDFIndRef>(encrypt)) {
+    fEmptyUserPassword = CheckPassword(u"") && fUserAccepted;
+    if (!CheckPassword(password)) return kPasswordNotAccepted;
+  }
+  if (!GetPagesRoot()) return kNotAPDF;
+  EmptyLinearizationDictionary();
+  return kLoaded;
+}
+
+bool TPDFDocument::CheckHeader() {
+  const std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
+  auto versionAfter = [&](std::size_t start, std::string& version) {
+    const std::string_view text = head.substr(std::min(start, head.size()), 10);
+    std::size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
+    if (!IsNumberText(text.substr(0, n))) return false;
+    version = std::string(text.substr(0, n));
+    return true;
+  };
+  bool valid = false;
+  const std::size_t pdf = head.find("%PDF-");
+  if (pdf != std::string_view::npos) valid = versionAfter(pdf + 5, fVersion);
+  const std::size_t ps = head.find("%!PS-Adobe-");
+  if (ps != std::string_view::npos) {
+    const std::string_view next = head.substr(ps + 11, 20);
+    const std::size_t inner = next.find("PDF-");
+    if (inner != std::string_view::npos && versionAfter(ps + 11 + inner + 4, fVersion)) valid = true;
+  }
+  return valid;
+}
+
+bool TPDFDocument::LoadXRef() {
+  TByteViewStream stream(fFileBytes);
+  TPDFXRefReader reader(stream);
+  reader.OnEntry = [this](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
+    OnXRefEntry(number, value1, type, value2);
+  };
+  reader.OnTrailer = [this](const std::string& text) { OnXRefTrailer(text); };
+  reader.OnSection = [this](std::int64_t offset) { OnXRefSection(offset); };
+
+  fTrailer = nullptr;
+  fItems.clear();
+  fItems.reserve(1000);
+  const bool result = reader.ReadSection(reader.FindStartXRef());
+  if (!fTrailer) fTrailer = fStructure->NewDictionary();
+
+  // Tables wrongly numbered from 1: the first in-use entry names object 2 but its text is object 1.
+  if (!fItems.empty() && fItems[0].Number == 2) {
+    const TPDFNumeric* size = pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"));
+    const std::int64_t offset = fItems[0].Offset;
+    if (size && size->GetValue() == static_cast<double>(fItems.size() + 1) && offset >= 0 &&
+        std::string_view(fFileBytes).substr(static_cast<std::size_t>(std::min<std::int64_t>(offset, fFileBytes.size())), 7) ==
+            "1 0 obj") {
+      for (TPDFXRefItem& item : fItems) --item.Number;
+    }
+  }
+  BuildObjectList();
+  return result;
+}
+
+void TPDFDocument::OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
+  if (number < 0 || (type != 'n' && type != 'c')) return;
+  // The newest section is read first, so the first in-use entry of a number wins; free entries do not hide
+  // older in-use ones.
+  if (!fSeenNumbers.Add(number)) return;
+  TPDFXRefItem item;
+  item.Number = number;
+  if (type == 'n') {
+    item.Generation = value2;
+    item.Offset = value1;
+  } else {
+    item.Compressed = true;
+    item.StreamNumber = static_cast<std::int32_t>(std::min<std::int64_t>(value1, INT32_MAX));
+    item.StreamIndex = value2;
+  }
+  fItems.push_back(item);
+}
+
+void TPDFDocument::OnXRefTrailer(const std::string& text) {
+  if (fTrailer) return;
+  TPDFDictionary* trailer = pdf_cast<TPDFDictionary>(fStructure->ParseObject(text));
+  if (!trailer) return;
+  for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) trailer->RemoveKey(key);
+  fTrailer = trailer;
+}
+
+void TPDFDocument::OnXRefSection(std::int64_t offset) {
+  if (offset >= 0) {
+    fSectionStarts.push_back(offset);
+  } else {
+    for (std::int64_t& start : fSectionStarts)
+      if (start == -offset) start = 0;
+  }
+}
+
+void TPDFDocument::BuildObjectList() {
+  // Every object's text runs up to the next object or section start in the file.
+  struct TKey {
+    std::int64_t Offset;
+    std::int32_t Item;  // -1 for a section start
+  };
+  std::vector<TKey> keys;
+  keys.reserve(fItems.size() + fSectionStarts.size());
+  for (std::int64_t start : fSectionStarts) keys.push_back({std::max<std::int64_t>(start, 0), -1});
+  for (std::size_t i = 0; i < fItems.size(); ++i)
+    keys.push_back({std::max<std::int64_t>(fItems[i].Offset, 0), static_cast<std::int32_t>(i)});
+  // Section starts sort before objects at the same offset, so an object there keeps its text; of two
+  // objects at one offset the higher-numbered gets the text.
+  std::stable_sort(keys.begin(), keys.end(), [this](const TKey& a, const TKey& b) {
+    if (a.Offset != b.Offset) return a.Offset < b.Offset;
+    if ((a.Item < 0) != (b.Item < 0)) return a.Item < 0;
+    if (a.Item < 0) return false;
+    return fItems[static_cast<std::size_t>(a.Item)].Number < fItems[static_cast<std::size_t>(b.Item)].Number;
+  });
+
+  fObjects.clear();
+  const std::int64_t fileLength = static_cast<std::int64_t>(fFileBytes.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].Item < 0) continue;
+    const TPDFXRefItem& item = fItems[static_cast<std::size_t>(keys[k].Item)];
+    if (!item.InUse || item.Generation < 0) continue;
+    auto object = std::make_unique<TPDFIndObj>(this);
+    object->Number = item.Number;
+    object->Generation = item.Generation;
+    object->Compressed = item.Compressed;
+    object->StreamNumber = item.StreamNumber;
+    object->StreamIndex = item.StreamIndex;
+    object->TextOffset = item.Offset;
+    const std::int64_t next = k + 1 < keys.size() ? keys[k + 1].Offset : fileLength;
+    object->TextLength = std::max<std::int64_t>(0, std::min(next, fileLength) - item.Offset);
+    fObjects.push_back(std::move(object));
+  }
+  RebuildNumberIndex();
+}
+
+void TPDFDocument::RebuildNumberIndex() {
+  fNumberIndex.clear();
+  fNumberIndex.reserve(fObjects.size());
+  for (std::size_t i = 0; i < fObjects.size(); ++i)
+    fNumberIndex.emplace_back(fObjects[i]->Number, static_cast<std::int32_t>(i));
+  std::sort(fNumberIndex.begin(), fNumberIndex.end());
+}
+
+TPDFIndObj* TPDFDocument::FindIndObj(std::int32_t number) const {
+  const auto it = std::lower_bound(fNumberIndex.begin(), fNumberIndex.end(), std::make_pair(number, INT32_MIN));
+  if (it == fNumberIndex.end() || it->first != number) return nullptr;
+  return fObjects[static_cast<std::size_t>(it->second)].get();
+}
+
+TPDFObject* TPDFDocument::OnResolveReference(std::int32_t number) {
+  TPDFIndObj* object = FindIndObj(number);
+  if (!object || fResolveDepth >= kMaxResolveDepth) return nullptr;
+  ++fResolveDepth;
+  TPDFObject* result = nullptr;
+  try {
+    result = object->GetObject();
+  } catch (...) {
+    --fResolveDepth;
+    throw;
+  }
+  --fResolveDepth;
+  return result;
+}
+
+void TPDFDocument::OnNewIndirectObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation) {
+  const TPDFIndObj* added = AddIndirectObject(object);
+  number = added->Number;
+  generation = added->Generation;
+}
+
+TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object) {
+  if (!pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"))) fTrailer->SetValue("Size", fStructure->NewNumeric(1));
+  const std::int32_t number = fNumberIndex.empty() ? 1 : fNumberIndex.back().first + 1;
+  auto added = std::make_unique<TPDFIndObj>(this);
+  added->Number = number;
+  added->Parsed = true;
+  added->Decrypted = true;
+  added->Object = object;
+  object->SetIndirect(number, 0);
+  fObjects.push_back(std::move(added));
+  // The new number is the highest, so the index stays sorted.
+  fNumberIndex.emplace_back(number, static_cast<std::int32_t>(fObjects.size() - 1));
+  pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"))->SetValue(number + 1.0);
+  return fObjects.back().get();
+}
+
+TPDFDictionary* TPDFDocument::GetCatalog() {
+  if (TPDFDictionary* catalog = pdf_cast<TPDFDictionary>(fTrailer->GetValue("Root", true))) return catalog;
+  TPDFDictionary* catalog = fStructure->NewDictionary();
+  const TPDFIndObj* added = AddIndirectObject(catalog);
+  fTrailer->SetValue("Root", fStructure->NewIndRef(added->Number, 0));
+  return catalog;
+}
+
+TPDFDictionary* TPDFDocument::GetPagesRoot() {
+  const TPDFDictionary* catalog = pdf_cast<TPDFDictionary>(fTrailer->GetValue("Root", true));
+  return catalog ? pdf_cast<TPDFDictionary>(catalog->GetValue("Pages", true)) : nullptr;
+}
+
+void TPDFDocument::EmptyLinearizationDictionary() {
+  // A rewritten file must not claim to be linearized.
+  const std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
+  if (head.find("/Linearized") == std::string_view::npos) return;
+  const std::size_t obj = head.find(" obj");
+  if (obj == std::string_view::npos) return;
+  std::size_t i = obj;
+  while (i > 0 && head[i - 1] >= '0' && head[i - 1] <= '9') --i;  // generation
+  if (i == 0 || head[i - 1] != ' ') return;
+  std::size_t j = --i;
+  while (j > 0 && head[j - 1] >= '0' && head[j - 1] <= '9') --j;  // object number
+  if (j == i) return;
+  const TPDFIndObj* object = FindIndObj(TextToIntDef(head.substr(j, i - j), -1));
+  TPDFDictionary* dictionary = object ? pdf_cast<TPDFDictionary>(OnResolveReference(object->Number)) : nullptr;
+  if (dictionary && dictionary->IndexOfKey("Linearized") >= 0) dictionary->Clear();
+}
+
+int TPDFDocument::GetEncryptionState() {
+  if (!fEncryption.ValuesRead) ReadEncryptDictionary();
+  if (!fEncryption.Encrypted) return 0;
+  return fEncryption.V != 0 ? 1 : 2;
+}
+
+bool TPDFDocument::CanDecrypt() { return GetEncryptionState() == 1 && (fUserAccepted || fOwnerAccepted); }
+
+std::int32_t TPDFDocument::GetKeyLength() {
+  GetEncryptionState();
+  return fEncryption.KeyLength;
+}
+
+int TPDFDocument::GetCryptMethod() {
+  if (GetEncryptionState() != 1) return 0;
+  return fEncryption.CipherKind + 1;
+}
+
+}  // namespace pvx

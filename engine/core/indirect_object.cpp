@@ -1,0 +1,182 @@
+#include "engine/core/indirect_object.h"
+
+#include <algorithm>
+
+#include "engine/core/pdf_chars.h"
+#include "engine/core/pdf_document.h"
+#include "engine/core/pdf_numbers.h"
+
+namespace pvx {
+
+namespace {
+
+bool IsDataSpace(char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
+
+// Reads a run of digits and points after skipping other bytes; empty when fewer than two bytes remain.
+std::string_view ReadNumberText(std::string_view text, std::size_t& position) {
+  while (position < text.size() && !IsDigitChar(static_cast<unsigned char>(text[position])) && text[position] != '.')
+    ++position;
+  if (position + 2 > text.size()) return {};
+  const std::size_t start = position;
+  while (position < text.size() && (IsDigitChar(static_cast<unsigned char>(text[position])) || text[position] == '.'))
+    ++position;
+  return text.substr(start, position - start);
+}
+
+}  // namespace
+
+std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
+  if (!object.Compressed) {
+    if (object.TextOffset <= 0 || object.TextOffset >= static_cast<std::int64_t>(fFileBytes.size())) return {};
+    return fFileBytes.substr(static_cast<std::size_t>(object.TextOffset), static_cast<std::size_t>(object.TextLength));
+  }
+  const std::string header = std::to_string(object.Number) + " " + std::to_string(object.Generation) + " obj\r";
+  const std::string fallback = header + "null\rendobj";
+  const TPDFObjectStream* stream = ObjectStream(object.StreamNumber);
+  if (!stream || stream->First <= 0 || stream->N <= 0 || !stream->Offsets) return fallback;
+  const std::int32_t i = object.StreamIndex;
+  if (i < 0 || i >= stream->N || stream->Offsets->Count() < 2 * stream->N) return fallback;
+  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * i));
+  const TPDFNumeric* start = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * i + 1));
+  if (!number || number->GetValue() != object.Number || !start) return fallback;
+  // The object runs from its start to the next object's start, or to the end of the data.
+  const std::int64_t dataSize = static_cast<std::int64_t>(stream->Data.size());
+  const std::int64_t from = stream->First + start->GetInteger();
+  std::int64_t to = dataSize;
+  if (i < stream->N - 1)
+    if (const TPDFNumeric* next = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * i + 3)))
+      to = stream->First + next->GetInteger();
+  if (from < stream->First || from > dataSize) return fallback;
+  to = std::clamp(to, from, dataSize);
+  return header + stream->Data.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+const TPDFObjectStream* TPDFDocument::ObjectStream(std::int32_t number) {
+  const auto cached = fObjectStreams.find(number);
+  if (cached != fObjectStreams.end()) return cached->second.get();
+  const TPDFStream* stream = pdf_cast<TPDFStream>(OnResolveReference(number));
+  if (!stream || stream->Dictionary()->GetTypeName() != "ObjStm") return nullptr;
+  auto record = std::make_unique<TPDFObjectStream>();
+  const TPDFNumeric* first = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("First"));
+  const TPDFNumeric* n = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("N"));
+  record->Data = stream->GetDecodedData();
+  const std::int64_t dataSize = static_cast<std::int64_t>(record->Data.size());
+  // /First and /N must fit the data: each object takes at least two numbers of the header.
+  record->First = first ? static_cast<std::int32_t>(std::clamp<std::int64_t>(first->GetInteger(), 0, dataSize)) : 0;
+  record->N = n ? static_cast<std::int32_t>(std::clamp<std::int64_t>(n->GetInteger(), 0, record->First / 2 + 1)) : 0;
+  record->Offsets = pdf_cast<TPDFArray>(
+      fStructure->ParseObject("[ " + record->Data.substr(0, static_cast<std::size_t>(record->First)) + " ]"));
+  return fObjectStreams.emplace(number, std::move(record)).first->second.get();
+}
+
+std::string TPDFIndObj::GetRawText() const { return fDocument->GetObjectText(*this); }
+
+TPDFObject* TPDFIndObj::GetObject() {
+  if (!Parsed) Parse();
+  Decrypt();
+  return Object;
+}
+
+void TPDFIndObj::Parse() {
+  Parsed = true;
+  TPDFStructure& structure = fDocument->Structure();
+  const std::string text = GetRawText();
+  if (Compressed) Decrypted = true;  // its object stream was decrypted as a whole
+
+  std::size_t position = 0;
+  const std::string_view view(text);
+  const std::int32_t number = TextToIntDef(ReadNumberText(view, position), -1);
+  const std::int32_t generation = TextToIntDef(ReadNumberText(view, position), -1);
+
+  TPDFObject* result = nullptr;
+  if (number == Number && generation == Generation) {
+    while (position < view.size() && IsPDFWhiteSpace(static_cast<unsigned char>(view[position]))) ++position;
+    const std::string_view rest = view.substr(position);
+    std::size_t keywordLength = 0;
+    if (rest.starts_with("obj(") || rest.starts_with("obj<<") || rest.starts_with("obj[") || rest.starts_with("obj/")) {
+      keywordLength = 3;
+    } else {
+      while (keywordLength < rest.size() && !IsPDFWhiteSpace(static_cast<unsigned char>(rest[keywordLength])))
+        ++keywordLength;
+    }
+    if (rest.substr(0, keywordLength) == "obj") {
+      std::size_t body = keywordLength;
+      while (body < rest.size() && IsPDFWhiteSpace(static_cast<unsigned char>(rest[body]))) ++body;
+      const std::string_view content = rest.substr(body);
+      std::size_t consumed = 0;
+      result = structure.ParseObjectAt(content, consumed);
+      // Set now so that a /Length that refers back to this object finds it unfinished, not parsed twice.
+      Object = result;
+      std::size_t start = 0, length = 0;
+      fParsing = true;
+      const bool hasData = pdf_cast<TPDFDictionary>(result) && FindStreamData(content, consumed, start, length);
+      fParsing = false;
+      if (hasData) {
+        TPDFStream* stream = structure.NewStreamFrom({}, pdf_cast<TPDFDictionary>(result));
+        stream->SetRawData(std::string(content.substr(start, length)));
+        result = stream;
+      }
+    }
+  }
+  if (!result) result = structure.NewNull();
+  result->SetIndirect(number, generation);
+  Object = result;
+}
+
+bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryLength, std::size_t& start,
+                                std::size_t& length) {
+  if (dictionaryLength == 0 || dictionaryLength + 1 >= text.size() || text.size() - dictionaryLength - 1 <= 12) return false;
+  const std::size_t keyword = text.find("stream", dictionaryLength);
+  if (keyword == std::string_view::npos) return false;
+  std::size_t s = keyword + 6;
+  while (s < text.size() && IsDataSpace(text[s])) ++s;
+  if (s < text.size() && text[s] == '\r') {
+    ++s;
+    if (s < text.size() && text[s] == '\n') ++s;
+  } else if (s < text.size() && text[s] == '\n') {
+    ++s;
+  } else {
+    return false;
+  }
+
+  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Object);
+  TPDFObject* lengthObject = dictionary ? dictionary->GetValue("Length") : nullptr;
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(lengthObject))
+    lengthObject = fDocument->OnResolveReference(reference->ObjectNumber());
+  const TPDFNumeric* lengthNumber = pdf_cast<TPDFNumeric>(lengthObject);
+  if (!lengthNumber) return false;
+  const std::int64_t declared = std::max<std::int64_t>(lengthNumber->GetInteger(), 0);
+
+  const std::size_t size = text.size();
+  if (declared > static_cast<std::int64_t>(size - s)) {
+    // The declared length runs past the object: the data ends where "endstream" near the end begins.
+    for (std::size_t back = 1; back <= 20 && back <= size; ++back) {
+      const std::size_t at = size - back;
+      if (text.substr(at, 9) == "endstream" && at >= s) {
+        start = s;
+        length = at - s;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::size_t e = s + static_cast<std::size_t>(declared);
+  if (e < size && IsDataSpace(text[e])) ++e;
+  if (e < size && text[e] == 'n' && e > s) --e;
+  if (e < size && text[e] == '\r') ++e;
+  if (e < size && text[e] == '\n') ++e;
+  const std::size_t end = text.find("endstream", e);
+  if (end == std::string_view::npos) return false;
+  start = s;
+  length = static_cast<std::size_t>(declared) + (end - e);
+  return true;
+}
+
+void TPDFIndObj::Decrypt() {
+  if (!Parsed || fParsing || Decrypted || !fDocument->CanDecrypt()) return;
+  Decrypted = true;
+  const std::string key = fDocument->GetObjectKey(Number, Generation);
+  if (!key.empty()) fDocument->DecryptObject(key, Object);
+}
+
+}  // namespace pvx

@@ -1,0 +1,155 @@
+// A whole PDF file held in memory: loading (cross-reference data, indirect objects parsed on demand),
+// the standard security handler, and the queries on its state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/indirect_object.h"
+#include "engine/core/number_lists.h"
+#include "engine/core/pdf_structure.h"
+#include "engine/core/security_algorithms.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+// One in-use cross-reference entry.
+struct TPDFXRefItem {
+  std::int32_t Number = 0;
+  std::int32_t Generation = 0;
+  std::int64_t Offset = 0;
+  bool InUse = true;
+  std::int32_t StreamNumber = 0;
+  std::int32_t StreamIndex = 0;
+  bool Compressed = false;
+};
+
+// The /Encrypt values of a whole-file document.
+struct TPDFEncryption {
+  bool Encrypted = false;
+  bool ValuesRead = false;
+  std::int32_t KeyLength = 0;  // bits
+  std::int32_t R = 0;
+  std::int32_t V = 0;
+  std::string O, U, OE, UE, Perms;
+  std::int32_t P = 0;
+  std::uint8_t CipherKind = 0;  // 0 RC4, 1 AES-128, 2 AES-256
+  std::int32_t EncryptObjectNumber = 0;
+  bool EncryptMetadata = true;
+  bool StringsInClear = false;  // /StrF /Identity
+  bool StreamsInClear = false;  // /StmF /Identity
+};
+
+// Permission set A and set B.
+enum : std::uint8_t { kPermitPrint = 1, kPermitCopy = 2, kPermitModify = 4, kPermitAnnotate = 8 };
+enum : std::uint8_t { kPermitFillIn = 1, kPermitAccessibility = 2, kPermitAssemble = 4, kPermitHighQualityPrint = 8 };
+
+class TPDFDocument {
+public:
+  // Load results.
+  enum : int { kLoaded = 0, kPasswordNotAccepted = 1, kNotAPDF = 2 };
+
+  TPDFDocument();
+  ~TPDFDocument();
+  TPDFDocument(const TPDFDocument&) = delete;
+  TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+  int LoadFromStream(TStream& stream, const std::u16string& password);
+  int LoadFromString(std::string bytes, const std::u16string& password);
+  int ParseFile(const std::u16string& password);
+  bool CheckHeader();
+  bool LoadXRef();
+  void BuildObjectList();
+  void RebuildNumberIndex();
+  void Clear();
+
+  TPDFIndObj* FindIndObj(std::int32_t number) const;
+  TPDFObject* OnResolveReference(std::int32_t number);
+  void OnNewIndirectObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
+  TPDFIndObj* AddIndirectObject(TPDFObject* object);
+  // The raw text of an object: its slice of the file, or its entry of an object stream.
+  std::string GetObjectText(const TPDFIndObj& object);
+
+  TPDFDictionary* GetCatalog();
+  TPDFDictionary* GetPagesRoot();
+
+  // 0 not encrypted, 1 encrypted with a supported standard handler, 2 encrypted otherwise.
+  int GetEncryptionState();
+  bool CanDecrypt();
+  bool IsEncrypted() { return GetEncryptionState() == 1; }
+  bool HasOpenPassword() { return IsEncrypted() && !fEmptyUserPassword; }
+  std::int32_t GetKeyLength();
+  // 0 none, 1 RC4, 2 AES-128, 3 AES-256.
+  int GetCryptMethod();
+
+  // The standard security handler (standard_security.cpp).
+  void ReadEncryptDictionary();
+  void SetPermissionValue(std::int32_t p);
+  bool CheckPassword(const std::u16string& password);
+  bool CheckUserPassword(const std::u16string& password);
+  bool CheckOwnerPassword(const std::u16string& password);
+  std::string GetObjectKey(std::int32_t number, std::int32_t generation);
+  void DecryptObject(const std::string& key, TPDFObject* object);
+  void CryptObject(const std::string& key, TPDFObject* object);
+  // Strength 0 RC4 40 bits, 1 RC4 128 bits, 2 AES-128, 3 AES-256; the document is encrypted when saved.
+  bool Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength,
+               std::uint8_t permissionsA, std::uint8_t permissionsB);
+  // The trailer's /ID, made when there is none.
+  TPDFArray* EnsureID();
+  // 0 RC4 40 bits, 1 RC4 128 bits, 2 AES-128, 3 AES-256, 5 RC4 of 41 to 127 bits.
+  int Strength();
+  std::int32_t PermissionWord() const { return fPermissionWord; }
+
+  TPDFStructure& Structure() { return *fStructure; }
+  TPDFDictionary* Trailer() const { return fTrailer; }
+  const std::string& Version() const { return fVersion; }
+  const std::string& FileBytes() const { return fFileBytes; }
+  std::int32_t ObjectCount() const { return static_cast<std::int32_t>(fObjects.size()); }
+  TPDFIndObj* IndObj(std::int32_t index) const { return fObjects[static_cast<std::size_t>(index)].get(); }
+  const TPDFEncryption& Encryption() const { return fEncryption; }
+  bool UserAccepted() const { return fUserAccepted; }
+  bool OwnerAccepted() const { return fOwnerAccepted; }
+
+private:
+  friend class TPDFIndObj;
+
+  void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
+  void OnXRefTrailer(const std::string& text);
+  void OnXRefSection(std::int64_t offset);
+  void EmptyLinearizationDictionary();
+  const TPDFObjectStream* ObjectStream(std::int32_t number);
+  TRC4KeyParams KeyParams();
+  std::string FirstID() const;
+  TObjectCipher ObjectCipher(const std::string& key, bool encrypt);
+
+  std::string fFileBytes;
+  std::string fVersion;
+  std::unique_ptr<TPDFStructure> fStructure;
+  TPDFDictionary* fTrailer = nullptr;
+  std::vector<TPDFXRefItem> fItems;
+  TPVXSortedUniqueIntegerList fSeenNumbers;
+  std::vector<std::int64_t> fSectionStarts;
+  std::vector<std::unique_ptr<TPDFIndObj>> fObjects;
+  std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
+  std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;
+  int fResolveDepth = 0;
+
+  // Security state.
+  TPDFEncryption fEncryption;
+  std::u16string fAcceptedPassword;
+  bool fUserAccepted = false;
+  bool fOwnerAccepted = false;
+  bool fEmptyUserPassword = false;
+  std::string fFileKey;
+  std::string fWorkingKey;
+  std::int32_t fPermissionWord = 0;
+  bool fShortPermissionWord = false;
+  std::uint8_t fPermissionsA = 0;
+  std::uint8_t fPermissionsB = 0;
+};
+
+}  // namespace pvx

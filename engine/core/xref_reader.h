@@ -1,0 +1,58 @@
+// Finding and walking the cross-reference sections of a PDF file: classic tables, cross-reference streams,
+// hybrid files and the /Prev chain of incremental updates. The reader keeps nothing: everything it finds
+// goes to its owner through the events, newest section first, its entries before its trailer, then a
+// hybrid stream, then the previous section.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+class TPDFXRefReader {
+public:
+  // type 'n': value1 = byte offset, value2 = generation; 'c': value1 = object stream number, value2 = index
+  // in it; 'f': the free entry's fields; ' ': an unknown stream entry type, values 0. A table entry with
+  // another type byte passes that byte on.
+  using TEntryEvent = std::function<void(std::int32_t number, std::int64_t value1, char type, std::int32_t value2)>;
+  // The serialised trailer dictionary of a table, or the dictionary of a cross-reference stream.
+  using TTrailerEvent = std::function<void(const std::string& text)>;
+  // The offset of each section when its reading begins, its negation when reading it failed.
+  using TSectionEvent = std::function<void(std::int64_t offset)>;
+
+  explicit TPDFXRefReader(TStream& stream);
+
+  // The offset written after the last "startxref" of the file, 0 when there is none.
+  std::int64_t FindStartXRef();
+  // Up to count bytes from offset (a negative offset counts as 0).
+  std::string ReadAt(std::int64_t offset, std::int64_t count);
+  // Reads the section at offset and every section it links to; true when the whole /Prev chain was read.
+  bool ReadSection(std::int64_t offset);
+  // The two section readers: at the offset just after "xref", respectively just after " obj".
+  bool ReadXRefTable(std::int64_t position);
+  bool ReadXRefStream(std::int64_t position);
+
+  TEntryEvent OnEntry;
+  TTrailerEvent OnTrailer;
+  TSectionEvent OnSection;
+  bool HasXRefStm = false;
+
+private:
+  // Offset of the last occurrence of needle that ends at or before end, -1 when none; reads backwards in
+  // overlapping windows.
+  std::int64_t FindLastBefore(std::string_view needle, std::int64_t end);
+  // Offset of the first occurrence of needle at or after start, -1 when none.
+  std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
+  void ReportEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
+
+  TStream& fStream;
+  std::int64_t fSize;
+  std::set<std::int64_t> fVisited;  // sections read so far: a /Prev or /XRefStm loop ends the walk
+};
+
+}  // namespace pvx

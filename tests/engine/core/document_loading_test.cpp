@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/flate.h"
+#include "engine/core/pdf_document.h"
+#include "tests/support/pdf_builder.h"
+
+namespace pvx {
+namespace {
+
+const std::vector<std::string> kThreeObjects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>"};
+
+int Load(TPDFDocument& document, std::string bytes, const std::u16string& password = u"") {
+  return document.LoadFromString(std::move(bytes), password);
+}
+
+// Replaces the first occurrence of what in text.
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+// Where the offset field of cross-reference entry n of the file's (only) table starts.
+std::size_t EntryAt(const std::string& file, int n) {
+  const std::size_t header = file.find("xref\n") + 5;
+  return file.find('\n', header) + 1 + 20 * static_cast<std::size_t>(n);
+}
+
+// The file behind prefix bytes, with every table offset and startxref still counting from the file start.
+std::string WithPrefixCountedFromFileStart(const std::string& file, const std::string& prefix) {
+  std::string shifted = file;
+  const std::size_t first = shifted.find("xref\n") + 5;
+  const int count = std::stoi(shifted.substr(shifted.find(' ', first) + 1));
+  for (int n = 1; n < count; ++n) {
+    const std::size_t at = EntryAt(shifted, n);
+    char fixed[11];
+    std::snprintf(fixed, sizeof fixed, "%010ld", std::stol(shifted.substr(at, 10)) + static_cast<long>(prefix.size()));
+    shifted.replace(at, 10, fixed);
+  }
+  const std::size_t startxref = shifted.rfind("startxref\n") + 10;
+  const std::size_t end = shifted.find('\n', startxref);
+  shifted.replace(startxref, end - startxref,
+                  std::to_string(std::stol(shifted.substr(startxref, end - startxref)) + static_cast<long>(prefix.size())));
+  return prefix + shifted;
+}
+
+std::string StreamData(TPDFDocument& document, std::int32_t number) {
+  const TPDFStream* stream = pdf_cast<TPDFStream>(document.OnResolveReference(number));
+  return stream ? stream->RawData() : "<no stream>";
+}
+
+TEST(DocumentLoadingTest, DamageTable) {
+  const std::string good = test::BuildPdf(kThreeObjects);
+  const std::size_t startxref = good.rfind("startxref\n") + 10;
+  const std::string xrefOffset = good.substr(startxref, good.find('\n', startxref) - startxref);
+  const std::size_t xref = good.find("xref\n");
+
+  struct DamageCase {
+    const char* name;
+    std::string file;
+    int expected;
+  };
+  const DamageCase cases[] = {
+      {"junk before the header, offsets from the header", std::string(300, '#') + "\n" + good, 0},
+      {"junk before the header, offsets from the file start",
+       WithPrefixCountedFromFileStart(good, std::string(300, '#') + "\n"), 0},
+      {"header beyond the first 1024 bytes", WithPrefixCountedFromFileStart(good, std::string(1100, ' ')), 2},
+      {"/Prev pointing to itself", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
+      {"/Prev cycle of two",
+       [&] {
+         // An older copy of the table whose /Prev names the newer one, which names it back.
+         const std::string table = good.substr(xref, good.find("startxref") - xref);
+         std::string file = good.substr(0, xref);
+         const std::size_t first = file.size();
+         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev @@@@@@@@@@");
+         const std::size_t second = file.size();
+         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(first));
+         file = Replace(file, "@@@@@@@@@@", std::to_string(second) + std::string(10 - std::to_string(second).size(), ' '));
+         return file + "startxref\n" + std::to_string(second) + "\n%%EOF\n";
+       }(),
+       0},
+      {"startxref past the end", Replace(good, "startxref\n" + xrefOffset, "startxref\n999999"), 2},
+      {"truncated at 25%", good.substr(0, good.size() / 4), 2},
+      {"truncated at 50%", good.substr(0, good.size() / 2), 2},
+      {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 2},
+      {"no header", good.substr(1), 2},
+      {"no pages", test::BuildPdf({"<< /Type /Catalog >>"}), 2},
+      {"empty file", "", 2},
+  };
+  for (const DamageCase& c : cases) {
+    TPDFDocument document;
+    EXPECT_EQ(Load(document, c.file), c.expected) << c.name;
+    if (c.expected == 0) EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(3))->GetTypeName(), "Page") << c.name;
+  }
+}
+
+TEST(DocumentLoadingTest, TableNumberedFromOneIsRenumbered) {
+  const std::string good = test::BuildPdf(kThreeObjects);
+  // Shift the subsection to start at 1 (the free entry first), so object 1's text sits under number 2.
+  const std::string file = Replace(good, "xref\n0 4\n", "xref\n1 4\n");
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, file), 0);
+  EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->GetTypeName(), "Catalog");
+}
+
+TEST(DocumentLoadingTest, StreamLengthRepairs) {
+  const std::string data = "0 0 m 100 100 l S";
+  for (const int error : {-10, -1, 1, 5000}) {
+    std::vector<std::string> objects = kThreeObjects;
+    objects.push_back("<< /Length " + std::to_string(static_cast<int>(data.size()) + error) + " >>\nstream\n" + data +
+                      "\nendstream");
+    TPDFDocument document;
+    ASSERT_EQ(Load(document, test::BuildPdf(objects)), 0);
+    const std::string raw = StreamData(document, 4);
+    // The data runs up to "endstream"; the end-of-line before it may stay.
+    EXPECT_TRUE(raw == data || raw == data + "\n") << error << ": " << raw;
+  }
+  // An indirect /Length, also one that refers back to the stream itself.
+  std::vector<std::string> objects = kThreeObjects;
+  objects.push_back("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream");
+  objects.push_back(std::to_string(data.size()));
+  objects.push_back("<< /Length 6 0 R >>\nstream\n" + data + "\nendstream");
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, test::BuildPdf(objects)), 0);
+  EXPECT_EQ(StreamData(document, 4), data);
+  EXPECT_EQ(document.OnResolveReference(6)->Kind(), TPDFObjectKind::Dictionary);
+}
+
+TEST(DocumentLoadingTest, Headers) {
+  const std::string file = test::BuildPdf(kThreeObjects);
+  const struct {
+    std::string header;  // in place of "%PDF-1.4", same length so that offsets hold
+    std::string version;
+  } cases[] = {{"%PDF-1.7", "1.7"}, {"%PDF-x.y", ""}, {"%PDF-1.", "1."}};
+  for (const auto& c : cases) {
+    TPDFDocument document;
+    std::string variant = file;
+    variant.replace(0, 8, c.header + std::string(8 - c.header.size(), ' '));
+    ASSERT_EQ(Load(document, variant), 0) << c.header;
+    EXPECT_EQ(document.Version(), c.version);
+  }
+}
+
+TEST(DocumentLoadingTest, PostScriptHeaderGivesTheVersion) {
+  // A PostScript header line in front of the PDF one: its version is taken.
+  TPDFDocument document;
+  const std::string ps = "%!PS-Adobe-3.0 PDF-1.3\n";
+  std::string shifted = WithPrefixCountedFromFileStart(test::BuildPdf(kThreeObjects), std::string(ps.size(), ' '));
+  shifted.replace(0, ps.size(), ps);
+  ASSERT_EQ(Load(document, shifted), 0);
+  EXPECT_EQ(document.Version(), "1.3");
+}
+
+TEST(DocumentLoadingTest, NewestInUseEntryWinsAndFreeEntriesHideNothing) {
+  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>",
+                                     "(old)", "(kept)"});
+  const std::size_t firstXref = file.rfind("startxref\n") + 10;
+  const std::string prev = file.substr(firstXref, file.find('\n', firstXref) - firstXref);
+  // Incremental update: object 3 replaced, object 4 freed.
+  const std::size_t replaced = file.size();
+  file += "3 0 obj\n(new)\nendobj\n";
+  const std::size_t update = file.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", replaced);
+  file += "xref\n3 2\n" + std::string(entry) + "0000000000 00001 f \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + prev +
+          " >>\nstartxref\n" + std::to_string(update) + "\n%%EOF\n";
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, file), 0);
+  EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(3))->GetValue(), "new");
+  EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(4))->GetValue(), "kept");
+}
+
+TEST(DocumentLoadingTest, ObjectsThatReadAsNull) {
+  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>",
+                                     "(three)", "(four)"});
+  // Object 4's entry points at object 3: its text starts with a different number.
+  file.replace(EntryAt(file, 4), 10, file.substr(EntryAt(file, 3), 10));
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, file), 0);
+  // Two entries at one offset: the higher number gets the text and reads through it as a wrong number.
+  const TPDFObject* three = document.OnResolveReference(3);
+  const TPDFObject* four = document.OnResolveReference(4);
+  EXPECT_EQ(three->Kind(), TPDFObjectKind::Null);
+  EXPECT_EQ(four->Kind(), TPDFObjectKind::Null);
+  EXPECT_EQ(four->IndNumber(), 3);
+}
+
+TEST(DocumentLoadingTest, ObjectKeywordWithoutBlankAndObjectStreams) {
+  const std::string header = "3 0 4 7 ";
+  const std::string objects = "(three)<< /Four 4 >>";
+  std::string file = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  offsets.push_back(file.size());
+  file += "1 0 obj<< /Type /Catalog /Pages 2 0 R >>endobj\n";
+  offsets.push_back(file.size());
+  file += "2 0 obj\n<< /Type /Pages /Kids [ ] /Count 0 >>\nendobj\n";
+  offsets.push_back(file.size());
+  const std::string packed = FlateCompressText(header + objects);
+  file += "5 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Filter /FlateDecode /Length " +
+          std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+  const std::size_t xref = file.size();
+  auto row = [](int type, std::size_t a, int b) { return std::string{static_cast<char>(type)} +
+      std::string{static_cast<char>(a >> 8), static_cast<char>(a & 0xFF)} + std::string{static_cast<char>(b)}; };
+  const std::string rows = row(0, 0, 255) + row(1, offsets[0], 0) + row(1, offsets[1], 0) + row(2, 5, 0) +
+                           row(2, 5, 1) + row(1, offsets[2], 0) + row(2, 5, 7) + row(1, xref, 0);
+  file += "7 0 obj\n<< /Type /XRef /Size 8 /W [ 1 2 1 ] /Root 1 0 R /Length " + std::to_string(rows.size()) +
+          " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  // Object 6 is in object stream 5 at index 7, beyond its /N: it reads as null.
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, file), 0);
+  EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->GetTypeName(), "Catalog");
+  EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(3))->GetValue(), "three");
+  EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(4))->GetIntegerValue("Four", 0), 4);
+  EXPECT_EQ(document.OnResolveReference(6)->Kind(), TPDFObjectKind::Null);
+  EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(7))->Dictionary()->GetTypeName(), "XRef");
+  EXPECT_EQ(document.OnResolveReference(8), nullptr);
+}
+
+TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"object streams naming each other",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /ObjStm /N 1 /First 4 /Length 4 0 R >>\nstream\n3 0 3\nendstream", "3 0 R"}},
+      {"huge /N and /First", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2147483647 >>",
+                              "<< /Type /ObjStm /N 2147483647 /First 2147483647 /Length 3 >>\nstream\n1 0\nendstream"}},
+      {"huge /Length", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages >>",
+                        "<< /Length 99999999999999 >>\nstream\nabc\nendstream"}},
+  };
+  for (const auto& c : cases) {
+    TPDFDocument document;
+    ASSERT_EQ(Load(document, test::BuildPdf(c.objects)), 0) << c.name;
+    for (std::int32_t i = 0; i < document.ObjectCount(); ++i) EXPECT_NE(document.IndObj(i)->GetObject(), nullptr);
+  }
+  // A cross-reference stream with absurd /Size, /W and /Index.
+  std::string file = "%PDF-1.5\n1 0 obj\n<< /Type /XRef /Size 2147483647 /W [ 0 0 0 ] /Index [ 0 2147483647 ] "
+                     "/Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n9\n%%EOF\n";
+  TPDFDocument document;
+  EXPECT_EQ(Load(document, file), 2);
+  file = Replace(file, "/W [ 0 0 0 ]", "/W [ 9 99 2147483647 ]");
+  EXPECT_EQ(Load(document, file), 2);
+}
+
+TEST(DocumentLoadingTest, NewIndirectObjectsTakeTheNextNumber) {
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, test::BuildPdf(kThreeObjects)), 0);
+  TPDFObject* added = document.Structure().NewNumeric(42);
+  std::int32_t number = 0, generation = -1;
+  document.Structure().OnMakeIndirect(nullptr, number, added, generation);
+  EXPECT_EQ(number, 4);
+  EXPECT_EQ(generation, 0);
+  EXPECT_EQ(document.OnResolveReference(4), added);
+  EXPECT_EQ(document.Trailer()->GetIntegerValue("Size", 0), 5);
+}
+
+TEST(DocumentLoadingTest, LinearizationDictionaryIsEmptied) {
+  const std::vector<std::string> objects = {"<< /Linearized 1 /L 1000 >>", "<< /Type /Catalog /Pages 3 0 R >>",
+                                            "<< /Type /Pages /Kids [ 4 0 R ] /Count 1 >>",
+                                            "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 612 792 ] >>"};
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, Replace(test::BuildPdf(objects), "/Root 1 0 R", "/Root 2 0 R")), 0);
+  EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->Count(), 0);
+}
+
+}  // namespace
+}  // namespace pvx
