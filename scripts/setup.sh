@@ -8,7 +8,8 @@ build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libssl-dev libfontconfig-dev libfreetype-dev
 fonts-urw-base35 fonts-dejavu-core fonts-liberation2 poppler-data libgs10-common
-qpdf poppler-utils mupdf-tools ghostscript openssl
+qpdf poppler-utils mupdf-tools ghostscript openssl jbig2dec libtiff-tools
+liblcms2-utils python3-reportlab
 clang libclang-rt-14-dev
 time
 "

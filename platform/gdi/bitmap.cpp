@@ -1,0 +1,251 @@
+#include "platform/gdi/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace pvx {
+
+namespace {
+
+int FormatBits(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit: return 1;
+    case TPixelFormat::pf4bit: return 4;
+    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf24bit: return 24;
+    case TPixelFormat::pf32bit: return 32;
+  }
+  return 24;
+}
+
+bool IsPaletteFormat(TPixelFormat format) { return FormatBits(format) <= 8; }
+
+std::int32_t RowBytes(std::int32_t width, int bits) {
+  return static_cast<std::int32_t>(((static_cast<std::int64_t>(width) * bits + 31) / 32) * 4);
+}
+
+std::uint8_t Luminance(std::uint32_t color) {
+  const unsigned r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  return static_cast<std::uint8_t>((r * 299 + g * 587 + b * 114 + 500) / 1000);
+}
+
+// The palette index of a pixel in a 1-, 4- or 8-bit row.
+unsigned IndexAt(const std::uint8_t* row, std::int32_t x, int bits) {
+  switch (bits) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+    default: return row[x];
+  }
+}
+
+void SetIndexAt(std::uint8_t* row, std::int32_t x, int bits, unsigned index) {
+  switch (bits) {
+    case 1:
+      if (index) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      else row[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+      break;
+    case 4: {
+      const int shift = x % 2 ? 0 : 4;
+      row[x / 2] = static_cast<std::uint8_t>((row[x / 2] & ~(15 << shift)) | ((index & 15) << shift));
+      break;
+    }
+    default: row[x] = static_cast<std::uint8_t>(index);
+  }
+}
+
+std::vector<TPaletteEntry> GrayPalette(int entries) {
+  std::vector<TPaletteEntry> palette(static_cast<std::size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<std::uint8_t>(entries == 1 ? 0 : i * 255 / (entries - 1));
+    palette[static_cast<std::size_t>(i)] = {level, level, level, 0};
+  }
+  return palette;
+}
+
+void PutLE(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t GetLE(const std::string& in, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+}  // namespace
+
+TBitmap::TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format) : fFormat(format) {
+  SetSize(width, height);
+}
+
+int TBitmap::BitsPerPixel() const { return FormatBits(fFormat); }
+
+std::int32_t TBitmap::BytesPerLine() const { return RowBytes(fWidth, BitsPerPixel()); }
+
+void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
+  if (width < 0 || height < 0 || static_cast<std::int64_t>(width) * height > kMaxPixels)
+    throw std::length_error("Bitmap size out of range");
+  const std::int32_t newLine = RowBytes(width, BitsPerPixel());
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height), 0);
+  const std::int32_t keepRows = std::min(height, fHeight);
+  const std::int32_t keepBytes = std::min(newLine, BytesPerLine());
+  for (std::int32_t y = 0; y < keepRows; ++y)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * newLine, ScanLine(y), static_cast<std::size_t>(keepBytes));
+  fWidth = width;
+  fHeight = height;
+  fPixels = std::move(pixels);
+}
+
+std::uint32_t TBitmap::PixelColor(std::int32_t x, std::int32_t y) const {
+  const std::uint8_t* row = ScanLine(y);
+  const int bits = BitsPerPixel();
+  if (bits >= 24) {
+    const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * (bits / 8);
+    return pixel[2] | (pixel[1] << 8) | (static_cast<std::uint32_t>(pixel[0]) << 16);
+  }
+  const unsigned index = IndexAt(row, x, bits);
+  if (index >= fPalette.size()) {
+    // Without a palette entry the index reads as a gray level of the format's range.
+    const auto level = static_cast<std::uint32_t>(index * 255 / ((1u << bits) - 1));
+    return level | (level << 8) | (level << 16);
+  }
+  const TPaletteEntry& entry = fPalette[index];
+  return entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16);
+}
+
+void TBitmap::SetPixelColor(std::int32_t x, std::int32_t y, std::uint32_t color) {
+  const int bits = BitsPerPixel();
+  if (bits < 24) throw std::logic_error("SetPixelColor needs a 24- or 32-bit bitmap");
+  std::uint8_t* pixel = ScanLine(y) + static_cast<std::size_t>(x) * (bits / 8);
+  pixel[0] = static_cast<std::uint8_t>(color >> 16);
+  pixel[1] = static_cast<std::uint8_t>(color >> 8);
+  pixel[2] = static_cast<std::uint8_t>(color);
+}
+
+void TBitmap::Fill(std::uint32_t color) {
+  for (std::int32_t y = 0; y < fHeight; ++y)
+    for (std::int32_t x = 0; x < fWidth; ++x) SetPixelColor(x, y, color);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == fFormat) return;
+  TBitmap converted(fWidth, fHeight, format);
+  const int from = BitsPerPixel();
+  const int to = converted.BitsPerPixel();
+  // Palette to palette keeps the indexes when every one fits the new depth.
+  bool keepIndexes = IsPaletteFormat(fFormat) && IsPaletteFormat(format);
+  for (std::int32_t y = 0; y < fHeight && keepIndexes; ++y)
+    for (std::int32_t x = 0; x < fWidth && keepIndexes; ++x) keepIndexes = IndexAt(ScanLine(y), x, from) < (1u << to);
+  if (keepIndexes) {
+    converted.fPalette = fPalette;
+    if (converted.fPalette.size() > (1u << to)) converted.fPalette.resize(1u << to);
+    for (std::int32_t y = 0; y < fHeight; ++y)
+      for (std::int32_t x = 0; x < fWidth; ++x) SetIndexAt(converted.ScanLine(y), x, to, IndexAt(ScanLine(y), x, from));
+  } else if (to >= 24) {
+    for (std::int32_t y = 0; y < fHeight; ++y)
+      for (std::int32_t x = 0; x < fWidth; ++x) converted.SetPixelColor(x, y, PixelColor(x, y));
+  } else {
+    const int levels = 1 << to;
+    converted.fPalette = GrayPalette(levels);
+    for (std::int32_t y = 0; y < fHeight; ++y)
+      for (std::int32_t x = 0; x < fWidth; ++x)
+        SetIndexAt(converted.ScanLine(y), x, to, Luminance(PixelColor(x, y)) * (levels - 1) / 255);
+  }
+  *this = std::move(converted);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  stream.WriteString(SaveToBytes());
+}
+
+std::string TBitmap::SaveToBytes() const {
+  const int bits = BitsPerPixel();
+  std::vector<TPaletteEntry> palette = fPalette;
+  if (bits <= 8 && palette.empty()) palette = GrayPalette(1 << bits);
+  if (bits > 8) palette.clear();
+  const std::uint32_t paletteBytes = static_cast<std::uint32_t>(palette.size() * 4);
+  const std::uint32_t imageBytes = static_cast<std::uint32_t>(fPixels.size());
+  const std::uint32_t offset = 14 + 40 + paletteBytes;
+
+  std::string out;
+  out.reserve(offset + imageBytes);
+  out += "BM";
+  PutLE(out, offset + imageBytes, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, offset, 4);
+  PutLE(out, 40, 4);
+  PutLE(out, static_cast<std::uint32_t>(fWidth), 4);
+  PutLE(out, static_cast<std::uint32_t>(fHeight), 4);
+  PutLE(out, 1, 2);
+  PutLE(out, static_cast<std::uint32_t>(bits), 2);
+  PutLE(out, 0, 4);  // uncompressed
+  PutLE(out, imageBytes, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, static_cast<std::uint32_t>(palette.size()), 4);
+  PutLE(out, 0, 4);
+  for (const TPaletteEntry& entry : palette) {
+    out += static_cast<char>(entry.Blue);
+    out += static_cast<char>(entry.Green);
+    out += static_cast<char>(entry.Red);
+    out += '\0';
+  }
+  for (std::int32_t y = fHeight - 1; y >= 0; --y)
+    out.append(reinterpret_cast<const char*>(ScanLine(y)), static_cast<std::size_t>(BytesPerLine()));
+  return out;
+}
+
+bool TBitmap::LoadFromStream(TStream& stream) {
+  *this = TBitmap();
+  const std::int64_t size = stream.Size() - stream.Position();
+  if (size < 54) return false;
+  const std::string data = stream.ReadString(size);
+  if (data.compare(0, 2, "BM") != 0) return false;
+  const std::uint32_t offset = GetLE(data, 10, 4);
+  const std::uint32_t headerSize = GetLE(data, 14, 4);
+  if (headerSize < 40 || 14 + static_cast<std::uint64_t>(headerSize) > data.size()) return false;
+  const auto width = static_cast<std::int32_t>(GetLE(data, 18, 4));
+  const auto rawHeight = static_cast<std::int32_t>(GetLE(data, 22, 4));
+  const unsigned bits = GetLE(data, 28, 2);
+  const std::uint32_t compression = GetLE(data, 30, 4);
+  std::uint32_t colors = GetLE(data, 46, 4);
+  TPixelFormat format;
+  switch (bits) {
+    case 1: format = TPixelFormat::pf1bit; break;
+    case 4: format = TPixelFormat::pf4bit; break;
+    case 8: format = TPixelFormat::pf8bit; break;
+    case 24: format = TPixelFormat::pf24bit; break;
+    case 32: format = TPixelFormat::pf32bit; break;
+    default: return false;
+  }
+  // Uncompressed, or 32-bit bit fields (taken as blue, green, red, alpha).
+  if (!(compression == 0 || (compression == 3 && bits == 32))) return false;
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
+  const std::int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+  if (static_cast<std::int64_t>(width) * height > kMaxPixels) return false;
+
+  TBitmap bitmap;
+  bitmap.fFormat = format;
+  bitmap.SetSize(width, height);
+  if (bits <= 8) {
+    if (colors == 0 || colors > (1u << bits)) colors = 1u << bits;
+    const std::size_t paletteAt = 14 + headerSize;
+    if (paletteAt + colors * 4 > data.size()) return false;
+    for (std::uint32_t i = 0; i < colors; ++i) {
+      const std::size_t at = paletteAt + i * 4;
+      bitmap.fPalette.push_back({static_cast<std::uint8_t>(data[at + 2]), static_cast<std::uint8_t>(data[at + 1]),
+                                 static_cast<std::uint8_t>(data[at]), 0});
+    }
+  }
+  const std::size_t line = static_cast<std::size_t>(bitmap.BytesPerLine());
+  if (offset > data.size() || data.size() - offset < line * static_cast<std::size_t>(height)) return false;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t source = rawHeight > 0 ? height - 1 - y : y;
+    std::memcpy(bitmap.ScanLine(y), data.data() + offset + static_cast<std::size_t>(source) * line, line);
+  }
+  *this = std::move(bitmap);
+  return true;
+}
+
+}  // namespace pvx

@@ -1,0 +1,77 @@
+// The platform bitmap: a device-independent bitmap of 1, 4, 8, 24 or 32 bits per pixel with an optional
+// palette, rows top to bottom, each padded to a multiple of four bytes. 24-bit pixels are blue, green, red;
+// 32-bit pixels blue, green, red and a fourth byte; 1-bit rows hold eight pixels per byte, the first in the
+// most significant bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+enum class TPixelFormat : std::uint8_t { pf1bit, pf4bit, pf8bit, pf24bit, pf32bit };
+
+struct TPaletteEntry {
+  std::uint8_t Red = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Blue = 0;
+  std::uint8_t Flags = 0;
+  bool operator==(const TPaletteEntry&) const = default;
+};
+
+class TBitmap {
+public:
+  // Bitmaps larger than this many pixels are refused.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+  TBitmap() = default;
+  TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);
+
+  std::int32_t Width() const { return fWidth; }
+  std::int32_t Height() const { return fHeight; }
+  TPixelFormat PixelFormat() const { return fFormat; }
+  int BitsPerPixel() const;
+  // Bytes of one row, padded to a multiple of four.
+  std::int32_t BytesPerLine() const;
+  bool Empty() const { return fWidth == 0 || fHeight == 0; }
+
+  // Resizes, keeping the pixels that stay inside; new pixels are 0. Throws std::length_error beyond the
+  // pixel budget or for negative sizes.
+  void SetSize(std::int32_t width, std::int32_t height);
+  // Changes the depth, converting every pixel: up through the palette, down to gray levels (8 bits with a
+  // gray palette), to black and white (1 bit, a black and a white entry) or to 16 gray levels (4 bits).
+  void SetPixelFormat(TPixelFormat format);
+
+  const std::vector<TPaletteEntry>& Palette() const { return fPalette; }
+  void SetPalette(std::vector<TPaletteEntry> palette) { fPalette = std::move(palette); }
+
+  std::uint8_t* ScanLine(std::int32_t row) { return fPixels.data() + static_cast<std::size_t>(row) * BytesPerLine(); }
+  const std::uint8_t* ScanLine(std::int32_t row) const {
+    return fPixels.data() + static_cast<std::size_t>(row) * BytesPerLine();
+  }
+
+  // The colour of a pixel as R + 256 G + 65536 B (through the palette for palette formats).
+  std::uint32_t PixelColor(std::int32_t x, std::int32_t y) const;
+  // Sets a pixel of a 24- or 32-bit bitmap to a colour R + 256 G + 65536 B.
+  void SetPixelColor(std::int32_t x, std::int32_t y, std::uint32_t color);
+  // Fills every pixel of a 24- or 32-bit bitmap with one colour.
+  void Fill(std::uint32_t color);
+
+  // Writes the bitmap as a BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER, palette, rows bottom-up).
+  void SaveToStream(TStream& stream) const;
+  std::string SaveToBytes() const;
+  // Reads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits; false (and an empty bitmap) when it cannot.
+  bool LoadFromStream(TStream& stream);
+
+private:
+  std::int32_t fWidth = 0;
+  std::int32_t fHeight = 0;
+  TPixelFormat fFormat = TPixelFormat::pf24bit;
+  std::vector<TPaletteEntry> fPalette;
+  std::vector<std::uint8_t> fPixels;
+};
+
+}  // namespace pvx

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gdi/bitmap.h"
+
+namespace pvx {
+namespace {
+
+TEST(BitmapTest, RowsArePaddedAndPixelsKeepTheirColours) {
+  const struct {
+    TPixelFormat format;
+    std::int32_t width;
+    std::int32_t bytesPerLine;
+  } cases[] = {{TPixelFormat::pf1bit, 33, 8},
+               {TPixelFormat::pf4bit, 9, 8},
+               {TPixelFormat::pf8bit, 5, 8},
+               {TPixelFormat::pf24bit, 5, 16},
+               {TPixelFormat::pf32bit, 3, 12}};
+  for (const auto& c : cases) EXPECT_EQ(TBitmap(c.width, 2, c.format).BytesPerLine(), c.bytesPerLine);
+
+  TBitmap bitmap(3, 2, TPixelFormat::pf24bit);
+  bitmap.SetPixelColor(0, 0, 0x0000FF);  // red
+  bitmap.SetPixelColor(2, 1, 0xFF8040);
+  EXPECT_EQ(bitmap.ScanLine(0)[2], 0xFF);  // blue, green, red order
+  EXPECT_EQ(bitmap.PixelColor(2, 1), 0xFF8040u);
+  EXPECT_THROW(TBitmap(1 << 15, 1 << 14, TPixelFormat::pf1bit), std::length_error);
+  EXPECT_THROW(TBitmap(-1, 1, TPixelFormat::pf1bit), std::length_error);
+}
+
+TEST(BitmapTest, BMPRoundTripsEveryFormat) {
+  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                              TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+    TBitmap bitmap(13, 7, format);
+    for (std::int32_t y = 0; y < 7; ++y)
+      for (std::int32_t i = 0; i < bitmap.BytesPerLine(); ++i) bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 31 + i * 7);
+    if (bitmap.BitsPerPixel() <= 8) bitmap.SetPalette({{255, 0, 0, 0}, {0, 0, 255, 0}});
+    TMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    stream.SetPosition(0);
+    TBitmap loaded;
+    ASSERT_TRUE(loaded.LoadFromStream(stream));
+    ASSERT_EQ(loaded.PixelFormat(), format);
+    ASSERT_EQ(loaded.Width(), 13);
+    ASSERT_EQ(loaded.Height(), 7);
+    for (std::int32_t y = 0; y < 7; ++y)
+      EXPECT_EQ(0, std::memcmp(loaded.ScanLine(y), bitmap.ScanLine(y), static_cast<std::size_t>(bitmap.BytesPerLine())));
+    EXPECT_EQ(loaded.Palette().size(), bitmap.BitsPerPixel() <= 8 ? 2u : 0u);
+  }
+  TMemoryStream garbage(std::string("BM") + std::string(60, '\xFF'));
+  TBitmap bitmap;
+  EXPECT_FALSE(bitmap.LoadFromStream(garbage));
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(BitmapTest, ChangingTheDepthConvertsPixels) {
+  TBitmap palette(4, 1, TPixelFormat::pf8bit);
+  palette.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
+  palette.ScanLine(0)[1] = 1;
+  palette.ScanLine(0)[3] = 1;
+  palette.SetPixelFormat(TPixelFormat::pf1bit);  // indexes fit: kept with the palette
+  EXPECT_EQ(palette.ScanLine(0)[0], 0x50);
+  EXPECT_EQ(palette.Palette().size(), 2u);
+  palette.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_EQ(palette.PixelColor(1, 0), 0xFFFFFFu);
+  EXPECT_EQ(palette.PixelColor(2, 0), 0u);
+
+  TBitmap color(2, 1, TPixelFormat::pf24bit);
+  color.SetPixelColor(0, 0, 0xFFFFFF);
+  color.SetPixelFormat(TPixelFormat::pf8bit);  // gray levels
+  EXPECT_EQ(color.ScanLine(0)[0], 255);
+  EXPECT_EQ(color.ScanLine(0)[1], 0);
+  color.SetPixelFormat(TPixelFormat::pf32bit);
+  EXPECT_EQ(color.PixelColor(0, 0), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace pvx
