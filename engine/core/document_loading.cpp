@@ -42,7 +42,24 @@ void TPDFDocument::Clear() {
   fEmptyUserPassword = false;
   fFileKey.clear();
   fWorkingKey.clear();
-  SetPermissionValue(0);
+  fPermissionWord = 0;
+  fShortPermissionWord = false;  // no permission word was read
+  fPermissionsA = fPermissionsB = 0;
+  ResetPageTree(nullptr);
+}
+
+void TPDFDocument::ResetPageTree(TPDFDictionary* root) {
+  fPageTree = std::make_unique<TPDFPageTree>(root);
+  fPageTree->OnPageNumberOf = [this](TPDFIndRef* ref) { return PageNumberOfReference(ref); };
+}
+
+std::int32_t TPDFDocument::PageNumberOfReference(TPDFIndRef* ref) {
+  for (std::int32_t n = 1; n <= fPageTree->PageCount(); ++n) {
+    const TPDFIndRef* item = pdf_cast<TPDFIndRef>(fPageTree->PageReference(n));
+    if (!item) continue;
+    if (item->ObjectNumber() == ref->ObjectNumber() && item->Generation() == ref->Generation()) return n;
+  }
+  return 0;
 }
 
 int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
@@ -84,7 +101,9 @@ int TPDFDocument::ParseFile(const std::u16string& password) {
     fEmptyUserPassword = CheckPassword(u"") && fUserAccepted;
     if (!CheckPassword(password)) return kPasswordNotAccepted;
   }
-  if (!GetPagesRoot()) return kNotAPDF;
+  TPDFDictionary* pages = GetPagesRoot();
+  if (!pages) return kNotAPDF;
+  ResetPageTree(pages);
   EmptyLinearizationDictionary();
   return kLoaded;
 }

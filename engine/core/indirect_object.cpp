@@ -5,12 +5,11 @@
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_numbers.h"
+#include "engine/core/stream_bounds.h"
 
 namespace pvx {
 
 namespace {
-
-bool IsDataSpace(char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
 
 // Reads a run of digits and points after skipping other bytes; empty when fewer than two bytes remain.
 std::string_view ReadNumberText(std::string_view text, std::size_t& position) {
@@ -125,19 +124,8 @@ void TPDFIndObj::Parse() {
 
 bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryLength, std::size_t& start,
                                 std::size_t& length) {
-  if (dictionaryLength == 0 || dictionaryLength + 1 >= text.size() || text.size() - dictionaryLength - 1 <= 12) return false;
-  const std::size_t keyword = text.find("stream", dictionaryLength);
-  if (keyword == std::string_view::npos) return false;
-  std::size_t s = keyword + 6;
-  while (s < text.size() && IsDataSpace(text[s])) ++s;
-  if (s < text.size() && text[s] == '\r') {
-    ++s;
-    if (s < text.size() && text[s] == '\n') ++s;
-  } else if (s < text.size() && text[s] == '\n') {
-    ++s;
-  } else {
-    return false;
-  }
+  const std::optional<std::size_t> dataStart = StreamDataStart(text, dictionaryLength);
+  if (!dataStart) return false;
 
   const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Object);
   TPDFObject* lengthObject = dictionary ? dictionary->GetValue("Length") : nullptr;
@@ -145,30 +133,11 @@ bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryLen
     lengthObject = fDocument->OnResolveReference(reference->ObjectNumber());
   const TPDFNumeric* lengthNumber = pdf_cast<TPDFNumeric>(lengthObject);
   if (!lengthNumber) return false;
-  const std::int64_t declared = std::max<std::int64_t>(lengthNumber->GetInteger(), 0);
 
-  const std::size_t size = text.size();
-  if (declared > static_cast<std::int64_t>(size - s)) {
-    // The declared length runs past the object: the data ends where "endstream" near the end begins.
-    for (std::size_t back = 1; back <= 20 && back <= size; ++back) {
-      const std::size_t at = size - back;
-      if (text.substr(at, 9) == "endstream" && at >= s) {
-        start = s;
-        length = at - s;
-        return true;
-      }
-    }
-    return false;
-  }
-  std::size_t e = s + static_cast<std::size_t>(declared);
-  if (e < size && IsDataSpace(text[e])) ++e;
-  if (e < size && text[e] == 'n' && e > s) --e;
-  if (e < size && text[e] == '\r') ++e;
-  if (e < size && text[e] == '\n') ++e;
-  const std::size_t end = text.find("endstream", e);
-  if (end == std::string_view::npos) return false;
-  start = s;
-  length = static_cast<std::size_t>(declared) + (end - e);
+  const std::optional<std::size_t> dataLength = StreamDataLength(text, *dataStart, lengthNumber->GetInteger());
+  if (!dataLength) return false;
+  start = *dataStart;
+  length = *dataLength;
   return true;
 }
 

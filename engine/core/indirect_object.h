@@ -21,6 +21,10 @@ public:
   void Parse();
   void Decrypt();
   std::string GetRawText() const;
+  // The object's piece of a saved file: "N G obj", its text, "endobj".
+  std::string SaveToString();
+  // Re-encrypts a decrypted object in place (for writing).
+  void Encrypt();
   // Finds the stream data that follows a dictionary taking dictionaryLength bytes of text (the text after
   // "obj"); on success start and length locate the data in text.
   bool FindStreamData(std::string_view text, std::size_t dictionaryLength, std::size_t& start,

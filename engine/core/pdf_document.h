@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/encryption_values.h"
 #include "engine/core/indirect_object.h"
 #include "engine/core/number_lists.h"
+#include "engine/core/page_tree.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/security_algorithms.h"
 #include "platform/os/stream.h"
@@ -26,22 +28,6 @@ struct TPDFXRefItem {
   std::int32_t StreamNumber = 0;
   std::int32_t StreamIndex = 0;
   bool Compressed = false;
-};
-
-// The /Encrypt values of a whole-file document.
-struct TPDFEncryption {
-  bool Encrypted = false;
-  bool ValuesRead = false;
-  std::int32_t KeyLength = 0;  // bits
-  std::int32_t R = 0;
-  std::int32_t V = 0;
-  std::string O, U, OE, UE, Perms;
-  std::int32_t P = 0;
-  std::uint8_t CipherKind = 0;  // 0 RC4, 1 AES-128, 2 AES-256
-  std::int32_t EncryptObjectNumber = 0;
-  bool EncryptMetadata = true;
-  bool StringsInClear = false;  // /StrF /Identity
-  bool StreamsInClear = false;  // /StmF /Identity
 };
 
 // Permission set A and set B.
@@ -76,6 +62,21 @@ public:
 
   TPDFDictionary* GetCatalog();
   TPDFDictionary* GetPagesRoot();
+  TPDFPageTree& PageTree() { return *fPageTree; }
+  std::int32_t PageCount() const { return fPageTree->PageCount(); }
+  // The page number of a page reference, by a search over the page references (0 when none matches).
+  std::int32_t PageNumberOfReference(TPDFIndRef* ref);
+
+  // Saving: the whole file rewritten with one cross-reference table (document_saving.cpp).
+  bool SaveToStream(TStream& stream);
+  // Written to a temporary file beside the target and renamed over it only on success.
+  bool SaveToFile(const std::u16string& fileName);
+  std::string SaveToString();
+  void SetVersion(std::string version) { fVersion = std::move(version); }
+  // Raises the version to a two-digit "x.y" version above the current one.
+  void RaiseVersion(std::string_view version);
+  bool RemoveEncryption();
+  void ParseAllObjects();
 
   // 0 not encrypted, 1 encrypted with a supported standard handler, 2 encrypted otherwise.
   int GetEncryptionState();
@@ -121,10 +122,9 @@ private:
   void OnXRefTrailer(const std::string& text);
   void OnXRefSection(std::int64_t offset);
   void EmptyLinearizationDictionary();
+  void ResetPageTree(TPDFDictionary* root);
   const TPDFObjectStream* ObjectStream(std::int32_t number);
-  TRC4KeyParams KeyParams();
   std::string FirstID() const;
-  TObjectCipher ObjectCipher(const std::string& key, bool encrypt);
 
   std::string fFileBytes;
   std::string fVersion;
@@ -136,6 +136,7 @@ private:
   std::vector<std::unique_ptr<TPDFIndObj>> fObjects;
   std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
   std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;
+  std::unique_ptr<TPDFPageTree> fPageTree;
   int fResolveDepth = 0;
 
   // Security state.

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint32_t kHighestOpenMode = 0x4F;
 constexpr std::int64_t kInsertPieceSize = 65536;
-// Bytes handed to one read or write call.
-constexpr std::int64_t kMaxTransfer = std::numeric_limits<int>::max();
 
 bool StatWide(const std::u16string& name, struct stat& info) {
   std::string path;
@@ -42,59 +40,19 @@ TParvixWideFileStream::TParvixWideFileStream(const std::u16string& fileName, std
   }
   std::string path;
   if (!WideToPath(fileName, path)) throw EFCreateError();
+  int handle;
   do {
-    fHandle = ::open(path.c_str(), flags, 0666);
-  } while (fHandle < 0 && errno == EINTR);
-  if (fHandle < 0) throw EFCreateError();
+    handle = ::open(path.c_str(), flags, 0666);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) throw EFCreateError();
+  SetHandle(handle);
   // Folders, pipes and devices also open on Linux, but only a regular file is a file stream.
   struct stat info;
-  if (::fstat(fHandle, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(fHandle, F_SETFL, ::fcntl(fHandle, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fHandle);
-    fHandle = -1;
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+    Close();
     throw EFCreateError();
   }
-}
-
-TParvixWideFileStream::~TParvixWideFileStream() {
-  if (fHandle >= 0) ::close(fHandle);
-}
-
-std::int64_t TParvixWideFileStream::Read(void* buffer, std::int64_t count) {
-  std::int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fHandle, static_cast<char*>(buffer) + done,
-                             static_cast<std::size_t>(std::min(count - done, kMaxTransfer)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-std::int64_t TParvixWideFileStream::Write(const void* buffer, std::int64_t count) {
-  std::int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fHandle, static_cast<const char*>(buffer) + done,
-                              static_cast<std::size_t>(std::min(count - done, kMaxTransfer)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-std::int64_t TParvixWideFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence =
-      origin == TSeekOrigin::Beginning ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
-  const off_t position = ::lseek(fHandle, static_cast<off_t>(offset), whence);
-  return position < 0 ? -1 : static_cast<std::int64_t>(position);
-}
-
-void TParvixWideFileStream::SetSize(std::int64_t size) {
-  if (size < 0 || ::lseek(fHandle, static_cast<off_t>(size), SEEK_SET) < 0 ||
-      ::ftruncate(fHandle, static_cast<off_t>(size)) != 0)
-    throw std::system_error(size < 0 ? EINVAL : errno, std::generic_category(), "SetSize");
 }
 
 std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& fileName, std::uint32_t mode) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/stream.h"
+#include "platform/os/file_stream.h"
 
 namespace pvx {
 
@@ -21,25 +21,13 @@ public:
   EFCreateError() : std::runtime_error("Error") {}
 };
 
-class TParvixWideFileStream : public TStream {
+class TParvixWideFileStream : public TFileStream {
 public:
   // Mode kFileCreate creates the file; any other mode opens an existing file with the access of its low two
   // bits (0 read, 1 write, 2 read and write). The sharing bits (4 to 6) are accepted and have no effect.
   // Only regular files open.
   // Access 3 and modes above 0x4F are invalid. Throws EFCreateError when the file cannot be created or opened.
   TParvixWideFileStream(const std::u16string& fileName, std::uint32_t mode);
-  ~TParvixWideFileStream() override;
-  TParvixWideFileStream(const TParvixWideFileStream&) = delete;
-  TParvixWideFileStream& operator=(const TParvixWideFileStream&) = delete;
-
-  std::int64_t Read(void* buffer, std::int64_t count) override;
-  std::int64_t Write(const void* buffer, std::int64_t count) override;
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  // Moves to size and ends the file there; throws std::system_error when the file refuses.
-  void SetSize(std::int64_t size) override;
-
-private:
-  int fHandle = -1;
 };
 
 std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& fileName, std::uint32_t mode);

@@ -252,13 +252,15 @@ TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
 TEST(DocumentLoadingTest, NewIndirectObjectsTakeTheNextNumber) {
   TPDFDocument document;
   ASSERT_EQ(Load(document, test::BuildPdf(kThreeObjects)), 0);
+  std::int32_t highest = 0;
+  for (std::int32_t i = 0; i < document.ObjectCount(); ++i) highest = std::max(highest, document.IndObj(i)->Number);
   TPDFObject* added = document.Structure().NewNumeric(42);
   std::int32_t number = 0, generation = -1;
   document.Structure().OnMakeIndirect(nullptr, number, added, generation);
-  EXPECT_EQ(number, 4);
+  EXPECT_EQ(number, highest + 1);
   EXPECT_EQ(generation, 0);
-  EXPECT_EQ(document.OnResolveReference(4), added);
-  EXPECT_EQ(document.Trailer()->GetIntegerValue("Size", 0), 5);
+  EXPECT_EQ(document.OnResolveReference(number), added);
+  EXPECT_EQ(document.Trailer()->GetIntegerValue("Size", 0), number + 1);
 }
 
 TEST(DocumentLoadingTest, LinearizationDictionaryIsEmptied) {

@@ -1,0 +1,479 @@
+#include "engine/core/direct_access_document.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/direct_access_info.h"
+#include "engine/core/direct_access_writer.h"
+
+namespace pvx {
+
+namespace {
+
+// Page trees and /Parent chains deeper than this are taken for loops.
+constexpr int kMaxTreeDepth = 256;
+
+// The attributes a page inherits from its ancestors in the page tree.
+constexpr const char* kInheritedAttributes[] = {"MediaBox", "CropBox", "Rotate", "Resources"};
+
+bool IsNamed(const TPDFDictionary* dictionary, std::string_view type) {
+  return dictionary && dictionary->GetTypeName() == type;
+}
+
+}  // namespace
+
+TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& reader)
+    : fLocal(std::make_unique<TPDFStructure>()), fReader(reader) {
+  fLocal->OnLookup = [this](TPDFIndRef*, std::int32_t number, std::int32_t) { return GetObject(number, nullptr); };
+  ReadRoot();
+  ReadAcroForm();
+}
+
+TSmartPDFDocument::~TSmartPDFDocument() = default;
+
+TPDFIndRef* TSmartPDFDocument::LocalRef(const TPDFIndRef* reference) {
+  return reference ? fLocal->NewIndRef(reference->ObjectNumber(), reference->Generation()) : nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::Resolve(TPDFObject* object) {
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) return GetObject(reference->ObjectNumber(), nullptr);
+  return object;
+}
+
+void TSmartPDFDocument::ReadRoot() {
+  if (!fReader.Trailer()) return;
+  fRootRef = LocalRef(fReader.GetTrailerRef("Root"));
+  fRoot = fReader.GetTrailerDictionary("Root");
+  fInfoRef = LocalRef(fReader.GetTrailerRef("Info"));
+  fInfo = fReader.GetTrailerDictionary("Info");
+  const TPDFIndRef* pages = fRoot ? pdf_cast<TPDFIndRef>(fRoot->GetValue("Pages")) : nullptr;
+  if (!pages) return;
+  fPagesRef = LocalRef(pages);
+  fPages = pdf_cast<TPDFDictionary>(GetObject(pages->ObjectNumber(), nullptr));
+}
+
+void TSmartPDFDocument::ReadAcroForm() {
+  if (!fRoot || !fRootRef) return;
+  TPDFObject* value = fRoot->GetValue("AcroForm");
+  if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(value)) {
+    // A direct form dictionary becomes an object of its own, so that a merge can register it.
+    fAcroFormRef = AddNewObject(direct);
+    fRoot->SetValue("AcroForm", fRoot->Structure()->NewIndRef(fAcroFormRef->ObjectNumber(), 0));
+    SetChangedObject(fRootRef->ObjectNumber(), fRoot);
+    fAcroForm = direct;
+  } else if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) {
+    fAcroFormRef = LocalRef(reference);
+    fAcroForm = pdf_cast<TPDFDictionary>(GetObject(reference->ObjectNumber(), nullptr));
+  }
+  if (!fAcroForm) return;
+  fForm = std::make_unique<TPDFForm>();
+  fForm->OnLookup = [this](TPDFIndRef* reference) { return LookupFormObject(reference); };
+  fForm->Load(fAcroForm);
+}
+
+std::int32_t TSmartPDFDocument::SetChangedObject(std::int32_t number, TPDFObject* object) {
+  const auto found = fChangedIndex.find(number);
+  if (found != fChangedIndex.end()) {
+    fChanged[found->second].second = object;
+    return static_cast<std::int32_t>(found->second);
+  }
+  fChangedIndex.emplace(number, fChanged.size());
+  fChanged.emplace_back(number, object);
+  fMaxChanged = std::max(fMaxChanged, number);
+  return static_cast<std::int32_t>(fChanged.size() - 1);
+}
+
+TPDFIndRef* TSmartPDFDocument::AddNewObject(TPDFObject* object) {
+  const std::int32_t number = MaxObjectNumber() + 1;
+  object->SetIndirect(number, 0);
+  SetChangedObject(number, object);
+  return fLocal->NewIndRef(number, 0);
+}
+
+std::int32_t TSmartPDFDocument::MaxObjectNumber() const { return std::max(fReader.MaxObjectNumber(), fMaxChanged); }
+
+std::int32_t TSmartPDFDocument::PageCount() {
+  if (!fPages) return 1;
+  const TPDFNumeric* count = pdf_cast<TPDFNumeric>(Resolve(fPages->GetValue("Count")));
+  if (!count) return 1;
+  // Every page is an object of its own: a larger count cannot be true.
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count->GetInteger(), 0, MaxObjectNumber()));
+}
+
+TPDFObject* TSmartPDFDocument::GetObject(std::int32_t number, TPDFStructure* structure) {
+  const auto found = fChangedIndex.find(number);
+  if (found != fChangedIndex.end()) return fChanged[found->second].second;
+  return fReader.GetObject(number, structure);
+}
+
+TPDFDictionary* TSmartPDFDocument::ResolveDictionary(const TPDFIndRef* reference) {
+  return reference ? pdf_cast<TPDFDictionary>(GetObject(reference->ObjectNumber(), nullptr)) : nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::FindInherited(TPDFDictionary* dictionary, std::string_view key, bool registerParents,
+                                             std::int32_t* holder) {
+  std::int32_t number = dictionary && dictionary->IsIndirect() ? dictionary->IndNumber() : 0;
+  for (int depth = 0; dictionary && depth < kMaxTreeDepth; ++depth) {
+    if (TPDFObject* value = dictionary->GetValue(key)) {
+      if (holder) *holder = number;
+      return value;
+    }
+    const TPDFIndRef* parent = pdf_cast<TPDFIndRef>(dictionary->GetValue("Parent"));
+    if (!parent) break;
+    number = parent->ObjectNumber();
+    dictionary = pdf_cast<TPDFDictionary>(GetObject(number, nullptr));
+    if (dictionary && registerParents) SetChangedObject(number, dictionary);
+  }
+  return nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::FindInheritedKey(TPDFDictionary* dictionary, std::string_view key) {
+  return FindInherited(dictionary, key, false, nullptr);
+}
+
+TPDFObject* TSmartPDFDocument::GetPageAttribute(const TPDFIndRef* pageRef, std::string_view key) {
+  return Resolve(FindInheritedKey(ResolveDictionary(pageRef), key));
+}
+
+double TSmartPDFDocument::PageHeight(const TPDFIndRef* pageRef) {
+  const TPDFRectangle box(pdf_cast<TPDFArray>(GetPageAttribute(pageRef, "MediaBox")));
+  return box.IsValid() ? box.Height() : 0;
+}
+
+TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t n) {
+  if (n < 1 || !fPages) return nullptr;
+  // The nodes on the way live in a structure dropped after the walk; each kid is looked at in a scratch
+  // structure of its own, so a wide tree costs no more memory than one page.
+  TPDFStructure walk;
+  TPDFDictionary* node = fPages;
+  TPVXSortedUniqueIntegerList visited;
+  if (fPagesRef) visited.Add(fPagesRef->ObjectNumber());
+  std::int64_t counter = 0;
+  for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
+    TPDFObject* kidsValue = node->GetValue("Kids");
+    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kidsValue))
+      kidsValue = GetObject(reference->ObjectNumber(), &walk);
+    const TPDFArray* kids = pdf_cast<TPDFArray>(kidsValue);
+    if (!kids) return nullptr;
+
+    const TPDFIndRef* last = nullptr;
+    std::int64_t added = 0;
+    bool lastIsPage = false;
+    for (std::int32_t i = 0; i < kids->Count() && counter < n; ++i) {
+      last = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+      added = 0;
+      lastIsPage = false;
+      if (last) {
+        TPDFStructure scratch;
+        const TPDFDictionary* kid = pdf_cast<TPDFDictionary>(GetObject(last->ObjectNumber(), &scratch));
+        if (IsNamed(kid, "Pages")) {
+          TPDFObject* count = kid->GetValue("Count");
+          if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(count)) count = GetObject(reference->ObjectNumber(), &scratch);
+          if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(count)) added = std::max<std::int64_t>(number->GetInteger(), 0);
+        } else if (IsNamed(kid, "Page")) {
+          added = 1;
+          lastIsPage = true;
+        }
+      }
+      counter += added;
+    }
+    if (counter < n || !last) return nullptr;
+    if (lastIsPage && added == 1) return LocalRef(last);
+    // The page lies below the last kid counted: go down into it.
+    counter -= added;
+    if (!visited.Add(last->ObjectNumber())) return nullptr;
+    node = pdf_cast<TPDFDictionary>(GetObject(last->ObjectNumber(), &walk));
+  }
+  return nullptr;
+}
+
+TPDFIndRef* TSmartPDFDocument::NextPageRef(std::int32_t n, const TPDFIndRef* previous) {
+  const TPDFDictionary* page = ResolveDictionary(previous);
+  const TPDFDictionary* parent = page ? ResolveDictionary(pdf_cast<TPDFIndRef>(page->GetValue("Parent"))) : nullptr;
+  const TPDFArray* kids = parent ? pdf_cast<TPDFArray>(Resolve(parent->GetValue("Kids"))) : nullptr;
+  const std::int32_t index = kids ? kids->IndexOfText(previous) : -1;
+  if (index >= 0 && index + 1 < kids->Count()) {
+    const TPDFIndRef* next = pdf_cast<TPDFIndRef>(kids->GetItem(index + 1));
+    if (IsNamed(ResolveDictionary(next), "Page")) return LocalRef(next);
+  }
+  return FindPageRef(n);
+}
+
+TPDFIndRef* TSmartPDFDocument::GetPageRef(std::int32_t n) {
+  TPDFIndRef* result = n == fLastPageNumber + 1 && fLastPageRef ? NextPageRef(n, fLastPageRef) : FindPageRef(n);
+  fLastPageNumber = n;
+  fLastPageRef = result;
+  return result;
+}
+
+bool TSmartPDFDocument::CryptInUse() const {
+  return fInformation && fInformation->EncryptedFlag() == TSmartPDFCrypt::kEncrypted &&
+         fInformation->Crypt().PasswordAccepted();
+}
+
+void TSmartPDFDocument::ReKey(TPDFObject* object, std::int32_t from, std::int32_t to) {
+  if (!CryptInUse() || from == to) return;
+  const TSmartPDFCrypt& crypt = fInformation->Crypt();
+  // Objects read out of object streams are held plain; all others as the file stores them.
+  if (!fReader.IsCompressed(from)) crypt.DecryptObject(crypt.GetObjectKey(from, GetGeneration(from)), object);
+  if (!fReader.IsCompressed(to)) crypt.EncryptObject(crypt.GetObjectKey(to, GetGeneration(to)), object);
+}
+
+TPDFObject* TSmartPDFDocument::Transplant(const TPDFObject* value, std::int32_t from, TPDFDictionary* target,
+                                          std::int32_t to) {
+  TPDFObject* copy = target->Structure()->ParseObject(value->SaveToString());
+  ReKey(copy, from, to);
+  return copy;
+}
+
+TPDFIndRef* TSmartPDFDocument::DuplicatePage(const TPDFIndRef* page) {
+  const TPDFDictionary* original = ResolveDictionary(page);
+  if (!original) return nullptr;
+  TPDFObject* copy = fLocal->ParseObject(original->SaveToString());
+  TPDFIndRef* reference = AddNewObject(copy);
+  ReKey(copy, page->ObjectNumber(), reference->ObjectNumber());
+  return reference;
+}
+
+void TSmartPDFDocument::MakeInheritedExplicit(TPDFDictionary* page, std::int32_t number) {
+  for (const char* key : kInheritedAttributes) {
+    if (page->GetValue(key)) continue;
+    std::int32_t holder = 0;
+    if (const TPDFObject* value = FindInherited(page, key, false, &holder))
+      page->SetValue(key, Transplant(value, holder, page, number));
+  }
+}
+
+void TSmartPDFDocument::Progress(int percent) {
+  if (OnProgress) OnProgress(percent);
+}
+
+void TSmartPDFDocument::SelectPages(const TParvixPageList& pages) {
+  fNeeded.clear();
+  fNeededSet.Clear();
+  fKeptPages.Clear();
+  if (fRoot && fRootRef) SetChangedObject(fRootRef->ObjectNumber(), fRoot);
+  TPDFArray* kids = fPages ? pdf_cast<TPDFArray>(Resolve(fPages->GetValue("Kids"))) : nullptr;
+  if (kids && fPagesRef) {
+    TPDFStructure& owner = *fPages->Structure();
+    TPDFArray* selected = owner.NewArray();
+    selected->Reserve(static_cast<std::int32_t>(pages.size()));
+    std::vector<TPDFIndRef*> kept;
+    const std::size_t total = std::max<std::size_t>(pages.size(), 1);
+    TPDFIndRef* last = nullptr;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      Progress(static_cast<int>(i * 33 / total));
+      TPDFIndRef* page = i > 0 && last && pages[i] == pages[i - 1] + 1 ? NextPageRef(pages[i], last) : FindPageRef(pages[i]);
+      if (!page) continue;
+      last = page;
+      // A page listed again becomes a page object of its own: one object cannot be two kids.
+      if (!fKeptPages.Add(page->ObjectNumber())) {
+        page = DuplicatePage(page);
+        if (!page) continue;
+        fKeptPages.Add(page->ObjectNumber());
+      }
+      kept.push_back(page);
+      selected->Add(owner.NewIndRef(page->ObjectNumber(), page->Generation()));
+    }
+    Progress(33);
+    for (std::size_t b = 0; b < kept.size(); ++b) {
+      Progress(static_cast<int>(b * 33 / std::max<std::size_t>(kept.size(), 1) + 33));
+      const std::int32_t number = kept[b]->ObjectNumber();
+      TPDFDictionary* page = ResolveDictionary(kept[b]);
+      if (!page) continue;
+      // What the page inherited from nodes that are no longer its ancestors goes into the page itself.
+      MakeInheritedExplicit(page, number);
+      page->SetValue("Parent", page->Structure()->NewIndRef(fPagesRef->ObjectNumber(), fPagesRef->Generation()));
+      SetChangedObject(number, page);
+    }
+    fPages->SetValue("Kids", selected);
+    fPages->SetValue("Count", owner.NewNumeric(selected->Count()));
+    SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+  }
+  if (fRootRef) Collect(fRootRef->ObjectNumber());
+  Progress(88);
+  if (fInfoRef) Collect(fInfoRef->ObjectNumber());
+  // An encrypted file copied as it is stores its encryption dictionary too.
+  if (const TPDFIndRef* encrypt = fReader.GetTrailerRef("Encrypt")) Collect(encrypt->ObjectNumber());
+  Progress(100);
+}
+
+void TSmartPDFDocument::Collect(std::int32_t number) {
+  // Depth first, references in the order they occur; a stack of pending numbers per object instead of
+  // recursion, so long chains (outline items, linked pages) cannot exhaust the call stack.
+  struct TFrame {
+    std::vector<std::int32_t> Numbers;
+    std::size_t Next = 0;
+  };
+  std::vector<TFrame> stack;
+  stack.push_back({{number}, 0});
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.Next >= frame.Numbers.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::int32_t current = frame.Numbers[frame.Next++];
+    if (current < 1 || !fNeededSet.Add(current)) continue;
+    fNeeded.push_back(current);
+
+    TPDFStructure scratch;
+    TPDFObject* object = GetObject(current, &scratch);
+    if (object && object->Structure() != &scratch) object = scratch.ParseObject(object->SaveToString());
+    const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
+    // A page that is not kept is written, but what it refers to is not followed through it.
+    if (!object || (IsNamed(dictionary, "Page") && !fKeptPages.Contains(current))) continue;
+    TFrame next;
+    for (std::int32_t i = 0; i < scratch.ObjectCount(); ++i)
+      if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(scratch.GetObject(i)))
+        next.Numbers.push_back(reference->ObjectNumber());
+    if (!next.Numbers.empty()) stack.push_back(std::move(next));
+  }
+}
+
+std::int32_t TSmartPDFDocument::NeededObject(std::int32_t i) const {
+  return i >= 1 && i <= NeededObjectCount() ? fNeeded[static_cast<std::size_t>(i - 1)] : 0;
+}
+
+void TSmartPDFDocument::FixPageAttributes() {
+  TPDFArray* defaultBox = pdf_cast<TPDFArray>(fLocal->ParseObject("[ 0 0 612 792 ]"));
+  const std::int32_t count = PageCount();
+  TPDFIndRef* previous = nullptr;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    try {
+      TPDFIndRef* reference = previous ? NextPageRef(i, previous) : FindPageRef(i);
+      // A page that cannot be found means the count is wrong; looking further would walk the tree for nothing.
+      if (!reference) break;
+      previous = reference;
+      const std::int32_t number = reference->ObjectNumber();
+      TPDFDictionary* page = ResolveDictionary(reference);
+      if (!page) continue;
+      bool changed = false;
+      auto inherit = [&](const char* key, const TPDFObject* value, std::int32_t holder) {
+        page->SetValue(key, Transplant(value, holder, page, number));
+        changed = true;
+      };
+
+      std::int32_t holder = 0;
+      const TPDFObject* mediaBox = pdf_cast<TPDFArray>(Resolve(page->GetValue("MediaBox")));
+      if (!page->GetValue("MediaBox")) {
+        mediaBox = pdf_cast<TPDFArray>(Resolve(FindInherited(page, "MediaBox", true, &holder)));
+        if (!mediaBox) mediaBox = defaultBox;
+        inherit("MediaBox", mediaBox, holder);
+      }
+      if (!mediaBox) mediaBox = defaultBox;
+      if (!page->GetValue("CropBox")) {
+        holder = 0;
+        const TPDFObject* cropBox = pdf_cast<TPDFArray>(Resolve(FindInherited(page, "CropBox", true, &holder)));
+        inherit("CropBox", cropBox ? cropBox : mediaBox, cropBox ? holder : number);
+      }
+      if (!page->GetValue("Rotate")) {
+        holder = 0;
+        const TPDFObject* rotate = pdf_cast<TPDFNumeric>(Resolve(FindInherited(page, "Rotate", true, &holder)));
+        inherit("Rotate", rotate ? rotate : fLocal->NewNumeric(0), holder);
+      }
+      if (changed) SetChangedObject(number, page);
+    } catch (const std::exception&) {
+      // One damaged page does not stop the others.
+    }
+  }
+}
+
+void TSmartPDFDocument::SetPagesParent(std::int32_t number, std::int32_t generation) {
+  if (!fPages || !fPagesRef) return;
+  SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+  TPDFStructure& owner = *fPages->Structure();
+  fPages->SetValue("Parent", owner.NewIndRef(number, generation));
+  if (!IsNamed(fPages, "Pages")) fPages->SetValue("Type", owner.NewName("Pages"));
+}
+
+TPDFArray* TSmartPDFDocument::GetRootKids() {
+  if (!fPages || !fPagesRef) return nullptr;
+  TPDFObject* kids = fPages->GetValue("Kids");
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids)) {
+    kids = GetObject(reference->ObjectNumber(), nullptr);
+    if (kids) SetChangedObject(reference->ObjectNumber(), kids);
+  } else {
+    SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+  }
+  return pdf_cast<TPDFArray>(kids);
+}
+
+void TSmartPDFDocument::AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count) {
+  TPDFArray* kids = GetRootKids();
+  if (!kids) return;
+  kids->Add(kids->Structure()->NewIndRef(number, generation));
+  fPages->SetValue("Count", fPages->Structure()->NewNumeric(static_cast<double>(count) + PageCount()));
+  SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+}
+
+std::string TSmartPDFDocument::ObjectTextForOutput(std::int32_t number, TPDFObject* object) {
+  if (!CryptInUse() || !fReader.IsCompressed(number)) return object->SaveToString();
+  const TSmartPDFCrypt& crypt = fInformation->Crypt();
+  const std::string key = crypt.GetObjectKey(number, 0);
+  crypt.EncryptObject(key, object);
+  std::string text = object->SaveToString();
+  crypt.DecryptObject(key, object);
+  return text;
+}
+
+TPDFDictionary* TSmartPDFDocument::WriteChangedObjects(TSmartPDFWriter& writer) {
+  std::int32_t highest = fReader.MaxObjectNumber();
+  for (const auto& [number, object] : fChanged) {
+    writer.WriteObject(number, GetGeneration(number), object ? ObjectTextForOutput(number, object) : "null");
+    highest = std::max(highest, number);
+  }
+  TPDFDictionary* trailer = fReader.Trailer();
+  if (!trailer) return nullptr;
+  TPDFStructure& owner = *trailer->Structure();
+  trailer->SetValue("Size", owner.NewNumeric(highest + 1.0));
+  trailer->SetValue("Prev", owner.NewNumeric(static_cast<double>(fReader.StartOffset())));
+  return trailer;
+}
+
+void TSmartPDFDocument::GetPageContent(const TPDFIndRef* pageRef, TPDFStructure* structure, std::string& text) {
+  text.clear();
+  if (!structure) structure = fLocal.get();
+  const TPDFDictionary* page = ResolveDictionary(pageRef);
+  if (!page) return;
+  // The stream of a single reference, else the streams of an array, direct or behind a reference.
+  std::vector<std::pair<const TPDFIndRef*, TPDFStream*>> parts;
+  TPDFObject* contents = page->GetValue("Contents");
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(contents)) {
+    contents = fReader.GetObject(reference->ObjectNumber(), structure);
+    if (TPDFStream* stream = pdf_cast<TPDFStream>(contents)) parts.emplace_back(reference, stream);
+  }
+  if (const TPDFArray* array = pdf_cast<TPDFArray>(contents))
+    for (std::int32_t i = 0; i < array->Count(); ++i)
+      if (const TPDFIndRef* item = pdf_cast<TPDFIndRef>(array->GetItem(i)))
+        if (TPDFStream* stream = pdf_cast<TPDFStream>(fReader.GetObject(item->ObjectNumber(), structure)))
+          parts.emplace_back(item, stream);
+  for (const auto& [reference, stream] : parts) {
+    // Decrypted for decoding only: the parsed object is left as the file stores it.
+    DecryptStream(stream, reference);
+    text += stream->GetDecodedData();
+    EncryptStream(stream, reference);
+  }
+}
+
+TPDFObject* TSmartPDFDocument::LookupObject(TPDFIndRef* reference) {
+  return fTemporary && reference ? fReader.GetObject(reference->ObjectNumber(), fTemporary) : nullptr;
+}
+
+void TSmartPDFDocument::DecryptStream(TPDFObject* object, const TPDFIndRef* reference) {
+  if (!CryptInUse() || !reference || fReader.IsCompressed(reference->ObjectNumber())) return;
+  const TSmartPDFCrypt& crypt = fInformation->Crypt();
+  crypt.DecryptObject(crypt.GetObjectKey(reference->ObjectNumber(), reference->Generation()), object);
+}
+
+void TSmartPDFDocument::EncryptStream(TPDFObject* object, const TPDFIndRef* reference) {
+  if (!CryptInUse() || !reference || fReader.IsCompressed(reference->ObjectNumber())) return;
+  const TSmartPDFCrypt& crypt = fInformation->Crypt();
+  crypt.EncryptObject(crypt.GetObjectKey(reference->ObjectNumber(), reference->Generation()), object);
+}
+
+TPDFObject* TSmartPDFDocument::LookupFormObject(TPDFIndRef* reference) {
+  return reference ? fReader.GetObject(reference->ObjectNumber(), nullptr) : nullptr;
+}
+
+}  // namespace pvx

@@ -1,0 +1,174 @@
+#include "engine/core/direct_access_files.h"
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "engine/core/direct_access_document.h"
+#include "engine/core/direct_access_info.h"
+#include "engine/core/direct_access_writer.h"
+#include "engine/core/page_range.h"
+#include "engine/core/pdf_numbers.h"
+#include "engine/core/wide_file_stream.h"
+#include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
+
+namespace pvx {
+
+namespace {
+
+// Files are written at least as version 1.4, or as the newest input when that is newer: its features
+// (object-level encryption strengths, transparency) come along with its objects.
+std::string OutputVersion(std::initializer_list<const TSmartPDFReader*> inputs) {
+  std::string version = "1.4";
+  for (const TSmartPDFReader* input : inputs)
+    if (!input->Version().empty() && IsNumberText(input->Version()) &&
+        PDFTextToFloat(input->Version()) > PDFTextToFloat(version))
+      version = input->Version();
+  return version;
+}
+
+// Objects that describe the input file's own layout mean nothing in a rewritten file.
+bool IsLayoutObject(const TPDFObject* object) {
+  if (const TPDFStream* stream = pdf_cast<TPDFStream>(object)) {
+    const std::string type = stream->Dictionary()->GetTypeName();
+    return type == "XRef" || type == "ObjStm";
+  }
+  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
+  return dictionary && dictionary->IndexOfKey("Linearized") >= 0;
+}
+
+// Writes object number of the document, renumbered by offset with every reference inside it, or "null"
+// for an object that cannot be read. scratch receives a fresh parse and is emptied afterwards, so memory
+// holds one object at a time however large the file.
+void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStructure& scratch, std::int32_t number,
+                std::int32_t offset) {
+  TPDFObject* object = document.GetObject(number, &scratch);
+  std::string text = "null";
+  if (object && !IsLayoutObject(object)) {
+    // A changed object is held in memory and must come out of this as it went in.
+    object->OffsetReferences(offset);
+    text = document.ObjectTextForOutput(number, object);
+    object->OffsetReferences(-offset);
+  }
+  writer.WriteObject(number + offset, document.GetGeneration(number), text);
+  scratch.Clear();
+}
+
+// Runs a job from input files onto an output file that replaces its target only when the job succeeded.
+template <class TJob>
+int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& output, TJob job) {
+  std::vector<std::unique_ptr<TParvixWideFileStream>> streams;
+  try {
+    for (const std::u16string& input : inputs) streams.push_back(OpenWideFileStream(input, 0x20));
+  } catch (const std::exception&) {
+    return kInputUnreadable;
+  }
+  // A file is never written over one of its own inputs, whatever name it is given by.
+  std::string path;
+  if (!WideToPath(output, path)) return kOutputNotWritable;
+  for (const std::u16string& input : inputs) {
+    std::string inputPath;
+    if (WideToPath(input, inputPath) && IsSameFile(inputPath, path)) return kOutputNotWritable;
+  }
+  TAtomicFileWriter file(path);
+  if (!file.IsOpen()) return kOutputNotWritable;
+  int result = kOutputNotWritable;
+  try {
+    result = job(streams, file.Stream());
+  } catch (const std::exception&) {
+    return kOutputNotWritable;
+  }
+  if (result == kDirectAccessDone && !file.Commit()) return kOutputNotReplaced;
+  return result;
+}
+
+}  // namespace
+
+int MergeStreams(TStream& first, TStream& second, TStream& output) {
+  TSmartPDFReader readerA(first);
+  TSmartPDFReader readerB(second);
+  TSmartPDFDocument a(readerA);
+  TSmartPDFDocument b(readerB);
+  TSmartPDFInfo infoA(readerA, u"");
+  TSmartPDFInfo infoB(readerB, u"");
+  if (infoA.GetSecurityValue(0) != "0" || infoB.GetSecurityValue(0) != "0") return kEncryptedMergeInput;
+  if (readerA.Status() != TSmartPDFReader::kLoaded || readerB.Status() != TSmartPDFReader::kLoaded)
+    return kNotReadableByDirectAccess;
+  if (!a.Pages() || !a.PagesRef() || !b.Pages() || !b.PagesRef()) return kNotReadableByDirectAccess;
+
+  readerA.PrepareTrailer();
+  readerB.PrepareTrailer();
+  TSmartPDFWriter writer(output);
+  writer.WriteHeader(OutputVersion({&readerA, &readerB}));
+
+  // Object n of the second file becomes n + offset; references from it into the first file are stored
+  // less the offset, which the shift while writing gives back.
+  a.EnsureAcroForm();
+  const std::int32_t offset = a.MaxObjectNumber();
+  b.FixPageAttributes();
+  b.SetPagesParent(a.PagesRef()->ObjectNumber() - offset, a.PagesRef()->Generation());
+  a.AppendKid(b.PagesRef()->ObjectNumber() + offset, b.PagesRef()->Generation(), b.PageCount());
+  if (b.HasAcroForm()) a.MergeAcroForm(b.GetFieldsArray(), b.GetCOArray(), b.GetNeedAppearances(), offset);
+  if (b.HasOutlines()) {
+    if (a.HasOutlines())
+      a.MergeOutlines(b, offset);
+    else
+      a.SetOutlinesRef(b.GetOutlinesRef(), offset);
+  }
+
+  TPDFStructure scratch;
+  for (std::int32_t n = 1; n <= offset; ++n) CopyObject(a, writer, scratch, n, 0);
+  const std::int32_t highestB = b.MaxObjectNumber();
+  for (std::int32_t n = 1; n <= highestB; ++n) CopyObject(b, writer, scratch, n, offset);
+
+  TPDFDictionary* trailer = readerA.Trailer();
+  trailer->SetValue("Size", trailer->Structure()->NewNumeric(static_cast<double>(offset) + highestB + 1));
+  writer.WriteXRefTable(trailer, 0, false);
+  return kDirectAccessDone;
+}
+
+int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output) {
+  const std::u16string inputs[] = {first, second};
+  return RunFileJob(inputs, output, [](auto& streams, TStream& out) { return MergeStreams(*streams[0], *streams[1], out); });
+}
+
+int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageRanges, const std::u16string& password) {
+  TSmartPDFReader reader(input);
+  if (reader.Status() != TSmartPDFReader::kLoaded) return kNotReadableByDirectAccess;
+  TSmartPDFInfo info(reader, password);
+  // The objects are copied as stored; an encrypted file's objects taken out of object streams must be
+  // encrypted on their own, which needs the file key.
+  if (info.EncryptedFlag() == TSmartPDFCrypt::kUnsupported ||
+      (info.EncryptedFlag() == TSmartPDFCrypt::kEncrypted && !info.Crypt().PasswordAccepted()))
+    return kWrongPassword;
+  TSmartPDFDocument document(reader);
+  document.SetInformation(&info);
+
+  TParvixPageList pages;
+  ParsePageRange(pageRanges, 1, document.PageCount(), false, false, false, true, false, pages);
+  if (pages.empty()) return kEmptyPageSelection;
+  reader.PrepareTrailer();
+  document.SelectPages(pages);
+  // The selection leaves the root's kids as a direct array of the pages found.
+  const TPDFArray* kids = document.Pages() ? pdf_cast<TPDFArray>(document.Pages()->GetValue("Kids")) : nullptr;
+  if (!kids || kids->Count() == 0) return kEmptyPageSelection;
+
+  TSmartPDFWriter writer(output);
+  writer.WriteHeader(OutputVersion({&reader}));
+  TPDFStructure scratch;
+  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i)
+    CopyObject(document, writer, scratch, document.NeededObject(i), 0);
+  writer.WriteXRefTable(reader.Trailer(), 0, true);
+  return kDirectAccessDone;
+}
+
+int ExtractFilePages(const std::u16string& input, const std::u16string& output, std::string_view pageRanges,
+                     const std::u16string& password) {
+  const std::u16string inputs[] = {input};
+  return RunFileJob(inputs, output, [&](auto& streams, TStream& out) {
+    return ExtractPagesToStream(*streams[0], out, pageRanges, password);
+  });
+}
+
+}  // namespace pvx

@@ -1,0 +1,307 @@
+#include "engine/core/direct_access_reader.h"
+
+#include <algorithm>
+
+#include "engine/core/md5.h"
+#include "engine/core/pdf_chars.h"
+#include "engine/core/pdf_numbers.h"
+#include "engine/core/stream_bounds.h"
+#include "engine/core/unique_id.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr std::int64_t kHeaderWindow = 1024;
+// The implementation limit of PDF object numbers; a file cannot hold more objects than bytes either, so
+// cross-reference entries above either bound are not kept.
+constexpr std::int64_t kMaxObjectNumber = 8388607;
+// Object streams and stream lengths may refer to further objects; a longer chain is hostile.
+constexpr std::int32_t kMaxParseDepth = 32;
+
+// The run of digits and points at the start of text, when it holds at most one point.
+bool VersionRun(std::string_view text, std::string& version) {
+  std::size_t n = 0;
+  while (n < text.size() && (IsDigitChar(static_cast<unsigned char>(text[n])) || text[n] == '.')) ++n;
+  const std::string_view run = text.substr(0, n);
+  if (std::count(run.begin(), run.end(), '.') > 1) return false;
+  version = std::string(run);
+  return true;
+}
+
+// Skips white space, then reads an unsigned decimal number; -1 when there is none.
+std::int64_t ReadUnsigned(std::string_view text, std::size_t& position) {
+  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
+  const std::size_t start = position;
+  while (position < text.size() && IsDigitChar(static_cast<unsigned char>(text[position])) && position - start < 12)
+    ++position;
+  return position == start ? -1 : TextToInt64Def(text.substr(start, position - start), -1);
+}
+
+}  // namespace
+
+TSmartPDFReader::TSmartPDFReader(TStream& stream)
+    : fStream(stream), fSize(stream.Size()), fSections(stream), fStructure(std::make_unique<TPDFStructure>()) {
+  fStructure->OnLookup = [this](TPDFIndRef*, std::int32_t number, std::int32_t) { return GetObject(number, nullptr); };
+  Open();
+}
+
+TSmartPDFReader::~TSmartPDFReader() = default;
+
+void TSmartPDFReader::Open() {
+  if (!CheckHeader()) {
+    fStatus = kNoHeader;
+    return;
+  }
+  if (!LoadXRef() || fTrailers.empty()) {
+    fStatus = kNoXRef;
+    return;
+  }
+  fTrailer = fTrailers.front();
+  fEncrypted = fTrailer->GetValue("Encrypt") != nullptr;
+}
+
+bool TSmartPDFReader::CheckHeader() {
+  const std::string head = fSections.ReadAt(0, kHeaderWindow);
+  const std::size_t pdf = head.find("%PDF-");
+  if (pdf != std::string::npos) return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
+  const std::size_t ps = head.find("%!PS-Adobe-");
+  if (ps == std::string::npos) return false;
+  const std::string_view after = std::string_view(head).substr(ps + 11, 20);
+  const std::size_t inner = after.find("PDF-");
+  return inner != std::string_view::npos && VersionRun(after.substr(inner + 4, 10), fVersion);
+}
+
+bool TSmartPDFReader::LoadXRef() {
+  fSections.OnEntry = [this](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
+    OnXRefEntry(number, value1, type, value2);
+  };
+  fSections.OnTrailer = [this](const std::string& text) { OnXRefTrailer(text); };
+  fSections.OnSection = [this](std::int64_t offset) {
+    if (offset < 0) return;
+    ++fSection;
+    fKnownOffsets.Add(offset);
+  };
+  fStartOffset = fSections.FindStartXRef();
+  if (fStartOffset < 1) return false;
+  const bool result = fSections.ReadSection(fStartOffset);
+
+  // A table numbered from 1 whose first entry is the free-list head: every entry belongs one number lower.
+  if (fEntries.size() > 2) {
+    const TSmartPDFXRefEntry& head = fEntries[1];
+    const TSmartPDFXRefEntry& second = fEntries[2];
+    if (head.Number == 1 && head.Type == 'f' && head.Value2 == 65535 && head.Value1 == 0 && second.Number == 2 &&
+        fSections.ReadAt(second.Value1, 7) == "1 0 obj") {
+      for (std::size_t i = 1; i + 1 < fEntries.size(); ++i) {
+        fEntries[i] = fEntries[i + 1];
+        --fEntries[i].Number;
+      }
+    }
+  }
+  fKnownOffsets.Sort();
+  return result;
+}
+
+void TSmartPDFReader::OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
+  if (type == 'n') fKnownOffsets.Add(value1);
+  if (number < 1 || number > std::min(kMaxObjectNumber, fSize)) return;
+  const auto slot = static_cast<std::size_t>(number);
+  if (slot >= fEntries.size()) {
+    fEntries.resize(slot + 1);
+    fEntrySection.resize(slot + 1, 0);
+  }
+  TSmartPDFXRefEntry& entry = fEntries[slot];
+  // The newest section wins; only the stream of a hybrid section fills what its table left free.
+  const bool unfilled = entry.Number != number;
+  const bool hybridFill = fHybridSection > 0 && fSection == fHybridSection + 1 &&
+                          fEntrySection[slot] == fHybridSection && entry.Type == 'f' && type != 'f';
+  if (!unfilled && !hybridFill) return;
+  entry.Number = number;
+  entry.Value1 = type == 'n' || type == 'f' || type == 'c' ? value1 : 0;
+  entry.Value2 = type == 'n' || type == 'f' || type == 'c' ? value2 : 0;
+  entry.Type = type == 'n' || type == 'c' ? type : 'f';
+  fEntrySection[slot] = fSection;
+}
+
+void TSmartPDFReader::OnXRefTrailer(const std::string& text) {
+  TPDFDictionary* trailer = pdf_cast<TPDFDictionary>(fStructure->ParseObject(text));
+  if (!trailer) return;
+  const bool stream = trailer->GetTypeName() == "XRef";
+  const bool hybridStream = stream && fHybridSection > 0 && fSection == fHybridSection + 1;
+  if (stream && !hybridStream) fXRefStream = true;
+  if (!stream && pdf_cast<TPDFNumeric>(trailer->GetValue("XRefStm"))) fHybridSection = fSection;
+  fTrailers.push_back(trailer);
+}
+
+std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
+  if (number < 1 || number > MaxObjectNumber()) return 0;
+  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(number)];
+  return entry.Type == 'c' ? 0 : entry.Value2;
+}
+
+bool TSmartPDFReader::IsCompressed(std::int32_t number) const {
+  return number >= 1 && number <= MaxObjectNumber() && fEntries[static_cast<std::size_t>(number)].Type == 'c';
+}
+
+TPDFObject* TSmartPDFReader::GetObject(std::int32_t number, TPDFStructure* structure) {
+  return structure ? ParseObject(number, structure) : GetCachedObject(number);
+}
+
+TPDFObject* TSmartPDFReader::GetCachedObject(std::int32_t number) {
+  for (const auto& [cachedNumber, object] : fCache)
+    if (cachedNumber == number && object) return object;
+  TPDFObject* object = ParseObject(number, nullptr);
+  if (static_cast<std::int32_t>(fCache.size()) >= fCacheCapacity) fCache.erase(fCache.begin());
+  fCache.emplace_back(number, object);
+  return object;
+}
+
+std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
+  if (number < 1 || number > MaxObjectNumber()) return {};
+  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(number)];
+  if (entry.Type == 'c') {
+    const std::int64_t stream = entry.Value1;
+    if (stream < 1 || stream > MaxObjectNumber()) return {};
+    return GetObjectFromStream(static_cast<std::int32_t>(stream), number, entry.Value2);
+  }
+  if (entry.Type != 'n' || entry.Value1 <= 0 || entry.Value1 >= fSize) return {};
+  std::int64_t end = fKnownOffsets.NextAfter(entry.Value1);
+  if (end <= entry.Value1) end = fSize;
+  std::string text = fSections.ReadAt(entry.Value1, end - entry.Value1);
+  // The text must open with this object's header, "N G obj".
+  std::size_t position = 0;
+  if (ReadUnsigned(text, position) != number || ReadUnsigned(text, position) < 0) return {};
+  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
+  if (text.compare(position, 3, "obj") != 0) return {};
+  text.erase(0, position + 3);
+  return text;
+}
+
+const TSmartPDFReader::TObjectStream* TSmartPDFReader::LoadObjectStream(std::int32_t number) {
+  const auto cached = fObjectStreams.find(number);
+  if (cached != fObjectStreams.end()) return cached->second.get();
+  // The stream object itself is only needed for its data: it is parsed aside and dropped.
+  TPDFStructure scratch;
+  scratch.OnLookup = fStructure->OnLookup;
+  TPDFStream* stream = pdf_cast<TPDFStream>(ParseObject(number, &scratch));
+  std::unique_ptr<TObjectStream> record;
+  if (stream && stream->Dictionary()->GetTypeName() == "ObjStm") {
+    if (fEncrypted && OnObjectStreamLoaded) OnObjectStreamLoaded(number, stream);
+    record = std::make_unique<TObjectStream>();
+    record->Data = stream->GetDecodedData();
+    const TPDFNumeric* first = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("First"));
+    const TPDFNumeric* n = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("N"));
+    const std::int64_t dataSize = static_cast<std::int64_t>(record->Data.size());
+    if (first && n && first->GetInteger() > 0 && first->GetInteger() <= dataSize && n->GetInteger() > 0) {
+      record->First = first->GetInteger();
+      const TPDFArray* header = pdf_cast<TPDFArray>(
+          scratch.ParseObject("[ " + record->Data.substr(0, static_cast<std::size_t>(record->First)) + " ]"));
+      // Every object takes two numbers of the header, so /N cannot exceed half of it.
+      const std::int64_t count = header ? std::min<std::int64_t>(n->GetInteger(), header->Count() / 2) : 0;
+      for (std::int64_t i = 0; i < count; ++i) {
+        const TPDFNumeric* objectNumber = pdf_cast<TPDFNumeric>(header->GetItem(static_cast<std::int32_t>(2 * i)));
+        const TPDFNumeric* offset = pdf_cast<TPDFNumeric>(header->GetItem(static_cast<std::int32_t>(2 * i + 1)));
+        record->Pairs.emplace_back(objectNumber ? objectNumber->GetInteger() : 0, offset ? offset->GetInteger() : 0);
+      }
+    }
+  }
+  return fObjectStreams.emplace(number, std::move(record)).first->second.get();
+}
+
+std::string TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t number, std::int32_t index) {
+  const TObjectStream* stream = LoadObjectStream(streamNumber);
+  if (!stream || index < 0 || index >= static_cast<std::int32_t>(stream->Pairs.size())) return {};
+  const auto i = static_cast<std::size_t>(index);
+  if (stream->Pairs[i].first != number) return {};
+  const std::int64_t dataSize = static_cast<std::int64_t>(stream->Data.size());
+  const std::int64_t from = stream->First + stream->Pairs[i].second;
+  std::int64_t to = i + 1 < stream->Pairs.size() ? stream->First + stream->Pairs[i + 1].second : dataSize;
+  if (from < stream->First || from > dataSize) return {};
+  to = std::clamp(to, from, dataSize);
+  return stream->Data.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+TPDFObject* TSmartPDFReader::ParseObject(std::int32_t number, TPDFStructure* structure) {
+  if (!structure) structure = fStructure.get();
+  if (fParseDepth >= kMaxParseDepth) return nullptr;
+  ++fParseDepth;
+  struct TDepth {
+    std::int32_t& depth;
+    ~TDepth() { --depth; }
+  } depth{fParseDepth};
+
+  const std::string text = GetObjectText(number);
+  if (text.empty()) return nullptr;
+  std::size_t consumed = 0;
+  TPDFObject* object = structure->ParseObjectAt(text, consumed);
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
+  // Objects of object streams cannot be streams.
+  if (dictionary && !IsCompressed(number)) {
+    if (const std::optional<std::size_t> start = StreamDataStart(text, consumed)) {
+      TPDFObject* lengthObject = dictionary->GetValue("Length");
+      if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(lengthObject))
+        lengthObject = GetObject(reference->ObjectNumber(), nullptr);
+      if (const TPDFNumeric* declared = pdf_cast<TPDFNumeric>(lengthObject)) {
+        if (const std::optional<std::size_t> length = StreamDataLength(text, *start, declared->GetInteger())) {
+          TPDFStream* stream = structure->NewStreamFrom(text.substr(*start, *length), dictionary);
+          // A repaired length is written with the data it now describes.
+          if (static_cast<std::int64_t>(*length) != declared->GetInteger()) stream->SetRawData(stream->RawData());
+          object = stream;
+        }
+      }
+    }
+  }
+  object->SetIndirect(number, GetGeneration(number));
+  return object;
+}
+
+TPDFDictionary* TSmartPDFReader::GetTrailerDictionary(std::string_view key) {
+  for (TPDFDictionary* trailer : fTrailers) {
+    TPDFObject* value = trailer->GetValue(key);
+    if (!value) continue;
+    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) value = GetObject(reference->ObjectNumber(), nullptr);
+    return pdf_cast<TPDFDictionary>(value);
+  }
+  return nullptr;
+}
+
+TPDFIndRef* TSmartPDFReader::GetTrailerRef(std::string_view key) {
+  for (TPDFDictionary* trailer : fTrailers)
+    if (TPDFObject* value = trailer->GetValue(key)) return pdf_cast<TPDFIndRef>(value);
+  return nullptr;
+}
+
+void TSmartPDFReader::PrepareTrailer() {
+  if (!fTrailer) return;
+  TPDFStructure& s = *fStructure;
+  fTrailer->RemoveKey("Size");
+  fTrailer->SetValue("Size", s.NewNumeric(MaxObjectNumber() + 1.0));
+  for (const char* key : {"Info", "Root"}) {
+    if (fTrailer->GetValue(key)) continue;
+    if (const TPDFIndRef* reference = GetTrailerRef(key))
+      fTrailer->SetValue(key, s.NewIndRef(reference->ObjectNumber(), reference->Generation()));
+  }
+
+  const std::string id = DigestToBytes(MD5OfBytes(NewUniqueID()));
+  TPDFObject* value = fTrailer->GetValue("ID");
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) {
+    // A rewritten file may not hold the object behind the reference: the identifier becomes direct.
+    TPDFObject* resolved = GetObject(reference->ObjectNumber(), nullptr);
+    value = resolved ? s.ParseObject(resolved->SaveToString()) : nullptr;
+    if (value) fTrailer->SetValue("ID", value);
+  }
+  if (TPDFArray* array = pdf_cast<TPDFArray>(value)) {
+    if (TPDFString* second = array->Count() > 1 ? pdf_cast<TPDFString>(array->GetItem(1)) : nullptr) {
+      second->SetValue(id);
+      second->SetWriteMode(TPDFString::kHexadecimal);
+    }
+  } else if (!fTrailer->GetValue("ID")) {
+    TPDFObject* items[] = {s.NewString(id, TPDFString::kHexadecimal), s.NewString(id, TPDFString::kHexadecimal)};
+    fTrailer->SetValue("ID", s.NewArrayOf(items));
+    if (OnIDCreated) OnIDCreated(*this);
+  }
+  for (const char* key : {"Prev", "DecodeParms", "Filter", "Length", "Type", "W", "Index", "XRefStm"})
+    fTrailer->RemoveKey(key);
+}
+
+}  // namespace pvx

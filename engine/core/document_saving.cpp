@@ -1,0 +1,158 @@
+// Saving a whole-file document: every object rewritten with one cross-reference table, encrypted on the fly
+// when the document is encrypted; and the removal of encryption before a plain save.
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+
+#include "engine/core/pdf_document.h"
+#include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
+
+namespace pvx {
+
+namespace {
+
+// The highest object number PDF readers accept (ISO 32000-1, Annex C).
+constexpr std::int32_t kMaxObjectNumber = 8388607;
+
+}  // namespace
+
+std::string TPDFIndObj::SaveToString() {
+  TPDFObject* object = Parsed ? Object : GetObject();
+  std::string text = std::to_string(Number) + " " + std::to_string(Generation) + " obj\n";
+  object->AppendTo(text);
+  if (text.back() != '\n') text += '\n';
+  text += "endobj\n";
+  return text;
+}
+
+void TPDFIndObj::Encrypt() {
+  if (!Decrypted) return;
+  fDocument->CryptObject(fDocument->GetObjectKey(Number, Generation), Object);
+  Decrypted = false;
+}
+
+bool TPDFDocument::SaveToStream(TStream& stream) {
+  const std::int32_t selected = fPageTree->SelectedPageNumber();
+  bool result = true;
+  try {
+    stream.WriteString("%PDF-" + fVersion + "\n%\xE2\xE3\xCF\xD3\n");
+
+    std::int32_t highest = 0;
+    std::set<std::int32_t> dropped;  // object streams: their objects are written as ordinary objects
+    for (const auto& object : fObjects) {
+      highest = std::max(highest, object->Number);
+      if (object->Compressed) dropped.insert(object->StreamNumber);
+    }
+    struct TEntry {
+      std::int64_t Offset = 0;
+      std::int32_t Generation = 0;
+      bool InUse = false;
+    };
+    // The table covers every number up to the highest; beyond the format's limit of indirect objects a file
+    // is refused rather than written with a table of gigabytes.
+    if (highest > kMaxObjectNumber) throw std::length_error("object number beyond the limit");
+    std::vector<TEntry> entries(static_cast<std::size_t>(highest) + 1);
+    entries[0].Generation = 65535;
+
+    const bool encrypted = GetEncryptionState() == 1;
+    const TPDFIndRef* encryptReference = pdf_cast<TPDFIndRef>(fTrailer->GetValue("Encrypt"));
+    for (const auto& object : fObjects) {
+      if (dropped.count(object->Number)) continue;
+      if (object->Number < 0) continue;
+      TEntry& entry = entries[static_cast<std::size_t>(object->Number)];
+      entry.Offset = stream.Position();
+      entry.Generation = std::max(object->Generation, 0);
+      entry.InUse = true;
+      object->GetObject();
+      if (encrypted && !(encryptReference && encryptReference->ObjectNumber() == object->Number)) {
+        // Objects in memory stay in clear text: encrypted for writing, decrypted again right after.
+        object->Encrypt();
+        std::string text;
+        try {
+          text = object->SaveToString();
+        } catch (...) {
+          object->Decrypt();
+          throw;
+        }
+        object->Decrypt();
+        stream.WriteString(text);
+      } else {
+        stream.WriteString(object->SaveToString());
+      }
+    }
+
+    const std::int64_t xref = stream.Position();
+    std::string table = "xref\n0 " + std::to_string(entries.size()) + "\n";
+    table.reserve(table.size() + entries.size() * 20);
+    char line[32];
+    for (const TEntry& entry : entries) {
+      std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(entry.InUse ? entry.Offset : 0),
+                    entry.InUse || &entry == &entries[0] ? entry.Generation : 0, entry.InUse ? 'n' : 'f');
+      table += line;
+    }
+    stream.WriteString(table);
+    fTrailer->RemoveKey("XRefStm");
+    // /Size must cover the table, whatever the loaded file claimed.
+    fTrailer->SetValue("Size", fStructure->NewNumeric(static_cast<double>(entries.size())));
+    stream.WriteString("trailer\n" + fTrailer->SaveToString() + "startxref\n" + std::to_string(xref) + "\n%%EOF\n");
+  } catch (const std::exception&) {
+    result = false;
+  }
+  fPageTree->SelectPage(selected);
+  return result;
+}
+
+bool TPDFDocument::SaveToFile(const std::u16string& fileName) {
+  std::string path;
+  if (!WideToPath(fileName, path)) return false;
+  TAtomicFileWriter writer(path);
+  return writer.IsOpen() && SaveToStream(writer.Stream()) && writer.Commit();
+}
+
+std::string TPDFDocument::SaveToString() {
+  TMemoryStream stream;
+  return SaveToStream(stream) ? stream.TakeData() : std::string();
+}
+
+void TPDFDocument::RaiseVersion(std::string_view version) {
+  auto digits = [](std::string_view text) {
+    if (text.size() != 3 || text[1] != '.' || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+        !std::isdigit(static_cast<unsigned char>(text[2])))
+      return -1;
+    return (text[0] - '0') * 10 + (text[2] - '0');
+  };
+  const int wanted = digits(version);
+  if (wanted >= 0 && wanted > digits(fVersion)) fVersion = std::string(version);
+}
+
+void TPDFDocument::ParseAllObjects() {
+  for (const auto& object : fObjects) {
+    if (object->Compressed) continue;
+    try {
+      object->GetObject();
+    } catch (const std::exception&) {
+      // One damaged object does not stop the others.
+    }
+  }
+  for (const auto& object : fObjects) object->Decrypted = false;
+}
+
+bool TPDFDocument::RemoveEncryption() {
+  if (GetEncryptionState() != 1 || (!fUserAccepted && !fOwnerAccepted)) return false;
+  ParseAllObjects();
+  TPDFObject* encrypt = fTrailer->GetValue("Encrypt");
+  fTrailer->RemoveKey("Encrypt");
+  if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(encrypt)) {
+    const std::int32_t number = reference->ObjectNumber();
+    reference->Release();
+    if (TPDFIndObj* object = FindIndObj(number); object && pdf_cast<TPDFDictionary>(object->Object)) {
+      std::erase_if(fObjects, [object](const std::unique_ptr<TPDFIndObj>& item) { return item.get() == object; });
+      RebuildNumberIndex();
+    }
+  }
+  fEncryption.ValuesRead = false;
+  return true;
+}
+
+}  // namespace pvx

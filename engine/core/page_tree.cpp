@@ -1,0 +1,352 @@
+#include "engine/core/page_tree.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/pdf_font.h"
+
+namespace pvx {
+
+namespace {
+
+// Page trees deeper than this are hostile; real ones have a handful of levels.
+constexpr int kMaxTreeDepth = 256;
+// A last content stream larger than this gets a fresh one for new painting, so that edits stay cheap.
+constexpr std::size_t kMaxPaintedStreamSize = 500000;
+
+TPDFObject* Resolved(TPDFObject* object) {
+  if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) return reference->Resolve();
+  return object;
+}
+
+double NumberAt(const TPDFArray* array, std::int32_t index) {
+  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(Resolved(array->GetItem(index)));
+  return number ? number->GetValue() : 0;
+}
+
+std::int32_t CountOf(const TPDFDictionary* node) {
+  const TPDFNumeric* count = pdf_cast<TPDFNumeric>(node->GetValue("Count", true));
+  if (!count) return 0;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count->GetInteger(), 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool IsMarked(const TPDFStream* stream) {
+  const TPDFName* mark = pdf_cast<TPDFName>(stream->Dictionary()->GetValue("LC"));
+  return mark && mark->GetValue() == "Zelt";
+}
+
+}  // namespace
+
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : fRoot(root) {
+  fPainter.OnChange = [this](TPDFPainter&) { PainterChanged(); };
+  if (!root) return;
+  fOwner = root->Structure();
+  SelectPage(1);
+}
+
+std::int32_t TPDFPageTree::PageCount() const { return fRoot ? CountOf(fRoot) : 0; }
+
+TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_view key) {
+  std::set<const TPDFDictionary*> visited;
+  for (TPDFDictionary* node = page; node && visited.insert(node).second && visited.size() <= kMaxTreeDepth;
+       node = pdf_cast<TPDFDictionary>(node->GetValue("Parent", true))) {
+    if (TPDFObject* value = node->GetValue(key, true)) return value;
+  }
+  return nullptr;
+}
+
+TPDFDictionary* TPDFPageTree::FindPage(std::int32_t n, TSlot* slot) {
+  if (!fRoot || n < 1 || n > PageCount()) return nullptr;
+  TPDFArray* kids = pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true));
+  if (!kids) return nullptr;
+  if (kids->Count() == PageCount()) {
+    TPDFDictionary* page = pdf_cast<TPDFDictionary>(Resolved(kids->GetItem(n - 1)));
+    if (page && page->GetTypeName() == "Page") {
+      if (slot) *slot = {kids, n - 1, fRoot};
+      return page;
+    }
+  }
+  // A walk down the /Pages nodes whose /Count reaches page n; a node met twice is a cycle and is passed.
+  std::set<const TPDFDictionary*> visited = {fRoot};
+  TPDFDictionary* parent = fRoot;
+  std::int64_t counter = 0;
+  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+    TPDFArray* descend = nullptr;
+    for (std::int32_t i = 0; i < kids->Count() && !descend; ++i) {
+      TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+      if (!reference) continue;
+      TPDFDictionary* node = pdf_cast<TPDFDictionary>(reference->Resolve());
+      if (!node || !visited.insert(node).second) continue;
+      const std::string type = node->GetTypeName();
+      if (type == "Pages") {
+        const std::int64_t total = counter + CountOf(node);
+        if (total < n) {
+          counter = total;
+          continue;
+        }
+        if (TPDFArray* inner = pdf_cast<TPDFArray>(node->GetValue("Kids", true))) {
+          descend = inner;
+          parent = node;
+        }
+      } else if (type == "Page") {
+        if (++counter == n) {
+          if (slot) *slot = {kids, i, parent};
+          return node;
+        }
+      }
+    }
+    if (!descend) return nullptr;
+    kids = descend;
+  }
+  return nullptr;
+}
+
+TPDFDictionary* TPDFPageTree::GetPage(std::int32_t n) {
+  const auto cached = fPageCache.find(n);
+  if (cached != fPageCache.end()) return cached->second;
+  TPDFDictionary* page = FindPage(n, nullptr);
+  if (page) fPageCache.emplace(n, page);
+  return page;
+}
+
+TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* object) {
+  if (!fOwner || !fOwner->OnMakeIndirect) return nullptr;
+  std::int32_t number = 0, generation = 0;
+  fOwner->OnMakeIndirect(object, number, object, generation);
+  return fOwner->NewIndRef(number, generation);
+}
+
+TPDFStream* TPDFPageTree::NewContentStream(bool marked) {
+  TPDFStream* stream = fOwner->NewStream("", false);
+  if (marked) stream->Dictionary()->SetValue("LC", fOwner->NewName("Zelt"));
+  return stream;
+}
+
+void TPDFPageTree::SelectPage(std::int32_t n) {
+  fWidthKnown = fHeightKnown = false;
+  if (n < 1 || n > PageCount()) n = fSelectedNumber;
+  TPDFDictionary* page = GetPage(n);
+  if (!page) {
+    fSelectedPage = nullptr;
+    return;
+  }
+  fSelectedPage = page;
+  fSelectedNumber = n;
+  fContentStreams.clear();
+  fCurrentStream = 0;
+
+  if (TPDFArray* annots = pdf_cast<TPDFArray>(page->GetValue("Annots", true)))
+    fAnnots.SetAnnotsObject(annots);
+  else
+    fAnnots.Clear();
+
+  // Painting goes into a last content stream of our own, marked /LC /Zelt; other streams are never written.
+  TPDFObject* contents = page->GetValue("Contents");
+  if (!contents) {
+    TPDFIndRef* reference = MakeIndirect(NewContentStream(true));
+    if (!reference) return;
+    TPDFObject* items[] = {reference};
+    contents = fOwner->NewArrayOf(items);
+    page->SetValue("Contents", contents);
+  } else if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(contents)) {
+    contents = reference->Resolve();
+    if (!pdf_cast<TPDFArray>(contents)) {
+      TPDFObject* items[] = {reference};
+      contents = fOwner->NewArrayOf(items);
+      page->SetValue("Contents", contents);
+    }
+  }
+  TPDFArray* array = pdf_cast<TPDFArray>(contents);
+  if (!array) return;
+  const TPDFStream* last = pdf_cast<TPDFStream>(Resolved(array->GetItem(array->Count() - 1)));
+  if (!last || !IsMarked(last) || (last->RawData().size() > kMaxPaintedStreamSize && !fJoined))
+    if (TPDFIndRef* reference = MakeIndirect(NewContentStream(true))) array->Add(reference);
+  for (std::int32_t i = 0; i < array->Count(); ++i) {
+    TPDFStream* stream = pdf_cast<TPDFStream>(Resolved(array->GetItem(i)));
+    if (!stream) {
+      stream = NewContentStream(false);
+      TPDFIndRef* reference = MakeIndirect(stream);
+      if (!reference) continue;
+      array->SetItem(i, reference);
+    }
+    fContentStreams.push_back(stream);
+  }
+
+  fPainter.OnChange = nullptr;
+  fPainter.Reset();
+  fPainter.OnChange = [this](TPDFPainter&) { PainterChanged(); };
+  if (!fContentStreams.empty()) fPainter.SetContent(fContentStreams.back()->GetDecodedData());
+  fCurrentStream = ContentStreamCount();
+}
+
+void TPDFPageTree::PainterChanged() {
+  if (fCurrentStream >= 1 && fCurrentStream <= ContentStreamCount())
+    fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->SetData(fPainter.GetContent(), false);
+}
+
+double TPDFPageTree::PageSize(bool width) {
+  if (width ? fWidthKnown : fHeightKnown) return width ? fWidth : fHeight;
+  double w = 0, h = 0;
+  if (const TPDFArray* box = fSelectedPage ? pdf_cast<TPDFArray>(InheritedAttribute(fSelectedPage, "MediaBox")) : nullptr) {
+    w = std::fabs(NumberAt(box, 2) - NumberAt(box, 0));
+    h = std::fabs(NumberAt(box, 3) - NumberAt(box, 1));
+  } else {
+    w = 612;
+    h = 792;
+    if (const TPDFArray* box = fRoot ? pdf_cast<TPDFArray>(fRoot->GetValue("MediaBox", true)) : nullptr) {
+      w = std::fabs(NumberAt(box, 2) - NumberAt(box, 0));
+      h = std::fabs(NumberAt(box, 3) - NumberAt(box, 1));
+    }
+    if (fSelectedPage) {
+      const double values[] = {0, 0, w, h};
+      fSelectedPage->RemoveKey("MediaBox");
+      fSelectedPage->SetValue("MediaBox", fOwner->NewRealArray(values));
+    }
+  }
+  fWidth = w;
+  fHeight = h;
+  fWidthKnown = fHeightKnown = true;
+  return width ? fWidth : fHeight;
+}
+
+double TPDFPageTree::PageWidth() { return PageSize(true); }
+double TPDFPageTree::PageHeight() { return PageSize(false); }
+
+TPDFDictionary* TPDFPageTree::GetResources() {
+  if (!fSelectedPage) return nullptr;
+  // The nearest dictionary up the /Parent chain; an empty one is planted only where no ancestor has any.
+  std::set<const TPDFDictionary*> visited;
+  for (TPDFDictionary* node = fSelectedPage; node && visited.insert(node).second && visited.size() <= kMaxTreeDepth;
+       node = pdf_cast<TPDFDictionary>(node->GetValue("Parent", true))) {
+    if (TPDFDictionary* resources = pdf_cast<TPDFDictionary>(node->GetValue("Resources", true))) return resources;
+  }
+  TPDFDictionary* resources = fOwner->NewDictionary();
+  fSelectedPage->RemoveKey("Resources");
+  fSelectedPage->SetValue("Resources", resources);
+  return resources;
+}
+
+void TPDFPageTree::AddFontResource(const TPDFFont& font) {
+  TPDFDictionary* resources = GetResources();
+  if (!resources || !font.Reference()) return;
+  TPDFDictionary* fonts = pdf_cast<TPDFDictionary>(resources->GetValue("Font", true));
+  if (!fonts) {
+    fonts = fOwner->NewDictionary();
+    resources->SetValue("Font", fonts);
+  }
+  const TPDFIndRef* reference = font.Reference();
+  const TPDFObject* entry = fonts->GetValue(font.ResourceName());
+  const TPDFIndRef* existing = pdf_cast<TPDFIndRef>(entry);
+  if (!entry || (existing && (existing->ObjectNumber() != reference->ObjectNumber() ||
+                              existing->Generation() != reference->Generation())))
+    fonts->SetValue(font.ResourceName(), fOwner->NewIndRef(reference->ObjectNumber(), reference->Generation()));
+}
+
+void TPDFPageTree::AdjustCounts(TPDFDictionary* node, std::int32_t delta) {
+  std::set<const TPDFDictionary*> visited;
+  for (; node && visited.insert(node).second && visited.size() <= kMaxTreeDepth;
+       node = pdf_cast<TPDFDictionary>(node->GetValue("Parent", true))) {
+    TPDFNumeric* count = pdf_cast<TPDFNumeric>(node->GetValue("Count", true));
+    if (count && count->GetValue() + delta >= 0) count->SetValue(count->GetValue() + delta);
+  }
+}
+
+void TPDFPageTree::InsertPages(std::int32_t position, std::int32_t count, double width, double height) {
+  if (fRoot && count > 0 && fOwner->OnMakeIndirect) {
+    TPDFArray* kids = nullptr;
+    TPDFDictionary* parent = fRoot;
+    std::int32_t index = 0;
+    if (position == 1 || position == PageCount() + 1) {
+      kids = pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true));
+      if (kids && position != 1) index = kids->Count();
+    } else {
+      TSlot slot;
+      if (FindPage(position - 1, &slot)) {
+        kids = slot.Kids;
+        index = slot.Index + 1;
+        parent = slot.Parent;
+      }
+    }
+    if (kids) {
+      fPageCache.clear();
+      AdjustCounts(parent, count);
+      for (std::int32_t k = 0; k < count; ++k) {
+        TPDFDictionary* page = fOwner->NewDictionary();
+        page->SetValue("Type", fOwner->NewName("Page"));
+        if (parent->IsIndirect()) page->SetValue("Parent", fOwner->NewIndRef(parent->IndNumber(), parent->IndGeneration()));
+        const double box[] = {0, 0, width, height};
+        page->SetValue("MediaBox", fOwner->NewRealArray(box));
+        page->SetValue("CropBox", fOwner->NewRealArray(box));
+        page->SetValue("Rotate", fOwner->NewNumeric(0));
+        page->SetValue("Resources", fOwner->ParseObject("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"));
+        kids->Insert(index++, MakeIndirect(page));
+        TPDFObject* contents[] = {MakeIndirect(NewContentStream(true))};
+        page->SetValue("Contents", fOwner->NewArrayOf(contents));
+      }
+    }
+  }
+  SelectPage(position);
+}
+
+void TPDFPageTree::DeletePages(std::int32_t startPage, std::int32_t count) {
+  struct TDeleted {
+    TPDFArray* Kids;
+    TPDFObject* Item;
+    TPDFDictionary* Parent;
+  };
+  std::vector<TDeleted> deleted;
+  for (std::int32_t n = std::max(startPage, 1); n < startPage + count && n <= PageCount(); ++n) {
+    TSlot slot;
+    if (FindPage(n, &slot)) deleted.push_back({slot.Kids, slot.Kids->GetItem(slot.Index), slot.Parent});
+  }
+  for (const TDeleted& page : deleted) {
+    page.Kids->Remove(page.Item, false);
+    AdjustCounts(page.Parent, -1);
+  }
+  fPageCache.clear();
+  SelectPage(std::min(fSelectedNumber, PageCount()));
+}
+
+TPDFObject* TPDFPageTree::PageReference(std::int32_t n) {
+  TSlot slot;
+  return FindPage(n, &slot) ? slot.Kids->GetItem(slot.Index) : nullptr;
+}
+
+std::int32_t TPDFPageTree::PageNumberOf(TPDFIndRef* ref) {
+  if (!ref || !fRoot) return 0;
+  if (const TPDFArray* kids = pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true)); kids && kids->Count() == PageCount()) {
+    for (std::int32_t i = 0; i < kids->Count(); ++i) {
+      const TPDFIndRef* item = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+      if (item && item->ObjectNumber() == ref->ObjectNumber() && item->Generation() == ref->Generation()) return i + 1;
+    }
+  }
+  return OnPageNumberOf ? OnPageNumberOf(ref) : 0;
+}
+
+std::string TPDFPageTree::GetContentText() {
+  if (fCurrentStream < 1 || fCurrentStream > ContentStreamCount()) return {};
+  return fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->GetDecodedData();
+}
+
+bool TPDFPageTree::JoinContentStreams() {
+  fJoined = true;
+  if (!fSelectedPage) return false;
+  TPDFArray* contents = pdf_cast<TPDFArray>(fSelectedPage->GetValue("Contents", true));
+  if (!contents || fContentStreams.empty()) return false;
+  std::string text;
+  for (std::int32_t i = 1; i <= ContentStreamCount(); ++i) {
+    fCurrentStream = i;
+    text += ' ';
+    text += GetContentText();
+  }
+  fCurrentStream = 1;
+  for (TPDFStream* stream : fContentStreams) stream->SetRawData({});
+  TPDFStream* first = fContentStreams.front();
+  first->SetData("q\n" + text + "\nQ\n", false);
+  first->Dictionary()->SetValue("LC", fOwner->NewName("Zelt"));
+  fContentStreams.resize(1);
+  while (contents->Count() > 1) contents->Delete(contents->Count() - 1);
+  return true;
+}
+
+}  // namespace pvx

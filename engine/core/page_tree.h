@@ -1,0 +1,89 @@
+// The page tree of a whole-file document: pages by number with their inherited attributes, one selected
+// page whose content streams are prepared for painting, page insertion and deletion.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/page_painter.h"
+#include "engine/core/pdf_structure.h"
+
+namespace pvx {
+
+class TPDFFont;
+
+class TPDFPageTree {
+public:
+  // The 1-based number of the page a reference points to, or 0.
+  using TPageNumberEvent = std::function<std::int32_t(TPDFIndRef*)>;
+
+  // root: the /Pages dictionary, or nullptr for a tree without pages.
+  explicit TPDFPageTree(TPDFDictionary* root);
+
+  // /Count of the root (0 when missing or negative).
+  std::int32_t PageCount() const;
+  TPDFDictionary* GetPage(std::int32_t n);
+  void SelectPage(std::int32_t n);
+  std::int32_t SelectedPageNumber() const { return fSelectedNumber; }
+  TPDFDictionary* SelectedPage() const { return fSelectedPage; }
+  // Size of the selected page from its (inherited) /MediaBox; without one the default size, which the page
+  // then gets as its own /MediaBox.
+  double PageWidth();
+  double PageHeight();
+  // The selected page's resources, its own or inherited from the nearest ancestor that has them.
+  TPDFDictionary* GetResources();
+  void AddFontResource(const TPDFFont& font);
+  void InsertPages(std::int32_t position, std::int32_t count, double width, double height);
+  // Detaches the pages from the tree; their objects stay untouched, since other pages, forms or
+  // annotations may still use their resources and content.
+  void DeletePages(std::int32_t startPage, std::int32_t count);
+  // The /Kids item that stands for page n.
+  TPDFObject* PageReference(std::int32_t n);
+  std::int32_t PageNumberOf(TPDFIndRef* ref);
+  std::int32_t ContentStreamCount() const { return static_cast<std::int32_t>(fContentStreams.size()); }
+  // Decoded data of the current content stream.
+  std::string GetContentText();
+  bool JoinContentStreams();
+  TPDFPainter& Painter() { return fPainter; }
+  TPDFAnnots& Annots() { return fAnnots; }
+
+  // A page attribute that pages inherit (MediaBox, CropBox, Rotate, Resources): the page's own value or that of
+  // the nearest ancestor through /Parent; references resolved; nullptr when none has it.
+  static TPDFObject* InheritedAttribute(TPDFDictionary* page, std::string_view key);
+
+  TPageNumberEvent OnPageNumberOf;
+
+private:
+  struct TSlot {
+    TPDFArray* Kids = nullptr;       // the /Kids array that holds the page
+    std::int32_t Index = 0;          // the page's index in it
+    TPDFDictionary* Parent = nullptr;
+  };
+  // Walks the tree for page n; on the way records where the page stands.
+  TPDFDictionary* FindPage(std::int32_t n, TSlot* slot);
+  TPDFStream* NewContentStream(bool marked);
+  TPDFIndRef* MakeIndirect(TPDFObject* object);
+  double PageSize(bool width);
+  void PainterChanged();
+  void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
+
+  TPDFStructure* fOwner = nullptr;
+  TPDFDictionary* fRoot = nullptr;
+  std::int32_t fSelectedNumber = 0;
+  TPDFDictionary* fSelectedPage = nullptr;
+  std::vector<TPDFStream*> fContentStreams;
+  std::int32_t fCurrentStream = 0;  // 1-based; the stream painter changes go to
+  TPDFPainter fPainter;
+  TPDFAnnots fAnnots;
+  bool fJoined = false;
+  double fWidth = 0, fHeight = 0;
+  bool fWidthKnown = false, fHeightKnown = false;
+  // Pages looked up so far, by number; only pages that exist are ever stored.
+  std::unordered_map<std::int32_t, TPDFDictionary*> fPageCache;
+};
+
+}  // namespace pvx

@@ -1,0 +1,64 @@
+// A stream over an open file descriptor, and the writing of an output file through a temporary file that
+// replaces the target only when the whole output was written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+class TFileStream : public TStream {
+public:
+  // Takes ownership of the descriptor.
+  explicit TFileStream(int handle = -1) : fHandle(handle) {}
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  // Moves to size and ends the file there; throws std::system_error when the file refuses.
+  void SetSize(std::int64_t size) override;
+  // Positional read that leaves the position alone; returns the bytes read.
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
+
+  int Handle() const { return fHandle; }
+
+protected:
+  void SetHandle(int handle) { fHandle = handle; }
+  void Close();
+
+private:
+  int fHandle;
+};
+
+// An output file written through a temporary file beside it (same folder, so the rename cannot cross file
+// systems). Commit renames it over the target; without a successful commit the temporary file is removed and
+// the target stays as it was.
+class TAtomicFileWriter {
+public:
+  explicit TAtomicFileWriter(std::string targetPath);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // False when the temporary file could not be made.
+  bool IsOpen() const { return fStream.Handle() >= 0; }
+  TStream& Stream() { return fStream; }
+  // Flushes the data to disk and renames the temporary file over the target.
+  bool Commit();
+
+private:
+  std::string fTarget;
+  std::string fTemporary;
+  TFileStream fStream;
+  bool fCommitted = false;
+};
+
+// True when both paths name the same existing file (same device and inode).
+bool IsSameFile(const std::string& first, const std::string& second);
+
+}  // namespace pvx

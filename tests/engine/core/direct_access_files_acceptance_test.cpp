@@ -1,0 +1,336 @@
+// Merging and page extraction by direct access, judged by poppler, qpdf and mupdf: page counts, text,
+// page boxes, outlines and form fields of the outputs; refused inputs and outputs leave no file behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine/core/direct_access_files.h"
+#include "platform/os/file_names.h"
+#include "tests/support/json_value.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/qpdf_oracle.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::ShellQuote;
+
+// " -upw P" for poppler, " --password=P" for qpdf.
+std::string PasswordOption(const std::string& option, const std::string& password) {
+  if (password.empty()) return "";
+  return option.starts_with("--") ? " " + option + "=" + ShellQuote(password) : " " + option + " " + ShellQuote(password);
+}
+
+// pdftotext of one page (0: the whole file).
+std::string PageText(const std::string& file, int page, const std::string& password = "") {
+  const std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  return test::RunCommand("pdftotext" + range + PasswordOption("-upw", password) + " " + ShellQuote(file) + " -")
+      .Output;
+}
+
+// pdfinfo -box of one page, without the page number, so that pages of two files compare.
+std::string PageBoxes(const std::string& file, int page, const std::string& password = "") {
+  const std::string output = test::RunCommand("pdfinfo -box -f " + std::to_string(page) + " -l " +
+                                              std::to_string(page) + PasswordOption("-upw", password) + " " +
+                                              ShellQuote(file))
+                                 .Output;
+  std::istringstream lines(output);
+  std::string line, boxes;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("Page ")) continue;
+    // "Page", blanks, the page number, a blank: what follows is the same for equal pages.
+    const std::size_t number = line.find_first_not_of(' ', 4);
+    const std::size_t rest = line.find(' ', number);
+    if (rest != std::string::npos) boxes += line.substr(rest + 1) + "\n";
+  }
+  return boxes;
+}
+
+void ExpectQpdfClean(const std::string& file, const std::string& password = "") {
+  const auto check =
+      test::RunCommand("qpdf --check" + PasswordOption("--password", password) + " " + ShellQuote(file) + " 2>&1");
+  EXPECT_EQ(check.Status, 0) << file << "\n" << check.Output;
+  EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
+}
+
+std::vector<std::string> OutlineTitles(const std::string& file) {
+  const std::string output = test::RunCommand("mutool show " + ShellQuote(file) + " outline 2>/dev/null").Output;
+  std::vector<std::string> titles;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.find('"', open + 1);
+    if (open != std::string::npos && close != std::string::npos) titles.push_back(line.substr(open + 1, close - open - 1));
+  }
+  return titles;
+}
+
+std::vector<std::string> FieldNames(const std::string& file) {
+  const auto json = test::RunCommand("qpdf --json=2 --json-key=acroform " + ShellQuote(file));
+  std::vector<std::string> names;
+  if (json.Status != 0) return names;
+  const test::TJsonValue document = test::ParseJson(json.Output);
+  if (const test::TJsonValue* form = document.Find("acroform"))
+    if (const test::TJsonValue* fields = form->Find("fields"))
+      for (const test::TJsonValue& field : fields->Array) names.push_back(field.Find("fullname")->String);
+  return names;
+}
+
+int Merge(const std::string& first, const std::string& second, const std::string& output) {
+  return MergeTwoFiles(PathToWide(first), PathToWide(second), PathToWide(output));
+}
+
+int Extract(const std::string& input, const std::string& output, const std::string& pages,
+            const std::string& password = "") {
+  return ExtractFilePages(PathToWide(input), PathToWide(output), pages, PathToWide(password));
+}
+
+// A one-file page with a text line in Helvetica, as objects from number first on: the page, its content.
+std::vector<std::string> TextPage(int parent, int first, int font, const std::string& text, const std::string& extra = "") {
+  return {"<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [ 0 0 300 300 ] /Contents " +
+              std::to_string(first + 1) + " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> " +
+              extra + " >>",
+          test::StreamBody("", "BT /F1 18 Tf 20 150 Td (" + text + ") Tj ET")};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// One page, one text field with a value (and the appearance settings to show it), one bookmark; the form
+// dictionary written directly in the catalogue.
+std::string FormFileAlpha() {
+  return test::BuildPdf(Join({
+      {"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R /AcroForm << /Fields [ 6 0 R ] >> >>",
+       "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+      TextPage(2, 3, 7, "Alpha page", "/Annots [ 6 0 R ]"),
+      {"<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (alphaField) /V (a) /DA (/F1 12 Tf 0 g) /Rect [ 20 20 120 40 ] /P 3 0 R >>",
+       kHelvetica, "<< /Title (Alpha) /Parent 5 0 R /Dest [ 3 0 R /Fit ] >>"},
+  }));
+}
+
+// Two pages, two text fields, two bookmarks; the form dictionary an object of its own.
+std::string FormFileBeta() {
+  return test::BuildPdf(Join({
+      {"<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /AcroForm 8 0 R >>",
+       "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>"},
+      TextPage(2, 3, 11, "Beta page one", "/Annots [ 9 0 R ]"),
+      TextPage(2, 5, 11, "Beta page two", "/Annots [ 10 0 R ]"),
+      {"<< /Type /Outlines /First 12 0 R /Last 13 0 R /Count 2 >>",
+       "<< /Fields [ 9 0 R 10 0 R ] /NeedAppearances true >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (betaField1) /Rect [ 20 20 120 40 ] /P 3 0 R >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (betaField2) /Rect [ 20 20 120 40 ] /P 5 0 R >>", kHelvetica,
+       "<< /Title (Beta1) /Parent 7 0 R /Next 13 0 R /Dest [ 3 0 R /Fit ] >>",
+       "<< /Title (Beta2) /Parent 7 0 R /Prev 12 0 R /Dest [ 5 0 R /Fit ] >>"},
+  }));
+}
+
+// Rewrites a file with object streams and a cross-reference stream.
+std::string WithObjectStreams(const test::TTempDir& temp, const std::string& file, const std::string& name) {
+  const std::string output = temp.File(name);
+  const auto qpdf = test::RunCommand("qpdf --object-streams=generate " + ShellQuote(file) + " " + ShellQuote(output));
+  EXPECT_EQ(qpdf.Status, 0);
+  return output;
+}
+
+void ExpectMerged(const std::string& first, const std::string& second, const std::string& output) {
+  ASSERT_EQ(Merge(first, second, output), kDirectAccessDone);
+  ExpectQpdfClean(output);
+  EXPECT_EQ(test::PdfinfoPages(output), test::PdfinfoPages(first) + test::PdfinfoPages(second));
+  EXPECT_EQ(PageText(output, 0), PageText(first, 0) + PageText(second, 0));
+  std::vector<std::string> titles = OutlineTitles(first);
+  const std::vector<std::string> secondTitles = OutlineTitles(second);
+  titles.insert(titles.end(), secondTitles.begin(), secondTitles.end());
+  EXPECT_EQ(OutlineTitles(output), titles);
+}
+
+TEST(DirectAccessMergeAcceptance, ClassicTableAndObjectStreamFilesInBothOrders) {
+  test::TTempDir temp;
+  const std::string classic = test::TestDataPath("pdf/rl-truetype.pdf");
+  const std::string streams = test::TestDataPath("pdf/tex-objstm.pdf");
+  ExpectMerged(classic, streams, temp.File("classic-first.pdf"));
+  ExpectMerged(streams, classic, temp.File("streams-first.pdf"));
+}
+
+TEST(DirectAccessMergeAcceptance, FormFieldsAndOutlinesOfBothFiles) {
+  test::TTempDir temp;
+  const std::string alpha = temp.File("alpha.pdf");
+  test::WriteFileBytes(alpha, FormFileAlpha());
+  const std::string betaClassic = temp.File("beta-classic.pdf");
+  test::WriteFileBytes(betaClassic, FormFileBeta());
+  const std::string beta = WithObjectStreams(temp, betaClassic, "beta.pdf");
+  const std::string alphaStreams = WithObjectStreams(temp, alpha, "alpha-streams.pdf");
+
+  const struct {
+    std::string first, second;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {alpha, beta, {"alphaField", "betaField1", "betaField2"}},
+      {beta, alpha, {"betaField1", "betaField2", "alphaField"}},
+      {alphaStreams, betaClassic, {"alphaField", "betaField1", "betaField2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " + " + c.second);
+    const std::string output = temp.File("merged.pdf");
+    ExpectMerged(c.first, c.second, output);
+    EXPECT_EQ(FieldNames(output), c.fields);
+  }
+  // A first file without a form gets one holding the second file's fields.
+  const std::string output = temp.File("merged.pdf");
+  ASSERT_EQ(Merge(test::TestDataPath("pdf/gs-manpage.pdf"), beta, output), kDirectAccessDone);
+  ExpectQpdfClean(output);
+  EXPECT_EQ(FieldNames(output), (std::vector<std::string>{"betaField1", "betaField2"}));
+  EXPECT_EQ(OutlineTitles(output), (std::vector<std::string>{"Beta1", "Beta2"}));
+}
+
+TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
+  test::TTempDir temp;
+  const std::string plain = test::TestDataPath("pdf/gs-manpage.pdf");
+  const std::string notPdf = temp.File("not.pdf");
+  test::WriteFileBytes(notPdf, "just some text\n");
+  const std::string copy = temp.File("copy.pdf");
+  std::filesystem::copy_file(plain, copy);
+  const std::string link = temp.File("link.pdf");
+  std::filesystem::create_hard_link(copy, link);
+
+  const struct {
+    std::string first, second, output;
+    int result;
+  } cases[] = {
+      {plain, test::TestDataPath("pdf/enc-aes-128.pdf"), temp.File("out.pdf"), kEncryptedMergeInput},
+      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput},
+      {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess},
+      {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable},
+      {plain, temp.File("missing.pdf"), temp.File("no-folder/out.pdf"), kInputUnreadable},
+      {plain, plain, temp.File("no-folder/out.pdf"), kOutputNotWritable},
+      // Written over one of its inputs, also by another name of the same file.
+      {copy, plain, copy, kOutputNotWritable},
+      {plain, copy, link, kOutputNotWritable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " + " + c.second + " -> " + c.output);
+    const bool existed = std::filesystem::exists(c.output);
+    EXPECT_EQ(Merge(c.first, c.second, c.output), c.result);
+    EXPECT_EQ(std::filesystem::exists(c.output), existed);
+  }
+  EXPECT_EQ(test::ReadFileBytes(copy), test::ReadFileBytes(plain));
+  // Nothing is left beside the outputs either.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u);
+
+  // The probe reports the refusal of an encrypted input by its code.
+  const auto probe = test::RunCommand(std::string(PVX_PDFPROBE) + " merge " + ShellQuote(temp.File("out.pdf")) + " " +
+                                      ShellQuote(plain) + " " + ShellQuote(test::TestDataPath("pdf/enc-rc4-40.pdf")));
+  EXPECT_EQ(probe.Status, 1);
+  EXPECT_EQ(probe.Output, "error 410\n");
+}
+
+// Pages on intermediate /Pages nodes that carry MediaBox, CropBox, Rotate and Resources, both directly
+// and behind references.
+std::string InheritingFile() {
+  auto page = [](int parent, int content) {
+    return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " + std::to_string(content) + " 0 R >>";
+  };
+  auto text = [](const std::string& line) { return test::StreamBody("", "BT /F1 18 Tf 30 60 Td (" + line + ") Tj ET"); };
+  return test::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 4 /MediaBox [ 0 0 612 792 ] >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [ 5 0 R 6 0 R ] /Count 2 /MediaBox [ 0 0 400 500 ] /Rotate 90 "
+      "/Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [ 7 0 R 15 0 R ] /Count 2 /CropBox [ 10 20 300 400 ] /Resources 10 0 R >>",
+      page(3, 11), page(3, 12), page(4, 13),
+      "<< /Type /Page /Parent 15 0 R /Contents 14 0 R /Rotate 180 /MediaBox [ 0 0 350 450 ] >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Font << /F1 16 0 R >> >>",
+      text("first page"), text("second page"), text("third page"), text("fourth page"),
+      "<< /Type /Pages /Parent 4 0 R /Kids [ 8 0 R ] /Count 1 /Rotate 270 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+  });
+}
+
+void ExpectExtracted(const std::string& source, const std::string& pages, const std::vector<int>& expected,
+                     const std::string& password = "") {
+  SCOPED_TRACE(source + " pages " + pages);
+  test::TTempDir temp;
+  const std::string output = temp.File("extracted.pdf");
+  ASSERT_EQ(Extract(source, output, pages, password), kDirectAccessDone);
+  ExpectQpdfClean(output, password);
+  ASSERT_EQ(test::PdfinfoPages(output, password), static_cast<int>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int page = static_cast<int>(i) + 1;
+    EXPECT_EQ(PageBoxes(output, page, password), PageBoxes(source, expected[i], password)) << "page " << page;
+    EXPECT_EQ(PageText(output, page, password), PageText(source, expected[i], password)) << "page " << page;
+  }
+}
+
+TEST(DirectAccessExtractionAcceptance, PagesKeepTheirBoxesAndText) {
+  test::TTempDir temp;
+  const std::string inheriting = temp.File("inheriting.pdf");
+  test::WriteFileBytes(inheriting, InheritingFile());
+  const std::string inheritingStreams = WithObjectStreams(temp, inheriting, "inheriting-streams.pdf");
+  for (const std::string& source : {test::TestDataPath("pdf/tex-manual.pdf"), test::TestDataPath("pdf/gs-manpage.pdf"),
+                                    test::TestDataPath("pdf/linearized.pdf"), inheriting, inheritingStreams}) {
+    ExpectExtracted(source, "2-3", {2, 3});
+    ExpectExtracted(source, "4,1", {4, 1});
+    ExpectExtracted(source, "3,1,3", {3, 1, 3});
+  }
+  ExpectExtracted(test::TestDataPath("pdf/tex-objstm.pdf"), "5,1", {5, 1});
+  ExpectExtracted(inheriting, "4,2-3,9", {4, 2, 3});
+}
+
+TEST(DirectAccessExtractionAcceptance, EncryptedFilesStayEncrypted) {
+  ExpectExtracted(test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), "3,1,3", {3, 1, 3});
+  for (const char* file : {"enc-rc4-40.pdf", "enc-rc4-128.pdf", "enc-aes-128.pdf", "enc-aes-256.pdf"})
+    ExpectExtracted(test::TestDataPath(std::string("pdf/") + file), "3,1", {3, 1}, "user1");
+  // The owner password opens the file as well; the output keeps both passwords.
+  test::TTempDir temp;
+  const std::string output = temp.File("out.pdf");
+  ASSERT_EQ(Extract(test::TestDataPath("pdf/enc-rc4-128.pdf"), output, "2", "owner1"), kDirectAccessDone);
+  EXPECT_EQ(test::PdfinfoPages(output, "user1"), 1);
+}
+
+TEST(DirectAccessExtractionAcceptance, RefusedExtractionsLeaveNoFile) {
+  test::TTempDir temp;
+  const std::string source = test::TestDataPath("pdf/gs-manpage.pdf");
+  const std::string existing = temp.File("existing.pdf");
+  test::WriteFileBytes(existing, "old content");
+  const struct {
+    std::string input, output, pages, password;
+    int result;
+  } cases[] = {
+      {source, temp.File("out.pdf"), "7-9", "", kEmptyPageSelection},
+      {source, temp.File("out.pdf"), "", "", kEmptyPageSelection},
+      {source, existing, "x", "", kEmptyPageSelection},
+      {test::TestDataPath("pdf/enc-aes-128.pdf"), temp.File("out.pdf"), "1", "", kWrongPassword},
+      {test::TestDataPath("pdf/enc-aes-128.pdf"), temp.File("out.pdf"), "1", "wrong", kWrongPassword},
+      {existing, temp.File("out.pdf"), "1", "", kNotReadableByDirectAccess},
+      {temp.File("missing.pdf"), temp.File("out.pdf"), "1", "", kInputUnreadable},
+      {source, source, "1", "", kOutputNotWritable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " -> " + c.output + " pages " + c.pages);
+    EXPECT_EQ(Extract(c.input, c.output, c.pages, c.password), c.result);
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out.pdf")));
+  }
+  EXPECT_EQ(test::ReadFileBytes(existing), "old content");
+
+  // The probe: a successful extraction, then an empty selection reported by its code.
+  const std::string output = temp.File("probe.pdf");
+  EXPECT_EQ(test::Probe("extract " + ShellQuote(source) + " " + ShellQuote(output) + " --pages 2"), "done\n");
+  EXPECT_EQ(test::PdfinfoPages(output), 1);
+  const auto empty = test::RunCommand(std::string(PVX_PDFPROBE) + " extract " + ShellQuote(source) + " " +
+                                      ShellQuote(temp.File("none.pdf")) + " --pages 99");
+  EXPECT_EQ(empty.Output, "error 412\n");
+}
+
+}  // namespace
+}  // namespace pvx

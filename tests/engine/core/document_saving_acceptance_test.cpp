@@ -1,0 +1,221 @@
+// The page tree and whole-document saving against poppler and qpdf: page boxes as pdfinfo reports them,
+// saved files that qpdf accepts with the same text, encryption in four strengths, page deletion, painting.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/json_value.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/qpdf_oracle.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::Probe;
+using test::ShellQuote;
+
+const char* const kFiles[] = {"tex-objstm.pdf",  "tex-links.pdf",  "tex-manual.pdf",  "tex-form.pdf",
+                              "xref-stream.pdf", "linearized.pdf", "gs-manpage.pdf",  "rl-truetype.pdf",
+                              "img-dct.pdf",     "img-flate.pdf",  "img-ccitt.pdf",   "img-alpha.pdf",
+                              "enc-rc4-40.pdf",  "enc-rc4-128.pdf", "enc-aes-128.pdf", "enc-aes-256.pdf",
+                              "enc-aes-256-nouser.pdf"};
+
+// The user password of the shared encrypted files (the no-user one opens with an empty one).
+std::string PasswordOf(const std::string& name) {
+  return name.starts_with("enc-") && name != "enc-aes-256-nouser.pdf" ? "user1" : "";
+}
+
+std::string PasswordOption(const std::string& password, const char* option = "--password") {
+  return password.empty() ? "" : std::string(" ") + option + " " + ShellQuote(password);
+}
+
+std::string QpdfPasswordOption(const std::string& password) {
+  return password.empty() ? "" : " --password=" + ShellQuote(password);
+}
+
+std::string Text(const std::string& file, const std::string& password = "", int page = 0) {
+  const std::string pages = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  return test::RunCommand("pdftotext" + pages + PasswordOption(password, "-upw") + " " + ShellQuote(file) + " -")
+      .Output;
+}
+
+bool QpdfClean(const std::string& file, const std::string& password = "") {
+  const auto check = test::RunCommand("qpdf --check" + QpdfPasswordOption(password) + " " +
+                                      ShellQuote(file) + " 2>&1");
+  return check.Status == 0 && check.Output.find("No syntax or stream encoding errors") != std::string::npos;
+}
+
+// pdfinfo -box as "N MediaBox a b c d CropBox a b c d Rotate r" lines, as pdfprobe pages prints them.
+std::string PdfinfoBoxes(const std::string& file, const std::string& password) {
+  const auto info = test::RunCommand("pdfinfo -box -f 1 -l 100000" + PasswordOption(password, "-upw") + " " +
+                                     ShellQuote(file));
+  std::map<int, std::string> media, crop, rotate;
+  std::istringstream lines(info.Output);
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0;
+    char kind[16];
+    double a, b, c, d;
+    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, kind, &a, &b, &c, &d) == 6) {
+      char box[64];
+      std::snprintf(box, sizeof box, "%.2f %.2f %.2f %.2f", a, b, c, d);
+      if (std::string(kind) == "MediaBox") media[page] = box;
+      if (std::string(kind) == "CropBox") crop[page] = box;
+    } else if (std::sscanf(line.c_str(), "Page %d rot: %lf", &page, &a) == 2) {
+      rotate[page] = std::to_string(static_cast<int>(a));
+    }
+  }
+  std::string result;
+  for (const auto& [page, box] : media)
+    result += std::to_string(page) + " MediaBox " + box + " CropBox " + crop[page] + " Rotate " + rotate[page] + "\n";
+  return result;
+}
+
+class SavingAcceptance : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SavingAcceptance, PagesMatchPdfinfoAndSavedFilesKeepTheirText) {
+  const std::string name = GetParam();
+  const std::string file = test::TestDataPath("pdf/" + name);
+  const std::string password = PasswordOf(name);
+  EXPECT_EQ(Probe("pages " + ShellQuote(file) + PasswordOption(password)), PdfinfoBoxes(file, password));
+
+  test::TTempDir temp;
+  const std::string saved = temp.File("saved.pdf");
+  Probe("save " + ShellQuote(file) + " " + ShellQuote(saved) + PasswordOption(password) + " --decrypt");
+  EXPECT_TRUE(QpdfClean(saved)) << name;
+  EXPECT_EQ(Text(saved), Text(file, password)) << name;
+  EXPECT_EQ(Probe("pages " + ShellQuote(saved)), PdfinfoBoxes(file, password));
+
+  // Saved with the encryption kept, the file opens with the same password and holds the same text.
+  if (name.starts_with("enc-")) {
+    const std::string encrypted = temp.File("encrypted.pdf");
+    Probe("save " + ShellQuote(file) + " " + ShellQuote(encrypted) + PasswordOption(password));
+    EXPECT_TRUE(QpdfClean(encrypted, password)) << name;
+    EXPECT_EQ(Text(encrypted, password), Text(file, password)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedTestData, SavingAcceptance, ::testing::ValuesIn(kFiles), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+TEST(SavingAcceptance, InheritanceThroughTwoLevelsOfPagesNodes) {
+  test::TTempDir temp;
+  const std::string file = temp.File("nested.pdf");
+  test::WriteFileBytes(file, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                             "<< /Type /Pages /Kids [ 3 0 R ] /Count 2 /MediaBox [ 0 0 500 600 ] "
+                                             "/Rotate 270 >>",
+                                             "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R 5 0 R ] /Count 2 "
+                                             "/CropBox [ 20 30 400 500 ] >>",
+                                             "<< /Type /Page /Parent 3 0 R >>",
+                                             "<< /Type /Page /Parent 3 0 R /Rotate 90 /MediaBox [ 0 0 300 300 ] >>"}));
+  EXPECT_EQ(Probe("pages " + ShellQuote(file)), PdfinfoBoxes(file, ""));
+}
+
+TEST(SavingAcceptance, EncryptsInFourStrengths) {
+  const std::string source = test::TestDataPath("pdf/rl-truetype.pdf");
+  const struct {
+    int strength;
+    int v, r, bits;
+    const char* method;
+  } cases[] = {{0, 1, 2, 40, "RC4"}, {1, 2, 3, 128, "RC4"}, {2, 4, 4, 128, "AESv2"}, {3, 5, 6, 256, "AESv3"}};
+  for (const auto& c : cases) {
+    test::TTempDir temp;
+    const std::string out = temp.File("encrypted.pdf");
+    // Print and copy allowed, modify and annotate not; of set B only assembly.
+    Probe("save " + ShellQuote(source) + " " + ShellQuote(out) + " --encrypt " + std::to_string(c.strength) +
+          " --user us --owner ow --perm-a 3 --perm-b 4");
+    const auto json = test::RunCommand("qpdf --json=2 --json-key=encrypt --password=us " + ShellQuote(out));
+    ASSERT_EQ(json.Status, 0);
+    const test::TJsonValue document = test::ParseJson(json.Output);
+    const test::TJsonValue* encrypt = document.Find("encrypt");
+    const test::TJsonValue* parameters = encrypt->Find("parameters");
+    EXPECT_EQ(parameters->Find("V")->Number, c.v);
+    EXPECT_EQ(parameters->Find("R")->Number, c.r);
+    EXPECT_EQ(parameters->Find("bits")->Number, c.bits);
+    EXPECT_EQ(parameters->Find("method")->String, c.method);
+    const test::TJsonValue* capabilities = encrypt->Find("capabilities");
+    EXPECT_TRUE(capabilities->Find("printlow")->Boolean);
+    EXPECT_TRUE(capabilities->Find("extract")->Boolean);
+    EXPECT_FALSE(capabilities->Find("modifyother")->Boolean);
+    EXPECT_FALSE(capabilities->Find("modifyannotations")->Boolean);
+    if (c.strength != 0) {
+      EXPECT_TRUE(capabilities->Find("modifyassembly")->Boolean);
+      EXPECT_FALSE(capabilities->Find("modifyforms")->Boolean);
+    }
+    EXPECT_TRUE(QpdfClean(out, "us"));
+    const std::string text = Text(source);
+    EXPECT_EQ(Text(out, "us"), text);
+    EXPECT_EQ(test::RunCommand("pdftotext -opw ow " + ShellQuote(out) + " -").Output, text);
+    EXPECT_NE(Probe("info " + ShellQuote(out) + " --password us").find("password=user"), std::string::npos);
+    EXPECT_NE(Probe("info " + ShellQuote(out) + " --password ow").find("password=owner"), std::string::npos);
+  }
+}
+
+TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
+  test::TTempDir temp;
+  const std::string file = temp.File("shared-form.pdf");
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [ 4 0 R 5 0 R 6 0 R 7 0 R ] /Count 4 "
+                                      "/MediaBox [ 0 0 200 200 ] >>",
+                                      test::StreamBody("/Type /XObject /Subtype /Form /BBox [ 0 0 200 200 ]",
+                                                       "0 0 1 rg 20 20 160 160 re f 1 0 0 rg 60 60 m 140 140 l 5 w S")};
+  for (int page = 0; page < 4; ++page)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Shared 3 0 R >> >> /Contents " +
+                      std::to_string(8 + page) + " 0 R >>");
+  for (int page = 0; page < 4; ++page)
+    objects.push_back(test::StreamBody("", "q 0." + std::to_string(page + 5) + " 0 0 0." + std::to_string(page + 5) +
+                                               " 10 10 cm /Shared Do Q"));
+  test::WriteFileBytes(file, test::BuildPdf(objects));
+
+  const std::string out = temp.File("deleted.pdf");
+  Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 2-3");
+  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_EQ(test::PdfinfoPages(out), 2);
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}}) {
+    const std::string before = temp.File("before");
+    const std::string after = temp.File("after");
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(original) + " -l " + std::to_string(original) +
+                     " -singlefile " + ShellQuote(file) + " " + ShellQuote(before));
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) + " -singlefile " +
+                     ShellQuote(out) + " " + ShellQuote(after));
+    EXPECT_TRUE(test::ReadFileBytes(before + ".ppm") == test::ReadFileBytes(after + ".ppm")) << "page " << kept;
+  }
+}
+
+TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
+  test::TTempDir temp;
+  const std::string out = temp.File("stamped.pdf");
+  const std::string source = test::TestDataPath("pdf/tex-manual.pdf");
+  Probe("stamp " + ShellQuote(source) + " " + ShellQuote(out) + " --page 3 --text " + ShellQuote("Stamped (here)"));
+  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_NE(Text(out, "", 3).find("Stamped (here)"), std::string::npos);
+  EXPECT_EQ(Text(out, "", 2), Text(source, "", 2));
+}
+
+TEST(SavingAcceptance, AFailedSaveLeavesTheTargetAsItWas) {
+  test::TTempDir temp;
+  // An object number beyond what a cross-reference table may hold: the save is refused.
+  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"});
+  file.insert(file.find("xref"), "9000000 0 obj\nnull\nendobj\n");
+  const std::size_t offset = file.find("9000000 0 obj");
+  char entry[40];
+  std::snprintf(entry, sizeof entry, "9000000 1\n%010zu 00000 n \n", offset);
+  file.insert(file.find("trailer"), entry);
+  const std::string startxref = file.substr(file.rfind("startxref\n") + 10);
+  file.replace(file.rfind("startxref\n") + 10, startxref.find('\n'), std::to_string(file.find("xref\n")));
+  const std::string in = temp.File("huge-number.pdf");
+  test::WriteFileBytes(in, file);
+  const std::string target = temp.File("target.pdf");
+  test::WriteFileBytes(target, "precious");
+  const auto result = test::RunCommand(std::string(PVX_PDFPROBE) + " save " + ShellQuote(in) + " " + ShellQuote(target));
+  EXPECT_NE(result.Status, 0);
+  EXPECT_EQ(test::ReadFileBytes(target), "precious");
+  EXPECT_EQ(test::RunCommand("ls " + ShellQuote(temp.Path()) + " | wc -l").Output, "2\n");
+}
+
+}  // namespace
+}  // namespace pvx

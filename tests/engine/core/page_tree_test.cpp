@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/pdf_document.h"
+#include "engine/core/pdf_font.h"
+#include "tests/support/pdf_builder.h"
+
+namespace pvx {
+namespace {
+
+// Root 2 with an intermediate node 3 (pages 4 and 5) and a page 6 directly under the root; the
+// intermediate node carries MediaBox, Rotate and Resources, the root another MediaBox.
+std::string NestedTree(const std::string& rootCount = "3") {
+  return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [ 3 0 R 6 0 R ] /Count " + rootCount + " /MediaBox [ 0 0 100 200 ] >>",
+                         "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R 5 0 R ] /Count 2 /MediaBox [ 0 0 300 400 ] "
+                         "/Rotate 90 /Resources << /Font << /F0 7 0 R >> >> >>",
+                         "<< /Type /Page /Parent 3 0 R /Contents 8 0 R >>",
+                         "<< /Type /Page /Parent 3 0 R /CropBox [ 10 10 50 50 ] >>",
+                         "<< /Type /Page /Parent 2 0 R >>",
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                         test::StreamBody("", "0 0 m 10 10 l S")});
+}
+
+TPDFDictionary* Dictionary(TPDFObject* object) { return pdf_cast<TPDFDictionary>(object); }
+
+TEST(PageTreeTest, FindsPagesThroughIntermediateNodesWithInheritedAttributes) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(NestedTree(), u""), 0);
+  TPDFPageTree& tree = document.PageTree();
+  ASSERT_EQ(tree.PageCount(), 3);
+  EXPECT_EQ(tree.GetPage(1)->IndNumber(), 4);
+  EXPECT_EQ(tree.GetPage(2)->IndNumber(), 5);
+  EXPECT_EQ(tree.GetPage(3)->IndNumber(), 6);
+  EXPECT_EQ(tree.GetPage(4), nullptr);
+  EXPECT_EQ(tree.GetPage(0), nullptr);
+
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(1), "MediaBox")->SaveToString(), "[ 0 0 300 400 ]");
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(3), "MediaBox")->SaveToString(), "[ 0 0 100 200 ]");
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(2), "Rotate")->SaveToString(), "90");
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(3), "Rotate"), nullptr);
+
+  tree.SelectPage(2);
+  EXPECT_EQ(tree.PageWidth(), 300);
+  EXPECT_EQ(tree.PageHeight(), 400);
+  // Resources come from the nearest ancestor that has them; none is planted on the page.
+  EXPECT_NE(tree.GetResources()->GetValue("Font"), nullptr);
+  EXPECT_EQ(tree.SelectedPage()->GetValue("Resources"), nullptr);
+
+  EXPECT_EQ(tree.PageNumberOf(pdf_cast<TPDFIndRef>(tree.PageReference(3))), 3);
+  EXPECT_EQ(tree.PageNumberOf(pdf_cast<TPDFIndRef>(tree.PageReference(2))), 2);
+  EXPECT_EQ(tree.SelectedPageNumber(), 2);
+}
+
+TEST(PageTreeTest, SelectingAPagePreparesAContentStreamOfOurOwn) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(NestedTree(), u""), 0);
+  TPDFPageTree& tree = document.PageTree();
+  // Page 1 had one unmarked stream: /Contents became an array with a new marked stream after it.
+  const TPDFArray* contents = pdf_cast<TPDFArray>(tree.GetPage(1)->GetValue("Contents"));
+  ASSERT_NE(contents, nullptr);
+  ASSERT_EQ(contents->Count(), 2);
+  EXPECT_EQ(contents->GetItem(0)->SaveToString(), "8 0 R");
+  const TPDFStream* marked = pdf_cast<TPDFStream>(pdf_cast<TPDFIndRef>(contents->GetItem(1))->Resolve());
+  EXPECT_EQ(marked->Dictionary()->GetValue("LC")->SaveToString(), "/Zelt");
+  EXPECT_EQ(tree.ContentStreamCount(), 2);
+
+  // Selecting again adds nothing; painting goes into the marked stream only.
+  tree.SelectPage(3);
+  tree.SelectPage(1);
+  EXPECT_EQ(contents->Count(), 2);
+  tree.Painter().Append("1 0 0 RG", '\n');
+  EXPECT_EQ(marked->GetDecodedData(), "1 0 0 RG\n");
+  EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(8))->GetDecodedData(), "0 0 m 10 10 l S");
+
+  // A page without any /MediaBox up its chain reports and gains the default size.
+  TPDFDocument bare;
+  ASSERT_EQ(bare.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R >>"}),
+                                u""),
+            0);
+  EXPECT_EQ(bare.PageTree().PageWidth(), 612);
+  EXPECT_EQ(bare.PageTree().PageHeight(), 792);
+  EXPECT_EQ(bare.PageTree().SelectedPage()->GetValue("MediaBox")->SaveToString(), "[ 0 0 612 792 ]");
+}
+
+TEST(PageTreeTest, LargeMarkedStreamsGetAFreshOneUnlessJoined) {
+  const std::string big(500001, ' ');
+  for (const bool large : {false, true}) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                                      "<< /Type /Page /Parent 2 0 R /Contents [ 4 0 R ] >>",
+                                                      test::StreamBody("/LC /Zelt", large ? big : "q Q")}),
+                                      u""),
+              0);
+    EXPECT_EQ(document.PageTree().ContentStreamCount(), large ? 2 : 1);
+    document.PageTree().JoinContentStreams();
+    document.PageTree().SelectPage(1);
+    EXPECT_EQ(document.PageTree().ContentStreamCount(), 1);
+  }
+}
+
+TEST(PageTreeTest, InsertingAndDeletingPagesKeepsCountsAndObjects) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(NestedTree(), u""), 0);
+  TPDFPageTree& tree = document.PageTree();
+  tree.InsertPages(tree.PageCount() + 1, 2, 612, 792);
+  EXPECT_EQ(tree.PageCount(), 5);
+  EXPECT_EQ(tree.SelectedPageNumber(), 4);
+  EXPECT_EQ(tree.ContentStreamCount(), 1);
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(5), "MediaBox")->SaveToString(), "[ 0 0 612 792 ]");
+
+  // Inserting after page 1 goes into the intermediate node, whose count grows with the root's.
+  tree.InsertPages(2, 1, 200, 200);
+  EXPECT_EQ(tree.PageCount(), 6);
+  EXPECT_EQ(Dictionary(document.OnResolveReference(3))->GetIntegerValue("Count", 0), 3);
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(2), "MediaBox")->SaveToString(), "[ 0 0 200 200 ]");
+  EXPECT_EQ(tree.GetPage(3)->IndNumber(), 5);
+
+  // Deleting detaches the pages; their content and the shared resources stay as they were.
+  tree.DeletePages(1, 2);
+  EXPECT_EQ(tree.PageCount(), 4);
+  EXPECT_EQ(tree.GetPage(1)->IndNumber(), 5);
+  EXPECT_EQ(Dictionary(document.OnResolveReference(3))->GetIntegerValue("Count", 0), 1);
+  EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(8))->GetDecodedData(), "0 0 m 10 10 l S");
+  EXPECT_NE(Dictionary(document.OnResolveReference(3))->GetValue("Resources"), nullptr);
+}
+
+TEST(PageTreeTest, HostileTreesEndTheWalk) {
+  // /Kids that cycle back, and a /Count of 2^31 - 1 with two real pages.
+  TPDFDocument cyclic;
+  ASSERT_EQ(cyclic.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [ 3 0 R ] /Count 5 >>",
+                                                  "<< /Type /Pages /Parent 2 0 R /Kids [ 3 0 R 2 0 R 4 0 R ] /Count 5 >>",
+                                                  "<< /Type /Page /Parent 3 0 R >>"}),
+                                  u""),
+            0);
+  EXPECT_NE(cyclic.PageTree().GetPage(1), nullptr);
+  EXPECT_EQ(cyclic.PageTree().GetPage(2), nullptr);
+  EXPECT_EQ(cyclic.PageNumberOfReference(cyclic.Structure().NewIndRef(99, 0)), 0);
+
+  TPDFDocument huge;
+  ASSERT_EQ(huge.LoadFromString(NestedTree("2147483647"), u""), 0);
+  EXPECT_EQ(huge.PageTree().PageCount(), 2147483647);
+  EXPECT_EQ(huge.PageTree().GetPage(2147483647), nullptr);
+  EXPECT_EQ(huge.PageTree().GetPage(3)->IndNumber(), 6);
+
+  // A parent chain that loops still ends.
+  TPDFDocument looping;
+  ASSERT_EQ(looping.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Parent 3 0 R /Kids [ 3 0 R ] /Count 1 >>",
+                                                   "<< /Type /Page /Parent 2 0 R >>"}),
+                                   u""),
+            0);
+  EXPECT_EQ(TPDFPageTree::InheritedAttribute(looping.PageTree().GetPage(1), "CropBox"), nullptr);
+  EXPECT_EQ(looping.PageTree().PageWidth(), 612);
+}
+
+TEST(PageTreeTest, FontResourcesAndThePainter) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(NestedTree(), u""), 0);
+  TPDFPageTree& tree = document.PageTree();
+  tree.SelectPage(3);
+  TPDFFont font(&document.Structure(), "ParvixF00000001");
+  font.AddStandardFont("Helvetica", 5);
+  tree.AddFontResource(font);
+  const TPDFDictionary* fonts = Dictionary(tree.GetResources()->GetValue("Font", true));
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->GetValue("ParvixF00000001")->SaveToString(), font.Reference()->SaveToString());
+
+  TPDFPainter& painter = tree.Painter();
+  painter.SetFont(&font, 0);
+  EXPECT_EQ(painter.TextSize(), 1);
+  painter.SetFont(nullptr, 10);
+  EXPECT_EQ(painter.TextSize(), 1);
+  painter.SetContent("q");
+  EXPECT_EQ(painter.GetContent(), "q \n");
+  painter.SetContent("");
+  EXPECT_EQ(painter.GetContent(), "\n");
+  int changes = 0;
+  painter.OnChange = [&changes](TPDFPainter&) { ++changes; };
+  painter.Append("", '\n');
+  EXPECT_EQ(changes, 0);
+  painter.Append("BT ET", '\n');
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
+}  // namespace pvx
