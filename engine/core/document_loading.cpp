@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/pdf_document.h"
+#include "engine/core/pdf_font.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/xref_reader.h"
 
@@ -27,6 +28,7 @@ TPDFDocument::~TPDFDocument() = default;
 
 void TPDFDocument::Clear() {
   fObjectStreams.clear();
+  fFonts.clear();
   fObjects.clear();
   fNumberIndex.clear();
   fStructure->Clear();

@@ -15,6 +15,30 @@ namespace {
 // The highest object number PDF readers accept (ISO 32000-1, Annex C).
 constexpr std::int32_t kMaxObjectNumber = 8388607;
 
+// Bytes for a stream, handed over in pieces of about a mebibyte.
+class TBufferedOutput {
+public:
+  explicit TBufferedOutput(TStream& stream) : fStream(stream), fStart(stream.Position()) {}
+
+  void Write(std::string_view bytes) {
+    fBuffer += bytes;
+    fWritten += static_cast<std::int64_t>(bytes.size());
+    if (fBuffer.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    fStream.WriteString(fBuffer);
+    fBuffer.clear();
+  }
+  std::int64_t Position() const { return fStart + fWritten; }
+
+private:
+  static constexpr std::size_t kPiece = 1 << 20;
+  TStream& fStream;
+  std::int64_t fStart;
+  std::int64_t fWritten = 0;
+  std::string fBuffer;
+};
+
 }  // namespace
 
 std::string TPDFIndObj::SaveToString() {
@@ -36,7 +60,9 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
   const std::int32_t selected = fPageTree->SelectedPageNumber();
   bool result = true;
   try {
-    stream.WriteString("%PDF-" + fVersion + "\n%\xE2\xE3\xCF\xD3\n");
+    // Output collects in large pieces: one write per object would cost a system call each.
+    TBufferedOutput output(stream);
+    output.Write("%PDF-" + fVersion + "\n%\xE2\xE3\xCF\xD3\n");
 
     std::int32_t highest = 0;
     std::set<std::int32_t> dropped;  // object streams: their objects are written as ordinary objects
@@ -61,7 +87,7 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       if (dropped.count(object->Number)) continue;
       if (object->Number < 0) continue;
       TEntry& entry = entries[static_cast<std::size_t>(object->Number)];
-      entry.Offset = stream.Position();
+      entry.Offset = output.Position();
       entry.Generation = std::max(object->Generation, 0);
       entry.InUse = true;
       object->GetObject();
@@ -76,13 +102,13 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
           throw;
         }
         object->Decrypt();
-        stream.WriteString(text);
+        output.Write(text);
       } else {
-        stream.WriteString(object->SaveToString());
+        output.Write(object->SaveToString());
       }
     }
 
-    const std::int64_t xref = stream.Position();
+    const std::int64_t xref = output.Position();
     std::string table = "xref\n0 " + std::to_string(entries.size()) + "\n";
     table.reserve(table.size() + entries.size() * 20);
     char line[32];
@@ -91,11 +117,12 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
                     entry.InUse || &entry == &entries[0] ? entry.Generation : 0, entry.InUse ? 'n' : 'f');
       table += line;
     }
-    stream.WriteString(table);
+    output.Write(table);
     fTrailer->RemoveKey("XRefStm");
     // /Size must cover the table, whatever the loaded file claimed.
     fTrailer->SetValue("Size", fStructure->NewNumeric(static_cast<double>(entries.size())));
-    stream.WriteString("trailer\n" + fTrailer->SaveToString() + "startxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    output.Write("trailer\n" + fTrailer->SaveToString() + "startxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    output.Flush();
   } catch (const std::exception&) {
     result = false;
   }

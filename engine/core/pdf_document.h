@@ -3,21 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/encryption_values.h"
+#include "engine/core/acroform.h"
 #include "engine/core/indirect_object.h"
 #include "engine/core/number_lists.h"
+#include "engine/core/ocg_states.h"
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/security_algorithms.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
+
+class TPDFFont;
 
 // One in-use cross-reference entry.
 struct TPDFXRefItem {
@@ -78,6 +84,60 @@ public:
   bool RemoveEncryption();
   void ParseAllObjects();
 
+  // Editing (document_editing.cpp): a new document, Info in step with the XMP packet, catalogue entries,
+  // destinations, outlines, optional content and the document's fonts.
+  bool NewDocument();
+  TPDFIndRef* AddObjectRef(TPDFObject* object);
+  TPDFDictionary* GetInfoDictionary();
+  std::string GetInfoBytes(std::string_view key);
+  std::u16string GetInfoText(std::string_view key);
+  void SetInfoBytes(std::string_view key, std::string bytes);
+  void SetInfo(std::string_view key, const std::u16string& text);
+  void DeleteInfoKey(std::string_view key);
+  std::string GetMetadata();
+  void SetMetadata(std::string_view bytes);
+  std::string ListCustomInfoKeys();
+  std::string ListCustomCatalogKeys();
+  bool SetPageMode(int index);
+  int GetPageMode();
+  bool SetPageLayout(int index);
+  int GetPageLayout();
+  bool SetViewerPreferenceFlag(std::string_view key, bool value);
+  bool SetViewerPreferenceName(std::string_view key, std::string_view name);
+  bool SetViewerPreferenceNumber(std::string_view key, std::int32_t value);
+  TPDFObject* GetViewerPreference(std::string_view key);
+  TPDFArray* MakeDestination(TPDFIndRef* pageRef, std::int32_t zoom, int kind, double left, double top, double right,
+                             double bottom, bool makeIndirect);
+  bool SetOpenAction(std::int32_t page, std::int32_t zoom, int kind, double left, double top, double right,
+                     double bottom);
+  TPDFArray* GetOpenActionDest();
+  TPDFDictionary* GetNamesTree(std::string_view key);
+  TPDFObject* FindNamedDest(std::string_view name);
+  TPDFIndRef* GetOutlinesRoot();
+  std::int32_t OutlineCount();
+  TPDFObject* GetOutline(std::int32_t index);
+  std::u16string GetOutlineTitle(TPDFObject* item);
+  TPDFObject* GetOutlineDest(TPDFObject* item);
+  TPDFDictionary* GetOutlineAction(TPDFObject* item);
+  std::int32_t OCGCount();
+  TPDFIndRef* GetOCG(std::int32_t index);
+  bool IsOCGVisible(const TPDFIndRef* ocg);
+  void GetOCGStates(TPVXOCGStateList& states);
+  TPDFFont* AddStandardFont(int index);
+  std::int32_t FindFonts();
+  std::int32_t FontCount() const { return static_cast<std::int32_t>(fFonts.size()); }
+  TPDFFont* GetFont(std::int32_t index) const;
+  bool HasFont(const TPDFFont* font) const;
+
+  // Page copying and page queries (page_copying.cpp).
+  bool CopyPagesFrom(TPDFDocument& source, std::string_view rangeText);
+  void CopyDictionaryEntries(TPDFDocument& source, const TPDFDictionary* from, TPDFDictionary* to);
+  std::int32_t GetPageRotation();
+  std::int32_t PagesBefore(TPDFIndRef* pageRef);
+  bool LoadForm();
+  void EnsureAcroForm();
+  TPDFForm* Form() const { return fForm.get(); }
+
   // 0 not encrypted, 1 encrypted with a supported standard handler, 2 encrypted otherwise.
   int GetEncryptionState();
   bool CanDecrypt();
@@ -124,6 +184,9 @@ private:
   void EmptyLinearizationDictionary();
   void ResetPageTree(TPDFDictionary* root);
   const TPDFObjectStream* ObjectStream(std::int32_t number);
+  TPDFObject* CopyObject(TPDFDocument& source, const TPDFObject* object, int depth);
+  void CopyQueuedObjects(TPDFDocument& source);
+  std::string NewFontName() const;
   std::string FirstID() const;
 
   std::string fFileBytes;
@@ -137,6 +200,13 @@ private:
   std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
   std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;
   std::unique_ptr<TPDFPageTree> fPageTree;
+  std::vector<std::unique_ptr<TPDFFont>> fFonts;
+  std::unique_ptr<TPDFForm> fForm;
+  bool fFormLoaded = false;
+  // During a page copy: source object numbers and the numbers of their copies; pages left out.
+  std::map<std::int32_t, std::int32_t> fCopyMap;
+  std::set<std::int32_t> fSkippedPages;
+  std::deque<std::pair<std::int32_t, std::int32_t>> fCopyQueue;  // copies numbered, not yet made
   int fResolveDepth = 0;
 
   // Security state.

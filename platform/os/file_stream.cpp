@@ -102,7 +102,6 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 
 bool TAtomicFileWriter::Commit() {
   if (!IsOpen() || fCommitted) return false;
-  if (::fsync(fStream.Handle()) != 0) return false;
   if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) return false;
   fCommitted = true;
   return true;

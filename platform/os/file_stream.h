@@ -48,7 +48,7 @@ public:
   // False when the temporary file could not be made.
   bool IsOpen() const { return fStream.Handle() >= 0; }
   TStream& Stream() { return fStream; }
-  // Flushes the data to disk and renames the temporary file over the target.
+  // Renames the temporary file over the target.
   bool Commit();
 
 private:

@@ -1,5 +1,5 @@
-// pdfprobe info FILE [--password P]: how a whole-file load went and what it found (with the security
-// values of an encrypted file).
+// pdfprobe info FILE [--password P]: how a whole-file load went and what it found: version, objects,
+// security values of an encrypted file, pages, Info entries and the title of the XMP packet.
 // pdfprobe objects FILE [--password P] [--dump DIR]: loads, parses every object and decodes every stream;
 // with --dump each stream's decoded data goes to DIR/N.bin.
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
+#include "platform/xml/xml_document.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -37,8 +38,20 @@ int CommandInfo(const TArgs& args) {
     std::printf("security: R=%d V=%d method=%s keybits=%d password=%s\n", encryption.R, encryption.V,
                 kMethods[document.GetCryptMethod()], document.GetKeyLength(), document.UserAccepted() ? "user" : "owner");
   }
-  const TPDFDictionary* pages = document.GetPagesRoot();
-  std::printf("pages: %lld\n", static_cast<long long>(pages ? pages->GetIntegerValue("Count", 0) : 0));
+  std::printf("pages: %d\n", document.PageCount());
+  // The Info entries as text, and the XMP packet's title.
+  const TPDFDictionary* info = pdf_cast<TPDFDictionary>(document.Trailer()->GetValue("Info", true));
+  for (std::int32_t i = 0; info && i < info->Count(); ++i) {
+    const std::string& key = info->GetEntry(i).Key->GetValue();
+    std::printf("info %s: %s\n", key.c_str(), WideToUTF8(document.GetInfoText(key)).c_str());
+  }
+  TXmlDocument xmp;
+  if (xmp.Parse(document.GetMetadata())) {
+    xmp.SetSelectionNamespaces({{"dc", "http://purl.org/dc/elements/1.1/"},
+                                {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}});
+    const TXmlElement title = xmp.SelectSingleNode("//dc:title/rdf:Alt/rdf:li");
+    if (!title.IsNull()) std::printf("xmp dc:title: %s\n", title.FirstChildText().c_str());
+  }
   return 0;
 }
 

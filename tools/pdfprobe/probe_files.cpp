@@ -1,18 +1,16 @@
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  bytes = content.str();
-  return true;
+  bytes.resize(static_cast<std::size_t>(file.tellg()));
+  file.seekg(0);
+  return static_cast<bool>(file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
 }
 
 std::string OptionValue(const TArgs& args, const std::string& name, const std::string& fallback) {

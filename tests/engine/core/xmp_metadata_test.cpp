@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/xmp_metadata.h"
+#include "platform/xml/xml_document.h"
+
+namespace pvx {
+namespace {
+
+// The text of the first element selected, for assertions.
+std::string Selected(const std::string& packet, const std::string& xpath) {
+  TXmlDocument document;
+  if (!document.Parse(packet)) return "<not well-formed>";
+  document.SetSelectionNamespaces({{"x", "adobe:ns:meta/"},
+                                   {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"},
+                                   {"dc", "http://purl.org/dc/elements/1.1/"},
+                                   {"xmp", "http://ns.adobe.com/xap/1.0/"},
+                                   {"pdf", "http://ns.adobe.com/pdf/1.3/"}});
+  const TXmlElement element = document.SelectSingleNode(xpath);
+  return element.IsNull() ? "<none>" : element.FirstChildText();
+}
+
+TEST(XMPMetadataTest, ANewPacketWithATitle) {
+  TParvixXMP xmp;
+  ASSERT_TRUE(xmp.LoadPacket(""));
+  xmp.SetTitle(u"Report \u03A9\u4E2D\U0001F600");
+  const std::string packet = xmp.SavePacket();
+  EXPECT_TRUE(packet.starts_with("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"));
+  EXPECT_NE(packet.find(std::string(1023, ' ') + "\n<?xpacket end=\"w\"?>"), std::string::npos);
+  EXPECT_EQ(Selected(packet, "//dc:format"), "application/pdf");
+  EXPECT_EQ(Selected(packet, "//dc:title/rdf:Alt/rdf:li[@xml:lang='x-default']"), "Report \u03A9\u4E2D\U0001F600");
+  EXPECT_EQ(Selected(packet, "//dc:creator/rdf:Bag/rdf:li"), "");
+  EXPECT_EQ(Selected(packet, "//pdf:Producer"), "");
+  EXPECT_EQ(packet.find("<?xml"), std::string::npos);
+}
+
+TEST(XMPMetadataTest, ChangesOnlyWhatDiffersAndKeepsTheRest) {
+  TParvixXMP first;
+  first.LoadPacket("");
+  first.SetAuthor(u"Ann");
+  first.SetCreateDate(u"D:20230102030405Z");
+  const std::string packet = first.SavePacket();
+
+  TParvixXMP second;
+  ASSERT_TRUE(second.LoadPacket(packet));
+  second.SetAuthor(u"Ann");  // equal to the loaded creator: nothing written
+  second.SetModifyDate(u"D:20240105093015+01'00'");
+  second.SetSubject(u"same");
+  second.SetKeywords(u"same");
+  const std::string changed = second.SavePacket();
+  EXPECT_EQ(Selected(changed, "//dc:creator/rdf:Bag/rdf:li"), "Ann");
+  EXPECT_EQ(Selected(changed, "//xmp:CreateDate"), "2023-01-02T03:04:05Z");
+  EXPECT_EQ(Selected(changed, "//xmp:ModifyDate"), "2024-01-05T09:30:15+01:00");
+  EXPECT_EQ(Selected(changed, "//dc:description/rdf:Alt/rdf:li"), "same");
+  EXPECT_EQ(Selected(changed, "//pdf:Keywords"), "same");
+}
+
+TEST(XMPMetadataTest, WritesIntoTheLastDescriptionOfANamespace) {
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>a</dc:format></rdf:Description>"
+      "<rdf:Description rdf:about='' xmlns:d='http://purl.org/dc/elements/1.1/'><d:rights>r</d:rights></rdf:Description>"
+      "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  TParvixXMP xmp;
+  ASSERT_TRUE(xmp.LoadPacket(packet));
+  xmp.SetTitle(u"T");
+  const std::string saved = xmp.SavePacket();
+  EXPECT_EQ(Selected(saved, "//rdf:Description[2]/dc:title/rdf:Alt/rdf:li"), "T");
+  EXPECT_EQ(Selected(saved, "//rdf:Description[1]/dc:format"), "a");
+}
+
+TEST(XMPMetadataTest, BrokenOrForeignPackets) {
+  TParvixXMP broken;
+  EXPECT_FALSE(broken.LoadPacket("<x:xmpmeta><unclosed>"));
+  EXPECT_EQ(broken.SavePacket(), "");
+  // A packet without x:xmpmeta becomes a new packet; one without rdf:RDF gets one.
+  TParvixXMP foreign;
+  ASSERT_TRUE(foreign.LoadPacket("<root/>"));
+  foreign.SetTitle(u"New");
+  EXPECT_EQ(Selected(foreign.SavePacket(), "//dc:title/rdf:Alt/rdf:li"), "New");
+  TParvixXMP empty;
+  ASSERT_TRUE(empty.LoadPacket("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"));
+  empty.SetProducer(u"P");
+  EXPECT_EQ(Selected(empty.SavePacket(), "/x:xmpmeta/rdf:RDF/rdf:Description/pdf:Producer"), "P");
+  // No entity from outside is read.
+  TParvixXMP entity;
+  entity.LoadPacket("<!DOCTYPE x [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><x:xmpmeta xmlns:x='adobe:ns:meta/'>&e;</x:xmpmeta>");
+  EXPECT_EQ(entity.SavePacket().find("root:"), std::string::npos);
+}
+
+TEST(XMPMetadataTest, PDFDatesBecomeXMPDates) {
+  const struct {
+    const char* pdf;
+    const char* xmp;
+  } cases[] = {{"D:20240105093015+01'00'", "2024-01-05T09:30:15+01:00"},
+               {"D:20240105093015-05'30", "2024-01-05T09:30:15-05:30"},
+               {"D:20240105093015Z", "2024-01-05T09:30:15Z"},
+               {"D:2024", "2024"},
+               {"D:202401", "2024-01"},
+               {"D:20240105", "2024-01-05"},
+               {"D:x", "D:x"},
+               {"2024-01-05", "2024-01-05"}};
+  for (const auto& c : cases) EXPECT_EQ(TParvixXMP::PDFDateToXMP(c.pdf), c.xmp) << c.pdf;
+}
+
+}  // namespace
+}  // namespace pvx
