@@ -9,10 +9,7 @@ data=${TESTDATA:-../shared/testdata/pdf}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 1,000 pages: tex-form.pdf (30 pages) joined 34 times.
-set --
-for i in $(seq 34); do set -- "$@" "$data/tex-form.pdf"; done
-qpdf --empty --pages "$@" -- "$work/pages-1000.pdf"
+make_1000_pages "$data" "$work/pages-1000.pdf"
 
 printf '%-22s %10s %10s %8s\n' file ours_ms qpdf_ms ratio
 for file in "$data/tex-manual.pdf" "$data/tex-objstm.pdf" "$data/tex-links.pdf" "$data/xref-stream.pdf" "$work/pages-1000.pdf"; do

@@ -9,10 +9,7 @@ data=${TESTDATA:-../shared/testdata/pdf}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 1,000 distinct pages (qpdf keeps shared objects apart when the inputs are different files).
-set --
-for i in $(seq 34); do cp "$data/tex-form.pdf" "$work/part$i.pdf"; set -- "$@" "$work/part$i.pdf"; done
-qpdf --empty --pages "$@" -- "$work/pages-1000.pdf"
+make_1000_pages "$data" "$work/pages-1000.pdf" distinct
 
 printf '%-16s %8s %8s %8s %9s %9s\n' file ours_ms qpdf_ms mutool_ms vs_qpdf vs_mutool
 for file in "$data/tex-manual.pdf" "$data/tex-objstm.pdf" "$data/tex-links.pdf" "$work/pages-1000.pdf"; do

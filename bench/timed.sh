@@ -19,3 +19,20 @@ median_ms() {
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'
 }
+
+# Writes a file of about 1,000 pages to $2: tex-form.pdf (30 pages) joined 34 times from folder $1; with a
+# third argument "distinct" each part is a separate file, so that qpdf shares no objects between them.
+make_1000_pages() {
+  data=$1
+  out=$2
+  set --
+  for i in $(seq 34); do
+    if [ "${3:-}" = distinct ]; then
+      cp "$data/tex-form.pdf" "${out%.pdf}-part$i.pdf"
+      set -- "$@" "${out%.pdf}-part$i.pdf"
+    else
+      set -- "$@" "$data/tex-form.pdf"
+    fi
+  done
+  qpdf --empty --pages "$@" -- "$out"
+}

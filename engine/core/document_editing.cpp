@@ -164,67 +164,60 @@ std::string TPDFDocument::ListCustomInfoKeys() {
 
 std::string TPDFDocument::ListCustomCatalogKeys() { return KeyList(GetCatalog(), kStandardCatalogKeys); }
 
-bool TPDFDocument::SetPageMode(int index) {
-  TPDFDictionary* catalog = GetCatalog();
-  if (!catalog || index < 0 || index > 5) return false;
-  catalog->RemoveKey("PageMode");
-  catalog->SetValue("PageMode", fStructure->NewName(std::string(kPageModes[index])));
-  return true;
-}
-
-int TPDFDocument::GetPageMode() {
-  const std::string mode = NameValue(GetCatalog()->GetValue("PageMode"));
-  for (int i = 5; i >= 1; --i)
-    if (mode == kPageModes[i]) return i;
-  return 0;
-}
-
-bool TPDFDocument::SetPageLayout(int index) {
-  TPDFDictionary* catalog = GetCatalog();
-  if (!catalog || index < 0 || index > 3) return false;
-  catalog->RemoveKey("PageLayout");
-  catalog->SetValue("PageLayout", fStructure->NewName(std::string(kPageLayouts[index])));
-  return true;
-}
-
-int TPDFDocument::GetPageLayout() {
-  const std::string layout = NameValue(GetCatalog()->GetValue("PageLayout"));
-  for (int i = 3; i >= 1; --i)
-    if (layout == kPageLayouts[i]) return i;
-  return 0;
-}
-
 namespace {
 
-// The catalogue's /ViewerPreferences as a direct dictionary, made when it is anything else.
-TPDFDictionary* DirectViewerPreferences(TPDFStructure& structure, TPDFDictionary* catalog) {
-  if (TPDFDictionary* preferences = pdf_cast<TPDFDictionary>(catalog->GetValue("ViewerPreferences")))
-    return preferences;
-  TPDFDictionary* preferences = structure.NewDictionary();
-  catalog->SetValue("ViewerPreferences", preferences);
-  return preferences;
+// Sets a catalogue entry to the name of index in names.
+template <std::size_t N>
+bool SetCatalogName(TPDFStructure& structure, TPDFDictionary* catalog, std::string_view key,
+                    const std::string_view (&names)[N], int index) {
+  if (!catalog || index < 0 || index >= static_cast<int>(N)) return false;
+  catalog->RemoveKey(key);
+  catalog->SetValue(key, structure.NewName(std::string(names[index])));
+  return true;
+}
+
+// The index in names of a catalogue entry's name, 0 for anything else.
+template <std::size_t N>
+int CatalogNameIndex(TPDFDictionary* catalog, std::string_view key, const std::string_view (&names)[N]) {
+  const std::string name = NameValue(catalog->GetValue(key));
+  for (int i = static_cast<int>(N) - 1; i >= 1; --i)
+    if (name == names[i]) return i;
+  return 0;
 }
 
 }  // namespace
 
-bool TPDFDocument::SetViewerPreferenceFlag(std::string_view key, bool value) {
-  TPDFDictionary* preferences = DirectViewerPreferences(*fStructure, GetCatalog());
+bool TPDFDocument::SetPageMode(int index) { return SetCatalogName(*fStructure, GetCatalog(), "PageMode", kPageModes, index); }
+int TPDFDocument::GetPageMode() { return CatalogNameIndex(GetCatalog(), "PageMode", kPageModes); }
+bool TPDFDocument::SetPageLayout(int index) {
+  return SetCatalogName(*fStructure, GetCatalog(), "PageLayout", kPageLayouts, index);
+}
+int TPDFDocument::GetPageLayout() { return CatalogNameIndex(GetCatalog(), "PageLayout", kPageLayouts); }
+
+void TPDFDocument::SetViewerPreference(std::string_view key, TPDFObject* value) {
+  // /ViewerPreferences becomes a direct dictionary when it is anything else (a reference included).
+  TPDFDictionary* catalog = GetCatalog();
+  TPDFDictionary* preferences = pdf_cast<TPDFDictionary>(catalog->GetValue("ViewerPreferences"));
+  if (!preferences) {
+    preferences = fStructure->NewDictionary();
+    catalog->SetValue("ViewerPreferences", preferences);
+  }
   preferences->RemoveKey(key);
-  preferences->SetValue(key, fStructure->NewBoolean(value));
+  preferences->SetValue(key, value);
+}
+
+bool TPDFDocument::SetViewerPreferenceFlag(std::string_view key, bool value) {
+  SetViewerPreference(key, fStructure->NewBoolean(value));
   return true;
 }
 
 bool TPDFDocument::SetViewerPreferenceName(std::string_view key, std::string_view name) {
-  TPDFDictionary* preferences = DirectViewerPreferences(*fStructure, GetCatalog());
-  preferences->RemoveKey(key);
-  preferences->SetValue(key, fStructure->NewName(std::string(name)));
+  SetViewerPreference(key, fStructure->NewName(std::string(name)));
   return true;
 }
 
 bool TPDFDocument::SetViewerPreferenceNumber(std::string_view key, std::int32_t value) {
-  TPDFDictionary* preferences = DirectViewerPreferences(*fStructure, GetCatalog());
-  preferences->RemoveKey(key);
-  preferences->SetValue(key, fStructure->NewNumeric(value));
+  SetViewerPreference(key, fStructure->NewNumeric(value));
   return true;
 }
 

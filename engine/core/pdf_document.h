@@ -187,6 +187,7 @@ private:
   TPDFObject* CopyObject(TPDFDocument& source, const TPDFObject* object, int depth);
   void CopyQueuedObjects(TPDFDocument& source);
   std::string NewFontName() const;
+  void SetViewerPreference(std::string_view key, TPDFObject* value);
   std::string FirstID() const;
 
   std::string fFileBytes;
