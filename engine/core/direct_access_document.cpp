@@ -61,6 +61,7 @@ void TSmartPDFDocument::ReadAcroForm() {
     fRoot->SetValue("AcroForm", fRoot->Structure()->NewIndRef(fAcroFormRef->ObjectNumber(), 0));
     SetChangedObject(fRootRef->ObjectNumber(), fRoot);
     fAcroForm = direct;
+    fAcroFormMoved = true;
   } else if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) {
     fAcroFormRef = LocalRef(reference);
     fAcroForm = pdf_cast<TPDFDictionary>(GetObject(reference->ObjectNumber(), nullptr));
@@ -204,6 +205,16 @@ TPDFIndRef* TSmartPDFDocument::GetPageRef(std::int32_t n) {
   fLastPageNumber = n;
   fLastPageRef = result;
   return result;
+}
+
+void TSmartPDFDocument::SetInformation(TSmartPDFInfo* information) {
+  fInformation = information;
+  // Strings of a form dictionary that lay in the catalogue are under the catalogue's key; its new object
+  // number needs its own.
+  if (fAcroFormMoved && CryptInUse()) {
+    ReKey(fAcroForm, fRootRef->ObjectNumber(), fAcroFormRef->ObjectNumber());
+    fAcroFormMoved = false;
+  }
 }
 
 bool TSmartPDFDocument::CryptInUse() const {

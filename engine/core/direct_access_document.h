@@ -35,7 +35,7 @@ public:
 
   // The encryption of the file, for the operations that decrypt or encrypt; not owned. Without it, objects
   // are read and written as the file stores them.
-  void SetInformation(TSmartPDFInfo* information) { fInformation = information; }
+  void SetInformation(TSmartPDFInfo* information);
   // The structure into which LookupObject parses, set by a page-text extraction for its run; not owned.
   void SetTemporaryStructure(TPDFStructure* structure) { fTemporary = structure; }
 
@@ -119,6 +119,26 @@ public:
   // Chains the other file's top-level items after this file's (called on the first file of a merge).
   void MergeOutlines(TSmartPDFDocument& other, std::int32_t offset);
 
+  // Form fields for signing (direct_access_fields.cpp). Names are full field names (parents' partial names
+  // joined with "."), compared exactly; only the top-level fields of the form are searched.
+  // The reference of the first top-level field named name, or nullptr.
+  TPDFIndRef* FindField(const std::u16string& name);
+  std::u16string GetFieldName(const TPDFIndRef* fieldRef);
+  // The field named name exists and has /FT /Sig.
+  bool IsSignatureField(const std::u16string& name);
+  // A new top-level field named name, the form made when the file has none; nullptr when the form's
+  // /Fields is not an array.
+  TPDFIndRef* CreateField(const std::u16string& name);
+  // Appends annotRef to the page's /Annots.
+  void AddAnnotationToPage(const TPDFIndRef* pageRef, const TPDFIndRef* annotRef);
+  // A new signature field that is its own invisible widget annotation on the page (none without pageRef).
+  void AddSignatureWidget(const std::u16string& name, const TPDFIndRef* pageRef);
+  // Parses valueText into a new object (encrypted with its key in an encrypted file) and makes it the /V of
+  // the field named name.
+  void SetFieldValue(const std::u16string& name, std::string_view valueText);
+  // The object number of the field's /V reference, 0 without one.
+  std::int32_t GetFieldValueNumber(const std::u16string& name);
+
   TSmartPDFReader& Reader() const { return fReader; }
   TPDFStructure& Structure() const { return *fLocal; }
   TPDFDictionary* Root() const { return fRoot; }
@@ -149,6 +169,10 @@ private:
   // Re-keys the strings of object from the key of object from to the key of object to.
   void ReKey(TPDFObject* object, std::int32_t from, std::int32_t to);
   bool CryptInUse() const;
+  // Encrypts a new object held in memory (as the file would store it) with its own key.
+  void EncryptNewObject(TPDFObject* object, std::int32_t number);
+  // The partial name /T of a field, decrypted when the file stores it encrypted.
+  std::u16string PartialFieldName(const TPDFDictionary* field, std::int32_t number);
   TPDFIndRef* DuplicatePage(const TPDFIndRef* page);
   void MakeInheritedExplicit(TPDFDictionary* page, std::int32_t number);
   void Collect(std::int32_t number);
@@ -163,6 +187,7 @@ private:
   TPDFIndRef* fPagesRef = nullptr;
   TPDFIndRef* fAcroFormRef = nullptr;
   TPDFDictionary* fAcroForm = nullptr;
+  bool fAcroFormMoved = false;  // a direct form dictionary taken out of the catalogue, still under its key
   TSmartPDFReader& fReader;
   std::vector<std::pair<std::int32_t, TPDFObject*>> fChanged;  // registration order
   std::unordered_map<std::int32_t, std::size_t> fChangedIndex;

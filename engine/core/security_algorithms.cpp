@@ -176,6 +176,14 @@ std::int32_t CryptFilterKeyBits(const TPDFObject* length, std::string_view metho
 
 namespace {
 
+// The signature in a signature dictionary's /Contents covers the file as written, so that string never goes
+// through the cipher, either way (ISO 32000-1, 7.6.1).
+bool IsSignatureContents(const TPDFDictionary* dictionary, const TPDFDictionaryEntry& entry) {
+  if (!entry.Key || entry.Key->GetValue() != "Contents" || !pdf_cast<TPDFString>(entry.Value)) return false;
+  const std::string type = dictionary->GetTypeName();
+  return type == "Sig" || type == "DocTimeStamp" || dictionary->IndexOfKey("ByteRange") >= 0;
+}
+
 void Walk(TPDFObject* object, const TObjectCipher& cipher, int depth) {
   if (!object || depth > kMaxObjectNesting) return;
   switch (object->Kind()) {
@@ -192,7 +200,10 @@ void Walk(TPDFObject* object, const TObjectCipher& cipher, int depth) {
     }
     case TPDFObjectKind::Dictionary: {
       const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
-      for (std::int32_t i = 0; i < dictionary->Count(); ++i) Walk(dictionary->GetEntry(i).Value, cipher, depth + 1);
+      for (std::int32_t i = 0; i < dictionary->Count(); ++i) {
+        const TPDFDictionaryEntry entry = dictionary->GetEntry(i);
+        if (!IsSignatureContents(dictionary, entry)) Walk(entry.Value, cipher, depth + 1);
+      }
       break;
     }
     case TPDFObjectKind::Stream: {

@@ -62,7 +62,8 @@ std::int32_t CryptFilterKeyBits(const TPDFObject* length, std::string_view metho
 
 // Replaces, in place, every string and the raw data of every stream inside an object: dictionary values in
 // entry order, array items, a stream's data before its dictionary. A stream whose data must stay as it is
-// (metadata kept in clear, an Identity crypt filter) is skipped by skipStream.
+// (metadata kept in clear, an Identity crypt filter) is skipped by skipStream; the /Contents string of a
+// signature dictionary (/Type /Sig or /DocTimeStamp, or one with /ByteRange) always stays as it is.
 struct TObjectCipher {
   std::function<std::string(std::string_view)> Strings;  // empty: strings stay
   std::function<std::string(std::string_view)> Streams;  // empty: stream data stays

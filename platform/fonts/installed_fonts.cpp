@@ -59,6 +59,7 @@ public:
   TOpenFace& operator=(const TOpenFace&) = delete;
 
   bool IsOpen() const { return fFace != nullptr; }
+  FT_Face Face() const { return fFace; }
 
   // Size of a table, or with tag 0 of the whole file; kFontDataError when absent.
   std::int64_t TableSize(std::uint32_t tag) const {
@@ -129,6 +130,87 @@ bool FindExtent(const TOpenFace& face, std::int32_t index, std::uint32_t table, 
   return offset < fileSize;
 }
 
+// Collects the records of one contour as the system's native outline lists them.
+class TPolygonBuilder {
+public:
+  explicit TPolygonBuilder(const TGlyphOutlinePoint& start) { fPolygon.Start = start; }
+
+  void OnCurve(const TGlyphOutlinePoint& point) {
+    if (!fConic.empty()) {
+      fConic.push_back(point);
+      fPolygon.Curves.push_back({TGlyphCurveKind::QuadraticSpline, std::move(fConic)});
+      fConic.clear();
+    } else if (fCubic.size() == 2) {
+      Append(TGlyphCurveKind::CubicSpline, {fCubic[0], fCubic[1], point});
+      fCubic.clear();
+    } else {
+      fCubic.clear();
+      Append(TGlyphCurveKind::Line, {point});
+    }
+  }
+  void Conic(const TGlyphOutlinePoint& point) { fConic.push_back(point); }
+  void Cubic(const TGlyphOutlinePoint& point) {
+    if (fCubic.size() < 2) fCubic.push_back(point);
+  }
+
+  // Ends the contour: pending control points curve back to the start, a line back to it stays implied.
+  TGlyphPolygon Finish() {
+    if (!fConic.empty() || fCubic.size() == 2) OnCurve(fPolygon.Start);
+    return std::move(fPolygon);
+  }
+
+private:
+  // Lines follow lines, and cubic segments cubic segments, in one record.
+  void Append(TGlyphCurveKind kind, std::initializer_list<TGlyphOutlinePoint> points) {
+    if (fPolygon.Curves.empty() || fPolygon.Curves.back().Kind != kind) fPolygon.Curves.push_back({kind, {}});
+    std::vector<TGlyphOutlinePoint>& target = fPolygon.Curves.back().Points;
+    target.insert(target.end(), points);
+  }
+
+  TGlyphPolygon fPolygon;
+  std::vector<TGlyphOutlinePoint> fConic;
+  std::vector<TGlyphOutlinePoint> fCubic;
+};
+
+std::vector<TGlyphPolygon> OutlinePolygons(const FT_Outline& outline, double scale) {
+  std::vector<TGlyphPolygon> polygons;
+  const auto point = [&](int i) {
+    return TGlyphOutlinePoint{static_cast<double>(outline.points[i].x) * scale,
+                              static_cast<double>(outline.points[i].y) * scale};
+  };
+  const auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
+  int first = 0;
+  for (int contour = 0; contour < outline.n_contours; ++contour) {
+    const int last = outline.contours[contour];
+    if (last < first || last >= outline.n_points) break;
+    // A contour may begin off the curve: it then starts at its last point, or between its last and first.
+    int from = first;
+    int to = last;
+    TGlyphOutlinePoint start;
+    if (tag(first) == FT_CURVE_TAG_ON) {
+      start = point(first);
+      from = first + 1;
+    } else if (tag(last) == FT_CURVE_TAG_ON) {
+      start = point(last);
+      to = last - 1;
+    } else {
+      start = {(point(first).x + point(last).x) / 2, (point(first).y + point(last).y) / 2};
+    }
+    TPolygonBuilder builder(start);
+    for (int i = from; i <= to; ++i) {
+      if (tag(i) == FT_CURVE_TAG_ON)
+        builder.OnCurve(point(i));
+      else if (tag(i) == FT_CURVE_TAG_CONIC)
+        builder.Conic(point(i));
+      else
+        builder.Cubic(point(i));
+    }
+    polygons.push_back(builder.Finish());
+    first = last + 1;
+  }
+  return polygons;
+}
+
 }  // namespace
 
 std::vector<std::string> EnumerateFontFaces(std::int32_t charset) {
@@ -186,6 +268,17 @@ std::optional<std::string> TInstalledFontFace::GetFontData(std::uint32_t table) 
   TDataExtent extent;
   if (!FindExtent(face, fIndex, table, extent)) return std::nullopt;
   return face.Read(extent.Tag, extent.Offset, extent.Size);
+}
+
+std::vector<TGlyphPolygon> TInstalledFontFace::GetGlyphOutline(std::uint32_t code, bool byGlyphIndex,
+                                                               double emPixels) const {
+  const TOpenFace face(fPath, fIndex);
+  if (!face.IsOpen() || face.Face()->units_per_EM == 0) return {};
+  const FT_UInt glyph = byGlyphIndex ? code : FT_Get_Char_Index(face.Face(), code);
+  if (FT_Load_Glyph(face.Face(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      face.Face()->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return {};
+  return OutlinePolygons(face.Face()->glyph->outline, emPixels / face.Face()->units_per_EM);
 }
 
 }  // namespace pvx

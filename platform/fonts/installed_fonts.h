@@ -1,6 +1,7 @@
 // The installed font faces, as the font code of a Windows program knows them: the face names listed per
-// character set (EnumFontFamiliesEx) and the bytes of a chosen face's font file or tables (GetFontData).
-// Faces come from fontconfig; their files are read through FreeType.
+// character set (EnumFontFamiliesEx), the bytes of a chosen face's font file or tables (GetFontData) and the
+// native outline of one of its glyphs (GetGlyphOutline). Faces come from fontconfig; their files are read
+// through FreeType.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,30 @@ inline constexpr std::uint32_t kFontCollectionTable = FontTableTag("ttcf");
 // What FontDataSize answers when the data does not exist.
 inline constexpr std::int64_t kFontDataError = -1;
 
+// A point of a glyph outline in pixels, y up from the baseline.
+struct TGlyphOutlinePoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const TGlyphOutlinePoint&) const = default;
+};
+
+// The record kinds of a native outline, numbered as the system numbers them.
+enum class TGlyphCurveKind : std::uint8_t { Line = 1, QuadraticSpline = 2, CubicSpline = 3 };
+
+// One record of a contour, drawn on from the point where the previous one ended: lines to each point; a
+// quadratic B-spline whose last point lies on the curve and whose other points are control points (the
+// on-curve midpoints between two of them left out); or cubic Bezier segments of three points each.
+struct TGlyphCurve {
+  TGlyphCurveKind Kind = TGlyphCurveKind::Line;
+  std::vector<TGlyphOutlinePoint> Points;
+};
+
+// One contour: it starts at Start, runs through its records and closes back to Start.
+struct TGlyphPolygon {
+  TGlyphOutlinePoint Start;
+  std::vector<TGlyphCurve> Curves;
+};
+
 // The family names of the installed faces that cover a character set, each once, in the order the system
 // lists them. Any other character set than the two above lists nothing.
 std::vector<std::string> EnumerateFontFaces(std::int32_t charset);
@@ -48,6 +73,10 @@ public:
   std::int64_t FontDataSize(std::uint32_t table) const;
   // The data whose size FontDataSize gives; nullopt where it gives kFontDataError.
   std::optional<std::string> GetFontData(std::uint32_t table) const;
+  // The unhinted outline of a character (through the face's Unicode character map; a character the face
+  // lacks gives its missing glyph) or, with byGlyphIndex, of a glyph index, scaled so that one em is
+  // emPixels; empty for a glyph index the face does not have and for a glyph without outline.
+  std::vector<TGlyphPolygon> GetGlyphOutline(std::uint32_t code, bool byGlyphIndex, double emPixels) const;
 
 private:
   std::string fFaceName;

@@ -1,0 +1,430 @@
+#include "engine/fonts/truetype_parser.h"
+
+#include <algorithm>
+
+#include "engine/fonts/font_data_reader.h"
+#include "engine/fonts/macintosh_glyph_names.h"
+#include "platform/fonts/installed_fonts.h"
+
+namespace pvx {
+
+namespace {
+
+// What the decoded tables may hold, so that loca entries that share one glyph's data, or cmap records that
+// share one subtable, cannot multiply a small file into a huge decode. Real fonts stay far below: a point or
+// component costs its file at least a byte, and a font maps at most a few subtables of 65536 codes.
+constexpr std::int64_t kMaxOutlineItems = std::int64_t{1} << 23;
+constexpr std::int64_t kOutlineItemsPerDataByte = 8;
+constexpr std::size_t kMaxCmapPairs = std::size_t{1} << 21;
+constexpr std::int64_t kMaxCmapRecords = 256;
+
+// hmtx and the glyph matrix divide by the em; a font that claims 0 units is read like one without a head table.
+constexpr std::uint16_t kDefaultUnitsPerEm = 2048;
+
+constexpr std::int64_t kMaxLocaOffset = 0xFFFFFF;
+
+const TPDFTTglyfTable kEmptyGlyph;
+const TPDFTTEncodingRecord kEmptyEncoding;
+
+}  // namespace
+
+class TPDFTrueTypeParser::TLoader {
+public:
+  TLoader(TPDFTrueTypeParser& parser, std::string_view data)
+      : fParser(parser),
+        fReader(data),
+        fOutlineBudget(
+            std::min(kMaxOutlineItems, kOutlineItemsPerDataByte * static_cast<std::int64_t>(data.size()) + 65536)) {}
+
+  void Load() {
+    if (fReader.Size() == 0) return;
+    const std::uint32_t version = fReader.U32();
+    if (version != 0x00010000 && version != FontTableTag("true") && version != FontTableTag("typ1") &&
+        version != FontTableTag("OTTO"))
+      return;
+    fParser.fVersion = static_cast<std::int32_t>(version) / 65536.0;
+    ReadDirectory();
+    ReadHead();
+    ReadMaxp();
+    ReadLoca();
+    ReadGlyf();
+    ReadPost();
+    ReadCmap();
+    ReadHhea();
+    ReadHmtx();
+  }
+
+private:
+  // Moves to the table and answers whether the font has it.
+  bool SeekTable(std::string_view tag) {
+    const std::int32_t index = fParser.IndexOfTable(tag);
+    if (index < 0) return false;
+    fReader.Seek(fParser.fDirectory[static_cast<std::size_t>(index)].Offset);
+    return true;
+  }
+
+  void ReadDirectory() {
+    const std::uint16_t count = fReader.U16();
+    fReader.Skip(6);
+    const std::int64_t fits = fReader.Remaining() / 16;
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(count, fits); ++i) {
+      TPDFTTDirectoryEntry entry;
+      entry.Tag = fReader.U32();
+      for (int shift = 24; shift >= 0; shift -= 8) entry.TagText += static_cast<char>(entry.Tag >> shift);
+      entry.Checksum = fReader.U32();
+      entry.Offset = static_cast<std::int64_t>(fReader.U32()) - fParser.BaseOffset;
+      entry.Length = fReader.U32();
+      fParser.fDirectory.push_back(std::move(entry));
+    }
+  }
+
+  void ReadHead() {
+    fParser.fUnitsPerEm = kDefaultUnitsPerEm;
+    if (!SeekTable("head")) return;
+    TPDFTTheadTable& head = fParser.fHead;
+    head.Version = fReader.Fixed();
+    head.FontRevision = fReader.Fixed();
+    fReader.Skip(8);  // checksum adjustment, magic number
+    head.Flags = fReader.U16();
+    head.UnitsPerEm = fReader.U16();
+    fReader.Skip(16);  // created, modified
+    head.XMin = fReader.S16();
+    head.YMin = fReader.S16();
+    head.XMax = fReader.S16();
+    head.YMax = fReader.S16();
+    head.MacStyle = fReader.U16();
+    fReader.Skip(4);  // lowest readable size, font direction hint
+    head.IndexToLocFormat = fReader.S16();
+    head.GlyphDataFormat = fReader.S16();
+    fParser.fIndexToLocFormat = head.IndexToLocFormat;
+    if (head.UnitsPerEm != 0) fParser.fUnitsPerEm = head.UnitsPerEm;
+  }
+
+  void ReadMaxp() {
+    if (!SeekTable("maxp")) return;
+    fReader.Skip(4);
+    fParser.fGlyphCount = fReader.U16();
+  }
+
+  void ReadLoca() {
+    if (!SeekTable("loca")) return;
+    std::vector<std::int64_t>& offsets = fParser.fGlyphOffsets;
+    offsets.assign(std::size_t{fParser.fGlyphCount} + 1, 0);
+    for (std::int64_t& offset : offsets) {
+      if (fParser.fIndexToLocFormat == 0) {
+        offset = std::int64_t{fReader.U16()} * 2;
+      } else if (fParser.fIndexToLocFormat == 1) {
+        const std::uint32_t value = fReader.U32();
+        offset = value > kMaxLocaOffset ? 0 : value;
+      }
+    }
+  }
+
+  void ReadGlyf() {
+    const std::vector<std::int64_t>& offsets = fParser.fGlyphOffsets;
+    if (!SeekTable("glyf")) return;
+    const std::int64_t glyf = fReader.Position();
+    fParser.fGlyphs.resize(fParser.fGlyphCount);
+    // Without loca every glyph stays empty.
+    if (offsets.size() != std::size_t{fParser.fGlyphCount} + 1) return;
+    for (std::size_t i = 0; i < fParser.fGlyphs.size(); ++i) {
+      if (offsets[i + 1] - offsets[i] < 1 || glyf + offsets[i] >= fReader.Size()) continue;
+      fReader.Seek(glyf + offsets[i]);
+      ReadGlyph(fParser.fGlyphs[i]);
+    }
+  }
+
+  // False when the outline budget cannot pay for count more items.
+  bool Spend(std::int64_t count) {
+    if (count > fOutlineBudget) return false;
+    fOutlineBudget -= count;
+    return true;
+  }
+
+  void ReadGlyph(TPDFTTglyfTable& glyph) {
+    const std::int16_t contours = fReader.S16();
+    glyph.XMin = fReader.S16();
+    glyph.YMin = fReader.S16();
+    glyph.XMax = fReader.S16();
+    glyph.YMax = fReader.S16();
+    if (contours > 0)
+      ReadSimpleGlyph(glyph, contours);
+    else if (contours < 0)
+      ReadCompositeGlyph(glyph);
+  }
+
+  void ReadSimpleGlyph(TPDFTTglyfTable& glyph, std::int16_t contours) {
+    if (!Spend(contours)) return;
+    glyph.EndPoints.resize(static_cast<std::size_t>(contours));
+    for (std::uint16_t& end : glyph.EndPoints) end = fReader.U16();
+    fReader.Skip(fReader.U16());  // instructions
+    const std::size_t count = std::size_t{glyph.EndPoints.back()} + 1;
+    if (!Spend(static_cast<std::int64_t>(count))) {
+      glyph.EndPoints.clear();
+      return;
+    }
+    glyph.NumberOfContours = contours;
+    glyph.PointFlags.reserve(count);
+    while (glyph.PointFlags.size() < count) {
+      const std::uint8_t flag = fReader.U8();
+      std::size_t repeat = 1;
+      if (flag & 0x08) repeat += fReader.U8();
+      repeat = std::min(repeat, count - glyph.PointFlags.size());
+      glyph.PointFlags.insert(glyph.PointFlags.end(), repeat, flag);
+    }
+    glyph.Points.resize(count);
+    ReadCoordinates(glyph, 0x02, 0x10, &TPDFTTPoint::x);
+    ReadCoordinates(glyph, 0x04, 0x20, &TPDFTTPoint::y);
+  }
+
+  // Running sums of one coordinate: a short delta is a byte whose sign the same bit gives; otherwise the same
+  // bit keeps the coordinate and its absence reads a 16-bit delta. At most 65536 points of 16-bit deltas keep
+  // every sum within 32 bits.
+  void ReadCoordinates(TPDFTTglyfTable& glyph, std::uint8_t shortBit, std::uint8_t sameBit,
+                       std::int32_t TPDFTTPoint::*coordinate) {
+    std::int32_t value = 0;
+    for (std::size_t i = 0; i < glyph.Points.size(); ++i) {
+      const std::uint8_t flag = glyph.PointFlags[i];
+      if (flag & shortBit) {
+        const std::int32_t delta = fReader.U8();
+        value += flag & sameBit ? delta : -delta;
+      } else if (!(flag & sameBit)) {
+        value += fReader.S16();
+      }
+      glyph.Points[i].*coordinate = value;
+    }
+  }
+
+  void ReadCompositeGlyph(TPDFTTglyfTable& glyph) {
+    std::uint32_t flags = kComponentMoreComponents;
+    while ((flags & kComponentMoreComponents) && !fReader.AtEnd() && Spend(1)) {
+      TPDFTTComponent component;
+      flags = component.Flags = fReader.U16();
+      component.GlyphIndex = fReader.U16();
+      if (flags & kComponentArgsAreWords) {
+        component.Arg1 = fReader.S16();
+        component.Arg2 = fReader.S16();
+      } else {
+        component.Arg1 = fReader.S8();
+        component.Arg2 = fReader.S8();
+      }
+      if (flags & kComponentHaveScale) {
+        component.XScale = component.YScale = fReader.F2Dot14();
+      } else if (flags & kComponentHaveXYScale) {
+        component.XScale = fReader.F2Dot14();
+        component.YScale = fReader.F2Dot14();
+      } else if (flags & kComponentHaveTwoByTwo) {
+        component.XScale = fReader.F2Dot14();
+        component.Scale01 = fReader.F2Dot14();
+        component.Scale10 = fReader.F2Dot14();
+        component.YScale = fReader.F2Dot14();
+      }
+      glyph.Components.push_back(component);
+    }
+  }
+
+  void ReadPost() {
+    TPDFTTpostTable& post = fParser.fPost;
+    if (!SeekTable("post")) return;
+    // Version 2.5 is written 0x00025000, which is not 2.5 as 16.16 fixed point: versions compare as written.
+    const std::uint32_t version = fReader.U32();
+    post.Version = static_cast<std::int32_t>(version) / 65536.0;
+    fReader.Skip(28);  // italic angle, underline position and thickness, fixed pitch, memory usage
+    post.GlyphNames.assign(fParser.fGlyphCount, std::string());
+    if (version == 0x00010000) {
+      for (std::size_t i = 0; i < std::min(post.GlyphNames.size(), kMacintoshGlyphNames.size()); ++i)
+        post.GlyphNames[i] = kMacintoshGlyphNames[i];
+    } else if (version == 0x00020000) {
+      ReadPostNames(post);
+    } else if (version == 0x00025000) {
+      const std::uint16_t count = std::min(fReader.U16(), fParser.fGlyphCount);
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t standard = i + fReader.S8();
+        if (standard > 0 && standard < static_cast<std::int32_t>(kMacintoshGlyphNames.size()))
+          post.GlyphNames[static_cast<std::size_t>(i)] = kMacintoshGlyphNames[static_cast<std::size_t>(standard)];
+      }
+    } else if (version == 0x00030000) {
+      post.GlyphNames.clear();
+    }
+  }
+
+  void ReadPostNames(TPDFTTpostTable& post) {
+    // Every index is read, so that the names after them are found, but only the font's glyphs get names.
+    std::vector<std::uint16_t> indices(fReader.U16());
+    std::int32_t customCount = 0;
+    for (std::uint16_t& index : indices) {
+      index = fReader.U16();
+      if (index >= kMacintoshGlyphNames.size())
+        customCount =
+            std::max<std::int32_t>(customCount, index - static_cast<std::int32_t>(kMacintoshGlyphNames.size()) + 1);
+    }
+    std::vector<std::string_view> custom;
+    for (std::int32_t i = 0; i < customCount && !fReader.AtEnd(); ++i) custom.push_back(fReader.Bytes(fReader.U8()));
+    for (std::size_t i = 0; i < std::min(indices.size(), post.GlyphNames.size()); ++i) {
+      if (indices[i] < kMacintoshGlyphNames.size())
+        post.GlyphNames[i] = kMacintoshGlyphNames[indices[i]];
+      else if (const std::size_t at = indices[i] - kMacintoshGlyphNames.size(); at < custom.size())
+        post.GlyphNames[i] = custom[at];
+    }
+  }
+
+  void ReadCmap() {
+    if (!SeekTable("cmap")) return;
+    const std::int64_t cmap = fReader.Position();
+    fParser.fPost.GlyphNames.resize(fParser.fGlyphCount);
+    fReader.Skip(2);
+    TPDFTTcmapTable& table = fParser.fCmap;
+    table.Count = fReader.U16();
+    const std::int64_t fits = fReader.Remaining() / 8;
+    table.Records.resize(static_cast<std::size_t>(std::min({std::int64_t{table.Count}, fits, kMaxCmapRecords})));
+    for (TPDFTTEncodingRecord& record : table.Records) {
+      record.PlatformID = fReader.U16();
+      record.EncodingID = fReader.U16();
+      record.Offset = fReader.U32();
+    }
+    for (TPDFTTEncodingRecord& record : table.Records) {
+      fReader.Seek(cmap + record.Offset);
+      record.Format = fReader.U16();
+      const std::uint16_t length = fReader.U16();
+      record.Language = fReader.U16();
+      if (record.Format == 0)
+        ReadByteEncoding(record);
+      else if (record.Format == 4)
+        ReadSegmentMapping(record, cmap + record.Offset + length);
+      else if (record.Format == 6)
+        ReadTrimmedMapping(record);
+    }
+  }
+
+  void AddPair(TPDFTTEncodingRecord& record, std::uint32_t code, std::uint32_t glyph) {
+    ++fCmapPairs;
+    record.Codes.push_back(static_cast<std::uint16_t>(code));
+    record.GlyphIds.push_back(static_cast<std::uint16_t>(glyph));
+  }
+
+  void ReadByteEncoding(TPDFTTEncodingRecord& record) {
+    for (std::uint32_t code = 0; code < 256 && fCmapPairs < kMaxCmapPairs; ++code) AddPair(record, code, fReader.U8());
+  }
+
+  void ReadSegmentMapping(TPDFTTEncodingRecord& record, std::int64_t end) {
+    const std::size_t segments = fReader.U16() / 2;
+    fReader.Skip(6);
+    const auto readArray = [&](std::vector<std::uint16_t>& values) {
+      values.resize(segments);
+      for (std::uint16_t& value : values) value = fReader.U16();
+    };
+    std::vector<std::uint16_t> endCodes, startCodes, deltas, rangeOffsets, glyphIds;
+    readArray(endCodes);
+    fReader.Skip(2);
+    readArray(startCodes);
+    readArray(deltas);
+    readArray(rangeOffsets);
+    glyphIds.resize(
+        static_cast<std::size_t>(std::clamp<std::int64_t>((end - fReader.Position()) / 2, 0, fReader.Remaining() / 2)));
+    for (std::uint16_t& glyph : glyphIds) glyph = fReader.U16();
+    for (std::size_t segment = 0; segment < segments && fCmapPairs < kMaxCmapPairs; ++segment) {
+      if (endCodes[segment] == 0xFFFF || endCodes[segment] < startCodes[segment]) continue;
+      for (std::uint32_t code = startCodes[segment]; code <= endCodes[segment] && fCmapPairs < kMaxCmapPairs; ++code) {
+        std::uint32_t glyph = 0;
+        if (rangeOffsets[segment] == 0) {
+          glyph = code + deltas[segment];
+        } else {
+          const std::int64_t at = rangeOffsets[segment] / 2 + std::int64_t{code} - startCodes[segment] -
+                                  static_cast<std::int64_t>(segments - segment);
+          if (at >= 0 && at < static_cast<std::int64_t>(glyphIds.size()))
+            glyph = glyphIds[static_cast<std::size_t>(at)];
+          if (glyph != 0) glyph += deltas[segment];
+        }
+        AddPair(record, code, glyph & 0xFFFF);
+      }
+    }
+  }
+
+  void ReadTrimmedMapping(TPDFTTEncodingRecord& record) {
+    const std::uint16_t first = fReader.U16();
+    const std::uint16_t count = fReader.U16();
+    for (std::uint32_t i = 0; i < count && !fReader.AtEnd() && fCmapPairs < kMaxCmapPairs; ++i)
+      AddPair(record, first + i, fReader.U16());
+  }
+
+  void ReadHhea() {
+    if (!SeekTable("hhea") || fReader.U32() != 0x00010000) return;
+    fReader.Skip(30);  // the metrics
+    fParser.fNumberOfHMetrics = fReader.S16();
+  }
+
+  void ReadHmtx() {
+    if (!SeekTable("hmtx")) return;
+    const std::int64_t count =
+        std::min<std::int64_t>(std::max<std::int16_t>(fParser.fNumberOfHMetrics, 0), fReader.Remaining() / 4);
+    std::vector<std::uint16_t>& widths = fParser.fAdvanceWidths;
+    widths.resize(static_cast<std::size_t>(count));
+    for (std::uint16_t& width : widths) {
+      width = static_cast<std::uint16_t>(std::uint32_t{fReader.U16()} * 1000 / fParser.fUnitsPerEm);
+      fReader.Skip(2);
+    }
+  }
+
+  TPDFTrueTypeParser& fParser;
+  TFontDataReader fReader;
+  std::int64_t fOutlineBudget;
+  std::size_t fCmapPairs = 0;
+};
+
+void TPDFTrueTypeParser::LoadFromStream(TStream& stream) {
+  stream.SetPosition(0);
+  LoadFromString(stream.ReadString(stream.Size()));
+}
+
+void TPDFTrueTypeParser::LoadFromString(std::string_view data) {
+  const std::int64_t baseOffset = BaseOffset;
+  *this = TPDFTrueTypeParser();
+  BaseOffset = baseOffset;
+  TLoader(*this, data).Load();
+}
+
+std::int32_t TPDFTrueTypeParser::IndexOfTable(std::string_view tagText) const {
+  for (std::size_t i = 0; i < fDirectory.size(); ++i)
+    if (fDirectory[i].TagText == tagText) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::int64_t TPDFTrueTypeParser::CFFTableOffset() const {
+  const std::int32_t index = IndexOfTable("CFF ");
+  return index < 0 ? 0 : fDirectory[static_cast<std::size_t>(index)].Offset;
+}
+
+std::int32_t TPDFTrueTypeParser::GetGlyphCount() const {
+  return fGlyphs.empty() ? fGlyphCount : static_cast<std::int32_t>(fGlyphs.size());
+}
+
+const TPDFTTglyfTable& TPDFTrueTypeParser::GetGlyph(std::int32_t index) const {
+  return index >= 0 && index < static_cast<std::int32_t>(fGlyphs.size()) ? fGlyphs[static_cast<std::size_t>(index)]
+                                                                         : kEmptyGlyph;
+}
+
+std::int32_t TPDFTrueTypeParser::FindEncoding(std::int32_t platformID, std::int32_t encodingID) const {
+  for (std::size_t i = fCmap.Records.size(); i-- > 0;)
+    if (fCmap.Records[i].PlatformID == platformID && fCmap.Records[i].EncodingID == encodingID)
+      return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+const TPDFTTEncodingRecord& TPDFTrueTypeParser::GetEncoding(std::int32_t index) const {
+  return index >= 0 && index < EncodingCount() ? fCmap.Records[static_cast<std::size_t>(index)] : kEmptyEncoding;
+}
+
+std::int32_t TPDFTrueTypeParser::IndexOfGlyphName(std::string_view name) const {
+  if (name.empty()) return -1;
+  for (std::size_t i = fPost.GlyphNames.size(); i-- > 0;)
+    if (fPost.GlyphNames[i] == name) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::int32_t TPDFTrueTypeParser::GetAdvanceWidth(std::int32_t glyph) const {
+  if (fAdvanceWidths.empty()) return 750;
+  if (glyph < 0 || glyph >= static_cast<std::int32_t>(fAdvanceWidths.size())) return fAdvanceWidths.back();
+  return fAdvanceWidths[static_cast<std::size_t>(glyph)];
+}
+
+}  // namespace pvx

@@ -1,0 +1,233 @@
+#include "engine/fonts/type1_cff_outliner.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/core/pdf_numbers.h"
+#include "engine/fonts/glyph_keys.h"
+
+namespace pvx {
+
+namespace {
+
+// Reads the arguments of one command entry in order; a missing or malformed argument reads as 0.
+class TEntryArguments {
+public:
+  explicit TEntryArguments(std::string_view entry) {
+    const std::size_t open = entry.find('(');
+    if (open != std::string_view::npos) fRest = entry.substr(open + 1);
+  }
+
+  double Next() {
+    if (fRest.empty()) return 0;
+    const std::size_t end = fRest.find_first_of(",)");
+    const std::string_view text = fRest.substr(0, end);
+    fRest = end == std::string_view::npos ? std::string_view() : fRest.substr(end + 1);
+    return PDFTextToFloat(text);
+  }
+
+private:
+  std::string_view fRest;
+};
+
+std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('(')); }
+
+// Walks a command list into glyph-space path commands. The current point starts at the origin; every move
+// closes the subpath before it.
+class TOutlineRecorder {
+public:
+  explicit TOutlineRecorder(TPDFGenericShape& shape) : fShape(shape) {}
+
+  // True when the list held "endchar".
+  bool Record(const std::vector<std::string>& commands) {
+    bool found = false;
+    for (const std::string& entry : commands) {
+      const std::string_view name = EntryName(entry);
+      TEntryArguments arguments(entry);
+      if (name == "hsbw") {
+        fSbx = arguments.Next();
+        if (!fAccent) {
+          fX = fSbx;
+          fY = 0;
+        }
+      } else if (name == "sbw") {
+        fSbx = arguments.Next();
+        fSby = arguments.Next();
+        if (!fAccent) {
+          fX = fSbx;
+          fY = fSby;
+        }
+      } else if (name == "rmoveto") {
+        const double dx = arguments.Next();
+        MoveBy(dx, arguments.Next());
+      } else if (name == "hmoveto") {
+        MoveBy(arguments.Next(), 0);
+      } else if (name == "vmoveto") {
+        MoveBy(0, arguments.Next());
+      } else if (name == "setcurrentpoint") {
+        fX = arguments.Next();
+        fY = arguments.Next();
+      } else if (name == "rlineto") {
+        fX += arguments.Next();
+        fY += arguments.Next();
+        fShape.LineTo(fX, fY);
+      } else if (name == "rrcurveto") {
+        CurveBy(arguments);
+      } else if (name == "flex") {
+        // The reference point only shifts the first control point.
+        const double dx0 = arguments.Next();
+        const double dy0 = arguments.Next();
+        fX += dx0;
+        fY += dy0;
+        CurveBy(arguments);
+        CurveBy(arguments);
+      } else if (name == "t2flex") {
+        CurveBy(arguments);
+        CurveBy(arguments);
+      } else if (name == "closepath") {
+        fShape.ClosePath();
+      } else if (name == "endchar") {
+        found = true;
+      } else if (name == "seac") {
+        fAccent = true;
+        arguments.Next();
+        fX = arguments.Next() + fSbx;
+        fY = arguments.Next() + fSby;
+      }
+    }
+    return found;
+  }
+
+private:
+  void MoveBy(double dx, double dy) {
+    fShape.ClosePath();
+    fX += dx;
+    fY += dy;
+    fShape.MoveTo(fX, fY);
+  }
+
+  void CurveBy(TEntryArguments& arguments) {
+    const double x1 = fX + arguments.Next();
+    const double y1 = fY + arguments.Next();
+    const double x2 = x1 + arguments.Next();
+    const double y2 = y1 + arguments.Next();
+    fX = x2 + arguments.Next();
+    fY = y2 + arguments.Next();
+    fShape.CurveTo(x1, y1, x2, y2, fX, fY);
+  }
+
+  TPDFGenericShape& fShape;
+  double fX = 0, fY = 0;
+  double fSbx = 0, fSby = 0;
+  bool fAccent = false;
+};
+
+// A plain decimal glyph index; false for any other text.
+bool ParseGlyphIndex(std::string_view text, std::int64_t& index) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+TPDFType1Decoder::TPDFType1Decoder() { FontDict = Structure.NewDictionary(); }
+
+TPDFType1Decoder::~TPDFType1Decoder() = default;
+
+void TPDFType1Decoder::AddGlyph(std::string name, std::string charString) {
+  fGlyphIndex.emplace(name, static_cast<std::int32_t>(fGlyphNames.size()));
+  fGlyphNames.push_back(std::move(name));
+  fCharStrings.push_back(std::move(charString));
+}
+
+void TPDFType1Decoder::ClearGlyphs() {
+  fGlyphNames.clear();
+  fCharStrings.clear();
+  fGlyphIndex.clear();
+}
+
+std::string TPDFType1Decoder::GetCharString(std::string_view glyphKey) {
+  CurrentFD = -1;
+  std::int64_t index = -1;
+  if (const auto found = fGlyphIndex.find(std::string(glyphKey)); found != fGlyphIndex.end()) {
+    index = found->second;
+  } else if (glyphKey.starts_with(kGIDKeyPrefix)) {
+    const std::string_view number = glyphKey.substr(kGIDKeyPrefix.size());
+    if (const auto cid = fGlyphIndex.find(std::string(kCIDKeyPrefix) + std::string(number)); cid != fGlyphIndex.end())
+      index = cid->second;
+    else if (!ParseGlyphIndex(number, index))
+      index = -1;
+  }
+  if (index < 0 || index >= static_cast<std::int64_t>(fCharStrings.size())) return {};
+  const std::size_t position = static_cast<std::size_t>(index);
+  if (position < FDSelect.size()) CurrentFD = FDSelect[position];
+  return fCharStrings[position];
+}
+
+bool TPDFType1Decoder::BuildGlyphCommands(std::string_view glyphKey) {
+  if (const auto cached = CommandCache.find(glyphKey); cached != CommandCache.end()) {
+    Commands = cached->second;
+    return true;
+  }
+  const bool found = CharstringType == 2 ? BuildType2Commands(glyphKey) : BuildType1Commands(glyphKey);
+  CommandCache.emplace(std::string(glyphKey), Commands);
+  return found;
+}
+
+bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
+                                 std::string_view glyphKey) {
+  const TPDFMatrix scaled =
+      GlyphScale != 1.0 ? MultiplyMatrix(TPDFMatrix{GlyphScale, 0, 0, GlyphScale, 0, 0}, matrix) : matrix;
+  bool found = true;
+  auto cached = ShapeCache.find(glyphKey);
+  if (cached == ShapeCache.end()) {
+    cached = ShapeCache.emplace(std::string(glyphKey), TPDFGenericShape()).first;
+    BuildGlyphCommands(glyphKey);
+    found = TOutlineRecorder(cached->second).Record(Commands);
+  }
+  PaintGenericShape(canvas, cached->second, GlyphPlacement(scaled, x, y));
+  return found;
+}
+
+std::string OutlineCommand(std::string_view name, std::span<const std::string> arguments) {
+  std::string entry(name);
+  entry += '(';
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) entry += ',';
+    entry += arguments[i];
+  }
+  entry += ')';
+  return entry;
+}
+
+bool ReadShortInteger(std::string_view data, std::size_t& position, std::int32_t& value) {
+  if (position >= data.size()) return false;
+  const std::int32_t b0 = static_cast<std::uint8_t>(data[position]);
+  if (b0 < 32 || b0 == 255) return false;
+  if (b0 <= 246) {
+    value = b0 - 139;
+    position += 1;
+    return true;
+  }
+  if (position + 1 >= data.size()) return false;
+  const std::int32_t b1 = static_cast<std::uint8_t>(data[position + 1]);
+  value = b0 <= 250 ? (b0 - 247) * 256 + b1 + 108 : -(b0 - 251) * 256 - b1 - 108;
+  position += 2;
+  return true;
+}
+
+std::string CharStringNumberText(double value) { return FloatToPDFText(6, value); }
+
+std::string StandardEncodingGlyphName(double code) {
+  static const TCodeStrings names = [] {
+    TCodeStrings standard;
+    GetEncodingGlyphNames(kEncodingStandard, standard);
+    return standard;
+  }();
+  const double rounded = std::nearbyint(code);
+  if (!(rounded >= 0 && rounded <= 255)) return {};
+  const std::string& name = names[static_cast<std::size_t>(rounded)];
+  return name == ".notdef" ? std::string() : name;
+}
+
+}  // namespace pvx

@@ -1,0 +1,363 @@
+// The Type 1 font program reader of TPDFType1Decoder: the three parts of a FontFile stream, the clear-text
+// dictionary rewritten into PDF syntax, and the enciphered private part with its Subrs and CharStrings.
+#include <algorithm>
+#include <optional>
+
+#include "engine/core/pdf_numbers.h"
+#include "engine/fonts/type1_cff_outliner.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr std::uint16_t kEexecKey = 55665;
+constexpr std::uint16_t kEexecLeadBytes = 4;
+
+bool IsWhiteSpace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+bool IsDelimiter(unsigned char c) {
+  return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}';
+}
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool PassesTest(std::string_view token, std::string_view current, std::string_view shortName,
+                std::string_view classicName) {
+  const std::string slashShort = "/" + std::string(shortName);
+  const std::string slashClassic = "/" + std::string(classicName);
+  return token == shortName || token == slashShort || token == classicName || token == slashClassic ||
+         token == "/ps:" + std::string(classicName) || (!current.empty() && token == current);
+}
+
+bool IsRDToken(std::string_view token, std::string_view current) { return PassesTest(token, current, "-|", "RD"); }
+
+bool IsNDToken(std::string_view token, std::string_view current) { return PassesTest(token, current, "|-", "ND"); }
+
+// A byte count or subroutine number; anything that is not a non-negative integer reads as 0.
+std::int64_t CountValue(std::string_view token) { return std::max<std::int64_t>(0, TextToInt64Def(token, 0)); }
+
+// Reads the tokens of one text part; the procedure names it recognises are its caller's.
+class TType1Scanner {
+public:
+  TType1Scanner(std::string_view text, const std::string& rd, const std::string& nd, const std::string& np)
+      : fText(text), fRD(rd), fND(nd), fNP(np) {}
+
+  // The next token; empty at the end of the text and at anything it cannot read.
+  std::string Next() {
+    SkipSpaceAndComments();
+    if (fPosition >= fText.size()) return {};
+    const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
+    if (c == '[' || c == ']' || c == '{' || c == '}') return std::string(1, fText[fPosition++]);
+    for (const std::string* name : {&fRD, &fND, &fNP})
+      if (AtWord(*name)) {
+        fPosition += name->size();
+        return *name;
+      }
+    if (c == '-' || c == '.' || IsDigit(c)) return ReadNumber();
+    if (c == '(') return ReadString();
+    if (c == '<' && fPosition + 2 < fText.size()) {
+      const std::size_t end = std::min(fText.find('>', fPosition + 1), fText.size());
+      std::string token(fText.substr(fPosition + 1, end - fPosition - 1));
+      fPosition = std::min(end + 1, fText.size());
+      return token;
+    }
+    if (c == '/') {
+      ++fPosition;
+      return "/" + ReadWord();
+    }
+    if (IsLetter(c)) return "/ps:" + ReadWord();
+    return {};
+  }
+
+  // Skips the separator after a read-string procedure name and cuts count bytes (fewer at the end).
+  std::string Cut(std::int64_t count) {
+    fPosition = std::min(fPosition + 1, fText.size());
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(fText.size() - fPosition)));
+    std::string bytes(fText.substr(fPosition, length));
+    fPosition += length;
+    return bytes;
+  }
+
+private:
+  void SkipSpaceAndComments() {
+    while (fPosition < fText.size()) {
+      const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
+      if (IsWhiteSpace(c)) {
+        ++fPosition;
+      } else if (c == '%') {
+        while (fPosition < fText.size() && fText[fPosition] != '\r' && fText[fPosition] != '\n') ++fPosition;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // An empty procedure name never matches: it would end the token list at the next delimiter.
+  bool AtWord(std::string_view word) const {
+    if (word.empty() || fText.substr(fPosition, word.size()) != word) return false;
+    const std::size_t after = fPosition + word.size();
+    if (after >= fText.size()) return true;
+    const unsigned char c = static_cast<unsigned char>(fText[after]);
+    return IsWhiteSpace(c) || IsDelimiter(c);
+  }
+
+  std::string ReadNumber() {
+    const std::size_t start = fPosition;
+    bool point = fText[fPosition] == '.';
+    ++fPosition;
+    while (fPosition < fText.size()) {
+      const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
+      if (c == '.' && !point) {
+        point = true;
+      } else if (!IsDigit(c)) {
+        break;
+      }
+      ++fPosition;
+    }
+    return std::string(fText.substr(start, fPosition - start));
+  }
+
+  // A string with its parentheses; empty when it is not closed.
+  std::string ReadString() {
+    const std::size_t start = fPosition;
+    std::size_t depth = 0;
+    while (fPosition < fText.size()) {
+      const char c = fText[fPosition++];
+      if (c == '\\' && fPosition < fText.size() &&
+          (fText[fPosition] == '(' || fText[fPosition] == ')' || fText[fPosition] == '\\')) {
+        ++fPosition;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        return std::string(fText.substr(start, fPosition - start));
+      }
+    }
+    return {};
+  }
+
+  std::string ReadWord() {
+    const std::size_t start = fPosition;
+    while (fPosition < fText.size()) {
+      const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
+      if (IsWhiteSpace(c) || IsDelimiter(c)) break;
+      ++fPosition;
+    }
+    return std::string(fText.substr(start, fPosition - start));
+  }
+
+  std::string_view fText;
+  std::size_t fPosition = 0;
+  const std::string& fRD;
+  const std::string& fND;
+  const std::string& fNP;
+};
+
+std::int32_t FindToken(const std::vector<std::string>& tokens, std::string_view token, std::size_t from = 0) {
+  for (std::size_t i = from; i < tokens.size(); ++i)
+    if (tokens[i] == token) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+bool IsBlankedWord(std::string_view token) {
+  return token == "/ps:readonly" || token == "/ps:def" || token == "/ps:currentdict" || token == "/ps:currentfile" ||
+         token == "/ps:dup" || token == "/ps:put";
+}
+
+// Rewrites the clear-text tokens into PDF dictionary syntax; blanked tokens are dropped when joined.
+void RewriteClearText(std::vector<std::string>& tokens) {
+  const std::size_t count = tokens.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string& token = tokens[i];
+    if (token == "/ps:FontDirectory")
+      for (std::size_t j = i; j < count && tokens[j] != "/ps:dict"; ++j) tokens[j].clear();
+    if (IsBlankedWord(token)) token.clear();
+    if (token == "/ps:end") token = ">>";
+    if (token == "{") token = "[";
+    if (token == "}") token = "]";
+    if (token == "/ps:dict") {
+      token.clear();
+      if (i > 0) tokens[i - 1].clear();
+      const std::int32_t begin = FindToken(tokens, "/ps:begin", i + 1);
+      if (begin >= 0) tokens[static_cast<std::size_t>(begin)] = "<<";
+    }
+    if (token == "/Encoding" && i + 2 < count) {
+      if (tokens[i + 1] == "/ps:StandardEncoding") {
+        tokens[i + 1] = "/StandardEncoding";
+      } else if (tokens[i + 2] == "/ps:array") {
+        tokens[i + 1] = "[";
+        std::size_t j = i + 2;
+        for (; j < count && tokens[j] != "/ps:dup"; ++j) tokens[j].clear();
+        for (; j < count; ++j)
+          if (tokens[j] == "/ps:def" || tokens[j] == "/ps:readonly") {
+            tokens[j] = "]";
+            break;
+          }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
+  const auto length = [&](std::string_view key) -> std::int64_t {
+    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(LookupObject(stream.Dictionary()->GetValue(key), OnObjectLookup));
+    return number ? number->GetInteger() : 0;
+  };
+  const std::int64_t length1 = length("Length1");
+  const std::int64_t length2 = length("Length2");
+  const std::int64_t length3 = std::max<std::int64_t>(0, length("Length3"));
+  if (length1 <= 0 || length2 <= 0) return false;
+  const std::string data = stream.GetDecodedData();
+  const auto part = [&](std::int64_t start, std::int64_t size) {
+    const auto total = static_cast<std::int64_t>(data.size());
+    if (start >= total) return std::string();
+    return data.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min(size, total - start)));
+  };
+  ClearText = part(0, length1);
+  EncryptedText = part(length1, length2);
+  TrailerText = part(length1 + length2, length3);
+  return static_cast<std::int64_t>(ClearText.size()) == length1 &&
+         static_cast<std::int64_t>(EncryptedText.size()) == length2 &&
+         static_cast<std::int64_t>(TrailerText.size()) == length3;
+}
+
+std::string TPDFType1Decoder::Decrypt(std::string_view data, std::uint16_t key, std::uint16_t skip) {
+  std::size_t start = 0;
+  if (const std::size_t keyword = data.find("eexec"); keyword != std::string_view::npos) start = keyword + 6;
+  std::string plain;
+  if (start >= data.size()) return plain;
+  plain.reserve(data.size() - start);
+  std::uint16_t r = key;
+  std::size_t dropped = 0;
+  for (std::size_t i = start; i < data.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(data[i]);
+    const auto p = static_cast<char>(c ^ (r >> 8));
+    r = static_cast<std::uint16_t>((c + r) * 52845u + 22719u);
+    if (dropped < skip)
+      ++dropped;
+    else
+      plain += p;
+  }
+  return plain;
+}
+
+void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>& tokens) {
+  tokens.clear();
+  std::string rd = "RD", nd = "ND", np = "NP";
+  TType1Scanner scanner(text, rd, nd, np);
+  bool privateMode = false, subrsMode = false, charStringsMode = false;
+  std::int64_t declaredSubrs = 0;
+  std::int32_t braceDepth = 0;
+  std::string rememberedName;
+  std::optional<std::int32_t> subrNumber;
+  std::string previous;
+  for (std::string token = scanner.Next(); !token.empty(); previous = token, token = scanner.Next()) {
+    if (token == "/Private") privateMode = true;
+    if (token == "/Subrs") {
+      subrsMode = true;
+      charStringsMode = false;
+      declaredSubrs = CountValue(scanner.Next());
+    }
+    if (token == "/CharStrings") {
+      charStringsMode = true;
+      subrsMode = false;
+    }
+    if (privateMode) {
+      if (token.starts_with('/') && !token.starts_with("/ps:")) {
+        rememberedName = token.substr(1);
+      } else if (token == "{") {
+        ++braceDepth;
+      } else if (token == "}") {
+        braceDepth = std::max(0, braceDepth - 1);
+      } else if (braceDepth > 0 && token == "/ps:readstring") {
+        rd = rememberedName;
+      } else if (braceDepth > 0 && token == "/ps:def") {
+        nd = rememberedName;
+      } else if (braceDepth > 0 && token == "/ps:put") {
+        np = rememberedName;
+        privateMode = false;
+      }
+    }
+    if (subrsMode) {
+      if (token == "/ps:dup") {
+        subrNumber = static_cast<std::int32_t>(std::min<std::int64_t>(CountValue(scanner.Next()), INT32_MAX));
+      } else if (IsRDToken(token, rd)) {
+        Subrs.push_back(scanner.Cut(CountValue(previous)));
+        SubrNumbers.push_back(subrNumber.value_or(static_cast<std::int32_t>(SubrNumbers.size())));
+        subrNumber.reset();
+        if (declaredSubrs > 0 && static_cast<std::int64_t>(Subrs.size()) >= declaredSubrs) subrsMode = false;
+        continue;
+      } else if (IsNDToken(token, nd)) {
+        subrsMode = false;
+      }
+    }
+    if (charStringsMode) {
+      if (IsRDToken(token, rd)) {
+        tokens.push_back(token);
+        tokens.push_back(scanner.Cut(CountValue(previous)));
+        continue;
+      }
+      if (token == "/ps:end") charStringsMode = false;
+    }
+    tokens.push_back(token);
+  }
+  RDToken = rd;
+  NDToken = nd;
+  NPToken = np;
+}
+
+bool TPDFType1Decoder::ParseFontProgram() {
+  GetEncodingGlyphNames(kEncodingStandard, BuiltInEncoding);
+  std::vector<std::string> tokens;
+  Tokenize(ClearText, tokens);
+  RewriteClearText(tokens);
+  std::string text;
+  for (const std::string& token : tokens)
+    if (!token.empty()) {
+      text += token;
+      text += ' ';
+    }
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Structure.ParseObject(text));
+  if (!dictionary) return false;
+  Structure.ReleaseObject(FontDict);
+  FontDict = dictionary;
+  if (const TPDFArray* encoding = pdf_cast<TPDFArray>(FontDict->GetValue("Encoding"))) {
+    std::int64_t code = 0;
+    for (std::int32_t i = 0; i < encoding->Count(); ++i) {
+      const TPDFObject* item = encoding->GetItem(i);
+      if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(item))
+        code = number->GetInteger();
+      else if (const TPDFName* name = pdf_cast<TPDFName>(item); name && code >= 0 && code <= 255)
+        BuiltInEncoding[static_cast<std::size_t>(code)] = name->GetValue();
+    }
+  }
+  return true;
+}
+
+bool TPDFType1Decoder::ReadPrivateDict() {
+  std::vector<std::string> tokens;
+  Tokenize(Decrypt(EncryptedText, kEexecKey, kEexecLeadBytes), tokens);
+  const std::int32_t lenIV = FindToken(tokens, "/lenIV");
+  LenIV =
+      lenIV >= 0 ? TextToIntDef(lenIV + 1 < static_cast<std::int32_t>(tokens.size()) ? tokens[lenIV + 1] : "", 4) : 4;
+  const std::int32_t charStrings = FindToken(tokens, "/CharStrings");
+  if (charStrings < 0) return true;
+  ClearGlyphs();
+  const auto start = static_cast<std::size_t>(charStrings);
+  std::int64_t remaining = start + 1 < tokens.size() ? TextToInt64Def(tokens[start + 1], 0) : 0;
+  const bool counted = remaining > 0;
+  for (std::size_t i = start; i + 2 < tokens.size(); ++i) {
+    if (!IsRDToken(tokens[i + 1], RDToken)) continue;
+    const std::string name = i > 0 ? tokens[i - 1] : std::string();
+    AddGlyph(name.empty() ? name : name.substr(1), tokens[i + 2]);
+    if (counted && --remaining <= 0) break;
+  }
+  return true;
+}
+
+}  // namespace pvx

@@ -1,0 +1,252 @@
+// Reading Type 1 font programs: the three parts of a FontFile stream, the clear-text dictionary and the
+// enciphered private part.
+#include <gtest/gtest.h>
+
+#include "engine/fonts/type1_cff_outliner.h"
+#include "tests/engine/fonts/truetype_test_support.h"
+#include "tests/engine/fonts/type1_cff_test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::Op;
+using test::T1;
+
+TEST(Type1FontProgram, SplitsTheStreamByItsLengths) {
+  const std::string data = "CLEARencryptedTRAILER";
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<const char*, double>> Lengths;
+    std::string Data;
+    bool Result;
+    const char* Clear;
+    const char* Encrypted;
+    const char* Trailer;
+  };
+  const TCase cases[] = {
+      {"exact", {{"Length1", 5}, {"Length2", 9}, {"Length3", 7}}, data, true, "CLEAR", "encrypted", "TRAILER"},
+      {"no trailer", {{"Length1", 5}, {"Length2", 9}, {"Length3", 0}}, data, true, "CLEAR", "encrypted", ""},
+      {"Length3 absent", {{"Length1", 5}, {"Length2", 9}}, data, true, "CLEAR", "encrypted", ""},
+      {"negative Length3", {{"Length1", 5}, {"Length2", 9}, {"Length3", -4}}, data, true, "CLEAR", "encrypted", ""},
+      {"data shorter than declared",
+       {{"Length1", 5}, {"Length2", 9}, {"Length3", 70}},
+       data,
+       false,
+       "CLEAR",
+       "encrypted",
+       "TRAILER"},
+      {"encrypted part cut short",
+       {{"Length1", 5}, {"Length2", 90}, {"Length3", 7}},
+       data,
+       false,
+       "CLEAR",
+       "encryptedTRAILER",
+       ""},
+      {"Length2 absent", {{"Length1", 5}}, data, false, "old", "old", "old"},
+      {"Length1 zero", {{"Length1", 0}, {"Length2", 9}}, data, false, "old", "old", "old"},
+      {"Length1 beyond the data", {{"Length1", 500}, {"Length2", 9}}, data, false, "CLEARencryptedTRAILER", "", ""},
+  };
+  for (const TCase& c : cases) {
+    TPDFStructure structure;
+    TPDFDictionary* dictionary = structure.NewDictionary();
+    for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
+    TPDFStream* stream = structure.NewStreamFrom(c.Data, dictionary);
+    TPDFType1Decoder decoder;
+    decoder.ClearText = decoder.EncryptedText = decoder.TrailerText = "old";
+    EXPECT_EQ(decoder.SplitFontFile(*stream), c.Result) << c.Name;
+    EXPECT_EQ(decoder.ClearText, c.Clear) << c.Name;
+    EXPECT_EQ(decoder.EncryptedText, c.Encrypted) << c.Name;
+    EXPECT_EQ(decoder.TrailerText, c.Trailer) << c.Name;
+  }
+}
+
+TEST(Type1FontProgram, IndirectLengthsResolveThroughTheDecodersLookup) {
+  TPDFStructure structure;
+  TPDFDictionary* dictionary = structure.NewDictionary();
+  dictionary->SetValue("Length1", structure.NewIndRef(7, 0));
+  dictionary->SetValue("Length2", structure.NewNumeric(3));
+  TPDFStream* stream = structure.NewStreamFrom("abcdef", dictionary);
+  TPDFNumeric* three = structure.NewNumeric(3);
+  TPDFType1Decoder decoder;
+  decoder.OnObjectLookup = [&](TPDFIndRef* reference) -> TPDFObject* {
+    return reference->ObjectNumber() == 7 ? three : nullptr;
+  };
+  EXPECT_TRUE(decoder.SplitFontFile(*stream));
+  EXPECT_EQ(decoder.ClearText, "abc");
+  EXPECT_EQ(decoder.EncryptedText, "def");
+}
+
+TEST(Type1FontProgram, DecryptUndoesTheCipherAfterAnEexecKeyword) {
+  const std::string plain = "dup /Private 8 dict dup begin";
+  EXPECT_EQ(TPDFType1Decoder::Decrypt(test::Type1Encrypt(plain, 55665, 4), 55665, 4), plain);
+  EXPECT_EQ(TPDFType1Decoder::Decrypt(test::Type1Encrypt(plain, 4330, 0), 4330, 0), plain);
+  // Deciphering starts one separator after the keyword.
+  EXPECT_EQ(TPDFType1Decoder::Decrypt("currentfile eexec\r" + test::Type1Encrypt(plain, 55665, 4), 55665, 4), plain);
+  EXPECT_EQ(TPDFType1Decoder::Decrypt("eexec", 55665, 4), "");
+  EXPECT_EQ(TPDFType1Decoder::Decrypt("abc", 55665, 4), "");
+  EXPECT_EQ(TPDFType1Decoder::Decrypt("", 55665, 0), "");
+}
+
+TEST(Type1FontProgram, ClearTextBecomesTheFontDictionaryAndEncoding) {
+  struct TCase {
+    const char* Name;
+    std::string ClearText;
+    std::vector<std::pair<int, const char*>> Names;
+  };
+  const std::string customEncoding =
+      "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 32 /space put\ndup 65 /Aring put\nreadonly def";
+  const TCase cases[] = {
+      {"standard encoding", test::Type1ClearText(), {{65, "A"}, {32, "space"}, {0, ".notdef"}, {225, "AE"}}},
+      {"custom encoding keeps the standard names it does not set",
+       test::Type1ClearText(customEncoding),
+       {{65, "Aring"}, {32, "space"}, {66, "B"}, {0, ".notdef"}}},
+      {"a font directory test before the dictionary",
+       "%!PS-AdobeFont-1.0: CMR10 003.002\nFontDirectory/CMR10 known{/CMR10 findfont dup/UniqueID known{dup\n"
+       "/UniqueID get 5000793 eq exch/FontType get 1 eq and}{pop false}ifelse\n{save true}{false}ifelse}{false}"
+       "ifelse\n" +
+           test::Type1ClearText(customEncoding),
+       {{65, "Aring"}, {66, "B"}}},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder decoder;
+    decoder.ClearText = c.ClearText;
+    ASSERT_TRUE(decoder.ParseFontProgram()) << c.Name;
+    const TPDFName* fontName = pdf_cast<TPDFName>(decoder.FontDict->GetValue("FontName"));
+    ASSERT_NE(fontName, nullptr) << c.Name;
+    EXPECT_EQ(fontName->GetValue(), "Test") << c.Name;
+    const TPDFArray* box = pdf_cast<TPDFArray>(decoder.FontDict->GetValue("FontBBox"));
+    ASSERT_NE(box, nullptr) << c.Name;
+    EXPECT_EQ(box->Count(), 4) << c.Name;
+    const TPDFDictionary* info = pdf_cast<TPDFDictionary>(decoder.FontDict->GetValue("FontInfo"));
+    ASSERT_NE(info, nullptr) << c.Name;
+    EXPECT_NE(info->GetValue("Notice"), nullptr) << c.Name;
+    TCodeStrings names;
+    decoder.GetEncoding(names);
+    for (const auto& [code, name] : c.Names) EXPECT_EQ(names[static_cast<std::size_t>(code)], name) << c.Name << code;
+  }
+}
+
+TEST(Type1FontProgram, ClearTextThatIsNoDictionaryKeepsTheStandardNames) {
+  TPDFType1Decoder decoder;
+  TPDFDictionary* before = decoder.FontDict;
+  decoder.ClearText = "%!PS\n(an unclosed string";
+  EXPECT_FALSE(decoder.ParseFontProgram());
+  EXPECT_EQ(decoder.FontDict, before);
+  EXPECT_EQ(decoder.BuiltInEncoding[65], "A");
+}
+
+// A glyph program drawing one line, to tell the glyphs apart.
+std::string LineGlyph(int length) {
+  return T1({0, 500}) + Op(13) + T1({0, 0}) + Op(21) + T1({length, 0}) + Op(5) + Op(9) + Op(14);
+}
+
+TEST(Type1FontProgram, PrivatePartsWithTheirOwnProcedureNames) {
+  struct TCase {
+    const char* Name;
+    std::string Private;
+    const char* RD;
+    const char* ND;
+    const char* NP;
+  };
+  const std::vector<std::string> subrs = {T1({3, 0}) + Op(1), T1({1}) + Op(10)};
+  const std::vector<test::TType1Glyph> glyphs = {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}};
+  const TCase cases[] = {
+      {"the classic names", test::Type1Private(subrs, glyphs), "RD", "ND", "NP"},
+      {"-| |- |", test::Type1Private(subrs, glyphs, 4, "-|", "|-", "|"), "-|", "|-", "|"},
+      {"names of its own", test::Type1Private(subrs, glyphs, 4, "rs", "nd", "np"), "rs", "nd", "np"},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = test::Type1Encrypt(c.Private, 55665, 4);
+    EXPECT_TRUE(decoder.ReadPrivateDict()) << c.Name;
+    EXPECT_EQ(decoder.RDToken, c.RD) << c.Name;
+    EXPECT_EQ(decoder.NDToken, c.ND) << c.Name;
+    EXPECT_EQ(decoder.NPToken, c.NP) << c.Name;
+    EXPECT_EQ(decoder.LenIV, 4) << c.Name;
+    EXPECT_EQ(decoder.GlyphNames(), (std::vector<std::string>{"A", "B"})) << c.Name;
+    ASSERT_EQ(decoder.Subrs.size(), 2u) << c.Name;
+    EXPECT_EQ(decoder.SubrNumbers, (std::vector<std::int32_t>{0, 1})) << c.Name;
+    EXPECT_EQ(TPDFType1Decoder::Decrypt(decoder.Subrs[0], 4330, 4), subrs[0]) << c.Name;
+    EXPECT_EQ(TPDFType1Decoder::Decrypt(decoder.GetCharString("B"), 4330, 4), glyphs[1].CharString) << c.Name;
+  }
+}
+
+TEST(Type1FontProgram, TheClassicWordsWorkBesideLearnedNames) {
+  const std::string bytes = test::Type1Encrypt(LineGlyph(10), 4330, 4);
+  const std::string text =
+      "dup /Private 8 dict dup begin /-| {string currentfile exch readstring pop} executeonly def\n"
+      "/|- {noaccess def} executeonly def /| {noaccess put} executeonly def\n"
+      "/Subrs 1 array dup 0 " +
+      std::to_string(bytes.size()) + " RD " + bytes +
+      " NP ND\n"
+      "/CharStrings 2 dict dup begin /A " +
+      std::to_string(bytes.size()) + " RD " + bytes + " ND /B " + std::to_string(bytes.size()) + " -| " + bytes +
+      " |- end end\n";
+  TPDFType1Decoder decoder;
+  decoder.EncryptedText = test::Type1Encrypt(text, 55665, 4);
+  decoder.ReadPrivateDict();
+  EXPECT_EQ(decoder.Subrs.size(), 1u);
+  EXPECT_EQ(decoder.GlyphNames(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(decoder.GetCharString("A"), bytes);
+  EXPECT_EQ(decoder.GetCharString("B"), bytes);
+}
+
+TEST(Type1FontProgram, LenIVCountsAndSubroutineNumbers) {
+  const std::vector<test::TType1Glyph> glyphs = {{"a", LineGlyph(1)}, {"b", LineGlyph(2)}, {"c", LineGlyph(3)}};
+  {
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = test::Type1Encrypt(test::Type1Private({}, glyphs, 0, "RD", "ND", "NP", true), 55665, 4);
+    decoder.ReadPrivateDict();
+    EXPECT_EQ(decoder.LenIV, 0);
+    EXPECT_EQ(decoder.GlyphNames().size(), 3u);
+  }
+  {
+    // A CharStrings count of 2 reads only the first two entries.
+    std::string text = test::Type1Private({}, glyphs);
+    text.replace(text.find("/CharStrings 3"), 14, "/CharStrings 2");
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = test::Type1Encrypt(text, 55665, 4);
+    decoder.ReadPrivateDict();
+    EXPECT_EQ(decoder.GlyphNames(), (std::vector<std::string>{"a", "b"}));
+  }
+  {
+    // Subroutines keep the numbers they are written under; one without "dup" takes its position.
+    const std::string s = test::Type1Encrypt(T1({1}), 4330, 4);
+    const std::string size = std::to_string(s.size());
+    const std::string text = "/Subrs 3 array dup 7 " + size + " RD " + s + " NP dup 2 " + size + " RD " + s + " NP " +
+                             size + " RD " + s + " NP ND /CharStrings 0 dict dup begin end";
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = "eexec\n" + test::Type1Encrypt(text, 55665, 4);
+    decoder.ReadPrivateDict();
+    EXPECT_EQ(decoder.SubrNumbers, (std::vector<std::int32_t>{7, 2, 2}));
+    EXPECT_TRUE(decoder.GlyphNames().empty());
+  }
+  {
+    // Without CharStrings the font has no glyphs and lenIV stays 4.
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = test::Type1Encrypt("/Private 8 dict /BlueValues [0 0] def", 55665, 4);
+    EXPECT_TRUE(decoder.ReadPrivateDict());
+    EXPECT_EQ(decoder.LenIV, 4);
+    EXPECT_TRUE(decoder.GlyphNames().empty());
+  }
+}
+
+TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphs) {
+  test::TType1Program program;
+  program.ClearText = test::Type1ClearText();
+  program.Private = test::Type1Private({}, {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}});
+  TPDFStructure structure;
+  TPDFStream* stream = test::FontFileStream(structure, program);
+  TPDFType1Decoder decoder;
+  EXPECT_TRUE(decoder.SplitFontFile(*stream));
+  EXPECT_TRUE(decoder.ParseFontProgram());
+  EXPECT_TRUE(decoder.ReadPrivateDict());
+  test::TRecordingCanvas canvas;
+  EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
+  EXPECT_EQ(decoder.CommandCache["B"],
+            (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
+  EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
+}
+
+}  // namespace
+}  // namespace pvx
