@@ -25,6 +25,7 @@ bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	sh bench/load_bench.sh
+	$(BENCH_BUILD)/bench/drawing_bench
 	sh bench/extract_memory_bench.sh
 	sh bench/save_bench.sh
 
@@ -34,9 +35,12 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p $(FUZZ_BUILD)/corpus/object_parser $(FUZZ_BUILD)/corpus/document_load
+	mkdir -p $(FUZZ_BUILD)/corpus/object_parser $(FUZZ_BUILD)/corpus/document_load $(FUZZ_BUILD)/corpus/ccitt \
+	  $(FUZZ_BUILD)/corpus/jbig2
 	$(FUZZ_BUILD)/fuzz/fuzz_object_parser -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/object_parser fuzz/corpus/object_parser
 	$(FUZZ_BUILD)/fuzz/fuzz_document_load -max_total_time=$(FUZZ_SECONDS) -max_len=262144 $(FUZZ_BUILD)/corpus/document_load ../shared/testdata/pdf
+	$(FUZZ_BUILD)/fuzz/fuzz_ccitt -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/ccitt fuzz/corpus/ccitt
+	$(FUZZ_BUILD)/fuzz/fuzz_jbig2 -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus/jbig2 ../shared/testdata/jbig2
 
 clean:
 	rm -rf build

@@ -7,10 +7,12 @@
 
 #include "engine/core/matrix.h"
 #include "engine/core/tobject.h"
+#include "platform/gdi/graphic.h"
 
 namespace pvx {
 
-class TPDFGraphic;
+// The platform's graphic object: a picture that writes itself in its own file format.
+using TPDFGraphic = TGraphic;
 
 // Coordinates arrive already transformed into the target's space.
 class TPDFGenericCanvas : public TObject {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/gdi/canvas.h"
+
 namespace pvx {
 
 namespace {
@@ -75,8 +77,49 @@ std::uint32_t GetLE(const std::string& in, std::size_t at, int bytes) {
 
 }  // namespace
 
+TBitmap::TBitmap() = default;
+
 TBitmap::TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format) : fFormat(format) {
   SetSize(width, height);
+}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : fWidth(other.fWidth), fHeight(other.fHeight), fFormat(other.fFormat), fPalette(other.fPalette),
+      fPixels(other.fPixels) {}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : fWidth(other.fWidth), fHeight(other.fHeight), fFormat(other.fFormat), fPalette(std::move(other.fPalette)),
+      fPixels(std::move(other.fPixels)) {
+  other.DropCanvas();
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other) *this = TBitmap(other);
+  return *this;
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this == &other) return *this;
+  DropCanvas();
+  other.DropCanvas();
+  fWidth = other.fWidth;
+  fHeight = other.fHeight;
+  fFormat = other.fFormat;
+  fPalette = std::move(other.fPalette);
+  fPixels = std::move(other.fPixels);
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::DropCanvas() { fCanvas.reset(); }
+
+TCanvas& TBitmap::Canvas() {
+  if (!fCanvas) {
+    if (fFormat != TPixelFormat::pf32bit) SetPixelFormat(TPixelFormat::pf32bit);
+    fCanvas = std::make_unique<TCanvas>(CreateBitmapDC(*this));
+  }
+  return *fCanvas;
 }
 
 int TBitmap::BitsPerPixel() const { return FormatBits(fFormat); }
@@ -86,6 +129,7 @@ std::int32_t TBitmap::BytesPerLine() const { return RowBytes(fWidth, BitsPerPixe
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   if (width < 0 || height < 0 || static_cast<std::int64_t>(width) * height > kMaxPixels)
     throw std::length_error("Bitmap size out of range");
+  DropCanvas();
   const std::int32_t newLine = RowBytes(width, BitsPerPixel());
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height), 0);
   const std::int32_t keepRows = std::min(height, fHeight);
@@ -246,6 +290,13 @@ bool TBitmap::LoadFromStream(TStream& stream) {
   }
   *this = std::move(bitmap);
   return true;
+}
+
+TDIBParts DIBParts24(const TBitmap& bitmap) {
+  TBitmap copy(bitmap);
+  copy.SetPixelFormat(TPixelFormat::pf24bit);
+  const std::string file = copy.SaveToBytes();
+  return {file.substr(14, 40), file.substr(54)};
 }
 
 }  // namespace pvx

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/graphic.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -22,16 +24,24 @@ struct TPaletteEntry {
   bool operator==(const TPaletteEntry&) const = default;
 };
 
-class TBitmap {
+class TCanvas;
+
+class TBitmap : public TGraphic {
 public:
   // Bitmaps larger than this many pixels are refused.
   static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-  TBitmap() = default;
+  TBitmap();
   TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);
+  // Copies and moves take the pixels, never the canvas.
+  TBitmap(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(const TBitmap& other);
+  TBitmap& operator=(TBitmap&& other) noexcept;
+  ~TBitmap() override;
 
-  std::int32_t Width() const { return fWidth; }
-  std::int32_t Height() const { return fHeight; }
+  std::int32_t Width() const override { return fWidth; }
+  std::int32_t Height() const override { return fHeight; }
   TPixelFormat PixelFormat() const { return fFormat; }
   int BitsPerPixel() const;
   // Bytes of one row, padded to a multiple of four.
@@ -61,17 +71,33 @@ public:
   void Fill(std::uint32_t color);
 
   // Writes the bitmap as a BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER, palette, rows bottom-up).
-  void SaveToStream(TStream& stream) const;
+  void SaveToStream(TStream& stream) const override;
   std::string SaveToBytes() const;
   // Reads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits; false (and an empty bitmap) when it cannot.
   bool LoadFromStream(TStream& stream);
 
+  // The canvas that paints on the pixels (made on first use). Drawing needs 32 bits: a bitmap of another
+  // depth is converted to 32 bits first. Resizing, changing the depth, loading or assigning the bitmap ends
+  // the canvas; the next call makes a new one.
+  TCanvas& Canvas();
+
 private:
+  void DropCanvas();
+
+  std::unique_ptr<TCanvas> fCanvas;
   std::int32_t fWidth = 0;
   std::int32_t fHeight = 0;
   TPixelFormat fFormat = TPixelFormat::pf24bit;
   std::vector<TPaletteEntry> fPalette;
   std::vector<std::uint8_t> fPixels;
 };
+
+// A 24-bit copy of a bitmap as metafiles carry device-independent bitmaps: the BITMAPINFOHEADER and the rows
+// bottom-up, each padded to four bytes.
+struct TDIBParts {
+  std::string Header;
+  std::string Rows;
+};
+TDIBParts DIBParts24(const TBitmap& bitmap);
 
 }  // namespace pvx

@@ -1,0 +1,74 @@
+// The decoder of CCITTFaxDecode image data: Modified Huffman (K = 0), Group 3 two-dimensional (K > 0) and
+// Group 4 (K < 0), into packed one-bit rows in which a set bit is a black pixel.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/tobject.h"
+
+namespace pvx {
+
+class ECCITTError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+using TCCITTByteArray = std::vector<std::uint8_t>;
+using TCCITTIntegerArray = std::vector<std::int32_t>;
+
+class TPVXCCITTDecoder : public TObject {
+public:
+  // width is the /Columns value, height the rows to decode. With byteAlign (/EncodedByteAlign) every row
+  // starts on a byte boundary.
+  TPVXCCITTDecoder(std::int32_t width, std::int32_t height, bool byteAlign);
+
+  // Bytes per output row: (width + 7) / 8.
+  std::int32_t Stride() const;
+
+  // Each decode restarts at the first bit of data and first sets output to height * Stride() zero bytes
+  // (or empties it when width x height is no valid image size). Row r starts at byte r * Stride(); pixel x
+  // is bit 7 - x mod 8 of byte x / 8.
+
+  // Errors end decoding silently; the rows decoded so far stay.
+  void DecodeModifiedHuffman(TCCITTByteArray& output, std::string_view data);
+  // Errors leave as ECCITTError; the rows decoded so far stay in output.
+  void DecodeGroup3TwoD(TCCITTByteArray& output, std::string_view data);
+  // False, with an all-zero output, when the data is not valid Group 4 data.
+  bool DecodeGroup4(TCCITTByteArray& output, std::string_view data);
+  // Bits of the data that the last successful Group 4 decode read.
+  std::int64_t BitsRead() const { return fBitsRead; }
+
+private:
+  enum class TRowEnd { Complete, CodeLeftUnread, ElementsFull };
+
+  class TBitReader;
+
+  bool PrepareOutput(TCCITTByteArray& output);
+  void StartRow();
+  bool Record(std::int32_t position);
+  std::int32_t ReferenceElement(std::size_t index) const;
+  void FindB1(std::int32_t a0, bool black, std::int32_t& b1, std::int32_t& b2);
+  void SetBlack(std::int32_t row, std::int32_t from, std::int32_t to);
+  std::int32_t ReadRun(TBitReader& reader, bool black);
+  bool SkipLineStart(TBitReader& reader, bool endOfLineMode, bool alignFirst);
+  void DecodeRows(TBitReader& reader, bool group4);
+  TRowEnd DecodeOneDRow(TBitReader& reader, std::int32_t row);
+  TRowEnd DecodeTwoDRow(TBitReader& reader, std::int32_t row, bool group4);
+  std::int32_t DecodeUncompressed(TBitReader& reader, std::int32_t row, std::int32_t position, bool& black);
+
+  std::int32_t fWidth;
+  std::int32_t fHeight;
+  bool fByteAlign;
+  TCCITTByteArray* fOutput = nullptr;
+  // Changing elements of the reference row and of the current row, swapped at the start of each row.
+  TCCITTIntegerArray fReferenceElements;
+  TCCITTIntegerArray fCurrentElements;
+  // Where the last search for b1 in the reference elements stopped.
+  std::size_t fReferenceIndex = 0;
+  std::int64_t fBitsRead = 0;
+};
+
+}  // namespace pvx

@@ -1,0 +1,547 @@
+// Reading an image's dictionary, colour space and masks, the filter chain, and the four image codecs.
+#include "engine/images/image_decoder.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "engine/core/ascii_filters.h"
+#include "engine/core/flate.h"
+#include "engine/core/lzw_decompressor.h"
+#include "engine/images/ccitt_decoder.h"
+#include "engine/images/image_limits.h"
+#include "engine/images/jbig2_decoder.h"
+#include "engine/images/jpeg2000_bitmap.h"
+#include "engine/images/jpeg_image.h"
+#include "engine/images/lab_color_space.h"
+#include "engine/images/object_reading.h"
+#include "engine/images/picasso.h"
+#include "engine/images/tiff_writer.h"
+#include "engine/images/tint_color_spaces.h"
+#include "platform/gdi/canvas.h"
+
+namespace pvx {
+
+namespace {
+
+// An integer filter parameter; values that are not whole numbers give the default, as the parameter text
+// read back as an integer would.
+std::int32_t IntegerParameter(TPDFDictionary* parms, std::string_view key, std::int32_t defaultValue,
+                              const TPDFObjectLookupEvent& lookup) {
+  const std::optional<double> value = NumberValue(LookupEntry(parms, key, lookup), lookup);
+  if (!value || *value != std::floor(*value) || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max())
+    return defaultValue;
+  return static_cast<std::int32_t>(*value);
+}
+
+bool BooleanParameter(TPDFDictionary* parms, std::string_view key, const TPDFObjectLookupEvent& lookup) {
+  const TPDFBoolean* value = pdf_cast<TPDFBoolean>(LookupEntry(parms, key, lookup));
+  return value && value->GetValue();
+}
+
+TPDFFlateParms PredictorParameters(TPDFDictionary* parms, std::int32_t defaultPredictor,
+                                   const TPDFObjectLookupEvent& lookup) {
+  TPDFFlateParms result;
+  result.Predictor = IntegerParameter(parms, "Predictor", defaultPredictor, lookup);
+  result.Colors = IntegerParameter(parms, "Colors", 1, lookup);
+  result.BitsPerComponent = IntegerParameter(parms, "BitsPerComponent", 8, lookup);
+  result.Columns = IntegerParameter(parms, "Columns", 1, lookup);
+  return result;
+}
+
+// A length byte n below 128 copies the next n + 1 bytes, above 128 repeats the next byte 257 - n times,
+// 128 ends the data.
+std::string RunLengthDecode(std::string_view data) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < data.size() && out.size() < static_cast<std::size_t>(kMaxDecodedSize)) {
+    const auto length = static_cast<std::uint8_t>(data[at++]);
+    if (length == 128) break;
+    if (length < 128) {
+      const std::size_t count = std::min<std::size_t>(length + 1u, data.size() - at);
+      out.append(data.substr(at, count));
+      at += count;
+    } else if (at < data.size()) {
+      out.append(257u - length, data[at++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TPDFImageDecoder::TPDFImageDecoder()
+    : fWorkBitmap(std::make_unique<TBitmap>()),
+      fSettings{u"gdiplus.dll", true, true, 1, true, true},
+      fOwnColorManager(std::make_unique<TPDFSimpleColorManager>()),
+      fColorManager(fOwnColorManager.get()) {
+  PrimeDrawing();
+}
+
+TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::SetColorManager(TPDFColorManager* manager) {
+  if (!manager) return;
+  fOwnColorManager.reset();
+  fColorManager = manager;
+}
+
+TPDFObject* TPDFImageDecoder::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }
+
+void TPDFImageDecoder::LoadImageStream(TPDFStream* stream) {
+  if (!stream) return;
+  fImageStream = stream;
+  fOwnerStructure = stream->Structure();
+  ReadImageDictionary(stream->Dictionary());
+}
+
+// Reads a stream reached through entry between the decrypt and re-encrypt events (when entry is a reference).
+std::string TPDFImageDecoder::StreamData(TPDFObject* entry) {
+  TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(entry));
+  if (!stream) return {};
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry);
+  if (reference && OnDecryptStream) OnDecryptStream(stream, reference);
+  std::string data = stream->GetDecodedData();
+  if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
+  return data;
+}
+
+void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* dictionary) {
+  if (!dictionary) return;
+  const auto entry = [&](std::string_view key) { return LookupObject(dictionary->GetValue(key)); };
+  const auto integer = [&](std::string_view key) {
+    const std::optional<double> value = NumberValue(entry(key), OnLookup);
+    return value && std::isfinite(*value) && std::fabs(*value) < 2e9 ? static_cast<std::int32_t>(*value) : 0;
+  };
+
+  fWidth = integer("Width");
+  fHeight = integer("Height");
+  const TPDFArray* decode = pdf_cast<TPDFArray>(entry("Decode"));
+  fDecodeText = decode ? decode->SaveToString() : std::string();
+  TPDFObject* parms = entry("DecodeParms");
+  if (pdf_cast<TPDFDictionary>(parms)) fDecodeParmsText = "[ " + parms->SaveToString() + " ]";
+  else if (pdf_cast<TPDFArray>(parms)) fDecodeParmsText = parms->SaveToString();
+  else fDecodeParmsText.clear();
+
+  fColorSpaceName = ReadColorSpace(dictionary->GetValue("ColorSpace"));
+  fBitsPerComponent = integer("BitsPerComponent");
+  const TPDFBoolean* imageMask = pdf_cast<TPDFBoolean>(entry("ImageMask"));
+  if (imageMask && imageMask->GetValue() && (fBitsPerComponent == 1 || fBitsPerComponent == 0)) {
+    fBitsPerComponent = 1;
+    if (fIsMask) {
+      // As the mask of another image, painted samples become opaque (white) ones.
+      fColorSpaceName = "DeviceGray";
+      fDecodeText = fDecodeText.starts_with("[ 1 0") ? std::string() : std::string("[ 1 0 ]");
+    } else {
+      fMaskKind = kImageMaskStencil;
+    }
+  }
+  TPDFObject* filter = entry("Filter");
+  fFilterText = filter ? filter->SaveToString() : std::string();
+  fData = fImageStream ? fImageStream->RawData() : std::string();
+
+  // A mask decoder never reads masks of its own, so masks do not nest.
+  if (!fIsMask) {
+    if (fMaskKind == kImageMaskNone) LoadMask(dictionary->GetValue("SMask"), kImageMaskSoft);
+    if (fMaskKind == kImageMaskNone) {
+      TPDFObject* mask = dictionary->GetValue("Mask");
+      if (pdf_cast<TPDFStream>(LookupObject(mask))) {
+        LoadMask(mask, kImageMaskExplicit);
+      } else if (TPDFArray* key = pdf_cast<TPDFArray>(LookupObject(mask))) {
+        ReadNumbers(key, OnLookup, fColorKey);
+        fMaskKind = kImageMaskColorKey;
+      }
+    }
+  }
+  DecodeFilters();
+}
+
+void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
+  TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(entry));
+  if (!stream) return;
+  TPDFImageDecoder mask;
+  mask.fIsMask = true;
+  mask.OnLookup = OnLookup;
+  mask.OnDecryptStream = OnDecryptStream;
+  mask.OnEncryptStream = OnEncryptStream;
+  mask.SetColorManager(fColorManager);
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry);
+  if (reference && OnDecryptStream) OnDecryptStream(stream, reference);
+  mask.LoadImageStream(stream);
+  if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
+  if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) return;
+  fMaskBitmap = std::move(mask.fWorkBitmap);
+  fMaskDecodeText = mask.fDecodeText;
+  fMaskKind = kind;
+}
+
+std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
+  object = LookupObject(object);
+  if (const TPDFName* name = pdf_cast<TPDFName>(object)) return name->GetValue();
+  TPDFArray* array = pdf_cast<TPDFArray>(object);
+  if (!array) return {};
+  const std::string family = NameValue(array->GetItem(0), OnLookup);
+  if (family == "DeviceGray" || family == "DeviceRGB" || family == "DeviceCMYK") return family;
+  if (family == "CalRGB") return "DeviceRGB";
+  if (family == "CalGray") return "DeviceGray";
+  if (family == "Indexed") {
+    // The base of an Indexed space is never Indexed itself, which also stops a space that names itself.
+    if (depth > 0) return {};
+    fIndexedBaseName = ReadColorSpace(array->GetItem(1), depth + 1);
+    const std::optional<double> hival = NumberValue(LookupItem(array, 2, OnLookup), OnLookup);
+    fHival = hival && std::isfinite(*hival) ? static_cast<std::int32_t>(std::clamp(*hival, -1.0, 255.0)) : -1;
+    TPDFObject* table = array->GetItem(3);
+    if (const TPDFString* text = pdf_cast<TPDFString>(LookupObject(table))) fIndexedLookup = text->GetValue();
+    else fIndexedLookup = StreamData(table);
+    return "Indexed";
+  }
+  if (family == "ICCBased") {
+    TPDFStream* profile = pdf_cast<TPDFStream>(LookupItem(array, 1, OnLookup));
+    if (!profile) return {};
+    fICCProfile = StreamData(array->GetItem(1));
+    return ICCBasedAlternateName(profile, OnLookup);
+  }
+  if (family == "Lab") {
+    fLabSpace = std::make_unique<TPDFLabColorSpace>();
+    fLabSpace->OnLookup = OnLookup;
+    fLabSpace->LoadFromArray(array);
+    return family;
+  }
+  if (family == "Separation") {
+    fSeparationSpace = std::make_unique<TPDFSeparationColorSpace>(*fColorManager);
+    fSeparationSpace->OnLookup = OnLookup;
+    fSeparationSpace->LoadFromArray(array, "");
+    return family;
+  }
+  if (family == "DeviceN") {
+    fDeviceNSpace = std::make_unique<TPDFDeviceNColorSpace>(*fColorManager);
+    fDeviceNSpace->OnLookup = OnLookup;
+    fDeviceNSpace->LoadFromArray(array, "");
+    return family;
+  }
+  return {};
+}
+
+bool TPDFImageDecoder::WithinBudget() const {
+  return fWidth > 0 && fHeight > 0 && std::int64_t{fWidth} * fHeight <= kMaxImagePixels;
+}
+
+bool TPDFImageDecoder::Inverted(std::string_view decode) const { return decode.starts_with("[ 1 0"); }
+
+std::int32_t TPDFImageDecoder::ComponentCount() const {
+  if (fColorSpaceName == "DeviceRGB" || fColorSpaceName == "Lab") return 3;
+  if (fColorSpaceName == "DeviceCMYK") return 4;
+  if (fColorSpaceName == "DeviceN" && fDeviceNSpace) return std::clamp(fDeviceNSpace->ColorantCount(), 1, 32);
+  return 1;
+}
+
+void TPDFImageDecoder::FreeWorkBitmap() {
+  if (!KeepBitmaps) fWorkBitmap.reset();
+}
+
+void TPDFImageDecoder::DecodeFilters() {
+  // Nothing is allocated for an image whose size is missing or beyond the pixel budget.
+  if (!WithinBudget()) {
+    fData.clear();
+    return;
+  }
+  std::string filterText = TrimFilterText(fFilterText);
+  TPDFStructure parser;
+  if (fOwnerStructure) parser.OnLookup = fOwnerStructure->OnLookup;
+  std::vector<std::string> filters;
+  TPDFObject* filterObject = filterText.empty() ? nullptr : parser.ParseObject(filterText);
+  if (const TPDFArray* list = pdf_cast<TPDFArray>(filterObject))
+    for (std::int32_t i = 0; i < list->Count(); ++i) filters.push_back(NameValue(list->GetItem(i), OnLookup));
+  const TPDFArray* parmsList =
+      fDecodeParmsText.empty() ? nullptr : pdf_cast<TPDFArray>(parser.ParseObject(fDecodeParmsText));
+
+  std::string imageFilter;
+  TPDFDictionary* imageParms = nullptr;
+  TPDFObject* globals = nullptr;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const std::string& name = filters[i];
+    TPDFDictionary* parms =
+        pdf_cast<TPDFDictionary>(parmsList ? LookupItem(parmsList, static_cast<std::int32_t>(i), OnLookup) : nullptr);
+    if (name == "LZWDecode" || name == "LZW") {
+      TPDFLZWDecompressor lzw;
+      lzw.SetEarlyChange(IntegerParameter(parms, "EarlyChange", 1, OnLookup) == 1);
+      std::string decoded;
+      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded);
+      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded);
+      fData = std::move(decoded);
+    } else if (name == "RunLengthDecode" || name == "RL") {
+      fData = RunLengthDecode(fData);
+    } else if (name == "FlateDecode" || name == "Fl") {
+      fData = parms && parms->Count() > 0 ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup))
+                                          : FlateDecompressText(fData);
+    } else if (name == "ASCIIHexDecode" || name == "AHx") {
+      fData = ASCIIHexDecodeText("<" + fData + ">");
+    } else if (name == "ASCII85Decode" || name == "A85") {
+      fData = ASCII85DecodeText(fData);
+    } else if (name == "DCTDecode" || name == "DCT" || name == "JPEGDecode") {
+      imageFilter = "DCTDecode";
+      imageParms = parms;
+    } else if (name == "CCITTFaxDecode" || name == "CCF") {
+      imageFilter = "CCITTFaxDecode";
+      imageParms = parms;
+    } else if (name == "JBIG2Decode") {
+      imageFilter = "JBIG2Decode";
+      imageParms = parms;
+      globals = parms ? parms->GetValue("JBIG2Globals") : nullptr;
+    } else if (name == "JPXDecode") {
+      imageFilter = "JPXDecode";
+      imageParms = parms;
+    }
+  }
+
+  if (imageFilter.empty()) ConvertSamples();
+  else if (imageFilter == "DCTDecode") DecodeDCT();
+  else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
+  else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals);
+  else DecodeJPX();
+}
+
+// A filter given as a single name reads as a one-item array.
+std::string TPDFImageDecoder::TrimFilterText(std::string_view text) {
+  if (text.find('[') != std::string_view::npos) return std::string(text);
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  if (first == last) return {};
+  return "[ " + std::string(text.substr(first, last - first)) + " ]";
+}
+
+// The RGB bytes of an Indexed image's palette entry; black when the index or its entry lies outside the
+// table or the base space is not one the decoder converts.
+std::array<std::uint8_t, 3> TPDFImageDecoder::LookupRGB(std::int32_t index) const {
+  if (index < 0 || fHival < 0) return {0, 0, 0};
+  const auto i = static_cast<std::size_t>(std::min(index, fHival));
+  const std::string& table = fIndexedLookup;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(table[at]); };
+  const std::string& base = fIndexedBaseName;
+  if (base == "DeviceRGB" || base == "Lab") {
+    if (3 * i + 2 >= table.size()) return {0, 0, 0};
+    return {byte(3 * i), byte(3 * i + 1), byte(3 * i + 2)};
+  }
+  if (base == "DeviceGray") {
+    if (i >= table.size()) return {0, 0, 0};
+    return {byte(i), byte(i), byte(i)};
+  }
+  if (base == "DeviceCMYK") {
+    if (4 * i + 3 >= table.size()) return {0, 0, 0};
+    const TPDFRGBValue rgb = fColorManager->CMYKToRGB(
+        {byte(4 * i) / 255.0, byte(4 * i + 1) / 255.0, byte(4 * i + 2) / 255.0, byte(4 * i + 3) / 255.0});
+    return {ChannelByte(rgb.R), ChannelByte(rgb.G), ChannelByte(rgb.B)};
+  }
+  std::int32_t color = 0;
+  if (base == "DeviceN" && fDeviceNSpace) {
+    const auto count = static_cast<std::size_t>(std::clamp(fDeviceNSpace->ColorantCount(), 1, 32));
+    if (count * i + count - 1 >= table.size()) return {0, 0, 0};
+    TPDFDeviceNColor tints(count);
+    for (std::size_t k = 0; k < count; ++k) tints[k] = byte(count * i + k) / 255.0;
+    fDeviceNSpace->SetTints(tints);
+    color = fDeviceNSpace->CurrentColor();
+  } else if (base == "Separation" && fSeparationSpace) {
+    if (i >= table.size()) return {0, 0, 0};
+    fSeparationSpace->SetTint(byte(i) / 255.0);
+    color = fSeparationSpace->CurrentColor();
+  }
+  return {static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
+          static_cast<std::uint8_t>((color >> 16) & 0xFF)};
+}
+
+// Sets the two palette entries of a bilevel bitmap whose pixels are 1 where the coded picture is dark: a
+// dark pixel is sample 0 and a light one sample 1, shown in the image's colours (or black and white), and
+// the two exchanged when exchange is set.
+void TPDFImageDecoder::MakeTwoColorPalette(TBitmap& bitmap, bool exchange) const {
+  const auto entry = [this](std::int32_t sample) {
+    if (fColorSpaceName == "Indexed" && fMaskKind != kImageMaskStencil) {
+      const std::array<std::uint8_t, 3> rgb = LookupRGB(sample);
+      return TPaletteEntry{rgb[0], rgb[1], rgb[2], 0};
+    }
+    const std::uint8_t level = sample ? 255 : 0;
+    return TPaletteEntry{level, level, level, 0};
+  };
+  TPaletteEntry light = entry(1), dark = entry(0);
+  if (exchange) std::swap(light, dark);
+  bitmap.SetPalette({light, dark});
+}
+
+bool TPDFImageDecoder::SaveAsPNG(TStream& source, TStream& destination, const TGDIPlusSettings& settings) {
+  TBitmap surface(1, 1, TPixelFormat::pf32bit);
+  TPDFPicasso picasso;
+  picasso.BeginGDIPlus(&surface.Canvas(), settings);
+  source.SetPosition(0);
+  return picasso.SaveWithEncoder(source, destination, picasso.PNGEncoder());
+}
+
+bool TPDFImageDecoder::ReencodeAsPNG(TStream& source) {
+  auto png = std::make_unique<TMemoryStream>();
+  if (!SaveAsPNG(source, *png, fSettings)) return false;
+  fPreparedStream = std::move(png);
+  fPreparedKind = kPreparedPNG;
+  return true;
+}
+
+// A stencil made of a bilevel bitmap whose painted pixels are black: a two-colour PNG whose entries are then
+// exchanged, so that drawing paints the light entry in the fill colour and leaves the black one out.
+void TPDFImageDecoder::PrepareStencilPNG(TBitmap& bitmap) {
+  TMemoryStream picture(bitmap.SaveToBytes());
+  if (!ReencodeAsPNG(picture)) {
+    fReady = false;
+    return;
+  }
+  PatchPNGPalette(*fPreparedStream, "Swap", 0);
+  FreeWorkBitmap();
+}
+
+void TPDFImageDecoder::DecodeDCT() {
+  fReady = true;
+  if (fData.size() >= 3 && fData.compare(0, 3, "\n\xFF\xD8") == 0) fData.erase(0, 1);
+  if (ImageListMode) {
+    fPreparedStream = std::make_unique<TMemoryStream>(std::move(fData));
+    fPreparedKind = kPreparedJPEG;
+    fData.clear();
+    return;
+  }
+  TPDFJPEGImage jpeg;
+  jpeg.SetColorManager(fColorManager);
+  TByteViewStream input(fData);
+  TMemoryStream picture;
+  const bool ownCMYK = fColorSpaceName == "DeviceCMYK" && (fDecodeText.empty() || fDecodeText == "[ 0 1 0 1 0 1 0 1 ]");
+  // A JPEG whose header cannot be read is a failed image, not a black one.
+  if (!jpeg.LoadFromStream(input) || (ownCMYK && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture)))) {
+    fReady = false;
+    return;
+  }
+  if (!ownCMYK) picture.WriteString(fData);
+  picture.SetPosition(0);
+  try {
+    fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf24bit);
+    TPDFPicasso picasso;
+    picasso.BeginGDIPlus(&fWorkBitmap->Canvas(), fSettings);
+    picasso.DrawImageStream(picture, 1, 0, 0, fWidth, fHeight, true);
+  } catch (const std::exception&) {
+    fReady = false;
+    return;
+  }
+  fWorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  if (fMaskKind == kImageMaskColorKey) ApplyColorKeyToBitmap();
+  PostConvert(*fWorkBitmap, false);
+}
+
+void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
+  const std::int32_t k = IntegerParameter(parms, "K", 0, OnLookup);
+  const std::int32_t columns = IntegerParameter(parms, "Columns", 1728, OnLookup);
+  const bool byteAlign = BooleanParameter(parms, "EncodedByteAlign", OnLookup);
+  const bool blackIs1 = BooleanParameter(parms, "BlackIs1", OnLookup);
+  if (columns <= 0 || std::int64_t{columns} * fHeight > kMaxImagePixels) return;
+  const bool invert = blackIs1 != Inverted(fDecodeText);
+
+  TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
+  TCCITTByteArray rows;
+  bool decoded = true;
+  if (k < 0) {
+    decoded = decoder.DecodeGroup4(rows, fData);
+  } else if (k == 0) {
+    decoder.DecodeModifiedHuffman(rows, fData);
+  } else {
+    try {
+      decoder.DecodeGroup3TwoD(rows, fData);
+    } catch (const ECCITTError&) {
+      // Damaged data keeps the rows decoded before the damage, as Modified Huffman data does.
+    }
+  }
+  if (!decoded) {
+    // The renderer's image list still gets the data, wrapped as the Group 4 TIFF strip it is. A drawing
+    // gets nothing: re-encoded through the platform, undecodable rows would come back as made-up white ones.
+    if (!ImageListMode || byteAlign) return;
+    TPDFTIFFMaker tiff;
+    tiff.CompressionKind = TPDFTIFFMaker::kGroup4;
+    tiff.Width = columns;
+    tiff.Height = fHeight;
+    tiff.Photometric = invert != (fMaskKind == kImageMaskStencil);
+    tiff.XResolution = tiff.YResolution = 0;
+    tiff.Data = std::move(fData);
+    fData.clear();
+    fPreparedStream = std::make_unique<TMemoryStream>();
+    tiff.SaveToStream(*fPreparedStream);
+    fPreparedKind = kPreparedTIFF;
+    fReady = true;
+    return;
+  }
+  if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * fHeight) return;
+
+  fWorkBitmap = std::make_unique<TBitmap>(columns, fHeight, TPixelFormat::pf1bit);
+  MakeTwoColorPalette(*fWorkBitmap, invert);
+  const auto stride = static_cast<std::size_t>(decoder.Stride());
+  for (std::int32_t y = 0; y < fHeight; ++y)
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride, fWorkBitmap->ScanLine(y));
+  fWorkBitmap->SetSize(fWidth, fHeight);
+  fDecodeText = "[ 0 1 ]";
+  fReady = true;
+  if (fMaskKind == kImageMaskStencil && !fIsMask && !ImageListMode) PrepareStencilPNG(*fWorkBitmap);
+}
+
+void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
+  fReady = false;
+  const std::string globalData = globals ? StreamData(globals) : std::string();
+  TPVXJBIG2Decoder decoder;
+  try {
+    const bool decoded = globals ? decoder.Decode(fData, globalData) : decoder.DecodeWithoutGlobals(fData);
+    if (!decoded) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::int32_t width = decoder.Width(), height = decoder.Height();
+  if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxImagePixels) return;
+  fWorkBitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf8bit);
+  MakeTwoColorPalette(*fWorkBitmap, Inverted(fDecodeText));
+  TJBIG2ByteArray row;
+  for (std::int32_t y = 0; y < height; ++y) {
+    decoder.GetScanline(y, row);
+    std::copy_n(row.begin(), std::min<std::size_t>(row.size(), static_cast<std::size_t>(width)),
+                fWorkBitmap->ScanLine(y));
+  }
+  fDecodeText = "[ 0 1 ]";
+  fReady = true;
+  if (fMaskKind == kImageMaskStencil && !fIsMask) {
+    fWorkBitmap->SetPixelFormat(TPixelFormat::pf1bit);
+    PrepareStencilPNG(*fWorkBitmap);
+  }
+}
+
+void TPDFImageDecoder::DecodeJPX() {
+  TJpeg2000Bitmap picture;
+  picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
+  try {
+    TByteViewStream input(fData);
+    picture.LoadFromStream(input);
+  } catch (const std::exception&) {
+    return;
+  }
+  fWorkBitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
+  TBitmap& bitmap = *fWorkBitmap;
+  if (bitmap.PixelFormat() == TPixelFormat::pf32bit && fColorSpaceName == "DeviceCMYK") {
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+      std::uint8_t* pixel = bitmap.ScanLine(y);
+      for (std::int32_t x = 0; x < bitmap.Width(); ++x, pixel += 4) {
+        const TPDFRGBValue rgb =
+            fColorManager->CMYKToRGB({pixel[3] / 255.0, pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0});
+        pixel[0] = ChannelByte(rgb.B);
+        pixel[1] = ChannelByte(rgb.G);
+        pixel[2] = ChannelByte(rgb.R);
+        pixel[3] = 255;
+      }
+    }
+  }
+  ExpandIndexedJPX();
+  fWorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  fReady = true;
+  if (fMaskKind == kImageMaskColorKey) ApplyColorKeyToBitmap();
+  PostConvert(*fWorkBitmap, false);
+}
+
+}  // namespace pvx

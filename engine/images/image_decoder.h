@@ -1,0 +1,181 @@
+// The image decoder: one image XObject or inline image run through its filter chain and codec into a platform
+// bitmap with an optional mask bitmap, and painted through the drawing back-end with its soft mask, explicit
+// mask, colour key or, for a stencil mask, in the fill colour. The renderer and the Type 3 glyph rasterizer
+// create one decoder per image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/matrix.h"
+#include "engine/core/object_events.h"
+#include "engine/core/pdf_structure.h"
+#include "engine/core/tobject.h"
+#include "engine/images/color_manager.h"
+#include "engine/images/gdiplus_settings.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+class TPDFPicasso;
+class TPDFLabColorSpace;
+class TPDFSeparationColorSpace;
+class TPDFDeviceNColorSpace;
+struct TPDFInlineImage;
+
+// How an image is masked.
+enum : std::uint8_t {
+  kImageMaskNone = 0,
+  kImageMaskStencil = 1,   // the image itself is an ImageMask painted in the fill colour
+  kImageMaskExplicit = 2,  // a Mask stream, or a colour key already turned into a mask bitmap
+  kImageMaskSoft = 3,      // an SMask
+  kImageMaskColorKey = 4,  // a Mask array not (yet) turned into a mask bitmap
+};
+
+// What the prepared stream holds for callers that take the image's bytes.
+enum : std::uint8_t { kPreparedNone = 0, kPreparedJPEG = 1, kPreparedTIFF = 3, kPreparedPNG = 4 };
+
+class TPDFImageDecoder : public TObject {
+public:
+  TPDFImageDecoder();
+  ~TPDFImageDecoder() override;
+  TPDFImageDecoder(const TPDFImageDecoder&) = delete;
+  TPDFImageDecoder& operator=(const TPDFImageDecoder&) = delete;
+
+  // The manager is not owned and must outlive the decoder; set it before loading, since the colour spaces
+  // made while loading keep the manager current then.
+  void SetColorManager(TPDFColorManager* manager);
+  TPDFColorManager& ColorManager() const { return *fColorManager; }
+
+  // Binds an image XObject (and its owner structure) and decodes it.
+  void LoadImageStream(TPDFStream* stream);
+  // Decodes an inline image; structure (may be nullptr) resolves references in its filter parameters.
+  void LoadInlineImage(const TPDFInlineImage& image, TPDFStructure* structure);
+
+  // Paints the image onto the unit square mapped through matrix; a stencil mask in fillColor
+  // (R + 256 G + 65536 B). An image that failed to decode is not painted; nothing raises.
+  void Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor);
+  // The size of the prepared stream, else of the data.
+  std::int64_t GetDataSize() const;
+  // The prepared stream's bytes, else the work bitmap written as BMP (empty without one).
+  void GetImageData(std::string& bytes) const;
+  // Edits a PNG with a two-entry palette in place: "Swap" exchanges the entries, "SetTrans" paints the
+  // non-black entry in color and makes the black one transparent (keeping the old entries), "Reset" puts
+  // the kept entries back. Any other stream is left as it is.
+  void PatchPNGPalette(TStream& stream, std::string_view operation, std::int32_t color);
+
+  // The object a reference points to, through OnLookup when set.
+  TPDFObject* LookupObject(TPDFObject* object) const;
+
+  // What callers read after loading.
+  std::int32_t Width() const { return fWidth; }
+  std::int32_t Height() const { return fHeight; }
+  const std::string& ColorSpaceName() const { return fColorSpaceName; }
+  std::int32_t BitsPerComponent() const { return fBitsPerComponent; }
+  // nullptr once the work bitmap has been freed (after a PNG was made, unless KeepBitmaps is set).
+  TBitmap* WorkBitmap() const { return fWorkBitmap.get(); }
+  TBitmap* MaskBitmap() const { return fMaskBitmap.get(); }
+  std::uint8_t MaskKind() const { return fMaskKind; }
+  std::uint8_t PreparedKind() const { return fPreparedKind; }
+  // True once there is something Draw can paint.
+  bool Ready() const { return fReady; }
+
+  TPDFObjectLookupEvent OnLookup;
+  TPDFStreamCryptEvent OnDecryptStream;
+  TPDFStreamCryptEvent OnEncryptStream;
+  // The renderer's image list wants the image's bytes rather than a drawing.
+  bool ImageListMode = false;
+  // Keeps the work bitmap after its PNG is made (the EPS writer reads it).
+  bool KeepBitmaps = false;
+  // The image's size in device pixels, kept for the renderer.
+  double DeviceWidth = 0;
+  double DeviceHeight = 0;
+  // Two values kept for callers (the Type 3 rasterizer keeps the content position after an inline image).
+  std::int32_t CallerTag = 0;
+  std::int32_t CallerPosition = 0;
+
+private:
+  // Reading (image_decoder.cpp).
+  void ReadImageDictionary(TPDFDictionary* dictionary);
+  std::string ReadColorSpace(TPDFObject* object, int depth = 0);
+  void LoadMask(TPDFObject* entry, std::uint8_t kind);
+  std::string StreamData(TPDFObject* entry);
+  void DecodeFilters();
+  static std::string TrimFilterText(std::string_view text);
+  void DecodeDCT();
+  void DecodeCCITT(TPDFDictionary* parms);
+  void DecodeJBIG2(TPDFObject* globals);
+  void DecodeJPX();
+  bool WithinBudget() const;
+  bool Inverted(std::string_view decode) const;
+  std::int32_t ComponentCount() const;
+  std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
+  void MakeTwoColorPalette(TBitmap& bitmap, bool exchange) const;
+  void PrepareStencilPNG(TBitmap& bitmap);
+  static bool SaveAsPNG(TStream& source, TStream& destination, const TGDIPlusSettings& settings);
+  bool ReencodeAsPNG(TStream& source);
+  void FreeWorkBitmap();
+
+  // Sample conversion (sample_conversion.cpp).
+  void ConvertSamples();
+  void ConvertBilevelSamples(std::string_view data, std::int32_t rowBytes);
+  void ConvertColorSamples(std::string_view data, std::int32_t rowBytes, std::int32_t components);
+  void ApplyColorKeyToSamples(std::string_view data, std::int32_t rowBytes, std::int32_t components);
+  void ApplyColorKeyToBitmap();
+  // A channel 0..1 as a byte, clamped and rounded.
+  static std::uint8_t ChannelByte(double x);
+  std::vector<std::int32_t> ColorKeyRanges(std::int32_t components, std::int32_t maximum) const;
+  std::vector<std::array<std::uint8_t, 3>> IndexedPalette() const;
+  void MakePreparedPNG();
+  void PostConvert(TBitmap& bitmap, bool samplesConverted);
+  void ConvertLab(TBitmap& bitmap);
+  void ConvertSeparation(TBitmap& bitmap);
+  void ConvertDeviceN(TBitmap& bitmap);
+  void ConvertTints(TBitmap& bitmap, const std::function<std::int32_t(double)>& colorOf);
+  void ApplyICCProfile(TBitmap& bitmap);
+  void ExpandIndexedJPX();
+
+  // Drawing (image_drawing.cpp).
+  void PrimeDrawing();
+  void PrepareMaskedPNG();
+  void BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height);
+
+  TPDFStream* fImageStream = nullptr;
+  TPDFStructure* fOwnerStructure = nullptr;
+  std::int32_t fWidth = 0;
+  std::int32_t fHeight = 0;
+  std::string fColorSpaceName;
+  std::unique_ptr<TBitmap> fWorkBitmap;
+  std::string fFilterText;
+  std::int32_t fBitsPerComponent = 0;
+  std::string fIndexedBaseName;
+  std::string fIndexedLookup;
+  std::int32_t fHival = -1;
+  std::string fData;
+  std::string fDecodeParmsText;
+  std::string fDecodeText;
+  TGDIPlusSettings fSettings;
+  bool fReady = false;
+  std::unique_ptr<TBitmap> fMaskBitmap;
+  std::string fMaskDecodeText;
+  std::vector<double> fColorKey;
+  std::unique_ptr<TPDFColorManager> fOwnColorManager;
+  TPDFColorManager* fColorManager = nullptr;
+  std::uint8_t fMaskKind = kImageMaskNone;
+  bool fIsMask = false;
+  std::uint8_t fPreparedKind = kPreparedNone;
+  std::unique_ptr<TMemoryStream> fPreparedStream;
+  std::string fICCProfile;
+  std::unique_ptr<TPDFLabColorSpace> fLabSpace;
+  std::unique_ptr<TPDFSeparationColorSpace> fSeparationSpace;
+  std::unique_ptr<TPDFDeviceNColorSpace> fDeviceNSpace;
+  std::array<std::array<std::uint8_t, 3>, 2> fSavedPalette{};
+};
+
+}  // namespace pvx

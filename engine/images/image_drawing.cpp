@@ -1,0 +1,153 @@
+// Painting a decoded image through the drawing back-end: a soft or explicit mask becomes the alpha channel of
+// a PNG, a stencil is a two-colour PNG whose palette is recoloured for each drawing; and the prepared bytes
+// for the renderer's image list.
+#include <zlib.h>
+
+#include <exception>
+
+#include "engine/core/wide_file_stream.h"
+#include "engine/images/image_decoder.h"
+#include "engine/images/picasso.h"
+#include "engine/images/png_writer.h"
+#include "platform/gdi/canvas.h"
+
+namespace pvx {
+
+namespace {
+
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+std::uint32_t ChunkCRC(std::string_view typeAndData) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), static_cast<uInt>(typeAndData.size())));
+}
+
+bool WriteAt(TStream& stream, std::int64_t position, std::string_view bytes) {
+  stream.SetPosition(position);
+  return stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size())) == static_cast<std::int64_t>(bytes.size());
+}
+
+// Writes the palette's six bytes and the PLTE chunk's CRC after them.
+bool WritePalette(TStream& stream, std::int64_t position, const std::array<std::array<std::uint8_t, 3>, 2>& entries) {
+  std::string data;
+  for (const auto& entry : entries)
+    for (std::uint8_t byte : entry) data += static_cast<char>(byte);
+  std::string crc;
+  AppendBigEndian(crc, ChunkCRC("PLTE" + data));
+  return WriteAt(stream, position, data) && WriteAt(stream, position + 6, crc);
+}
+
+}  // namespace
+
+void TPDFImageDecoder::PatchPNGPalette(TStream& stream, std::string_view operation, std::int32_t color) {
+  stream.SetPosition(0);
+  TPNGReader reader;
+  reader.ScanOnly = true;
+  reader.LoadFromStream(stream);
+  if (reader.PaletteCount != 2 || reader.PalettePosition == 0 || reader.Palette.size() != 6) return;
+  std::array<std::array<std::uint8_t, 3>, 2> entries;
+  for (std::size_t i = 0; i < 6; ++i) entries[i / 3][i % 3] = static_cast<std::uint8_t>(reader.Palette[i]);
+
+  if (operation == "Swap") {
+    fSavedPalette = {entries[1], entries[0]};
+    WritePalette(stream, reader.PalettePosition, fSavedPalette);
+  } else if (operation == "Reset") {
+    WritePalette(stream, reader.PalettePosition, fSavedPalette);
+  } else if (operation == "SetTrans") {
+    // A transparency chunk of another length cannot be overwritten in place.
+    if (reader.TransparencyPosition != 0 && reader.Transparency.size() != 2) return;
+    fSavedPalette = entries;
+    const std::array<std::uint8_t, 3> fill{static_cast<std::uint8_t>(color & 0xFF),
+                                           static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                                           static_cast<std::uint8_t>((color >> 16) & 0xFF)};
+    const bool firstIsBlack = entries[0] == std::array<std::uint8_t, 3>{0, 0, 0};
+    std::string alpha;
+    if (!firstIsBlack) {
+      entries[0] = fill;
+      alpha = std::string("\xFF\x00", 2);
+    } else {
+      entries[1] = fill;
+      alpha = std::string("\x00\xFF", 2);
+    }
+    WritePalette(stream, reader.PalettePosition, entries);
+    std::string chunk;
+    AppendBigEndian(chunk, 2);
+    chunk += "tRNS" + alpha;
+    AppendBigEndian(chunk, ChunkCRC("tRNS" + alpha));
+    if (reader.TransparencyPosition != 0) WriteAt(stream, reader.TransparencyPosition, chunk);
+    else if (reader.ImageDataPosition != 0) StreamInsertBytes(stream, chunk, reader.ImageDataPosition);
+  }
+  stream.SetPosition(0);
+}
+
+void TPDFImageDecoder::PrimeDrawing() {
+  TBitmap bitmap(8, 8, TPixelFormat::pf1bit);
+  TMemoryStream picture(bitmap.SaveToBytes());
+  TMemoryStream discarded;
+  SaveAsPNG(picture, discarded, fSettings);
+}
+
+// Scales a bitmap to the size given, unless it has it; a single pixel becomes a flat area of its colour.
+void TPDFImageDecoder::BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height) {
+  if (bitmap->Width() == width && bitmap->Height() == height) return;
+  auto scaled = std::make_unique<TBitmap>(width, height, TPixelFormat::pf24bit);
+  if (bitmap->Width() == 1 && bitmap->Height() == 1) {
+    scaled->Fill(bitmap->PixelColor(0, 0));
+  } else {
+    TPDFPicasso picasso;
+    picasso.BeginGDIPlus(&scaled->Canvas(), fSettings);
+    picasso.DrawBitmap(*bitmap, 0, 0, width, height);
+  }
+  bitmap = std::move(scaled);
+}
+
+void TPDFImageDecoder::PrepareMaskedPNG() {
+  const std::int32_t width = std::max(fWorkBitmap->Width(), fMaskBitmap->Width());
+  const std::int32_t height = std::max(fWorkBitmap->Height(), fMaskBitmap->Height());
+  BringToSize(fWorkBitmap, width, height);
+  BringToSize(fMaskBitmap, width, height);
+  TPNGWriter writer(*fWorkBitmap);
+  writer.SetAlphaMask(fMaskBitmap.get(), fMaskKind >= kImageMaskStencil && fMaskKind <= kImageMaskSoft &&
+                                             Inverted(fMaskDecodeText));
+  auto stream = std::make_unique<TMemoryStream>();
+  writer.SaveToStream(*stream);
+  fPreparedStream = std::move(stream);
+}
+
+void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor) {
+  if (!fReady) return;
+  try {
+    const TPDFPoint topLeft = TransformPoint(matrix, {0, 1});
+    const TPDFPoint topRight = TransformPoint(matrix, {1, 1});
+    const TPDFPoint bottomLeft = TransformPoint(matrix, {0, 0});
+    if (!fPreparedStream) {
+      if (!fWorkBitmap || fWorkBitmap->Empty()) return;
+      if (fMaskBitmap && !fMaskBitmap->Empty()) {
+        PrepareMaskedPNG();
+      } else {
+        fPreparedStream = std::make_unique<TMemoryStream>(fWorkBitmap->SaveToBytes());
+      }
+    }
+    fPreparedStream->SetPosition(0);
+    if (fMaskKind == kImageMaskStencil) PatchPNGPalette(*fPreparedStream, "SetTrans", fillColor);
+    canvas.DrawPNGStream(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x, bottomLeft.y);
+    if (fMaskKind == kImageMaskStencil) PatchPNGPalette(*fPreparedStream, "Reset", fillColor);
+  } catch (const std::exception&) {
+    // A failing image leaves the page without it.
+  }
+}
+
+std::int64_t TPDFImageDecoder::GetDataSize() const {
+  return fPreparedStream ? static_cast<std::int64_t>(fPreparedStream->Data().size())
+                         : static_cast<std::int64_t>(fData.size());
+}
+
+void TPDFImageDecoder::GetImageData(std::string& bytes) const {
+  if (fPreparedStream) bytes = fPreparedStream->Data();
+  else if (fWorkBitmap && !fWorkBitmap->Empty()) bytes = fWorkBitmap->SaveToBytes();
+  else bytes.clear();
+}
+
+}  // namespace pvx

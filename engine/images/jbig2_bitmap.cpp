@@ -1,0 +1,109 @@
+#include "engine/images/jbig2_bitmap.h"
+
+#include <algorithm>
+
+#include "engine/images/image_limits.h"
+#include "engine/images/jbig2_error.h"
+
+namespace pvx {
+
+namespace {
+
+// All bitmaps of one decode together: a page at the pixel budget and a region as large.
+constexpr std::int64_t kMaxAllocatedPixels = 2 * kMaxImagePixels;
+// Enough to make, decode and compose a page at the pixel budget and a region as large, and to end any
+// hostile loop in seconds.
+constexpr std::int64_t kMaxWork = 4 * kMaxImagePixels;
+
+std::uint8_t Combine(std::uint8_t source, std::uint8_t target, int combinationOperator) {
+  switch (combinationOperator) {
+    case 0:
+      return source | target;
+    case 1:
+      return source & target;
+    case 2:
+      return source ^ target;
+    case 3:
+      return source == target ? 1 : 0;
+    case 4:
+      return source;
+    default:
+      return target;
+  }
+}
+
+}  // namespace
+
+TJBIG2Bitmap::TJBIG2Bitmap(TJBIG2BitmapFactory& factory, std::int32_t width, std::int32_t height)
+    : fFactory(&factory),
+      fWidth(width),
+      fHeight(height),
+      fPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+
+void TJBIG2Bitmap::Fill(std::uint8_t value) { std::fill(fPixels.begin(), fPixels.end(), value); }
+
+void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, std::int32_t x, std::int32_t y, int combinationOperator) {
+  if (combinationOperator < 0 || combinationOperator > 4) return;
+  const std::int64_t left = std::max<std::int64_t>(0, x);
+  const std::int64_t top = std::max<std::int64_t>(0, y);
+  const std::int64_t right = std::min<std::int64_t>(fWidth, std::int64_t{x} + source.fWidth);
+  const std::int64_t bottom = std::min<std::int64_t>(fHeight, std::int64_t{y} + source.fHeight);
+  if (left >= right || top >= bottom) return;
+  fFactory->ChargeWork((right - left) * (bottom - top));
+  for (std::int64_t row = top; row < bottom; ++row) {
+    const std::uint8_t* from = source.Row(static_cast<std::int32_t>(row - y)) + (left - x);
+    std::uint8_t* to = Row(static_cast<std::int32_t>(row)) + left;
+    for (std::int64_t i = 0; i < right - left; ++i) to[i] = Combine(from[i], to[i], combinationOperator);
+  }
+}
+
+TJBIG2Bitmap* TJBIG2Bitmap::Extract(std::int32_t x, std::int32_t y, std::int32_t height, std::int32_t width) const {
+  TJBIG2Bitmap* result = fFactory->NewBitmap(width, height);
+  const std::int64_t left = std::max<std::int64_t>(0, x);
+  const std::int64_t top = std::max<std::int64_t>(0, y);
+  const std::int64_t right = std::min<std::int64_t>(fWidth, std::int64_t{x} + width);
+  const std::int64_t bottom = std::min<std::int64_t>(fHeight, std::int64_t{y} + height);
+  if (left >= right) return result;
+  for (std::int64_t row = top; row < bottom; ++row) {
+    const std::uint8_t* from = Row(static_cast<std::int32_t>(row)) + left;
+    std::copy(from, from + (right - left), result->Row(static_cast<std::int32_t>(row - y)) + (left - x));
+  }
+  return result;
+}
+
+void TJBIG2Bitmap::GrowTo(std::int64_t height, std::uint8_t fill) {
+  if (height <= fHeight) return;
+  if (height * fWidth > kMaxImagePixels || height > kMaxImagePixels)
+    throw EJBIG2Error("page grows beyond the pixel budget");
+  fFactory->ChargeAllocation(std::int64_t{fWidth} * (height - fHeight));
+  fPixels.resize(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(height), fill);
+  fHeight = static_cast<std::int32_t>(height);
+}
+
+TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0 || width > kMaxImagePixels || height > kMaxImagePixels) {
+    throw EJBIG2Error("bitmap size out of range");
+  }
+  // An empty bitmap still costs its rows or columns to decode.
+  const std::int64_t cost = std::max<std::int64_t>(width, 1) * std::max<std::int64_t>(height, 1);
+  if (cost > kMaxImagePixels) throw EJBIG2Error("bitmap size out of range");
+  ChargeAllocation(cost);
+  fBitmaps.push_back(std::unique_ptr<TJBIG2Bitmap>(
+      new TJBIG2Bitmap(*this, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))));
+  return fBitmaps.back().get();
+}
+
+void TJBIG2BitmapFactory::ChargeAllocation(std::int64_t pixels) {
+  fAllocatedPixels += pixels;
+  if (pixels > kMaxImagePixels || fAllocatedPixels > kMaxAllocatedPixels) {
+    throw EJBIG2Error("bitmaps exceed the pixel budget");
+  }
+  ChargeWork(pixels);
+}
+
+void TJBIG2BitmapFactory::ChargeWork(std::int64_t units) {
+  fWork += units;
+  if (fWork > kMaxWork) throw EJBIG2Error("decoding exceeds the work budget");
+}
+
+}  // namespace pvx

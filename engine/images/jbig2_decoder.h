@@ -1,0 +1,31 @@
+// The JBIG2 decoder that the image decoder calls: decodes page 1 of JBIG2Decode data (with its
+// JBIG2Globals) into rows of one byte per pixel, 1 being black.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/tobject.h"
+#include "engine/images/jbig2_bitmap.h"
+
+namespace pvx {
+
+class TPVXJBIG2Decoder : public TObject {
+public:
+  // True when page 1 exists and is at least one pixel wide and high. Damaged data raises EJBIG2Error.
+  bool Decode(std::string_view data, std::string_view globals);
+  bool DecodeWithoutGlobals(std::string_view data) { return Decode(data, {}); }
+
+  // Copies row (width bytes) into buffer; false, with buffer all 0, for a row outside the page.
+  bool GetScanline(std::int32_t row, TJBIG2ByteArray& buffer) const;
+
+  std::int32_t Width() const { return fWidth; }
+  std::int32_t Height() const { return fHeight; }
+
+private:
+  TJBIG2ByteArray fScanLines;
+  std::int32_t fWidth = 0;
+  std::int32_t fHeight = 0;
+};
+
+}  // namespace pvx

@@ -1,0 +1,38 @@
+// A bitmap that loads itself from a JPEG 2000 file (a JP2 file or a bare J2K codestream) and saves itself
+// as a JP2 file, through OpenJPEG.
+#pragma once
+
+#include <stdexcept>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+// The only failures reported: "Unknown JPEG 2000 file type", "JPEG 2000 image decoding failed",
+// "Failed to create JPEG 2000 image struct for saving" and "JPEG 2000 image encoding failed".
+class EJpeg2000Error : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class TJpeg2000Bitmap : public TBitmap {
+public:
+  // Decodes the rest of the stream: 3 components give a 24-bit bitmap, 4 a 32-bit one, any other number an
+  // 8-bit gray one from the first component; samples are scaled to 8 bits and sYCC is converted to RGB.
+  // Throws EJpeg2000Error; on failure the bitmap stays as it was. The stream is left after the bytes the
+  // decoder read.
+  void LoadFromStream(TStream& stream);
+  // Encodes the bitmap (a 24-bit copy unless it is 24- or 32-bit) as a JP2 file of 3 or 4 components at
+  // the stream's position. Throws EJpeg2000Error.
+  void SaveToStream(TStream& stream) const;
+
+  // The image decoder's hint that the image is CMYK; kept for it, read by nothing here.
+  void SetCMYK(bool cmyk) { fCMYK = cmyk; }
+  bool CMYK() const { return fCMYK; }
+
+private:
+  bool fCMYK = false;
+};
+
+}  // namespace pvx

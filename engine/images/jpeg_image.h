@@ -1,0 +1,96 @@
+// A JPEG picture held in compressed form, decoded on demand into a bitmap through libjpeg or encoded from
+// one. CMYK files are decoded into four channels and converted to RGB pixel by pixel through a colour
+// manager, reading the channels as stored or inverted depending on the decode mode that Decode switches on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/tobject.h"
+#include "engine/images/color_manager.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+// The compressed file and what its header says; shared between pictures assigned from one another.
+struct TJPEGData {
+  std::string Data;
+  std::int32_t Height = 0;
+  std::int32_t Width = 0;
+  bool Grayscale = false;
+};
+
+enum class TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
+enum class TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
+
+struct TJPEGOptions {
+  // 1..100.
+  std::uint8_t Quality = 90;
+  // Decode to gray levels, or encode a grayscale JPEG.
+  bool Grayscale = false;
+  // Best speed: fast integer transform, one-pass quantizing with ordered dithering.
+  TJPEGPerformance Performance = TJPEGPerformance::jpBestQuality;
+  // 8-bit: decode to at most 236 palette colours.
+  TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
+  bool Smoothing = true;
+};
+
+inline constexpr TJPEGOptions kJPEGDefaults{};
+
+class TPDFJPEGImage : public TObject {
+public:
+  TPDFJPEGImage();
+  ~TPDFJPEGImage() override;
+  TPDFJPEGImage(const TPDFJPEGImage&) = delete;
+  TPDFJPEGImage& operator=(const TPDFJPEGImage&) = delete;
+
+  TJPEGOptions Options = kJPEGDefaults;
+
+  // Takes the rest of the stream as a JPEG file and reads its header. False when the header cannot be read;
+  // the bytes are kept all the same (SaveToStream writes them back) but decode to nothing.
+  bool LoadFromStream(TStream& stream);
+  // Writes the compressed data, encoding the bitmap first when there is none. False when there is nothing to
+  // write or the encoding failed.
+  bool SaveToStream(TStream& stream);
+
+  // Shares source's compressed data and copies its bitmap.
+  void Assign(const TPDFJPEGImage& source);
+  // Drops the compressed data and takes a copy of the bitmap.
+  void AssignBitmap(const TBitmap& bitmap);
+  // Copies the decoded bitmap (decoding when needed) into destination; false when the data does not decode.
+  bool AssignTo(TBitmap& destination);
+
+  // The first call frees any bitmap, switches the decode mode on (CMYK channels read as stored, gray
+  // palettes inverted) and decodes; later calls change nothing. Returns whether a bitmap exists.
+  bool Decode();
+  // Writes the decoded bitmap as a BMP file; false when the data does not decode.
+  bool SaveAsBitmap(TStream& stream);
+
+  // The manager is not owned and must outlive the picture; nullptr keeps the current one.
+  void SetColorManager(TPDFColorManager* manager);
+
+  bool GetEmpty() const;
+  std::int32_t GetWidth() const;
+  std::int32_t GetHeight() const;
+  // True when the loaded file has several scans.
+  bool Progressive() const { return fProgressive; }
+  // The compressed data and its header values; empty before any load or encoding.
+  const TJPEGData& Image() const { return *fImage; }
+
+private:
+  const TBitmap* DecodedBitmap();
+  std::unique_ptr<TBitmap> DecodeData() const;
+  void ConvertCMYK(TBitmap& bitmap) const;
+  bool Encode();
+
+  std::shared_ptr<TJPEGData> fImage;
+  std::unique_ptr<TBitmap> fBitmap;
+  bool fProgressive = false;
+  bool fDecodeMode = false;
+  std::unique_ptr<TPDFColorManager> fOwnColorManager;
+  TPDFColorManager* fColorManager;
+};
+
+}  // namespace pvx

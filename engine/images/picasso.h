@@ -1,0 +1,187 @@
+// The drawing back-end: the drawing target on which pages are painted, through GDI on a canvas, through GDI+
+// on a canvas or into an EMF+ recording, or as statements of an HTML5 canvas page. Besides the ten drawing
+// operations it keeps the fill and stroke state, clipping, axial-shading brushes, image drawing and image
+// re-encoding. Coordinates arrive in device pixels; only shading coordinates pass through the matrix kept
+// here. Blend modes are kept and every target paints in normal mode.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/generic_canvas.h"
+#include "engine/core/matrix.h"
+#include "engine/images/gdiplus_settings.h"
+#include "engine/images/image_bytes_stream_adapter.h"
+#include "platform/gdiplus/gdiplus_types.h"
+
+namespace pvx {
+
+class TBitmap;
+class TCanvas;
+class TDeviceContext;
+class TPVXPattern;
+class TStream;
+
+enum class TPicassoTarget : std::uint8_t { None = 0, GDI = 1, GDIPlus = 2, HTML5 = 3 };
+
+// Dash lengths in device pixels.
+using TGPDashArray = std::vector<float>;
+
+class TPDFPicasso : public TPDFGenericCanvas {
+public:
+  TPDFPicasso();
+  ~TPDFPicasso() override;
+  TPDFPicasso(const TPDFPicasso&) = delete;
+  TPDFPicasso& operator=(const TPDFPicasso&) = delete;
+
+  // Targets. The canvas is not owned and must outlive the object.
+  void BeginGDI(TCanvas* canvas);
+  // Marks an EMF+ recording of a width x height pixel frame into the stream (not owned); call before
+  // BeginGDIPlus, whose canvas is then not used. When GDI+ cannot start, the target falls back to GDI with
+  // nothing to paint on: TargetKind tells the caller.
+  void BeginEMFPlus(std::int32_t width, std::int32_t height, TStream* stream);
+  // GDI+ on the canvas (or the EMF+ recording), or GDI on the same canvas when GDI+ cannot start.
+  void BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings);
+  // The HTML5 canvas page: the head at once, the tail with the page size in pixels.
+  void BeginHTML(TStream* stream);
+  void EndHTML(std::int32_t width, std::int32_t height);
+
+  // Drawing state. Colours are R + 256 G + 65536 B.
+  void SetFillColor(std::int32_t color);
+  void SetStrokeColor(std::int32_t color);
+  // Patterns are not owned.
+  void SetFillPattern(TPVXPattern* pattern) { fFillPattern = pattern; }
+  void SetStrokePattern(TPVXPattern* pattern) { fStrokePattern = pattern; }
+  void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
+  void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
+  void SetLineWidth(double width) { fLineWidth = width; }
+  // 0 butt, 1 round, 2 projecting square.
+  void SetLineCap(std::int32_t cap) { fLineCap = cap; }
+  // 0 miter, 1 round, 2 bevel.
+  void SetLineJoin(std::int32_t join) { fLineJoin = join; }
+  void SetMiterLimit(double limit) { fMiterLimit = limit; }
+  void SetDash(const TGPDashArray& lengths, double phase);
+  // 1 nonzero winding, 2 even-odd.
+  void SetFillRule(std::uint8_t rule);
+  void SetBlendMode(std::uint8_t mode) { fBlendMode = mode; }
+  // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
+  // own Matrix is the caller's to fold in.
+  void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
+
+  // The ten drawing operations.
+  void BeginPath() override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  void QuadCurveTo(double xc, double yc, double x, double y) override;
+  void ClosePath() override;
+  void StrokePath() override;
+  void FillPath() override;
+  void FillStrokePath() override;
+  // Draws the picture onto the parallelogram whose top-left, top-right and bottom-left corners are given.
+  void DrawGraphic(TPDFGraphic* graphic, double x1, double y1, double x2, double y2, double x3, double y3) override;
+
+  // Clipping: W and W* mark the path as the next clip, n ends the path applying it, sh fills the clip area.
+  void MarkClip(std::uint8_t rule);
+  void EndPath();
+  void FillClipArea();
+  // GDI+ only: a handle of the clip in force (the same while it has not changed), and back to one; the
+  // other targets answer nullptr and ignore restores.
+  GpRegion* SaveClip();
+  void RestoreClip(GpRegion* region);
+
+  // ARGB of the fill and stroke colours with their alphas.
+  ARGB FillARGB() const;
+  ARGB StrokeARGB() const;
+  // A GDI+ gradient brush for an axial shading, or nullptr; the caller deletes it.
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern);
+
+  // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
+  void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
+  // frame is 1-based; frame 1 draws the first without selecting.
+  void DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
+                       bool useColorManagement);
+  void DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
+  // Pixels whose channels all lie between the two keys are left out.
+  void DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1, double y1,
+                           double x2, double y2, double x3, double y3, ARGB lowKey, ARGB highKey);
+  void BeginImageDrawing();
+  void EndImageDrawing();
+  // Re-encodes an image stream; needs GDI+ started by BeginGDIPlus on this object.
+  bool SaveWithEncoder(TStream& source, TStream& destination, const CLSID& encoder);
+  // A one-bit TIFF with CCITT Group 4 compression.
+  bool SaveAsBilevelTIFF(TStream& source, TStream& destination);
+
+  // The HTML5 page.
+  void WriteHTML(std::string_view text);
+  // At most three decimals, "." as the separator, no exponent, no trailing zeros.
+  static std::string FormatNumber(double x);
+
+  TPicassoTarget TargetKind() const { return fTargetKind; }
+  std::uint8_t BlendMode() const { return fBlendMode; }
+  std::uint8_t FillRule() const { return fFillRule; }
+  // The encoders BeginGDIPlus found, all zero when missing.
+  const CLSID& BMPEncoder() const { return fBMPEncoder; }
+  const CLSID& PNGEncoder() const { return fPNGEncoder; }
+  std::size_t KeptRegionCount() const { return fKeptRegions.size(); }
+
+private:
+  void FallBackToGDI(TCanvas* canvas);
+  bool StartEMFPlusRecording(TDeviceContext* reference);
+  void ApplyQuality(bool antiAlias);
+  void CloseTwoPointPath();
+  void ApplyPendingClip();
+  void DeletePath();
+  void Paint(bool fill, bool stroke);
+  void PaintGDI(bool fill, bool stroke);
+  void PaintGDIPlus(bool fill, bool stroke);
+  void PaintHTML(bool fill, bool stroke);
+  GpPen* CreatePen();
+  GpImage* LoadImage(TStream& stream, bool colorManaged);
+  // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
+  void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
+
+  double fCurrentX = 0;
+  double fCurrentY = 0;
+  TGDIPlusSettings fSettings;
+  std::int32_t fFillColor = 0;
+  std::int32_t fStrokeColor = 0;
+  double fLineWidth = 1;
+  std::int32_t fLineCap = 0;
+  std::int32_t fLineJoin = 0;
+  double fMiterLimit = 10;
+  TGPDashArray fDashArray;
+  double fDashPhase = 0;
+  TPicassoTarget fTargetKind = TPicassoTarget::None;
+  TCanvas* fCanvas = nullptr;
+  double fStrokeAlpha = 1.0;
+  double fFillAlpha = 1.0;
+  std::uint8_t fBlendMode = 0;
+  std::uint8_t fFillRule = 0;
+  bool fClipPending = false;
+  bool fClipChanged = true;
+  GpRegion* fCurrentClipRegion = nullptr;
+  TPVXPattern* fFillPattern = nullptr;
+  TPVXPattern* fStrokePattern = nullptr;
+  bool fEMFPlusRecording = false;
+  std::int32_t fFrameWidth = 0;
+  std::int32_t fFrameHeight = 0;
+  TComPtr<TImageBytesStreamAdapter> fEMFPlusAdapter;
+  GpMetafile* fMetafile = nullptr;
+  std::unique_ptr<TDeviceContext> fReferenceDC;
+  TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
+  GpGraphics* fGraphics = nullptr;
+  std::uintptr_t fToken = 0;
+  GpPath* fPath = nullptr;
+  std::vector<GpRegion*> fKeptRegions;
+  CLSID fBMPEncoder;
+  CLSID fPNGEncoder;
+  TStream* fHTMLStream = nullptr;
+  GdiplusStartupOutput fStartupOutput;
+  std::uintptr_t fHookToken = 0;
+};
+
+}  // namespace pvx

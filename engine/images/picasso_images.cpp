@@ -1,0 +1,137 @@
+// Image drawing onto rectangles and parallelograms, colour-keyed images, and re-encoding through GDI+.
+// Every image reaches GDI+ through an image-bytes adapter over the caller's stream.
+#include <cmath>
+
+#include "engine/images/device_units.h"
+#include "engine/images/gdiplus_binding.h"
+#include "engine/images/picasso.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+namespace {
+
+// Releases a loaded image when the operation ends.
+struct TLoadedImage {
+  GpImage* Image = nullptr;
+  ~TLoadedImage() {
+    if (Image) GDIPlus().GdipDisposeImage(Image);
+  }
+};
+
+}  // namespace
+
+GpImage* TPDFPicasso::LoadImage(TStream& stream, bool colorManaged) {
+  if (GDIPlusState() != kGDIPlusLoaded) return nullptr;
+  TComPtr<TImageBytesStreamAdapter> adapter = MakeImageBytesAdapter(&stream);
+  GpImage* image = nullptr;
+  const GpStatus status = colorManaged ? GDIPlus().GdipLoadImageFromStreamICM(adapter.get(), &image)
+                                       : GDIPlus().GdipLoadImageFromStream(adapter.get(), &image);
+  return status == Ok ? image : nullptr;
+}
+
+void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3) {
+  const GpPointF corners[3] = {{ToSingle(x1), ToSingle(y1)}, {ToSingle(x2), ToSingle(y2)}, {ToSingle(x3), ToSingle(y3)}};
+  BeginImageDrawing();
+  GDIPlus().GdipDrawImagePoints(fGraphics, image, corners, 3);
+  EndImageDrawing();
+}
+
+void TPDFPicasso::BeginImageDrawing() {
+  if (fTargetKind != TPicassoTarget::GDIPlus || fSettings.SmoothImages) return;
+  GDIPlus().GdipSetSmoothingMode(fGraphics, SmoothingModeNone);
+  GDIPlus().GdipSetInterpolationMode(fGraphics, InterpolationModeNearestNeighbor);
+  GDIPlus().GdipSetPixelOffsetMode(fGraphics, PixelOffsetModeHalf);
+}
+
+void TPDFPicasso::EndImageDrawing() {
+  if (fTargetKind == TPicassoTarget::GDIPlus) ApplyQuality(fSettings.AntiAlias);
+}
+
+void TPDFPicasso::DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height) {
+  if (fTargetKind == TPicassoTarget::GDI) {
+    if (fCanvas)
+      fCanvas->CopyRect({RoundToPixel(x), RoundToPixel(y), RoundToPixel(x + width), RoundToPixel(y + height)}, bitmap,
+                        {0, 0, bitmap.Width(), bitmap.Height()});
+    return;
+  }
+  if (fTargetKind != TPicassoTarget::GDIPlus) return;
+  TMemoryStream memory;
+  bitmap.SaveToStream(memory);
+  memory.SetPosition(0);
+  TLoadedImage loaded{LoadImage(memory, false)};
+  if (loaded.Image) GDIPlus().GdipDrawImageRect(fGraphics, loaded.Image, ToSingle(x), ToSingle(y), ToSingle(width), ToSingle(height));
+}
+
+void TPDFPicasso::DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
+                                  bool useColorManagement) {
+  if (fTargetKind != TPicassoTarget::GDIPlus) return;
+  TLoadedImage loaded{LoadImage(stream, useColorManagement)};
+  if (!loaded.Image) return;
+  if (frame > 1 && SelectImageFrame(loaded.Image, static_cast<std::uint32_t>(frame)) != Ok) return;
+  GDIPlus().GdipDrawImageRect(fGraphics, loaded.Image, ToSingle(x), ToSingle(y), ToSingle(width), ToSingle(height));
+}
+
+void TPDFPicasso::DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (fTargetKind != TPicassoTarget::GDIPlus) return;
+  TLoadedImage loaded{LoadImage(stream, false)};
+  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+}
+
+void TPDFPicasso::DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1,
+                                      double y1, double x2, double y2, double x3, double y3, ARGB lowKey,
+                                      ARGB highKey) {
+  if (fTargetKind != TPicassoTarget::GDIPlus) return;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  TLoadedImage loaded{LoadImage(stream, false)};
+  if (!loaded.Image) return;
+  GpImageAttributes* attributes = nullptr;
+  if (gdiPlus.GdipCreateImageAttributes(&attributes) != Ok) return;
+  if (gdiPlus.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey) == Ok) {
+    const GpPointF corners[3] = {{ToSingle(x1), ToSingle(y1)}, {ToSingle(x2), ToSingle(y2)}, {ToSingle(x3), ToSingle(y3)}};
+    BeginImageDrawing();
+    gdiPlus.GdipDrawImagePointsRect(fGraphics, loaded.Image, corners, 3, 0, 0, static_cast<REAL>(sourceWidth),
+                                    static_cast<REAL>(sourceHeight), UnitPixel, attributes, nullptr, nullptr);
+    EndImageDrawing();
+  }
+  gdiPlus.GdipDisposeImageAttributes(attributes);
+}
+
+void TPDFPicasso::DrawGraphic(TPDFGraphic* graphic, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (fTargetKind != TPicassoTarget::GDIPlus || !graphic) return;
+  TMemoryStream memory;
+  graphic->SaveToStream(memory);
+  memory.SetPosition(0);
+  TLoadedImage loaded{LoadImage(memory, false)};
+  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+}
+
+bool TPDFPicasso::SaveWithEncoder(TStream& source, TStream& destination, const CLSID& encoder) {
+  TLoadedImage loaded{LoadImage(source, false)};
+  if (!loaded.Image) return false;
+  TComPtr<TImageBytesStreamAdapter> output = MakeImageBytesAdapter(&destination);
+  return GDIPlus().GdipSaveImageToStream(loaded.Image, output.get(), &encoder, nullptr) == Ok;
+}
+
+bool TPDFPicasso::SaveAsBilevelTIFF(TStream& source, TStream& destination) {
+  CLSID encoder;
+  if (!FindImageEncoder(u"image/tiff", encoder)) return false;
+  TLoadedImage loaded{LoadImage(source, false)};
+  if (!loaded.Image) return false;
+  // Two parameters of one long value each: Group 4 compression and a depth of one bit.
+  std::int32_t compression = EncoderValueCompressionCCITT4;
+  std::int32_t depth = 1;
+  struct {
+    EncoderParameters List;
+    EncoderParameter Second;
+  } parameters;
+  parameters.List.Count = 2;
+  parameters.List.Parameter[0] = {EncoderCompression, 1, EncoderParameterValueTypeLong, &compression};
+  parameters.Second = {EncoderColorDepth, 1, EncoderParameterValueTypeLong, &depth};
+  TComPtr<TImageBytesStreamAdapter> output = MakeImageBytesAdapter(&destination);
+  return GDIPlus().GdipSaveImageToStream(loaded.Image, output.get(), &encoder, &parameters.List) == Ok;
+}
+
+}  // namespace pvx

@@ -1,0 +1,172 @@
+#include "engine/images/png_writer.h"
+
+#include <zlib.h>
+
+#include "engine/core/flate.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1A\n";
+constexpr std::size_t kSignatureLength = 8;
+
+void AppendBE(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+std::uint32_t GetBE(const std::string& in, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(in[at + i]);
+  return value;
+}
+
+void WriteChunk(TStream& stream, const char* type, const std::string& data) {
+  std::string chunk;
+  chunk.reserve(data.size() + 12);
+  AppendBE(chunk, static_cast<std::uint32_t>(data.size()));
+  chunk.append(type, 4);
+  chunk += data;
+  const auto* typeAndData = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+  AppendBE(chunk, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typeAndData, static_cast<uInt>(data.size() + 4))));
+  stream.WriteString(chunk);
+}
+
+// The position along one axis of the mask pixel that image position i of n takes its alpha from.
+std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSize) {
+  if (imageSize <= 1) return 0;
+  return static_cast<std::size_t>(std::int64_t{i} * static_cast<std::int64_t>(maskSize - 1) / (imageSize - 1));
+}
+
+}  // namespace
+
+TPNGWriter::TPNGWriter(const TBitmap& bitmap) : fImage(bitmap) { fImage.SetPixelFormat(TPixelFormat::pf24bit); }
+
+void TPNGWriter::SetDPI(std::int32_t dpi) { fDpi = dpi; }
+
+void TPNGWriter::SetTransparentColor(std::uint32_t color) {
+  fTransparent = true;
+  fTransparentColor = color;
+}
+
+void TPNGWriter::SetAlphaMask(const TBitmap* mask, bool invert) {
+  if (!mask || mask->Empty()) return;
+  TBitmap gray = *mask;
+  gray.SetPixelFormat(TPixelFormat::pf24bit);
+  fAlphaRows.assign(static_cast<std::size_t>(gray.Height()), {});
+  for (std::int32_t y = 0; y < gray.Height(); ++y) {
+    std::vector<std::uint8_t>& row = fAlphaRows[static_cast<std::size_t>(y)];
+    row.resize(static_cast<std::size_t>(gray.Width()));
+    const std::uint8_t* pixel = gray.ScanLine(y);
+    for (std::uint8_t& alpha : row) {
+      alpha = invert ? static_cast<std::uint8_t>(255 - *pixel) : *pixel;
+      pixel += 3;
+    }
+  }
+  fAlpha = true;
+}
+
+void TPNGWriter::SetICCProfile(const std::string& profile) { fICCProfile = FlateCompressText(profile); }
+
+void TPNGWriter::SaveToStream(TStream& stream) const {
+  const std::int32_t width = fImage.Width();
+  const std::int32_t height = fImage.Height();
+  stream.WriteString(std::string_view(kSignature, kSignatureLength));
+
+  std::string header;
+  AppendBE(header, static_cast<std::uint32_t>(width));
+  AppendBE(header, static_cast<std::uint32_t>(height));
+  header += '\x08';
+  header += fAlpha ? '\x06' : '\x02';
+  header.append(3, '\0');
+  WriteChunk(stream, "IHDR", header);
+
+  if (fDpi > 0) {
+    const auto perMetre = static_cast<std::uint32_t>(std::int64_t{fDpi} * 10000 / 254 + 1);
+    std::string physical;
+    AppendBE(physical, perMetre);
+    AppendBE(physical, perMetre);
+    physical += '\x01';
+    WriteChunk(stream, "pHYs", physical);
+  }
+  if (fTransparent) {
+    std::string transparency;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      transparency += '\0';
+      transparency += static_cast<char>((fTransparentColor >> shift) & 0xFF);
+    }
+    WriteChunk(stream, "tRNS", transparency);
+  }
+  if (!fICCProfile.empty()) WriteChunk(stream, "iCCP", std::string("PVXProfile\0\0", 12) + fICCProfile);
+
+  const std::size_t channels = fAlpha ? 4 : 3;
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * channels + 1));
+  for (std::int32_t y = 0; y < height; ++y) {
+    rows += '\0';
+    const std::uint8_t* pixel = fImage.ScanLine(y);
+    const std::vector<std::uint8_t>* alphaRow =
+        fAlpha ? &fAlphaRows[MaskIndex(y, height, fAlphaRows.size())] : nullptr;
+    for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
+      rows += static_cast<char>(pixel[2]);
+      rows += static_cast<char>(pixel[1]);
+      rows += static_cast<char>(pixel[0]);
+      if (alphaRow) rows += static_cast<char>((*alphaRow)[MaskIndex(x, width, alphaRow->size())]);
+    }
+  }
+  WriteChunk(stream, "IDAT", FlateCompressText(rows));
+  WriteChunk(stream, "IEND", {});
+}
+
+void TPNGReader::LoadFromStream(TStream& stream) {
+  if (stream.ReadString(kSignatureLength) != std::string_view(kSignature, kSignatureLength)) return;
+  for (bool first = true;; first = false) {
+    const std::int64_t chunkAt = stream.Position();
+    const std::string lengthAndType = stream.ReadString(8);
+    if (lengthAndType.size() < 8) return;
+    const std::uint32_t length = GetBE(lengthAndType, 0);
+    const std::string type = lengthAndType.substr(4);
+    if (first != (type == "IHDR") || type == "IEND") return;
+    const std::int64_t dataAt = chunkAt + 8;
+    // Every chunk's data and CRC must lie within the stream: a length from the file allocates nothing more.
+    if (std::int64_t{length} + 4 > stream.Size() - dataAt) return;
+    const std::string data = stream.ReadString(length);
+    if (type == "IHDR") {
+      if (length < 13) return;
+      Width = GetBE(data, 0);
+      Height = GetBE(data, 4);
+      BitDepth = static_cast<std::uint8_t>(data[8]);
+      ColorType = static_cast<std::uint8_t>(data[9]);
+      Compression = static_cast<std::uint8_t>(data[10]);
+      Filter = static_cast<std::uint8_t>(data[11]);
+      Interlace = static_cast<std::uint8_t>(data[12]);
+    } else if (type == "PLTE") {
+      PalettePosition = dataAt;
+      Palette = data;
+      PaletteCount = length / 3;
+    } else if (type == "tRNS") {
+      TransparencyPosition = chunkAt;
+      Transparency = data;
+    } else if (type == "IDAT") {
+      if (ImageDataPosition == 0) ImageDataPosition = chunkAt;
+      if (!ScanOnly) ImageData += data;
+    } else if (type == "pHYs" && length == 9) {
+      std::uint32_t x = GetBE(data, 0);
+      std::uint32_t y = GetBE(data, 4);
+      if (x == 0 || y == 0) {
+        x = y = 96;
+      } else if (data[8] == 1) {
+        x = static_cast<std::uint32_t>(std::uint64_t{x} * 254 / 10000);
+        y = static_cast<std::uint32_t>(std::uint64_t{y} * 254 / 10000);
+      } else {
+        y = static_cast<std::uint32_t>(std::uint64_t{y} * 96 / x);
+        x = 96;
+      }
+      ResolutionX = x;
+      ResolutionY = y;
+    }
+    if (stream.ReadString(4).size() < 4) return;
+  }
+}
+
+}  // namespace pvx

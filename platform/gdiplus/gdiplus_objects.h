@@ -1,0 +1,153 @@
+// The objects behind the GDI+ handles of this layer (internal to platform/gdiplus).
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/cairo_surfaces.h"
+#include "platform/gdiplus/gdiplus_types.h"
+
+namespace pvx {
+
+class TBitmap;
+class TEmfPlusRecorder;
+
+// Point types as GDI+ numbers them; kPathPointClose marks the last point of a closed figure.
+constexpr std::uint8_t kPathPointStart = 0;
+constexpr std::uint8_t kPathPointLine = 1;
+constexpr std::uint8_t kPathPointBezier = 3;
+constexpr std::uint8_t kPathPointClose = 0x80;
+
+class GpPath {
+public:
+  GpFillMode FillMode = FillModeAlternate;
+  std::vector<GpPointF> Points;
+  std::vector<std::uint8_t> Types;
+  bool NewFigure = true;  // the next point starts a figure
+};
+
+class GpMatrix {
+public:
+  // m11 m12 m21 m22 dx dy: a point (x, y) maps to (m11 x + m21 y + dx, m12 x + m22 y + dy).
+  std::array<double, 6> M{1, 0, 0, 1, 0, 0};
+};
+
+class TSolidFillBrush : public GpSolidFill {
+public:
+  explicit TSolidFillBrush(ARGB color) : Color(color) {}
+  ARGB Color;
+};
+
+class TLineGradientBrush : public GpLineGradient {
+public:
+  GpPointF Point1;
+  GpPointF Point2;
+  ARGB Color1 = 0;
+  ARGB Color2 = 0;
+  GpWrapMode WrapMode = WrapModeTile;
+  std::vector<ARGB> BlendColors;  // a preset blend, when set
+  std::vector<REAL> BlendPositions;
+  GpMatrix Transform;
+};
+
+class GpPen {
+public:
+  ARGB Color = 0;
+  REAL Width = 1;
+  GpUnit Unit = UnitPixel;
+  std::vector<REAL> Dashes;  // in multiples of the width
+  REAL DashOffset = 0;
+  GpLineJoin Join = LineJoinMiter;
+  GpLineCap StartCap = LineCapFlat;
+  GpLineCap EndCap = LineCapFlat;
+  GpDashCap DashCap = DashCapFlat;
+  REAL MiterLimit = 10;
+};
+
+// A region is the intersection of its paths; with none it is infinite.
+class GpRegion {
+public:
+  std::vector<GpPath> Parts;
+};
+
+class GpImageAttributes {
+public:
+  bool KeysEnabled = false;
+  ARGB LowKey = 0;
+  ARGB HighKey = 0;
+  bool MatrixEnabled = false;
+  ColorMatrix Matrix{};
+};
+
+// A cairo source for a brush of this layer (nullptr for any other).
+cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
+
+// The property items every image of this layer can carry.
+class TImageProperties {
+public:
+  virtual ~TImageProperties() = default;
+  std::map<std::uint32_t, PropertyItem> Properties;  // values owned in PropertyValues
+  std::map<std::uint32_t, std::string> PropertyValues;
+};
+
+// Pixels are kept premultiplied, as cairo's ARGB32 pixels.
+class TBitmapImage : public GpBitmap, public TImageProperties {
+public:
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  PixelFormat Format = PixelFormat32bppARGB;
+  std::vector<ARGB> Pixels;
+  REAL DpiX = 96;
+  REAL DpiY = 96;
+  // The encoded file, kept so that another frame can be decoded.
+  std::string Source;
+  std::uint32_t FrameCount = 1;
+  bool ColorManaged = false;
+
+  // A premultiplied cairo surface of the pixels, with pixels between the keys transparent when asked.
+  TCairoSurface CreateSurface(const GpImageAttributes* attributes) const;
+};
+
+class TMetafileImage : public GpMetafile, public TImageProperties {
+public:
+  std::shared_ptr<TEmfPlusRecorder> Recorder;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+class GpGraphics {
+public:
+  // Paints on a surface, or records (a surface of the frame's extents then only keeps the state).
+  GpGraphics(TCairoSurface surface, std::int32_t width, std::int32_t height,
+             std::shared_ptr<TEmfPlusRecorder> recorder);
+
+  void ApplyTransform();
+  void ApplyClip();
+
+  TCairoSurface Surface;
+  TCairoContext Context;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::shared_ptr<TEmfPlusRecorder> Recorder;
+  SmoothingMode Smoothing = SmoothingModeNone;
+  PixelOffsetMode PixelOffset = PixelOffsetModeNone;
+  InterpolationMode Interpolation = InterpolationModeBilinear;
+  CompositingMode Compositing = CompositingModeSourceOver;
+  CompositingQuality Quality = CompositingQualityDefault;
+  GpUnit PageUnit = UnitDisplay;
+  GpRegion Clip;
+};
+
+// Pixels per unit at the layer's fixed resolution of 96 dpi.
+double UnitScale(GpUnit unit);
+// Sets the cairo path from a GDI+ path.
+void AppendPath(cairo_t* context, const GpPath& path);
+void SetSourceARGB(cairo_t* context, ARGB color);
+
+}  // namespace pvx

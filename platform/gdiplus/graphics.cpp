@@ -1,0 +1,392 @@
+// Graphics objects: painting paths and images with cairo (or recording them into a metafile), the clip kept
+// as a region, and the quality modes.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdiplus/emfplus_recorder.h"
+#include "platform/gdiplus/gdiplus_flat.h"
+#include "platform/gdiplus/gdiplus_objects.h"
+#include "platform/gdiplus/gdiplus_startup.h"
+
+namespace pvx {
+
+double UnitScale(GpUnit unit) {
+  switch (unit) {
+    case UnitPoint: return 96.0 / 72;
+    case UnitInch: return 96.0;
+    case UnitDocument: return 96.0 / 300;
+    case UnitMillimeter: return 96.0 / 25.4;
+    default: return 1.0;
+  }
+}
+
+void SetSourceARGB(cairo_t* context, ARGB color) {
+  cairo_set_source_rgba(context, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+                        (color >> 24) / 255.0);
+}
+
+void AppendPath(cairo_t* context, const GpPath& path) {
+  cairo_new_path(context);
+  for (std::size_t i = 0; i < path.Points.size(); ++i) {
+    const std::uint8_t type = path.Types[i] & 0x07;
+    const GpPointF& p = path.Points[i];
+    if (type == kPathPointStart) {
+      cairo_move_to(context, p.X, p.Y);
+    } else if (type == kPathPointBezier && i + 2 < path.Points.size()) {
+      const GpPointF &p2 = path.Points[i + 1], &p3 = path.Points[i + 2];
+      cairo_curve_to(context, p.X, p.Y, p2.X, p2.Y, p3.X, p3.Y);
+      i += 2;
+    } else {
+      cairo_line_to(context, p.X, p.Y);
+    }
+    if (path.Types[i] & kPathPointClose) cairo_close_path(context);
+  }
+}
+
+GpGraphics::GpGraphics(TCairoSurface surface, std::int32_t width, std::int32_t height,
+                       std::shared_ptr<TEmfPlusRecorder> recorder)
+    : Surface(std::move(surface)), Context(cairo_create(Surface.get())), Width(width), Height(height),
+      Recorder(std::move(recorder)) {
+  ApplyTransform();
+}
+
+void GpGraphics::ApplyTransform() {
+  cairo_t* context = Context.get();
+  cairo_identity_matrix(context);
+  // Without the half-pixel offset GDI+ puts pixel centres on whole coordinates.
+  if (PixelOffset != PixelOffsetModeHalf && PixelOffset != PixelOffsetModeHighQuality) cairo_translate(context, 0.5, 0.5);
+  const double scale = UnitScale(PageUnit);
+  cairo_scale(context, scale, scale);
+  ApplyClip();
+}
+
+void GpGraphics::ApplyClip() {
+  cairo_t* context = Context.get();
+  cairo_reset_clip(context);
+  const cairo_antialias_t antialias = cairo_get_antialias(context);
+  cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
+  for (const GpPath& part : Clip.Parts) {
+    AppendPath(context, part);
+    cairo_set_fill_rule(context, part.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(context);
+  }
+  cairo_set_antialias(context, antialias);
+}
+
+namespace {
+
+bool Smooth(SmoothingMode mode) { return mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality; }
+
+void PrepareContext(GpGraphics& graphics) {
+  cairo_t* context = graphics.Context.get();
+  cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
+                                                                              : CAIRO_OPERATOR_OVER);
+}
+
+void FinishPainting(GpGraphics& graphics) {
+  cairo_new_path(graphics.Context.get());
+  cairo_surface_flush(graphics.Surface.get());
+}
+
+// Strokes with the pen's geometry; the width in device pixels is at least one, as GDI+ draws thin pens.
+void SetPenGeometry(cairo_t* context, const GpPen& pen, double pageScale) {
+  double width = pen.Width;
+  if (pen.Unit != UnitWorld) width = pen.Width * UnitScale(pen.Unit) / pageScale;
+  width = std::max(width, 1.0 / pageScale);
+  cairo_set_line_width(context, width);
+  std::vector<double> dashes;
+  for (REAL dash : pen.Dashes) dashes.push_back(dash * width);
+  cairo_set_dash(context, dashes.data(), static_cast<int>(dashes.size()), pen.DashOffset * width);
+  // Cairo has one cap for every end: a dashed line takes the dash cap, a solid one the start cap.
+  const int cap = dashes.empty() ? static_cast<int>(pen.StartCap) : static_cast<int>(pen.DashCap);
+  cairo_set_line_cap(context, cap == LineCapRound ? CAIRO_LINE_CAP_ROUND
+                              : cap == LineCapSquare && dashes.empty() ? CAIRO_LINE_CAP_SQUARE
+                                                                       : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(context, pen.Join == LineJoinRound   ? CAIRO_LINE_JOIN_ROUND
+                               : pen.Join == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(context, pen.MiterLimit);
+}
+
+// The cairo matrix that maps the source rectangle of an image onto the parallelogram of three corners.
+bool CornerMatrix(const GpPointF* corners, const GpRectF& source, cairo_matrix_t& matrix) {
+  if (source.Width == 0 || source.Height == 0) return false;
+  const double xx = (corners[1].X - corners[0].X) / source.Width;
+  const double yx = (corners[1].Y - corners[0].Y) / source.Width;
+  const double xy = (corners[2].X - corners[0].X) / source.Height;
+  const double yy = (corners[2].Y - corners[0].Y) / source.Height;
+  cairo_matrix_init(&matrix, xx, yx, xy, yy, corners[0].X - xx * source.X - xy * source.Y,
+                    corners[0].Y - yx * source.X - yy * source.Y);
+  return cairo_matrix_invert(&matrix) == CAIRO_STATUS_SUCCESS;
+}
+
+cairo_filter_t Filter(InterpolationMode mode) {
+  switch (mode) {
+    case InterpolationModeNearestNeighbor: return CAIRO_FILTER_NEAREST;
+    case InterpolationModeBicubic:
+    case InterpolationModeHighQualityBicubic:
+    case InterpolationModeHighQuality: return CAIRO_FILTER_BEST;
+    default: return CAIRO_FILTER_GOOD;
+  }
+}
+
+GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* corners, GpRectF source,
+                       const GpImageAttributes* attributes) {
+  auto* bitmap = dynamic_cast<TBitmapImage*>(image);
+  if (!graphics || !corners) return InvalidParameter;
+  if (!bitmap) return image ? NotImplemented : InvalidParameter;
+  cairo_matrix_t matrix;
+  if (!CornerMatrix(corners, source, matrix)) return InvalidParameter;
+  if (graphics->Recorder) {
+    TBitmapImage keyed = *bitmap;
+    if (attributes && attributes->KeysEnabled) {
+      const TCairoSurface surface = bitmap->CreateSurface(attributes);
+      const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+      keyed.Pixels.assign(data, data + keyed.Pixels.size());
+    }
+    graphics->Recorder->DrawImage(keyed, corners, source);
+    return Ok;
+  }
+  PrepareContext(*graphics);
+  cairo_t* context = graphics->Context.get();
+  const TCairoSurface surface = bitmap->CreateSurface(attributes);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, Filter(graphics->Interpolation));
+  cairo_new_path(context);
+  cairo_move_to(context, corners[0].X, corners[0].Y);
+  cairo_line_to(context, corners[1].X, corners[1].Y);
+  cairo_line_to(context, corners[1].X + corners[2].X - corners[0].X, corners[1].Y + corners[2].Y - corners[0].Y);
+  cairo_line_to(context, corners[2].X, corners[2].Y);
+  cairo_close_path(context);
+  cairo_set_source(context, pattern);
+  cairo_fill(context);
+  cairo_pattern_destroy(pattern);
+  FinishPainting(*graphics);
+  return Ok;
+}
+
+GpRectF WholeImage(const TBitmapImage& bitmap) {
+  return {0, 0, static_cast<REAL>(bitmap.Width), static_cast<REAL>(bitmap.Height)};
+}
+
+GpStatus DrawImageRectangle(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height,
+                            const GpRectF* source) {
+  auto* bitmap = dynamic_cast<TBitmapImage*>(image);
+  if (!bitmap) return image ? NotImplemented : InvalidParameter;
+  const GpPointF corners[3] = {{x, y}, {x + width, y}, {x, y + height}};
+  return DrawImageCore(graphics, image, corners, source ? *source : WholeImage(*bitmap), nullptr);
+}
+
+}  // namespace
+
+namespace gdiplus {
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
+  if (!GdiplusRunning()) return GdiplusNotInitialized;
+  if (!hdc || !graphics) return InvalidParameter;
+  TBitmap* bitmap = hdc->Bitmap();
+  // Only raster device contexts can be painted on; a recording context has no pixels.
+  if (!bitmap) return GenericError;
+  *graphics = new GpGraphics(WrapBitmap(*bitmap), bitmap->Width(), bitmap->Height(), nullptr);
+  return Ok;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  if (graphics->Recorder) graphics->Recorder->Finish();
+  delete graphics;
+  return Ok;
+}
+
+GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode) {
+  if (!graphics || mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias) return InvalidParameter;
+  graphics->Smoothing = mode;
+  if (graphics->Recorder) graphics->Recorder->SetSmoothing(mode);
+  return Ok;
+}
+
+GpStatus GdipSetPixelOffsetMode(GpGraphics* graphics, PixelOffsetMode mode) {
+  if (!graphics || mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return InvalidParameter;
+  graphics->PixelOffset = mode;
+  graphics->ApplyTransform();
+  if (graphics->Recorder) graphics->Recorder->SetPixelOffset(mode);
+  return Ok;
+}
+
+GpStatus GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) {
+  if (!graphics || mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic) return InvalidParameter;
+  graphics->Interpolation = mode;
+  if (graphics->Recorder) graphics->Recorder->SetInterpolation(mode);
+  return Ok;
+}
+
+GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode) {
+  if (!graphics || (mode != CompositingModeSourceOver && mode != CompositingModeSourceCopy)) return InvalidParameter;
+  graphics->Compositing = mode;
+  return Ok;
+}
+
+GpStatus GdipSetCompositingQuality(GpGraphics* graphics, CompositingQuality quality) {
+  if (!graphics || quality < CompositingQualityDefault || quality > CompositingQualityAssumeLinear)
+    return InvalidParameter;
+  graphics->Quality = quality;
+  return Ok;
+}
+
+GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
+  if (!graphics || unit <= UnitWorld || unit > UnitMillimeter) return InvalidParameter;
+  graphics->PageUnit = unit;
+  graphics->ApplyTransform();
+  return Ok;
+}
+
+GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
+  if (!graphics) return InvalidParameter;
+  if (graphics->Recorder) {
+    graphics->Recorder->Clear(color);
+    return Ok;
+  }
+  cairo_t* context = graphics->Context.get();
+  cairo_save(context);
+  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+  SetSourceARGB(context, color);
+  cairo_paint(context);
+  cairo_restore(context);
+  FinishPainting(*graphics);
+  return Ok;
+}
+
+GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
+  if (!graphics || !brush || !path) return InvalidParameter;
+  if (graphics->Recorder) {
+    graphics->Recorder->FillPath(*path, *brush);
+    return Ok;
+  }
+  PrepareContext(*graphics);
+  cairo_t* context = graphics->Context.get();
+  AppendPath(context, *path);
+  cairo_set_fill_rule(context, path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
+  if (!pattern) return InvalidParameter;
+  cairo_set_source(context, pattern);
+  cairo_fill(context);
+  cairo_pattern_destroy(pattern);
+  FinishPainting(*graphics);
+  return Ok;
+}
+
+GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
+  if (!graphics || !pen || !path) return InvalidParameter;
+  if (graphics->Recorder) {
+    graphics->Recorder->DrawPath(*path, *pen);
+    return Ok;
+  }
+  PrepareContext(*graphics);
+  cairo_t* context = graphics->Context.get();
+  AppendPath(context, *path);
+  SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
+  SetSourceARGB(context, pen->Color);
+  cairo_stroke(context);
+  FinishPainting(*graphics);
+  return Ok;
+}
+
+GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode) {
+  if (!graphics || !path) return InvalidParameter;
+  if (mode == CombineModeReplace) graphics->Clip.Parts.clear();
+  else if (mode != CombineModeIntersect) return NotImplemented;
+  graphics->Clip.Parts.push_back(*path);
+  graphics->ApplyClip();
+  if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
+  return Ok;
+}
+
+GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode mode) {
+  if (!graphics || !region) return InvalidParameter;
+  if (mode == CombineModeReplace) graphics->Clip = *region;
+  else if (mode == CombineModeIntersect)
+    graphics->Clip.Parts.insert(graphics->Clip.Parts.end(), region->Parts.begin(), region->Parts.end());
+  else return NotImplemented;
+  graphics->ApplyClip();
+  if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
+  return Ok;
+}
+
+GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region) {
+  if (!graphics || !region) return InvalidParameter;
+  *region = graphics->Clip;
+  return Ok;
+}
+
+GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
+  if (!graphics || !rect) return InvalidParameter;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(graphics->Context.get(), &x1, &y1, &x2, &y2);
+  *rect = {static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2 - x1), static_cast<REAL>(y2 - y1)};
+  return Ok;
+}
+
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height) {
+  return DrawImageRectangle(graphics, image, x, y, width, height, nullptr);
+}
+
+GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPointF* points, std::int32_t count) {
+  auto* bitmap = dynamic_cast<TBitmapImage*>(image);
+  if (count != 3) return InvalidParameter;
+  if (!bitmap) return image ? NotImplemented : InvalidParameter;
+  return DrawImageCore(graphics, image, points, WholeImage(*bitmap), nullptr);
+}
+
+GpStatus GdipDrawImagePointsRect(GpGraphics* graphics, GpImage* image, const GpPointF* points, std::int32_t count,
+                                 REAL srcX, REAL srcY, REAL srcWidth, REAL srcHeight, GpUnit srcUnit,
+                                 const GpImageAttributes* attributes, void*, void*) {
+  if (count != 3) return InvalidParameter;
+  const double scale = UnitScale(srcUnit);
+  const GpRectF source{static_cast<REAL>(srcX * scale), static_cast<REAL>(srcY * scale),
+                       static_cast<REAL>(srcWidth * scale), static_cast<REAL>(srcHeight * scale)};
+  return DrawImageCore(graphics, image, points, source, attributes);
+}
+
+GpStatus GdipDrawImageI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y) {
+  auto* bitmap = dynamic_cast<TBitmapImage*>(image);
+  if (!bitmap) return image ? NotImplemented : InvalidParameter;
+  return DrawImageRectangle(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y),
+                            static_cast<REAL>(bitmap->Width), static_cast<REAL>(bitmap->Height), nullptr);
+}
+
+GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height) {
+  return DrawImageRectangle(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                            static_cast<REAL>(height), nullptr);
+}
+
+GpStatus GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y,
+                                 std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                                 GpUnit srcUnit) {
+  const double scale = UnitScale(srcUnit);
+  const GpRectF source{static_cast<REAL>(srcX * scale), static_cast<REAL>(srcY * scale),
+                       static_cast<REAL>(srcWidth * scale), static_cast<REAL>(srcHeight * scale)};
+  return DrawImageRectangle(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), source.Width, source.Height,
+                            &source);
+}
+
+GpStatus GdipCreateRegion(GpRegion** region) {
+  if (!region) return InvalidParameter;
+  *region = new GpRegion();
+  return Ok;
+}
+
+GpStatus GdipDeleteRegion(GpRegion* region) {
+  if (!region) return InvalidParameter;
+  delete region;
+  return Ok;
+}
+
+}  // namespace gdiplus
+
+}  // namespace pvx

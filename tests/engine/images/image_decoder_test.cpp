@@ -1,0 +1,484 @@
+// The image decoder on image objects made here: filter chains, samples of every depth and colour space,
+// colour keys, masks, palette patches and hostile dictionaries.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ascii_filters.h"
+#include "engine/core/flate.h"
+#include "engine/core/pdf_structure.h"
+#include "engine/images/color_manager.h"
+#include "engine/images/gdiplus_settings.h"
+#include "engine/images/image_decoder.h"
+#include "engine/images/jpeg_image.h"
+#include "engine/images/picasso.h"
+#include "engine/images/png_writer.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "tests/engine/images/jbig2_test_files.h"
+#include "tests/engine/images/picture_files.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+
+TPDFStream* MakeImage(TPDFStructure& structure, std::string_view dictionary, std::string data) {
+  return structure.NewStreamFrom(std::move(data), pdf_cast<TPDFDictionary>(structure.ParseObject(dictionary)));
+}
+
+std::unique_ptr<TPDFImageDecoder> Decode(TPDFStream* stream) {
+  auto decoder = std::make_unique<TPDFImageDecoder>();
+  decoder->KeepBitmaps = true;
+  decoder->LoadImageStream(stream);
+  return decoder;
+}
+
+std::vector<std::uint32_t> Colors(const TBitmap* bitmap) {
+  std::vector<std::uint32_t> colors;
+  if (!bitmap) return colors;
+  for (std::int32_t y = 0; y < bitmap->Height(); ++y)
+    for (std::int32_t x = 0; x < bitmap->Width(); ++x) colors.push_back(bitmap->PixelColor(x, y));
+  return colors;
+}
+
+// The decoder's drawing onto a width x height page of one colour.
+TBitmap Drawn(TPDFImageDecoder& decoder, std::int32_t width, std::int32_t height, std::int32_t fill,
+              std::uint32_t background = kWhite) {
+  TBitmap page(width, height, TPixelFormat::pf32bit);
+  page.Fill(background);
+  TPDFPicasso canvas;
+  canvas.BeginGDIPlus(&page.Canvas(), DefaultGDIPlusSettings());
+  decoder.Draw(canvas, {static_cast<double>(width), 0, 0, -static_cast<double>(height), 0, static_cast<double>(height)},
+               fill);
+  return page;
+}
+
+std::uint32_t CMYKColor(double c, double m, double y, double k) {
+  TPDFSimpleColorManager manager;
+  return static_cast<std::uint32_t>(manager.RGBToColor(manager.CMYKToRGB({c, m, y, k})));
+}
+
+TEST(ImageDecoderTest, FilterChainsDecodeAlike) {
+  const std::string samples("\x10\x20\x30\x30\x30\x60\x70\x80\x90", 9);
+  const std::string flate = FlateCompressText(samples);
+  std::string hexFlate;
+  for (unsigned char byte : flate) hexFlate += "0123456789ABCDEF"[byte >> 4], hexFlate += "0123456789ABCDEF"[byte & 15];
+  struct TCase {
+    const char* Entries;
+    std::string Data;
+  } cases[] = {
+      {"/Filter /FlateDecode", flate},
+      {"/Filter [/FlateDecode]", flate},
+      {"/Filter /Fl /DecodeParms << /Predictor 12 /Colors 3 /Columns 3 >>", FlateCompressText('\0' + samples)},
+      // The one DecodeParms item belongs to the hex filter: the data is inflated without predictor.
+      {"/Filter [/AHx /Fl] /DecodeParms [<< /Predictor 12 >>]", hexFlate + ">"},
+      {"/Filter /RunLengthDecode", std::string("\x01\x10\x20\xFE\x30\x03\x60\x70\x80\x90\x80junk", 15)},
+      {"/Filter [/A85]", ASCII85EncodeText(samples)},
+      {"", samples},
+  };
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Entries);
+    TPDFStructure structure;
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ") +
+                                        item.Entries + " >>",
+                                    item.Data));
+    ASSERT_TRUE(decoder->Ready());
+    EXPECT_EQ(Colors(decoder->WorkBitmap()), (std::vector<std::uint32_t>{0x302010, 0x603030, 0x908070}));
+  }
+}
+
+TEST(ImageDecoderTest, SamplesOfEveryDepthAndSpace) {
+  struct TCase {
+    const char* Dictionary;
+    std::string Data;
+    std::vector<std::uint32_t> Expected;
+  } cases[] = {
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4 >>", "\xF5", {kWhite, 0x555555}},
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2 >>", "\x80", {0xAAAAAA, 0}},
+      {"<< /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] >>", "\x40", {kWhite, 0, kWhite}},
+      {"<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16 >>",
+       "\x12\x34\x56\x78\x9A\xBC",
+       {0x9A5612}},
+      {"<< /Width 1 /Height 1 /ColorSpace [/CalRGB << /WhitePoint [1 1 1] >>] /BitsPerComponent 8 >>", "\x01\x02\x03",
+       {0x030201}},
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+       std::string("\x00\x00\x00\x00\xFF\x00\x00\x00", 8),
+       {CMYKColor(0, 0, 0, 0), CMYKColor(1, 0, 0, 0)}},
+      {"<< /Width 2 /Height 1 /ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] "
+       "/BitsPerComponent 8 >>",
+       std::string("\xFF\x80\x80\x00\x80\x80", 6),
+       {kWhite, 0}},
+      // hival 1: index 3 shows colour 1.
+      {"<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>] /BitsPerComponent 2 >>",
+       "\x30",
+       {0x0000FF, 0x00FF00}},
+      // A table of two colours under hival 3: index 2 has no entry.
+      {"<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceGray 3 <40 80>] /BitsPerComponent 8 >>", "\x01\x02", {0x808080, 0}},
+      {"<< /Width 1 /Height 1 /ColorSpace [/Indexed /DeviceCMYK 0 <00000000>] /BitsPerComponent 8 >>",
+       std::string(1, '\0'),
+       {CMYKColor(0, 0, 0, 0)}},
+      // Data shorter than the rows: missing samples are 0.
+      {"<< /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "\x11\x22\x33", {0x111111, 0x222222, 0x333333, 0}},
+      {"<< /Width 2 /Height 1 /ColorSpace /Pattern /BitsPerComponent 8 >>", "\x11\x22", {0, 0}},
+  };
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Dictionary);
+    TPDFStructure structure;
+    auto decoder = Decode(MakeImage(structure, item.Dictionary, item.Data));
+    ASSERT_TRUE(decoder->Ready());
+    EXPECT_EQ(Colors(decoder->WorkBitmap()), item.Expected);
+  }
+}
+
+TEST(ImageDecoderTest, CMYKJPEGsReadTheirSamplesAsStored) {
+  PVX_REQUIRE_TOOLS("convert");
+  test::TTempDir folder;
+  // Adobe's CMYK JPEGs store the channels inverted: pure cyan is stored 0, 255, 255, 255.
+  ASSERT_TRUE(test::Succeeds("convert -size 8x8 'xc:cmyk(255,0,0,0)' -colorspace CMYK " +
+                             test::ShellQuote(folder.File("cyan.jpg"))));
+  const std::string jpeg = test::ReadFileBytes(folder.File("cyan.jpg"));
+  const struct {
+    const char* Decode;
+    std::uint32_t Expected;
+  } cases[] = {
+      // Without Decode through the colour manager, the samples as stored;
+      {"", CMYKColor(0, 1, 1, 1)},
+      // with an inverting Decode the platform's imaging library reads Adobe's channels, plain cyan.
+      {"/Decode [1 0 1 0 1 0 1 0]", 0xFFFF00},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Decode);
+    TPDFStructure structure;
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 8 /Height 8 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                                                "/Filter /DCTDecode ") +
+                                        item.Decode + " >>",
+                                    jpeg));
+    ASSERT_TRUE(decoder->Ready());
+    const std::uint32_t color = decoder->WorkBitmap()->PixelColor(4, 4);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((color >> shift) & 0xFF), static_cast<int>((item.Expected >> shift) & 0xFF), 3);
+  }
+}
+
+TEST(ImageDecoderTest, ICCProfilesCorrectColours) {
+  const std::string folder = "/usr/share/color/icc/ghostscript/";
+  const std::string srgb = test::ReadFileBytes(folder + "srgb.icc"), adobe = test::ReadFileBytes(folder + "a98.icc");
+  if (srgb.empty() || adobe.empty()) GTEST_SKIP() << "needs Ghostscript's ICC profiles";
+  const std::string samples("\x80\x40\x20\x20\xC0\x60", 6);
+  const auto decode = [&](const std::string& profile) {
+    TPDFStructure structure;
+    structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+      return number == 3 ? MakeImage(structure, "<< /N 3 >>", profile) : nullptr;
+    };
+    auto decoder = Decode(MakeImage(
+        structure, "<< /Width 2 /Height 1 /ColorSpace [/ICCBased 3 0 R] /BitsPerComponent 8 >>", samples));
+    EXPECT_EQ(decoder->ColorSpaceName(), "DeviceRGB");
+    return Colors(decoder->WorkBitmap());
+  };
+  const auto largestDifference = [](const std::vector<std::uint32_t>& colors, std::uint32_t first, std::uint32_t second) {
+    int largest = 0;
+    for (std::size_t i = 0; i < colors.size(); ++i)
+      for (int shift : {0, 8, 16})
+        largest = std::max(largest, std::abs(static_cast<int>((colors[i] >> shift) & 0xFF) -
+                                             static_cast<int>(((i ? second : first) >> shift) & 0xFF)));
+    return largest;
+  };
+  const std::vector<std::uint32_t> asSRGB = decode(srgb), asAdobe = decode(adobe);
+  ASSERT_EQ(asSRGB.size(), 2u);
+  ASSERT_EQ(asAdobe.size(), 2u);
+  EXPECT_LE(largestDifference(asSRGB, 0x204080, 0x60C020), 2);
+  EXPECT_GT(largestDifference(asAdobe, 0x204080, 0x60C020), 10);
+}
+
+TEST(ImageDecoderTest, ColourKeysMatchRawSamples) {
+  struct TCase {
+    const char* Dictionary;
+    std::string Data;
+    // Mask levels, empty when the key must be ignored.
+    std::vector<std::uint32_t> Mask;
+  } cases[] = {
+      {"<< /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 5] >>", "\x35\x7F",
+       {0, 0, kWhite, kWhite}},
+      // Both samples read 1 at eight bits; only the raw 16-bit value tells them apart.
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16 /Mask [256 256] >>",
+       std::string("\x01\x00\x01\xFF", 4),
+       {0, kWhite}},
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [255 255 0 0 0 0] >>",
+       std::string("\xFF\x00\x00\xFF\x00\x01", 6),
+       {0, kWhite}},
+      {"<< /Width 3 /Height 1 /ColorSpace [/Indexed /DeviceRGB 2 <000000 FFFFFF 808080>] /BitsPerComponent 8 "
+       "/Mask [1 2] >>",
+       std::string("\x00\x01\x02", 3),
+       {kWhite, 0, 0}},
+      {"<< /Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Mask [1 1] >>", "\x0F",
+       {kWhite, kWhite, kWhite, kWhite, 0, 0, 0, 0}},
+      // A key of the wrong length is ignored rather than making black transparent.
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 0 0] >>", std::string(6, '\0'), {}},
+  };
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Dictionary);
+    TPDFStructure structure;
+    auto decoder = Decode(MakeImage(structure, item.Dictionary, item.Data));
+    ASSERT_TRUE(decoder->Ready());
+    if (item.Mask.empty()) {
+      EXPECT_EQ(decoder->MaskKind(), kImageMaskNone);
+      EXPECT_EQ(decoder->MaskBitmap(), nullptr);
+    } else {
+      EXPECT_EQ(decoder->MaskKind(), kImageMaskExplicit);
+      EXPECT_EQ(Colors(decoder->MaskBitmap()), item.Mask);
+    }
+  }
+  // Drawn over green, the keyed pixel leaves the page as it was.
+  TPDFStructure structure;
+  auto decoder = Decode(MakeImage(
+      structure, "<< /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [255 255 0 0 0 0] >>",
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6)));
+  const TBitmap page = Drawn(*decoder, 20, 10, 0, kGreen);
+  EXPECT_EQ(page.PixelColor(5, 5), kGreen);
+  EXPECT_EQ(page.PixelColor(15, 5), 0xFF0000u);
+}
+
+TEST(ImageDecoderTest, MasksAndTheirSizes) {
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    switch (number) {
+      case 1: return MakeImage(structure, "<< /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                               std::string(8, '\xFF') + std::string(8, '\0'));
+      case 2: return MakeImage(structure, "<< /Width 2 /Height 2 /ImageMask true >>", std::string(2, '\0'));
+      default: return nullptr;
+    }
+  };
+  // With SMask and Mask, only the soft mask counts; a 1 x 1 image spreads under a larger mask.
+  auto decoder = Decode(MakeImage(
+      structure, "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R /Mask 2 0 R >>",
+      std::string("\x00\x00\xFF", 3)));
+  ASSERT_TRUE(decoder->Ready());
+  EXPECT_EQ(decoder->MaskKind(), kImageMaskSoft);
+  TBitmap page = Drawn(*decoder, 40, 40, 0);
+  EXPECT_EQ(page.PixelColor(20, 5), 0xFF0000u);   // the mask's opaque top half
+  EXPECT_EQ(page.PixelColor(20, 35), kWhite);     // its transparent bottom half
+
+  // A Mask stream: its painted (0) samples let the image show.
+  decoder = Decode(MakeImage(structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 2 0 R >>",
+                             std::string(4, '\x40')));
+  EXPECT_EQ(decoder->MaskKind(), kImageMaskExplicit);
+  page = Drawn(*decoder, 20, 20, 0);
+  EXPECT_EQ(page.PixelColor(5, 5), 0x404040u);
+
+  // An image mask without BitsPerComponent is one bit deep and painted in the fill colour's place.
+  decoder = Decode(MakeImage(structure, "<< /Width 8 /Height 1 /ImageMask true >>", "\x0F"));
+  EXPECT_EQ(decoder->BitsPerComponent(), 1);
+  EXPECT_EQ(decoder->MaskKind(), kImageMaskStencil);
+  EXPECT_EQ(decoder->PreparedKind(), kPreparedPNG);
+  // Painted samples are the black ones of the stencil picture.
+  EXPECT_EQ(Colors(decoder->WorkBitmap()),
+            (std::vector<std::uint32_t>{0, 0, 0, 0, kWhite, kWhite, kWhite, kWhite}));
+}
+
+// A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.
+std::string PalettePNG(const std::string& palette) {
+  const auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((data.size() >> shift) & 0xFF);
+    out += type + data;
+    const std::string body = type + data;
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((crc >> shift) & 0xFF);
+    return out;
+  };
+  const std::string header("\x00\x00\x00\x02\x00\x00\x00\x01\x01\x03\x00\x00\x00", 13);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("PLTE", palette) +
+         chunk("IDAT", FlateCompressText(std::string("\x00\x40", 2))) + chunk("IEND", "");
+}
+
+TBitmap PaintPNG(TMemoryStream& png) {
+  TBitmap page(20, 10, TPixelFormat::pf32bit);
+  page.Fill(kGreen);
+  TPDFPicasso canvas;
+  canvas.BeginGDIPlus(&page.Canvas(), DefaultGDIPlusSettings());
+  png.SetPosition(0);
+  canvas.DrawPNGStream(png, 0, 0, 20, 0, 0, 10);
+  return page;
+}
+
+TEST(ImageDecoderTest, PalettePatchesRecolourTwoColourPNGs) {
+  TPDFImageDecoder decoder;
+  const std::string blackWhite("\x00\x00\x00\xFF\xFF\xFF", 6);
+  TMemoryStream png(PalettePNG(blackWhite));
+  // The black entry goes transparent, the other takes the colour; Reset brings the entries back.
+  decoder.PatchPNGPalette(png, "SetTrans", 0x0000FF);
+  TBitmap page = PaintPNG(png);
+  EXPECT_EQ(page.PixelColor(5, 5), kGreen);
+  EXPECT_EQ(page.PixelColor(15, 5), 0x0000FFu);
+  decoder.PatchPNGPalette(png, "Reset", 0);
+  page = PaintPNG(png);
+  EXPECT_EQ(page.PixelColor(15, 5), kWhite);
+  // Recoloured again through the tRNS chunk already there.
+  decoder.PatchPNGPalette(png, "SetTrans", 0xFF0000);
+  EXPECT_EQ(PaintPNG(png).PixelColor(15, 5), 0xFF0000u);
+  decoder.PatchPNGPalette(png, "Reset", 0);
+
+  TMemoryStream swapped(PalettePNG(blackWhite));
+  decoder.PatchPNGPalette(swapped, "Swap", 0);
+  page = PaintPNG(swapped);
+  EXPECT_EQ(page.PixelColor(5, 5), kWhite);
+  EXPECT_EQ(page.PixelColor(15, 5), 0u);
+
+  const std::string threeEntries = PalettePNG(blackWhite + std::string("\x80\x80\x80", 3));
+  TMemoryStream three(threeEntries);
+  decoder.PatchPNGPalette(three, "SetTrans", 0x0000FF);
+  EXPECT_EQ(three.Data(), threeEntries);
+}
+
+// Whether the back-end's PNG encoder keeps a one-bit bitmap's two-entry palette, which stencil recolouring
+// works through.
+bool EncoderKeepsPalettes() {
+  TBitmap bitmap(8, 1, TPixelFormat::pf1bit);
+  TMemoryStream source(bitmap.SaveToBytes()), png;
+  TBitmap surface(1, 1, TPixelFormat::pf32bit);
+  TPDFPicasso picasso;
+  picasso.BeginGDIPlus(&surface.Canvas(), DefaultGDIPlusSettings());
+  if (!picasso.SaveWithEncoder(source, png, picasso.PNGEncoder())) return false;
+  png.SetPosition(0);
+  TPNGReader reader;
+  reader.ScanOnly = true;
+  reader.LoadFromStream(png);
+  return reader.PaletteCount == 2;
+}
+
+TEST(ImageDecoderTest, AStencilIsPaintedInEachFillColour) {
+  if (!EncoderKeepsPalettes()) GTEST_SKIP() << "the back-end's PNG encoder writes no palettes";
+  TPDFStructure structure;
+  auto decoder = Decode(MakeImage(structure, "<< /Width 2 /Height 1 /ImageMask true >>", "\x40"));
+  for (std::uint32_t fill : {0x0000FFu, 0xFF0000u}) {
+    const TBitmap page = Drawn(*decoder, 20, 10, static_cast<std::int32_t>(fill), kGreen);
+    EXPECT_EQ(page.PixelColor(5, 5), fill);
+    EXPECT_EQ(page.PixelColor(15, 5), kGreen);
+  }
+}
+
+TEST(ImageDecoderTest, JBIG2DataWithItsGlobals) {
+  const test::TBilevelPicture expected =
+      test::ReadBMP(test::ReadFileBytes(test::TestDataPath("jbig2/042.bmp")));
+  ASSERT_GT(expected.Width, 0);
+  // Symbol dictionaries go to the globals stream, the rest stays the image's data.
+  std::vector<test::TJBIG2TestSegment> globals, page;
+  for (const test::TJBIG2TestSegment& segment :
+       test::SplitJBIG2File(test::ReadFileBytes(test::TestDataPath("jbig2/042_10.jb2"))))
+    (segment.Type == 0 ? globals : page).push_back(segment);
+  ASSERT_FALSE(globals.empty());
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 7 ? MakeImage(structure, "<< >>", test::EmbeddedJBIG2(globals)) : nullptr;
+  };
+  const std::string size = "/Width " + std::to_string(expected.Width) + " /Height " + std::to_string(expected.Height);
+  for (const char* decode : {"", "/Decode [1 0]"}) {
+    SCOPED_TRACE(decode);
+    auto decoder = Decode(MakeImage(structure,
+                                    "<< " + size + " /ColorSpace /DeviceGray /BitsPerComponent 1 " + decode +
+                                        " /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 7 0 R >> >>",
+                                    test::EmbeddedJBIG2(page)));
+    ASSERT_TRUE(decoder->Ready());
+    const std::vector<std::uint32_t> colors = Colors(decoder->WorkBitmap());
+    ASSERT_EQ(colors.size(), expected.Pixels.size());
+    std::size_t wrong = 0;
+    // Coded black (1) is a 0 sample, black unless Decode inverts it.
+    for (std::size_t i = 0; i < colors.size(); ++i)
+      wrong += colors[i] != ((expected.Pixels[i] == 1) == (*decode == 0) ? 0u : kWhite);
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST(ImageDecoderTest, HostileImagesFailCleanly) {
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    // Object 5 is an Indexed space whose base is itself.
+    return number == 5 ? structure.ParseObject("[/Indexed 5 0 R 1 <FF0000 00FF00>]") : nullptr;
+  };
+  const char* failing[][2] = {
+      {"<< /Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", ""},
+      {"<< /Width 0 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "\x01"},
+      {"<< /Width -4 /Height -4 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "\x01"},
+      {"<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3 >>", "\x01"},
+      {"<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>", "not a jpeg"},
+      {"<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode >>", "not jpeg 2000"},
+      {"<< /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "not jbig2"},
+      // Fax data the fax decoder refuses is a failed image, with or without byte alignment, never
+      // made-up rows.
+      {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+       "/DecodeParms << /K -1 /Columns 16 /EncodedByteAlign true >> >>",
+       "\x02\x00\x00\x00"},
+      {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+       "/DecodeParms << /K -1 /Columns 16 >> >>",
+       "\x02\x00\x00\x00"},
+      {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+       "/DecodeParms << /K -1 /Columns 99999999 >> >>",
+       "\x00"},
+  };
+  for (const auto& [dictionary, data] : failing) {
+    SCOPED_TRACE(dictionary);
+    auto decoder = Decode(MakeImage(structure, dictionary, std::string(data, std::strlen(data) + (*data ? 0 : 1))));
+    EXPECT_FALSE(decoder->Ready());
+    const TBitmap page = Drawn(*decoder, 4, 4, 0, kGreen);
+    EXPECT_EQ(page.PixelColor(2, 2), kGreen);
+  }
+  // A self-referencing Indexed base is no base: the image decodes, black.
+  auto decoder = Decode(MakeImage(structure, "<< /Width 1 /Height 1 /ColorSpace 5 0 R /BitsPerComponent 8 >>",
+                                  std::string(1, '\x01')));
+  ASSERT_TRUE(decoder->Ready());
+  EXPECT_EQ(decoder->ColorSpaceName(), "Indexed");
+  EXPECT_EQ(Colors(decoder->WorkBitmap()), std::vector<std::uint32_t>{0});
+}
+
+TEST(ImageDecoderTest, PreparedBytesAndTheirSize) {
+  TPDFStructure structure;
+  auto decoder = std::make_unique<TPDFImageDecoder>();
+  decoder->LoadImageStream(MakeImage(structure, "<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                     "\x10\x20"));
+  EXPECT_EQ(decoder->PreparedKind(), kPreparedPNG);
+  EXPECT_EQ(decoder->WorkBitmap(), nullptr);
+  std::string bytes;
+  decoder->GetImageData(bytes);
+  EXPECT_TRUE(bytes.starts_with("\x89PNG"));
+  EXPECT_EQ(decoder->GetDataSize(), static_cast<std::int64_t>(bytes.size()));
+
+  // In image-list mode a JPEG stays its own bytes.
+  TPDFJPEGImage jpeg;
+  jpeg.AssignBitmap(TBitmap(2, 2, TPixelFormat::pf24bit));
+  TMemoryStream jpegBytes;
+  ASSERT_TRUE(jpeg.SaveToStream(jpegBytes));
+  decoder = std::make_unique<TPDFImageDecoder>();
+  decoder->ImageListMode = true;
+  decoder->LoadImageStream(MakeImage(
+      structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
+      jpegBytes.Data()));
+  EXPECT_EQ(decoder->PreparedKind(), kPreparedJPEG);
+  decoder->GetImageData(bytes);
+  EXPECT_EQ(bytes, jpegBytes.Data());
+
+  // Group 4 data the fax decoder refuses reaches the image list as a TIFF of that strip.
+  decoder = std::make_unique<TPDFImageDecoder>();
+  decoder->ImageListMode = true;
+  decoder->LoadImageStream(MakeImage(structure,
+                                     "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                     "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >> >>",
+                                     std::string("\x02\x00\x00\x00", 4)));
+  EXPECT_EQ(decoder->PreparedKind(), kPreparedTIFF);
+  decoder->GetImageData(bytes);
+  EXPECT_TRUE(bytes.starts_with(std::string("II*\0", 4)));
+  EXPECT_NE(bytes.find(std::string("\x02\x00\x00\x00", 4)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pvx

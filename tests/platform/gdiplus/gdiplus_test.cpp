@@ -1,0 +1,344 @@
+// The GDI+ layer: loading by name, start-up, paths, clips, images in and out, metafile recording, and its
+// answers to bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdiplus/gdiplus_flat.h"
+#include "platform/gdiplus/gdiplus_library.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+using namespace gdiplus;
+
+TEST(GdiplusLibraryTest, OnlyGdiplusLoadsAndItCanBeSwitchedOff) {
+  for (const char16_t* name : {u"gdiplus.dll", u"GDIPLUS.DLL", u"C:\\Windows\\gdiplus.dll", u"/opt/x/GdiPlus.dll"})
+    EXPECT_NE(LoadLibraryW(name), nullptr);
+  for (const char16_t* name : {u"gdiplus.dl", u"xgdiplus.dll", u"", u"gdiplus.dll/"}) EXPECT_EQ(LoadLibraryW(name), nullptr);
+  HMODULE module = LoadLibraryW(u"gdiplus.dll");
+  EXPECT_EQ(GetProcAddress(module, "GdipCreatePath"), reinterpret_cast<void*>(&GdipCreatePath));
+  EXPECT_EQ(GetProcAddress(module, "GdipDoesNotExist"), nullptr);
+  EXPECT_EQ(GetProcAddress(nullptr, "GdipCreatePath"), nullptr);
+  SetGdiplusMissingExport("GdipCreatePath");
+  EXPECT_EQ(GetProcAddress(module, "GdipCreatePath"), nullptr);
+  SetGdiplusMissingExport("");
+  SetGdiplusAvailable(false);
+  EXPECT_EQ(LoadLibraryW(u"gdiplus.dll"), nullptr);
+  SetGdiplusAvailable(true);
+  setenv("PVX_GDIPLUS", "off", 1);
+  EXPECT_EQ(LoadLibraryW(u"gdiplus.dll"), nullptr);
+  unsetenv("PVX_GDIPLUS");
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+// GDI+ started for the test's life.
+class GdiplusTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&fToken, &input, nullptr), Ok);
+  }
+  void TearDown() override { GdiplusShutdown(fToken); }
+  std::uintptr_t fToken = 0;
+};
+
+TEST(GdiplusStartupTest, ObjectsNeedTheLibraryStarted) {
+  TBitmap page(4, 4, TPixelFormat::pf32bit);
+  GpGraphics* graphics = nullptr;
+  EXPECT_EQ(GdipCreateFromHDC(&page.Canvas().Handle(), &graphics), GdiplusNotInitialized);
+  GdiplusStartupInput input;
+  input.SuppressBackgroundThread = 1;
+  std::uintptr_t token = 0;
+  EXPECT_EQ(GdiplusStartup(&token, &input, nullptr), InvalidParameter);  // who would run the hooks?
+  GdiplusStartupOutput output;
+  ASSERT_EQ(GdiplusStartup(&token, &input, &output), Ok);
+  std::uintptr_t hookToken = 0;
+  EXPECT_EQ(output.NotificationHook(&hookToken), Ok);
+  ASSERT_EQ(GdipCreateFromHDC(&page.Canvas().Handle(), &graphics), Ok);
+  EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+  output.NotificationUnhook(hookToken);
+  GdiplusShutdown(token);
+  EXPECT_EQ(GdipCreateFromHDC(&page.Canvas().Handle(), &graphics), GdiplusNotInitialized);
+  input.GdiplusVersion = 7;
+  EXPECT_EQ(GdiplusStartup(&token, &input, &output), InvalidParameter);
+}
+
+TEST_F(GdiplusTest, PathsCountTheirPointsAsGdiplusDoes) {
+  GpPath* path = nullptr;
+  ASSERT_EQ(GdipCreatePath(FillModeAlternate, &path), Ok);
+  std::int32_t count = 0;
+  const auto points = [&]() {
+    GdipGetPointCount(path, &count);
+    return count;
+  };
+  GdipAddPathLine(path, 0, 0, 10, 0);
+  EXPECT_EQ(points(), 2);
+  GdipAddPathLine(path, 10, 0, 10, 10);  // continues from the last point
+  EXPECT_EQ(points(), 3);
+  GdipAddPathLine(path, 20, 20, 30, 30);  // joined by a line to its start
+  EXPECT_EQ(points(), 5);
+  GdipStartPathFigure(path);
+  GdipAddPathBezier(path, 0, 0, 1, 1, 2, 2, 3, 3);
+  EXPECT_EQ(points(), 9);
+  GdipClosePathFigure(path);
+  GdipAddPathLine(path, 3, 3, 3, 3);  // a new figure, even of no length
+  EXPECT_EQ(points(), 11);
+  EXPECT_EQ(GdipSetPathFillMode(path, static_cast<GpFillMode>(7)), InvalidParameter);
+  GdipDeletePath(path);
+  EXPECT_EQ(GdipCreatePath(FillModeWinding, nullptr), InvalidParameter);
+  EXPECT_EQ(GdipAddPathLine(nullptr, 0, 0, 1, 1), InvalidParameter);
+}
+
+GpPath* RectPath(REAL x, REAL y, REAL width, REAL height) {
+  GpPath* path = nullptr;
+  GdipCreatePath(FillModeAlternate, &path);
+  GdipAddPathLine(path, x, y, x + width, y);
+  GdipAddPathLine(path, x + width, y, x + width, y + height);
+  GdipAddPathLine(path, x + width, y + height, x, y + height);
+  GdipClosePathFigure(path);
+  return path;
+}
+
+// A white 32-bit page with a graphics on it.
+struct TPage {
+  TPage(std::int32_t width, std::int32_t height) : Bitmap(width, height, TPixelFormat::pf32bit) {
+    Bitmap.Fill(0xFFFFFF);
+    GdipCreateFromHDC(&Bitmap.Canvas().Handle(), &Graphics);
+    GdipSetPixelOffsetMode(Graphics, PixelOffsetModeHalf);
+  }
+  ~TPage() { GdipDeleteGraphics(Graphics); }
+  void FillRect(ARGB color, REAL x, REAL y, REAL width, REAL height) {
+    GpPath* path = RectPath(x, y, width, height);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(color, &brush);
+    GdipFillPath(Graphics, brush, path);
+    GdipDeleteBrush(brush);
+    GdipDeletePath(path);
+  }
+  TBitmap Bitmap;
+  GpGraphics* Graphics = nullptr;
+};
+
+
+TEST_F(GdiplusTest, ClipsAreKeptAsRegionsAndPutBack) {
+  TPage page(100, 100);
+  GpRegion* everything = nullptr;
+  GdipCreateRegion(&everything);
+  GdipGetClip(page.Graphics, everything);
+  GpPath* clip = RectPath(10, 20, 30, 40);
+  GdipSetClipPath(page.Graphics, clip, CombineModeIntersect);
+  GpRectF bounds;
+  GdipGetVisibleClipBounds(page.Graphics, &bounds);
+  EXPECT_EQ(bounds.X, 10);
+  EXPECT_EQ(bounds.Y, 20);
+  EXPECT_EQ(bounds.Width, 30);
+  EXPECT_EQ(bounds.Height, 40);
+  GpRegion* clipped = nullptr;
+  GdipCreateRegion(&clipped);
+  GdipGetClip(page.Graphics, clipped);
+  page.FillRect(0xFFFF0000, 0, 0, 100, 100);
+  EXPECT_EQ(page.Bitmap.PixelColor(20, 30), 0x0000FFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(50, 30), 0xFFFFFFu);
+  GdipSetClipRegion(page.Graphics, everything, CombineModeReplace);
+  page.FillRect(0xFF0000FF, 0, 90, 100, 10);
+  EXPECT_EQ(page.Bitmap.PixelColor(50, 95), 0xFF0000u);
+  GdipSetClipRegion(page.Graphics, clipped, CombineModeReplace);
+  page.FillRect(0xFF00FF00, 0, 0, 100, 100);
+  EXPECT_EQ(page.Bitmap.PixelColor(20, 30), 0x00FF00u);
+  EXPECT_EQ(page.Bitmap.PixelColor(50, 50), 0xFFFFFFu);
+  EXPECT_EQ(GdipSetClipPath(page.Graphics, clip, CombineModeXor), NotImplemented);
+  GdipDeletePath(clip);
+  GdipDeleteRegion(everything);
+  GdipDeleteRegion(clipped);
+}
+
+TEST_F(GdiplusTest, BrushesAndPensRefuseWhatGdiplusRefuses) {
+  const GpPointF p{1, 1};
+  GpLineGradient* gradient = nullptr;
+  EXPECT_EQ(GdipCreateLineBrush(&p, &p, 0, 0, WrapModeTile, &gradient), OutOfMemory);
+  const GpPointF q{5, 1};
+  ASSERT_EQ(GdipCreateLineBrush(&p, &q, 0, 0, WrapModeTile, &gradient), Ok);
+  const ARGB colors[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
+  const REAL unordered[3] = {0, 0.7f, 0.5f};
+  const REAL open[3] = {0.1f, 0.5f, 1};
+  const REAL good[3] = {0, 0.5f, 1};
+  EXPECT_EQ(GdipSetLinePresetBlend(gradient, colors, unordered, 3), InvalidParameter);
+  EXPECT_EQ(GdipSetLinePresetBlend(gradient, colors, open, 3), InvalidParameter);
+  EXPECT_EQ(GdipSetLinePresetBlend(gradient, colors, good, 3), Ok);
+  GdipDeleteBrush(gradient);
+  GpPen* pen = nullptr;
+  EXPECT_EQ(GdipCreatePen1(0, -1, UnitPixel, &pen), InvalidParameter);
+  ASSERT_EQ(GdipCreatePen1(0, 2, UnitPixel, &pen), Ok);
+  const REAL zero[2] = {0, 1};
+  EXPECT_EQ(GdipSetPenDashArray(pen, zero, 2), InvalidParameter);
+  EXPECT_EQ(GdipSetPenDashArray(pen, good + 1, 0), InvalidParameter);
+  EXPECT_EQ(GdipSetPenLineJoin(pen, static_cast<GpLineJoin>(9)), InvalidParameter);
+  GdipDeletePen(pen);
+  GpMatrix* matrix = nullptr;
+  ASSERT_EQ(GdipCreateMatrix2(0, 0, 0, 0, 1, 1, &matrix), Ok);
+  EXPECT_EQ(GdipInvertMatrix(matrix), InvalidParameter);
+  GdipDeleteMatrix(matrix);
+}
+
+// Encoded pictures made by ImageMagick decode to the pixels ImageMagick reads from them.
+TEST_F(GdiplusTest, DecodersReadWhatImageMagickReads) {
+  if (test::RunCommand("command -v convert >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "ImageMagick is needed";
+  test::TTempDir folder;
+  const struct {
+    const char* Name;
+    const char* Options;
+    PixelFormat Format;
+    int Tolerance;
+  } cases[] = {{"a.png", "-alpha set -channel A -fx 'i/w'", PixelFormat32bppARGB, 0},
+               {"b.bmp", "-type Palette -colors 16", PixelFormat4bppIndexed, 0},
+               {"c.jpg", "-quality 95", PixelFormat24bppRGB, 2},
+               {"d.tif", "-compress lzw", PixelFormat24bppRGB, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder.File(c.Name);
+    ASSERT_EQ(test::RunCommand(std::string("convert -size 13x7 plasma:red-blue -seed 1 -depth 8 ") + c.Options + " " +
+                               test::ShellQuote(path))
+                  .Status,
+              0);
+    const std::string pixels =
+        test::RunCommand("convert " + test::ShellQuote(path) + " -depth 8 rgba:- 2>/dev/null").Output;
+    ASSERT_EQ(pixels.size(), 13u * 7 * 4);
+    TMemoryStream stream(test::ReadFileBytes(path));
+    TComPtr<IStream> input(new TStreamAdapter(&stream, TStreamOwnership::soReference));
+    input->AddRef();
+    GpImage* image = nullptr;
+    ASSERT_EQ(GdipLoadImageFromStream(input.get(), &image), Ok);
+    PixelFormat format = 0;
+    GdipGetImagePixelFormat(image, &format);
+    EXPECT_EQ(format, c.Format);
+    // Read back through a 32-bit ARGB bitmap that the image is drawn onto.
+    GpBitmap* target = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(13, 7, 0, PixelFormat32bppARGB, nullptr, &target), Ok);
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(target, &graphics), Ok);
+    GdipSetCompositingMode(graphics, CompositingModeSourceCopy);
+    GdipSetInterpolationMode(graphics, InterpolationModeNearestNeighbor);
+    GdipSetPixelOffsetMode(graphics, PixelOffsetModeHalf);
+    ASSERT_EQ(GdipDrawImageRectI(graphics, image, 0, 0, 13, 7), Ok);
+    GdipDeleteGraphics(graphics);
+    TMemoryStream encoded;
+    TComPtr<IStream> output(new TStreamAdapter(&encoded, TStreamOwnership::soReference));
+    output->AddRef();
+    const CLSID bmp{0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    ASSERT_EQ(GdipSaveImageToStream(target, output.get(), &bmp, nullptr), Ok);
+    encoded.SetPosition(0);
+    TBitmap decoded;
+    ASSERT_TRUE(decoded.LoadFromStream(encoded));
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(pixels.data()) + (y * 13 + x) * 4;
+        const std::uint8_t* ours = decoded.ScanLine(y) + x * 4;  // blue, green, red, alpha
+        EXPECT_NEAR(ours[3], p[3], 1) << x << "," << y;
+        if (p[3] < 8) continue;  // colours of nearly transparent pixels are not kept precisely
+        for (int channel = 0; channel < 3; ++channel)
+          EXPECT_NEAR(ours[2 - channel], p[channel], c.Tolerance + (p[3] < 255 ? 255 / p[3] + 1 : 0))
+              << x << "," << y << " channel " << channel;
+      }
+    GdipDisposeImage(target);
+    GdipDisposeImage(image);
+  }
+}
+
+TEST_F(GdiplusTest, DamagedPicturesAreRefused) {
+  TBitmap bitmap(4, 4, TPixelFormat::pf24bit);
+  std::string bmp = bitmap.SaveToBytes();
+  const std::string huge = bmp.substr(0, 18) + std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 8) + bmp.substr(26);
+  const std::string inputs[] = {"",
+                                "\x89PNG\r\n\x1A\n",
+                                std::string("\xFF\xD8\xFF\xE0", 4) + std::string(20, '\0'),
+                                std::string("II*\0\x08\0\0\0", 8) + std::string(10, '\xFF'),
+                                huge,
+                                "GIF89a"};
+  for (const std::string& input : inputs) {
+    TMemoryStream stream(input);
+    TComPtr<IStream> adapter(new TStreamAdapter(&stream, TStreamOwnership::soReference));
+    adapter->AddRef();
+    GpImage* image = nullptr;
+    EXPECT_NE(GdipLoadImageFromStream(adapter.get(), &image), Ok) << input.size();
+    EXPECT_EQ(image, nullptr);
+  }
+}
+
+TEST_F(GdiplusTest, RecordedMetafilesReachTheirStreamWhenDisposed) {
+  TMemoryStream stream;
+  TComPtr<IStream> adapter(new TStreamAdapter(&stream, TStreamOwnership::soReference));
+  adapter->AddRef();
+  TBitmap reference(1, 1, TPixelFormat::pf32bit);
+  const GpRectF frame{0, 0, 50, 40};
+  GpMetafile* metafile = nullptr;
+  HDC dc = &reference.Canvas().Handle();
+  EXPECT_EQ(GdipRecordMetafileStream(adapter.get(), dc, EmfTypeEmfOnly, &frame, MetafileFrameUnitPixel, nullptr,
+                                     &metafile),
+            NotImplemented);
+  EXPECT_EQ(GdipRecordMetafileStream(adapter.get(), nullptr, EmfTypeEmfPlusOnly, &frame, MetafileFrameUnitPixel,
+                                     nullptr, &metafile),
+            InvalidParameter);
+  ASSERT_EQ(GdipRecordMetafileStream(adapter.get(), dc, EmfTypeEmfPlusOnly, &frame, MetafileFrameUnitPixel, nullptr,
+                                     &metafile),
+            Ok);
+  GpGraphics* graphics = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(metafile, &graphics), Ok);
+  GpPath* path = RectPath(5, 5, 20, 20);
+  GpSolidFill* brush = nullptr;
+  GdipCreateSolidFill(0xFF102030, &brush);
+  EXPECT_EQ(GdipFillPath(graphics, brush, path), Ok);
+  EXPECT_EQ(stream.Size(), 0);
+  GdipDisposeImage(metafile);
+  const std::int64_t size = stream.Size();
+  EXPECT_GT(size, 100);
+  // The graphics outlives its metafile: what it draws now goes nowhere.
+  EXPECT_EQ(GdipFillPath(graphics, brush, path), Ok);
+  GdipDeleteGraphics(graphics);
+  EXPECT_EQ(stream.Size(), size);
+  const std::string& data = stream.Data();
+  EXPECT_EQ(data.compare(0, 4, std::string("\x01\0\0\0", 4)), 0);  // EMR_HEADER
+  EXPECT_NE(data.find("EMF+"), std::string::npos);
+  // EMF+ only: no GDI fill of the path.
+  EXPECT_EQ(data.find(std::string("\x3E\0\0\0", 4)), std::string::npos);
+  GdipDeleteBrush(brush);
+  GdipDeletePath(path);
+}
+
+TEST_F(GdiplusTest, EncoderListAndPropertiesKeepTheirLayout) {
+  std::uint32_t count = 0, size = 0;
+  ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+  std::vector<std::uint8_t> buffer(size);
+  auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  EXPECT_EQ(GdipGetImageEncoders(count, size - 1, encoders), InvalidParameter);
+  ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
+  std::vector<std::u16string> types;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    types.emplace_back(encoders[i].MimeType);
+    // Every text lies inside the buffer.
+    EXPECT_GE(reinterpret_cast<const std::uint8_t*>(encoders[i].MimeType), buffer.data());
+    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(encoders[i].MimeType), buffer.data() + size);
+  }
+  EXPECT_EQ(types, (std::vector<std::u16string>{u"image/bmp", u"image/tiff", u"image/png"}));
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 2, 0, PixelFormat24bppRGB, nullptr, &bitmap), Ok);
+  char value[] = "made here";
+  PropertyItem item{0x0131, sizeof value, 2, value};
+  ASSERT_EQ(GdipSetPropertyItem(bitmap, &item), Ok);
+  std::uint32_t properties = 0;
+  GdipGetPropertyCount(bitmap, &properties);
+  EXPECT_EQ(properties, 1u);
+  std::vector<std::uint8_t> read(sizeof(PropertyItem) + sizeof value);
+  auto* got = reinterpret_cast<PropertyItem*>(read.data());
+  EXPECT_EQ(GdipGetPropertyItem(bitmap, 0x0132, static_cast<std::uint32_t>(read.size()), got), PropertyNotFound);
+  ASSERT_EQ(GdipGetPropertyItem(bitmap, 0x0131, static_cast<std::uint32_t>(read.size()), got), Ok);
+  EXPECT_STREQ(static_cast<const char*>(got->value), "made here");
+  GdipDisposeImage(bitmap);
+}
+
+}  // namespace
+}  // namespace pvx
