@@ -103,6 +103,8 @@ public:
   std::int32_t Height = 0;
   PixelFormat Format = PixelFormat32bppARGB;
   std::vector<ARGB> Pixels;
+  // The palette of an indexed picture, in index order (empty for the other formats).
+  std::vector<ARGB> Palette;
   REAL DpiX = 96;
   REAL DpiY = 96;
   // The encoded file, kept so that another frame can be decoded.

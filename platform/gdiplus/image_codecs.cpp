@@ -69,6 +69,23 @@ GpStatus DecodeBmp(const std::string& data, TBitmapImage& bitmap) {
     case TPixelFormat::pf24bit: bitmap.Format = PixelFormat24bppRGB; break;
     case TPixelFormat::pf32bit: bitmap.Format = PixelFormat32bppRGB; break;
   }
+  auto toARGB = [](std::uint32_t color) {
+    return 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+  };
+  bitmap.Palette.clear();
+  if (source.BitsPerPixel() <= 8) {
+    // An indexed picture keeps its palette, so that it is written back as one.
+    const int entries = 1 << source.BitsPerPixel();
+    for (int i = 0; i < entries; ++i) {
+      if (static_cast<std::size_t>(i) < source.Palette().size()) {
+        const TPaletteEntry& entry = source.Palette()[static_cast<std::size_t>(i)];
+        bitmap.Palette.push_back(toARGB(entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16)));
+      } else if (source.Palette().empty()) {
+        const auto level = static_cast<std::uint32_t>(i * 255 / (entries - 1));
+        bitmap.Palette.push_back(toARGB(level | (level << 8) | (level << 16)));
+      }
+    }
+  }
   bitmap.Pixels.resize(static_cast<std::size_t>(bitmap.Width) * bitmap.Height);
   for (std::int32_t y = 0; y < bitmap.Height; ++y)
     for (std::int32_t x = 0; x < bitmap.Width; ++x) {
@@ -411,7 +428,45 @@ bool EncodeBmp(const TBitmapImage& bitmap, std::string& out) {
   return true;
 }
 
+namespace {
+
+// An indexed picture whose pixels all stand in its palette is written as a palette PNG, as GDI+ keeps it:
+// callers patch the palette of such PNGs in place.
+bool EncodePalettePng(const TBitmapImage& bitmap, std::string& out) {
+  const bool indexed = bitmap.Format == PixelFormat1bppIndexed || bitmap.Format == PixelFormat4bppIndexed ||
+                       bitmap.Format == PixelFormat8bppIndexed;
+  if (!indexed || bitmap.Palette.empty() || bitmap.Palette.size() > 256) return false;
+  std::vector<std::uint8_t> indexes;
+  indexes.reserve(bitmap.Pixels.size());
+  for (ARGB pixel : bitmap.Pixels) {
+    const auto found = std::find(bitmap.Palette.begin(), bitmap.Palette.end(), pixel);
+    if (found == bitmap.Palette.end()) return false;
+    indexes.push_back(static_cast<std::uint8_t>(found - bitmap.Palette.begin()));
+  }
+  std::vector<std::uint8_t> colormap;
+  for (ARGB entry : bitmap.Palette) {
+    colormap.push_back((entry >> 16) & 0xFF);
+    colormap.push_back((entry >> 8) & 0xFF);
+    colormap.push_back(entry & 0xFF);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(bitmap.Width);
+  image.height = static_cast<png_uint_32>(bitmap.Height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(bitmap.Palette.size());
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, indexes.data(), 0, colormap.data())) return false;
+  out.assign(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, indexes.data(), 0, colormap.data())) return false;
+  out.resize(size);
+  return true;
+}
+
+}  // namespace
+
 bool EncodePng(const TBitmapImage& bitmap, std::string& out) {
+  if (EncodePalettePng(bitmap, out)) return true;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(bitmap.Width);

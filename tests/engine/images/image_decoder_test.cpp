@@ -358,7 +358,8 @@ bool EncoderKeepsPalettes() {
 }
 
 TEST(ImageDecoderTest, AStencilIsPaintedInEachFillColour) {
-  if (!EncoderKeepsPalettes()) GTEST_SKIP() << "the back-end's PNG encoder writes no palettes";
+  // The back-end's PNG encoder keeps the two-colour palette that the stencil recolouring patches.
+  ASSERT_TRUE(EncoderKeepsPalettes());
   TPDFStructure structure;
   auto decoder = Decode(MakeImage(structure, "<< /Width 2 /Height 1 /ImageMask true >>", "\x40"));
   for (std::uint32_t fill : {0x0000FFu, 0xFF0000u}) {
