@@ -1,23 +1,112 @@
-// The fonts loaded for one rendering or text-extraction run.
+// The fonts loaded for one rendering or text-extraction run: one record per font with its widths, glyph keys,
+// texts, metrics, CID data and glyph outliner, an index by object number, and the current font. A font is
+// loaded the first time its reference is selected (font_loader.cpp) and kept until the collection goes.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/font_encodings.h"
 #include "engine/core/object_events.h"
+#include "engine/core/predefined_cmaps.h"
+#include "engine/core/string_list.h"
 #include "engine/core/tobject.h"
+#include "engine/fonts/font_rasterizer.h"
+#include "engine/fonts/tounicode_cmap.h"
 
 namespace pvx {
 
+// One loaded font; a Type 0 font and its descendant share one record.
+class TPDFFontCollectionData : public TObject {
+public:
+  // Of the reference the font was selected through; 0 for a font dictionary written directly.
+  std::int32_t ObjectNumber = 0;
+  // Advance widths of codes 0..255 in thousandths of an em.
+  TCodeWidths Widths{};
+  // The one ANSI character each code's glyph name stands for ("\0" when unknown), before ToUnicode.
+  TCodeStrings AnsiTexts;
+  std::string FaceName = "Arial";
+  // nullptr when the font got no outliner.
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  // The glyph key of each code 0..255.
+  TCodeStrings GlyphNames;
+  // A Type 0 font.
+  bool IsComposite = false;
+  // CID fonts only: "CID:n" entries and "Default", each carrying a width (cid_widths.h).
+  std::unique_ptr<TParvixStringList> CIDWidths;
+  // Thousandths of an em; 0 when nothing gives them.
+  double Ascent = 0;
+  double Descent = 0;
+  // The Unicode text of each code of a simple font; U+0000 when nothing is known.
+  TCodeWideStrings UnicodeTexts;
+  TPDFCMap ToUnicodeRanges;
+  // /LastChar capped at 255; 0 when absent.
+  std::int32_t LastChar = 0;
+  // The descendant's /CIDToGIDMap data: a big-endian glyph index per CID; empty for Identity and none.
+  std::string CIDToGIDMap;
+  // The codes of this composite font are one byte each.
+  bool OneByteCodes = false;
+  // The /Encoding name of a Type 0 font ("Identity-H"); empty for an embedded CMap and simple fonts.
+  std::string EncodingName;
+  // A CID font's Registry-Ordering-Supplement; empty for simple fonts.
+  std::string CIDSystemInfo;
+};
+
 class TPDFFontCollection : public TObject {
 public:
-  // An empty collection: no fonts, flags off, no lookup.
+  // An empty collection: no fonts, flags off, no events, no current font.
   TPDFFontCollection();
   ~TPDFFontCollection() override;
   TPDFFontCollection(const TPDFFontCollection&) = delete;
   TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
 
-  // Resolves the references met while fonts are loaded; unset, a reference resolves through its structure.
+  // Makes the font behind the reference current, loading it the first time.
+  void SelectFont(TPDFIndRef* fontRef);
+  // Loads a font dictionary written directly in a resource dictionary, every time it is called, and makes it
+  // current; it joins the index (under number 0) at the next rebuild.
+  void LoadDirectFont(TPDFDictionary* fontDict);
+  // Makes the font indexed under number current; nothing changes when there is none.
+  void SelectFontByNumber(std::int32_t number);
+
+  // The character codes of a string shown with the current composite font.
+  void SplitCodes(std::string_view text, TParvixCodeList& codes) const;
+  // The Unicode text of one code of the current font; empty when nothing maps it.
+  std::u16string CodeToUnicode(std::int32_t code) const;
+
+  // OnLookup when set, else the reference's own resolution; other objects come back as they are.
+  TPDFObject* LookupObject(TPDFObject* object) const;
+  // Appends the record of one font (a dictionary or a reference to one), or completes the descendant's
+  // record for a Type 0 font; the font's record is always the last of Fonts afterwards.
+  void LoadFont(TPDFObject* font);
+
+  // Indexes the records added since the last rebuild.
+  void RebuildIndex();
+  // The position in Fonts of the font indexed under number, or -1.
+  std::int32_t IndexOfNumber(std::int32_t number) const;
+
+  // The index: object numbers ascending, each with its font's position in Fonts.
+  std::vector<std::int32_t> Numbers;
+  std::vector<std::int32_t> Positions;
+  // In load order.
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> Fonts;
+  // Resolves the references met while fonts load; unset, a reference resolves through its structure.
   TPDFObjectLookupEvent OnLookup;
-  // Whether loading builds glyph outliners for the fonts; every creator sets it.
+  // Called around every read of a font stream's data reached through a reference.
+  TPDFStreamCryptEvent OnDecryptStream;
+  TPDFStreamCryptEvent OnEncryptStream;
+  TPDFFontCollectionData* Current = nullptr;
+  // Whether loading builds outliners from FontFile, FontFile2 and Type 3 programs, for the standard fonts and
+  // from installed faces; every creator sets it.
   bool BuildOutliners = false;
+  // Whether the /Differences of a symbolic embedded TrueType font rename its glyph keys (text extraction).
+  bool KeepSymbolicDifferences = false;
+
+private:
+  // asDescendant: loading the descendant of a Type 0 font, which may not nest another Type 0 font.
+  void LoadFontRecord(TPDFObject* font, bool asDescendant);
 };
 
 }  // namespace pvx

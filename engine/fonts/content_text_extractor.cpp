@@ -1,0 +1,407 @@
+#include "engine/fonts/content_text_extractor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/pdf_numbers.h"
+#include "engine/core/pdf_structure.h"
+#include "engine/core/text_routines.h"
+#include "platform/os/ansi_code_page.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr std::int32_t kModeRunningText = 0;
+constexpr std::int32_t kModeStringLines = 2;
+constexpr std::u16string_view kLineBreak = u"\r\n";
+constexpr std::int32_t kBlankCode = 32;
+// Thousandths of an em taken for a blank whose width the font does not tell.
+constexpr double kDefaultSpaceWidth = 280;
+constexpr double kUnknownWidth = 750;
+
+bool IsContentWhiteSpace(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The small tokenizer of the scan: strings and hexadecimal strings (or dictionaries, up to their first ">")
+// as whole tokens, brackets alone, everything else up to white space or a delimiter that opens a token.
+class TContentTokenizer {
+public:
+  explicit TContentTokenizer(std::string_view content) : fContent(content) {}
+
+  // The next token; empty at the end of the content.
+  std::string_view Next() {
+    while (fPosition < fContent.size() && IsContentWhiteSpace(fContent[fPosition])) ++fPosition;
+    if (fPosition >= fContent.size()) return {};
+    const std::size_t start = fPosition;
+    const char first = fContent[fPosition];
+    if (first == '(') {
+      std::int64_t depth = 0;
+      while (fPosition < fContent.size()) {
+        const char c = fContent[fPosition++];
+        if (c == '\\') {
+          if (fPosition < fContent.size()) ++fPosition;
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')' && --depth == 0) {
+          break;
+        }
+      }
+    } else if (first == '<') {
+      const std::size_t end = fContent.find('>', fPosition);
+      fPosition = end == std::string_view::npos ? fContent.size() : end + 1;
+    } else if (first == '[' || first == ']') {
+      ++fPosition;
+    } else {
+      // A name ends the token before it too: producers write operators and names without a blank between
+      // them ("]TJ/F1 9 Tf").
+      for (++fPosition; fPosition < fContent.size(); ++fPosition) {
+        const char c = fContent[fPosition];
+        if (IsContentWhiteSpace(c) || c == '(' || c == '<' || c == '[' || c == ']' || c == '/') break;
+      }
+    }
+    return fContent.substr(start, fPosition - start);
+  }
+
+  // Moves to the next "EI" (or the end): inline image data is no content.
+  void SkipInlineImage() {
+    const std::size_t end = fContent.find("EI", fPosition);
+    fPosition = end == std::string_view::npos ? fContent.size() : end;
+  }
+
+private:
+  std::string_view fContent;
+  std::size_t fPosition = 0;
+};
+
+bool IsStringToken(std::string_view token) { return !token.empty() && (token[0] == '(' || token[0] == '<'); }
+
+std::string DecodeStringToken(std::string_view token) {
+  return token[0] == '(' ? TPDFStructure::DecodeLiteralString(token) : TPDFStructure::DecodeHexString(token);
+}
+
+bool EndsWithLineBreak(const std::u16string& text) { return text.ends_with(kLineBreak); }
+
+// A colour component 0..1 as a byte, rounded half to even.
+std::int32_t ColorByte(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<std::int32_t>(std::nearbyint(std::clamp(value, 0.0, 1.0) * 255));
+}
+
+// Blank lines the guesses made: a line break, a blank and a line break is one line break; three line breaks
+// in a row are one (repeated, so that runs shrink by two); U+0000 is a blank; no blanks at either end.
+std::u16string CleanUp(const std::u16string& text) {
+  std::u16string joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (EndsWithLineBreak(joined) && std::u16string_view(text).substr(i, 3) == u" \r\n") {
+      i += 3;
+      continue;
+    }
+    joined += text[i++];
+  }
+  std::u16string result;
+  result.reserve(joined.size());
+  for (std::size_t i = 0; i < joined.size();) {
+    std::size_t breaks = 0;
+    while (std::u16string_view(joined).substr(i + 2 * breaks, 2) == kLineBreak) ++breaks;
+    if (breaks == 0) {
+      result += joined[i] == u'\0' ? u' ' : joined[i];
+      ++i;
+      continue;
+    }
+    const std::size_t kept = breaks < 3 ? breaks : (breaks % 2 == 1 ? 1 : 2);
+    for (std::size_t k = 0; k < kept; ++k) result += kLineBreak;
+    i += 2 * breaks;
+  }
+  return TrimSpacesW(result);
+}
+
+// The state of one scan.
+class TTextScan {
+public:
+  TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text)
+      : fExtractor(extractor), fMode(mode), fText(text) {
+    fWidths.fill(kUnknownWidth);
+    GlyphNamesToAnsi(extractor.GlyphNames, fTexts);
+  }
+
+  void Run(std::string_view content);
+
+private:
+  // op(1) is the token just before the operator.
+  const std::string& Operand(std::size_t n) const { return fHistory[n - 1]; }
+  static bool NumberOf(std::string_view token, double& value) {
+    if (token.empty() || !IsNumberText(token)) return false;
+    value = PDFTextToFloat(token);
+    return true;
+  }
+  double NumberOr(std::size_t n, double fallback) const {
+    double value = fallback;
+    return NumberOf(Operand(n), value) ? value : fallback;
+  }
+  double TextWidth(std::string_view bytes) const;
+  // The Unicode text of a shown string; spaced puts a blank between the texts of its codes.
+  std::u16string Decode(std::string_view bytes, bool spaced = false) const;
+  double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
+  double LineThreshold() const { return std::abs(1.7 * fFontSize * fTmScale); }
+  void AppendLineBreak() { fText += kLineBreak; }
+  // Mode 0 appends the text of a shown string; mode 2 a line for it at (x, Y).
+  void Show(const std::u16string& shown, double x);
+  void ReadArray(TContentTokenizer& tokenizer);
+  void SelectFont();
+  void NextLine() {
+    fX = fLineX;
+    fY -= fLeading;
+    fLineY = fY;
+  }
+  void MoveTextMatrix();
+  void MoveText(bool setLeading);
+  void HandleOperator(std::string_view token, TContentTokenizer& tokenizer);
+
+  TPDFExtractor& fExtractor;
+  std::int32_t fMode;
+  std::u16string& fText;
+  double fX = 0, fY = 0, fLineX = 0, fLineY = 0, fPrevX = 0, fPrevY = 0, fArrayStartX = 0;
+  double fLeading = 0, fCharSpacing = 0, fWordSpacing = 0, fFontSize = 12, fTmScale = 1;
+  std::int32_t fSpaceCode = kBlankCode;
+  double fSpaceWidth = kDefaultSpaceWidth;
+  TCodeWidths fWidths;
+  TCodeStrings fTexts;
+  std::string fBaseFont;
+  std::string fCurrentString;
+  // The text gathered from the last array. Blanks for word spaces and wide letter spacing go in as text:
+  // as codes of the font they would break up the codes of a composite font, and a font without a blank
+  // would show its stand-in code.
+  std::u16string fArrayText;
+  std::array<std::string, 6> fHistory;
+  // Whether a font of this page is current: the collection's current font may still be another page's.
+  bool fFontSelected = false;
+};
+
+double TTextScan::TextWidth(std::string_view bytes) const {
+  double sum = 0;
+  for (const char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    sum += fWidths[code] + fCharSpacing;
+    if (code == fSpaceCode) sum += fWordSpacing;
+  }
+  return sum * fTmScale * fFontSize / 1000;
+}
+
+std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
+  std::u16string result;
+  const auto append = [&](const std::u16string& piece) {
+    if (spaced && !result.empty()) result += u' ';
+    result += piece;
+  };
+  const TPDFFontCollection& collection = *fExtractor.FontCollection;
+  if (!fFontSelected) {
+    for (const char byte : bytes) append(AnsiToWide(fTexts[static_cast<std::uint8_t>(byte)]));
+  } else if (collection.Current && collection.Current->IsComposite) {
+    TParvixCodeList codes;
+    collection.SplitCodes(bytes, codes);
+    for (const std::uint16_t code : codes) append(collection.CodeToUnicode(code));
+  } else {
+    for (const char byte : bytes) append(collection.CodeToUnicode(static_cast<std::uint8_t>(byte)));
+  }
+  return result;
+}
+
+void TTextScan::Show(const std::u16string& shown, double x) {
+  if (fMode == kModeRunningText) {
+    fText += shown;
+    return;
+  }
+  fText += AnsiToWide(FloatToPDFText(2, x) + "," + FloatToPDFText(2, fY) + "," + fExtractor.ColorText + "," +
+                      FloatToPDFText(2, fFontSize) + ",\"" + fBaseFont + "\",\"");
+  fText += WideReplaceText(shown, u"\"", u"\\\"", kReplaceAll);
+  fText += u'"';
+  fText += kLineBreak;
+}
+
+void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
+  fArrayStartX = fX;
+  for (std::string_view token = tokenizer.Next(); !token.empty() && token != "]"; token = tokenizer.Next()) {
+    double number = 0;
+    if (IsStringToken(token)) {
+      std::string bytes = DecodeStringToken(token);
+      // Letters spaced wider than a blank read as separate words; the blanks count as the font's own.
+      const bool spaced = fSpaceWidth * fTmScale * fFontSize / 1000 < fCharSpacing;
+      fArrayText += Decode(bytes, spaced);
+      if (spaced && bytes.size() > 1) {
+        std::string withBlanks;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          withBlanks += bytes[i];
+          if (i + 1 < bytes.size()) withBlanks += static_cast<char>(fSpaceCode);
+        }
+        bytes = std::move(withBlanks);
+      }
+      fX += TextWidth(bytes);
+    } else if (NumberOf(token, number)) {
+      fX -= number * fTmScale * fFontSize / 1000;
+      if (-number > fSpaceWidth / 2) fArrayText += u' ';
+    }
+  }
+}
+
+void TTextScan::SelectFont() {
+  const std::string& name = Operand(2);
+  const std::string resourceName = name.empty() ? std::string() : name.substr(1);
+  if (fMode == kModeStringLines) fBaseFont = fExtractor.FindBaseFontName(resourceName);
+  TPDFIndRef* reference = fExtractor.FindFontReference(resourceName);
+  if (!reference) return;
+  TPDFFontCollection& collection = *fExtractor.FontCollection;
+  collection.SelectFont(reference);
+  if (!collection.Current) return;
+  fFontSelected = true;
+  fWidths = collection.Current->Widths;
+  fTexts = collection.Current->AnsiTexts;
+  fFontSize = NumberOr(1, 12);
+  const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
+  fSpaceCode = kBlankCode;
+  if (!isBlank(kBlankCode)) {
+    // A font whose codes end early can still show a blank at its last code.
+    if (collection.Current->LastChar < 255) fTexts[255] = " ";
+    for (std::size_t code = 0; code < fTexts.size(); ++code)
+      if (isBlank(code)) {
+        fSpaceCode = static_cast<std::int32_t>(code);
+        break;
+      }
+  }
+  const double width = fWidths[static_cast<std::size_t>(fSpaceCode)];
+  fSpaceWidth = !isBlank(static_cast<std::size_t>(fSpaceCode)) || width == kUnknownWidth ? kDefaultSpaceWidth : width;
+}
+
+void TTextScan::MoveTextMatrix() {
+  // Only a matrix that scales both axes alike, without rotation, gives the scale.
+  if (Operand(5) == "0" && Operand(4) == "0" && Operand(3) == Operand(6)) fTmScale = NumberOr(6, 1.0);
+  const double e = NumberOr(2, 0);
+  const double f = NumberOr(1, 0);
+  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && std::abs(e - fX) >= SpaceThreshold()) fText += u' ';
+  fX = e;
+  if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) {
+    if (std::abs(f - fY) >= LineThreshold() / 2) AppendLineBreak();
+    if (std::abs(f - fY) >= LineThreshold()) AppendLineBreak();
+  }
+  fY = f;
+  fLineX = fX;
+  fLineY = fY;
+}
+
+void TTextScan::MoveText(bool setLeading) {
+  fX = NumberOr(2, 0) * fTmScale + fLineX;
+  if (setLeading) {
+    fLeading = -NumberOr(1, 0) * fTmScale;
+    fY = fLineY - fLeading;
+  } else {
+    fY = NumberOr(1, 0) * fTmScale + fLineY;
+  }
+  fLineX = fX;
+  fLineY = fY;
+  if (fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
+  const bool blank = setLeading ? fX - fPrevX >= TextWidth(std::string(1, static_cast<char>(fSpaceCode)))
+                                : std::abs(fX - fPrevX) >= SpaceThreshold();
+  if (blank) fText += u' ';
+  if (std::abs(fY - fPrevY) >= LineThreshold() / 2) AppendLineBreak();
+  if (fY - fPrevY >= LineThreshold()) AppendLineBreak();
+}
+
+void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokenizer) {
+  if (token[0] == '(') {
+    fCurrentString = TPDFStructure::DecodeLiteralString(token);
+  } else if (token[0] == '<') {
+    fCurrentString = TPDFStructure::DecodeHexString(token);
+  } else if (token == "[") {
+    ReadArray(tokenizer);
+  } else if (token == "rg" || token == "g") {
+    const bool gray = token == "g";
+    const std::int32_t red = ColorByte(NumberOr(gray ? 1 : 3, 0));
+    const std::int32_t green = gray ? red : ColorByte(NumberOr(2, 0));
+    const std::int32_t blue = gray ? red : ColorByte(NumberOr(1, 0));
+    fExtractor.ColorText = "#" + IntToHexText(blue * 65536 + green * 256 + red, 6);
+  } else if (token == "BT") {
+    fLineX = fLineY = 0;
+  } else if (token == "Tf") {
+    SelectFont();
+  } else if (token == "Tj" || token == "'" || token == "\"") {
+    if (token != "Tj") {
+      // Both show their string on the next line, the double quote with its word and character spacing.
+      if (token == "\"") {
+        fWordSpacing = NumberOr(3, 0) * fTmScale;
+        fCharSpacing = NumberOr(2, 0) * fTmScale;
+      }
+      NextLine();
+      if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) AppendLineBreak();
+    }
+    Show(Decode(fCurrentString), fX);
+    fX += TextWidth(fCurrentString);
+    fCurrentString.clear();
+  } else if (token == "TJ") {
+    Show(fArrayText, fArrayStartX);
+    fArrayText.clear();
+  } else if (token == "TL") {
+    fLeading = NumberOr(1, 0) * fTmScale;
+  } else if (token == "Tw") {
+    fWordSpacing = NumberOr(1, 0) * fTmScale;
+  } else if (token == "Tc") {
+    fCharSpacing = NumberOr(1, 0) * fTmScale;
+  } else if (token == "Tm") {
+    MoveTextMatrix();
+  } else if (token == "Td" || token == "TD") {
+    MoveText(token == "TD");
+  } else if (token == "T*") {
+    NextLine();
+    if (fMode == kModeRunningText) AppendLineBreak();
+  } else if (token == "ID") {
+    tokenizer.SkipInlineImage();
+  }
+}
+
+void TTextScan::Run(std::string_view content) {
+  TContentTokenizer tokenizer(content);
+  for (std::string_view token = tokenizer.Next(); !token.empty(); token = tokenizer.Next()) {
+    HandleOperator(token, tokenizer);
+    fPrevX = fX;
+    fPrevY = fY;
+    std::move_backward(fHistory.begin(), fHistory.end() - 1, fHistory.end());
+    fHistory[0] = token == "[" ? "]" : std::string(token);
+  }
+}
+
+}  // namespace
+
+TPDFExtractor::TPDFExtractor(TPDFDictionary& resources, TPDFFontCollection& fontCollection)
+    : PageResources(&resources), FontCollection(&fontCollection) {}
+
+void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std::u16string& text) {
+  text.clear();
+  if (mode != kModeRunningText && mode != kModeStringLines) return;
+  FontDictionary = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("Font")));
+  ColorText = "#000000";
+  GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
+  TTextScan(*this, mode, text).Run(content);
+  text = CleanUp(text);
+}
+
+TPDFObject* TPDFExtractor::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }
+
+std::string TPDFExtractor::FindBaseFontName(std::string_view resourceName) {
+  const std::int32_t cached = BaseFontCacheKeys.IndexOf(resourceName);
+  if (cached >= 0) return BaseFontCacheNames.Get(cached);
+  std::string baseFont;
+  if (const TPDFDictionary* fonts = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("Font"))))
+    if (const TPDFDictionary* font = pdf_cast<TPDFDictionary>(LookupObject(fonts->GetValue(resourceName))))
+      if (const TPDFName* name = pdf_cast<TPDFName>(LookupObject(font->GetValue("BaseFont")))) baseFont = name->GetValue();
+  BaseFontCacheKeys.Add(resourceName);
+  BaseFontCacheNames.Add(baseFont);
+  return baseFont;
+}
+
+TPDFIndRef* TPDFExtractor::FindFontReference(std::string_view resourceName) const {
+  return FontDictionary ? pdf_cast<TPDFIndRef>(FontDictionary->GetValue(resourceName)) : nullptr;
+}
+
+}  // namespace pvx

@@ -1,0 +1,527 @@
+// LoadFont of the font collection: one PDF font dictionary into one record, with an outliner built from the
+// embedded program or from an installed face that stands in for it.
+#include "engine/fonts/font_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/standard_font_tables.h"
+#include "engine/core/text_routines.h"
+#include "engine/fonts/cid_widths.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/fonts/font_streams.h"
+#include "engine/fonts/glyph_keys.h"
+#include "engine/fonts/heisei_kakugo_widths.h"
+#include "engine/fonts/simple_truetype_rasterizer.h"
+#include "engine/fonts/truetype_rasterizer.h"
+#include "engine/fonts/type1_cff_outliner.h"
+#include "engine/fonts/type3_rasterizer.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr std::array<std::string_view, kStandardFontCount> kStandardGroupFaces = {
+    "CourierNew",   "CourierNew,Bold",   "CourierNew,BoldItalic",   "CourierNew,Italic",
+    "Arial",        "Arial,Bold",        "Arial,BoldItalic",        "Arial,Italic",
+    "TimesNewRoman", "TimesNewRoman,Bold", "TimesNewRoman,Italic", "TimesNewRoman,BoldItalic",
+    "Symbol",       "ZapfDingbats"};
+
+// In the order they are replaced.
+constexpr std::pair<std::string_view, std::string_view> kStyleWords[] = {
+    {"-BoldItalic", ",BoldItalic"}, {"-BoldOblique", ",BoldItalic"}, {"-Bold", ",Bold"},
+    {"-Italic", ",Italic"},         {"-Oblique", ",Italic"},         {",Bold,Bold", ",Bold"}};
+
+constexpr double kUnknownWidth = 750;
+constexpr std::int32_t kDefaultCIDWidth = 1000;
+constexpr std::string_view kHeiseiKakuGo = "HeiseiKakuGo-W5";
+constexpr std::string_view kDingbatsFace = "TRXDingbats";
+
+// Font descriptor flags.
+constexpr std::int32_t kFlagFixedPitch = 1;
+constexpr std::int32_t kFlagSerif = 2;
+constexpr std::int32_t kFlagSymbolic = 4;
+constexpr std::int32_t kFlagItalic = 0x40;
+
+std::int32_t ClampedInt(std::int64_t value) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool RemoveSuffix(std::string& text, std::string_view suffix) {
+  if (!text.ends_with(suffix)) return false;
+  text.resize(text.size() - suffix.size());
+  return true;
+}
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string result;
+  for (const char c : text)
+    if (c != ' ') result += c;
+  return result;
+}
+
+// The working state of loading one font dictionary.
+class TFontLoad {
+public:
+  explicit TFontLoad(TPDFFontCollection& collection)
+      : fCollection(collection),
+        fEvents{collection.OnLookup, collection.OnDecryptStream, collection.OnEncryptStream} {
+    Widths.fill(kUnknownWidth);
+    GetEncodingGlyphNames(kEncodingStandard, Names);
+  }
+
+  // Everything up to the record, for a font dictionary: descriptor, encoding, outliner, names, widths, CID data.
+  // A Type 0 font's descendant is loaded by the caller between ReadOutliner and the later steps.
+  void ReadDescriptorAndEncoding(const TPDFDictionary& font);
+  void ReadOutliner(TPDFDictionary& font, std::string_view subtype);
+  void UseInstalledFace(std::string_view subtype);
+  void ApplyNames();
+  void ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_view subtype);
+
+  // The record of a simple or CID font.
+  std::unique_ptr<TPDFFontCollectionData> MakeRecord(std::int32_t objectNumber);
+  // A Type 0 font completes its descendant's record.
+  void CompleteComposite(TPDFFontCollectionData& record);
+  // ToUnicode and the per-code Unicode texts of the record.
+  void ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& record);
+
+private:
+  TPDFObject* Lookup(TPDFObject* object) const { return fCollection.LookupObject(object); }
+  template <class T>
+  T* Value(const TPDFDictionary& dictionary, std::string_view key) const {
+    return pdf_cast<T>(Lookup(dictionary.GetValue(key)));
+  }
+  std::string NameValue(const TPDFDictionary& dictionary, std::string_view key) const {
+    const TPDFName* name = Value<TPDFName>(dictionary, key);
+    return name ? name->GetValue() : std::string();
+  }
+  void SetEncoding(const std::string& name);
+  void ReadMetrics();
+  std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
+  // The outliner of the installed face that stands in for the face name: TrueType outlines from the sfnt
+  // tables, or CFF outlines when the face has them. trueType receives the TrueType outliner, else nullptr.
+  std::unique_ptr<TPDFFontRasterizer> InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const;
+  // The glyph names whose texts the record gets: the glyph keys, except where keys are not glyph names (the
+  // "U+" keys of Symbol, and with useSymbolicDifferences the "CID:" keys of a symbolic TrueType font whose
+  // /Differences were kept aside).
+  TCodeStrings TextNames(bool useSymbolicDifferences) const;
+
+  TPDFFontCollection& fCollection;
+  TFontStreamEvents fEvents;
+
+public:
+  std::int32_t EncodingKind = kEncodingStandard;
+  std::string EncodingName;
+  TCodeStrings Names;
+  TCodeWidths Widths;
+  std::string FaceName = "Arial";
+  std::int32_t Flags = 0;
+  double Ascent = 0;
+  double Descent = 0;
+  const TPDFDictionary* Descriptor = nullptr;
+  const TPDFArray* Differences = nullptr;
+  const TPDFArray* SymbolicDifferences = nullptr;
+  std::int32_t StandardGroup = 0;
+  bool SymbolicOrComposite = false;
+  bool EncodingOneByteCodes = false;
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  TCodeStrings AnsiTexts;
+  std::unique_ptr<TParvixStringList> CIDWidths;
+  std::int32_t LastChar = 0;
+  std::string CIDToGIDMap;
+  std::string CIDSystemInfo;
+};
+
+void TFontLoad::SetEncoding(const std::string& name) {
+  static constexpr std::array<std::string_view, 5> kEncodingNames = {
+      "StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding", "PDFDocEncoding", "MacExpertEncoding"};
+  EncodingName = name;
+  const auto found = std::find(kEncodingNames.begin(), kEncodingNames.end(), name);
+  if (found != kEncodingNames.end()) EncodingKind = static_cast<std::int32_t>(found - kEncodingNames.begin());
+}
+
+void TFontLoad::ReadDescriptorAndEncoding(const TPDFDictionary& font) {
+  Descriptor = Value<TPDFDictionary>(font, "FontDescriptor");
+  const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
+  Widths.fill(missingWidth ? missingWidth->GetValue() : kUnknownWidth);
+  if (const TPDFName* baseFont = Value<TPDFName>(font, "BaseFont")) FaceName = baseFont->GetValue();
+
+  TPDFObject* encoding = font.GetValue("Encoding");
+  TPDFObject* resolved = Lookup(encoding);
+  if (const TPDFName* name = pdf_cast<TPDFName>(resolved)) {
+    SetEncoding(name->GetValue());
+  } else if (const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(resolved)) {
+    if (const TPDFName* base = Value<TPDFName>(*dictionary, "BaseEncoding")) SetEncoding(base->GetValue());
+    Differences = Value<TPDFArray>(*dictionary, "Differences");
+  } else if (pdf_cast<TPDFStream>(resolved)) {
+    // Only the codespace of an embedded CMap matters here: it says whether codes are one byte long.
+    TPDFCMap ignored;
+    ParseToUnicode(FontStreamData(encoding, fEvents), EncodingOneByteCodes, ignored);
+  }
+  GetEncodingGlyphNames(EncodingKind, Names);
+}
+
+void TFontLoad::ReadMetrics() {
+  if (const TPDFNumeric* ascent = Value<TPDFNumeric>(*Descriptor, "Ascent")) {
+    const std::int64_t rounded = ascent->GetInteger();
+    // Some producers write the metrics in ems instead of thousandths.
+    Ascent = rounded <= 1 ? ascent->GetValue() * 1000 : static_cast<double>(rounded);
+  }
+  if (const TPDFNumeric* descent = Value<TPDFNumeric>(*Descriptor, "Descent")) {
+    const std::int64_t rounded = descent->GetInteger();
+    Descent = rounded >= -1 && rounded <= 1 ? descent->GetValue() * 1000 : static_cast<double>(rounded);
+  }
+  if (const TPDFNumeric* flags = Value<TPDFNumeric>(*Descriptor, "Flags")) Flags = ClampedInt(flags->GetInteger());
+}
+
+std::unique_ptr<TPDFType1Decoder> TFontLoad::NewType1Decoder() const {
+  auto decoder = std::make_unique<TPDFType1Decoder>();
+  decoder->OnObjectLookup = fCollection.OnLookup;
+  return decoder;
+}
+
+std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
+  auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
+  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), outliner->GetFont());
+  outliner->LoadInstalledFont();
+  trueType = nullptr;
+  if (outliner->HasCFF()) {
+    auto decoder = NewType1Decoder();
+    TMemoryStream data(outliner->FontData());
+    decoder->LoadCFF(data);
+    return decoder;
+  }
+  trueType = outliner.get();
+  return outliner;
+}
+
+void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
+  const bool buildOutliners = fCollection.BuildOutliners;
+  if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
+    if (Descriptor) {
+      ReadMetrics();
+      if (buildOutliners) {
+        auto decoder = NewType1Decoder();
+        if (ReadFontStream(Descriptor->GetValue("FontFile"), fEvents,
+                           [&decoder](TPDFStream& stream) { decoder->SplitFontFile(stream); })) {
+          decoder->ParseFontProgram();
+          decoder->ReadPrivateDict();
+          if (EncodingName.empty() || (Flags & kFlagSymbolic)) decoder->GetEncoding(Names);
+          Rasterizer = std::move(decoder);
+        }
+      }
+      auto cff = NewType1Decoder();
+      if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
+                         [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
+        if (EncodingName.empty()) cff->GetEncoding(Names);
+        Rasterizer = std::move(cff);
+      }
+      if (!Rasterizer && FaceName.starts_with(kHeiseiKakuGo)) {
+        auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+        TFont& work = outliner->GetFont();
+        work.Charset = kShiftJISCharset;
+        const TParvixStringList& japanese = InstalledFontNames(kShiftJISCharset);
+        if (japanese.IndexOf("MS UI Gothic") >= 0)
+          work.Name = "MS UI Gothic";
+        else if (japanese.IndexOf("MS Mincho") >= 0)
+          work.Name = "MS Mincho";
+        else if (japanese.Count() > 0)
+          work.Name = japanese.Get(0);
+        const std::string_view style = std::string_view(FaceName).substr(kHeiseiKakuGo.size());
+        if (style == ",Bold") work.Style = {true, false};
+        if (style == ",Italic") work.Style = {false, true};
+        if (style == ",BoldItalic") work.Style = {true, true};
+        Rasterizer = std::move(outliner);
+      }
+    } else if ((StandardGroup = StandardAliasGroup(FaceName)) > 0) {
+      const TStandardFontMetrics& metrics = kStandardFontMetrics[static_cast<std::size_t>(StandardGroup - 1)];
+      Ascent = metrics.Ascent;
+      Descent = metrics.Descent;
+      if (StandardGroup == kSymbolFontIndex) {
+        EncodingKind = kEncodingSymbol;
+        GetSymbolUnicodeNames(kEncodingSymbol, Names);
+      }
+      if (buildOutliners) {
+        if (StandardGroup == kDingbatsFontIndex) {
+          FaceName = kDingbatsFace;
+          auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
+          outliner->Parser().LoadFromString(GetDingbatsFontData());
+          Rasterizer = std::move(outliner);
+        } else {
+          FaceName = StandardGroupFace(StandardGroup);
+          TPDFTrueTypeRasterizer2* trueType = nullptr;
+          Rasterizer = InstalledFaceOutliner(trueType);
+        }
+      }
+    }
+  } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
+    if (!Descriptor) return;
+    ReadMetrics();
+    if (!buildOutliners) return;
+    const std::string program = FontStreamData(Descriptor->GetValue("FontFile2"), fEvents);
+    if (program.empty()) return;
+    auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
+    outliner->Parser().LoadFromString(program);
+    if (outliner->Parser().CFFTableOffset() > 0) {
+      auto decoder = NewType1Decoder();
+      TMemoryStream data(program);
+      decoder->LoadCFF(data);
+      Rasterizer = std::move(decoder);
+      return;
+    }
+    outliner->SetFontFlags(Flags);
+    if (outliner->Symbolic()) {
+      for (std::size_t code = 0; code < Names.size(); ++code) Names[code] = CIDGlyphKey(static_cast<std::int64_t>(code));
+      SymbolicOrComposite = true;
+      SymbolicDifferences = Differences;
+      if (!fCollection.KeepSymbolicDifferences) Differences = nullptr;
+    }
+    Rasterizer = std::move(outliner);
+  } else if (subtype == "Type3") {
+    if (!buildOutliners) return;
+    auto outliner = std::make_unique<TPDFType3Rasterizer>();
+    outliner->OnLookup = fCollection.OnLookup;
+    outliner->OnDecryptStream = fCollection.OnDecryptStream;
+    outliner->OnEncryptStream = fCollection.OnEncryptStream;
+    outliner->LoadFont(&font);
+    Rasterizer = std::move(outliner);
+  }
+}
+
+void TFontLoad::UseInstalledFace(std::string_view subtype) {
+  if (!fCollection.BuildOutliners || Rasterizer || subtype == "Type0") return;
+  TPDFTrueTypeRasterizer2* trueType = nullptr;
+  Rasterizer = InstalledFaceOutliner(trueType);
+  if (trueType) trueType->GetWidths(Names, Widths);
+}
+
+TCodeStrings TFontLoad::TextNames(bool useSymbolicDifferences) const {
+  TCodeStrings names = Names;
+  if (StandardGroup == kSymbolFontIndex) {
+    // The glyph keys of Symbol are "U+" keys, which name no glyph of the glyph list.
+    GetEncodingGlyphNames(kEncodingSymbol, names);
+    ApplyDifferences(names, Differences);
+  } else if (SymbolicDifferences && useSymbolicDifferences) {
+    GetEncodingGlyphNames(EncodingKind, names);
+    ApplyDifferences(names, SymbolicDifferences);
+  }
+  return names;
+}
+
+void TFontLoad::ApplyNames() {
+  ApplyDifferences(Names, Differences);
+  if (StandardGroup == kSymbolFontIndex) {
+    GetStandardWidths(StandardGroup, TextNames(false), Widths);
+  } else if (StandardGroup == kDingbatsFontIndex) {
+    for (std::int32_t code = kFirstSymbolicCode; code <= kLastSymbolicCode; ++code)
+      if (const std::int16_t width = kDingbatsCodeWidths[static_cast<std::size_t>(code - kFirstSymbolicCode)])
+        Widths[static_cast<std::size_t>(code)] = width;
+  } else {
+    GetStandardWidths(StandardGroup, Names, Widths);
+  }
+  GlyphNamesToAnsi(TextNames(false), AnsiTexts);
+}
+
+void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_view subtype) {
+  const TPDFNumeric* lastChar = Value<TPDFNumeric>(font, "LastChar");
+  if (lastChar) LastChar = ClampedInt(std::min<std::int64_t>(lastChar->GetInteger(), 255));
+  const bool type0 = subtype == "CIDFontType0";
+  const bool type2 = subtype == "CIDFontType2";
+  if (!type0 && !type2) {
+    const TPDFNumeric* firstChar = Value<TPDFNumeric>(font, "FirstChar");
+    const TPDFArray* widths = Value<TPDFArray>(font, "Widths");
+    if (!firstChar || !lastChar || !widths) return;
+    const std::int64_t first = firstChar->GetInteger();
+    for (std::int32_t i = 0; i < widths->Count() && first + i <= LastChar; ++i) {
+      if (first + i < 0) continue;
+      const TPDFNumeric* width = pdf_cast<TPDFNumeric>(Lookup(widths->GetItem(i)));
+      Widths[static_cast<std::size_t>(first + i)] = width ? width->GetValue() : 0;
+    }
+    return;
+  }
+  if (const TPDFDictionary* info = Value<TPDFDictionary>(font, "CIDSystemInfo")) {
+    const TPDFString* registry = Value<TPDFString>(*info, "Registry");
+    const TPDFString* ordering = Value<TPDFString>(*info, "Ordering");
+    const TPDFNumeric* supplement = Value<TPDFNumeric>(*info, "Supplement");
+    CIDSystemInfo = (registry ? registry->GetValue() : std::string()) + "-" +
+                    (ordering ? ordering->GetValue() : std::string()) + "-" +
+                    (supplement ? std::to_string(supplement->GetInteger()) : std::string());
+  } else {
+    CIDSystemInfo = "--";
+  }
+  const TPDFNumeric* dw = Value<TPDFNumeric>(font, "DW");
+  const std::int32_t defaultWidth = dw ? ClampedInt(dw->GetInteger()) : kDefaultCIDWidth;
+  if (type0 && FaceName.starts_with(kHeiseiKakuGo)) {
+    // The table's own "Default" (0) follows the real one, which look-ups find first.
+    CIDWidths = std::make_unique<TParvixStringList>();
+    AddCIDWidth(*CIDWidths, kDefaultWidthEntry, defaultWidth);
+    CIDWidths->AddStrings(*UnpackCIDWidths(HeiseiKakuGoPackedWidths()));
+  } else if (const TPDFArray* w = Value<TPDFArray>(font, "W")) {
+    CIDWidths = ParseCIDWidths(*w, defaultWidth, fCollection.OnLookup);
+  } else {
+    CIDWidths = std::make_unique<TParvixStringList>();
+    AddCIDWidth(*CIDWidths, kDefaultWidthEntry, defaultWidth);
+  }
+  if (type2) CIDToGIDMap = FontStreamData(font.GetValue("CIDToGIDMap"), fEvents);
+}
+
+std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objectNumber) {
+  auto record = std::make_unique<TPDFFontCollectionData>();
+  record->ObjectNumber = objectNumber;
+  record->Widths = Widths;
+  record->AnsiTexts = AnsiTexts;
+  record->FaceName = FaceName;
+  record->Rasterizer = std::move(Rasterizer);
+  record->GlyphNames = Names;
+  record->CIDWidths = std::move(CIDWidths);
+  record->Ascent = Ascent;
+  record->Descent = Descent;
+  record->LastChar = LastChar;
+  record->CIDToGIDMap = CIDToGIDMap;
+  record->CIDSystemInfo = CIDSystemInfo;
+  return record;
+}
+
+void TFontLoad::CompleteComposite(TPDFFontCollectionData& record) {
+  record.IsComposite = true;
+  record.EncodingName = EncodingName;
+  record.OneByteCodes = EncodingOneByteCodes;
+  SymbolicOrComposite = true;
+}
+
+void TFontLoad::ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& record) {
+  const std::string toUnicode = font ? FontStreamData(font->GetValue("ToUnicode"), fEvents) : std::string();
+  const bool hasToUnicode = !toUnicode.empty();
+  if (hasToUnicode) {
+    bool oneByteCodes = false;
+    record.ToUnicodeRanges.clear();
+    ParseToUnicode(toUnicode, oneByteCodes, record.ToUnicodeRanges);
+    // An encoding CMap of one-byte codes stays in force over the ToUnicode codespace.
+    record.OneByteCodes = record.OneByteCodes || oneByteCodes;
+  }
+  const TCodeStrings names = TextNames(!hasToUnicode);
+  TCodeWideStrings unicode;
+  TCodeStrings ansi;
+  GlyphNamesToUnicode(names, unicode);
+  GlyphNamesToAnsi(names, ansi);
+  if (hasToUnicode) {
+    unicode = ApplyToUnicodeWide(record.ToUnicodeRanges, unicode);
+    ansi = ApplyToUnicodeAnsi(record.ToUnicodeRanges, ansi);
+  }
+  // Nothing known about any code: every code stands for itself.
+  if (std::all_of(ansi.begin(), ansi.end(), [](const std::string& text) { return text.empty() || text == std::string(1, '\0'); }))
+    for (std::size_t code = 0; code < unicode.size(); ++code) unicode[code] = std::u16string(1, static_cast<char16_t>(code));
+  record.UnicodeTexts = std::move(unicode);
+}
+
+}  // namespace
+
+std::int32_t StandardAliasGroup(std::string_view name) {
+  if (name.empty()) return 0;
+  const std::string pattern = std::string(name) + "*";
+  std::int32_t group = 0;
+  for (std::int32_t g = 1; g <= kStandardFontCount; ++g)
+    if (kStandardFontAliases[static_cast<std::size_t>(g - 1)].find(pattern) != std::string_view::npos) group = g;
+  return group;
+}
+
+std::string_view StandardGroupFace(std::int32_t group) {
+  return group >= 1 && group <= kStandardFontCount ? kStandardGroupFaces[static_cast<std::size_t>(group - 1)]
+                                                   : std::string_view();
+}
+
+void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TParvixStringList& installedFaces,
+                        TFont& font) {
+  std::string name(faceName);
+  RemoveSuffix(name, "MT");
+  if (const std::size_t mt = name.find("MT-"); mt != std::string::npos) name.erase(mt, 3);
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+    name.erase(0, 7);
+  if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
+  for (const auto& [from, to] : kStyleWords) name = ReplaceText(name, from, to, kReplaceAll);
+  if (const std::int32_t group = StandardAliasGroup(name)) name = StandardGroupFace(group);
+
+  TFontStyle style;
+  if (RemoveSuffix(name, ",Bold")) style.Bold = true;
+  if (RemoveSuffix(name, ",Italic")) style.Italic = true;
+  if (RemoveSuffix(name, ",BoldItalic")) style = {true, true};
+
+  if (!name.empty()) {
+    const auto candidates = [&](const auto& test) {
+      for (std::int32_t i = 0; i < installedFaces.Count(); ++i) {
+        const std::string& face = installedFaces.Get(i);
+        if (!face.empty() && face[0] == name[0] && test(face, WithoutBlanks(face))) return true;
+      }
+      return false;
+    };
+    if ((style.Bold || style.Italic) && candidates([&](const std::string& face, const std::string& compact) {
+          if ((style.Bold && compact == name + "Bold") || (style.Italic && compact == name + "Italic")) {
+            font.Name = face;
+            font.Style = style;
+            return true;
+          }
+          return false;
+        }))
+      return;
+    if (candidates([&](const std::string& face, const std::string& compact) {
+          if (face == name || compact == name) {
+            font.Name = face;
+            font.Style = style;
+            return true;
+          }
+          if (face + "Italic" == name) {
+            font.Name = face;
+            font.Style = {style.Bold, true};
+            return true;
+          }
+          return false;
+        }))
+      return;
+  }
+  font.Name = "Arial";
+  if (flags & kFlagFixedPitch) font.Name = "Courier";
+  if (flags & kFlagSerif) font.Name = "Times New Roman";
+  // The style the name asked for holds even when no installed face carries the name.
+  font.Style = style;
+  if (flags & kFlagItalic) font.Style.Italic = true;
+}
+
+void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {
+  TFontLoad load(*this);
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(LookupObject(font));
+  const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(font);
+  std::string subtype;
+  if (dictionary) {
+    if (const TPDFName* name = pdf_cast<TPDFName>(LookupObject(dictionary->GetValue("Subtype"))))
+      subtype = name->GetValue();
+    // A descendant that claims to be a Type 0 font again is read as a simple font: composites do not nest.
+    if (asDescendant && subtype == "Type0") subtype.clear();
+    load.ReadDescriptorAndEncoding(*dictionary);
+    load.ReadOutliner(*dictionary, subtype);
+    if (subtype == "Type0") {
+      const TPDFArray* descendants = pdf_cast<TPDFArray>(LookupObject(dictionary->GetValue("DescendantFonts")));
+      // Without its one descendant the font still gets a record of its own, with the defaults.
+      LoadFontRecord(descendants && descendants->Count() == 1 ? descendants->GetItem(0) : nullptr, true);
+    }
+    load.UseInstalledFace(subtype);
+    load.ApplyNames();
+    load.ReadWidthsAndCIDData(*dictionary, subtype);
+  } else {
+    GlyphNamesToAnsi(load.Names, load.AnsiTexts);
+  }
+  if (subtype == "Type0") {
+    load.CompleteComposite(*Fonts.back());
+  } else {
+    Fonts.push_back(load.MakeRecord(reference ? reference->ObjectNumber() : 0));
+  }
+  load.ReadTexts(dictionary, *Fonts.back());
+}
+
+}  // namespace pvx

@@ -1,0 +1,182 @@
+// The content-stream text extractor on content written here: spacing and line guesses, the string lines of
+// mode 2, fonts, colours, inline images and content that breaks off.
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "engine/fonts/content_text_extractor.h"
+#include "tests/engine/fonts/font_objects_test_support.h"
+
+namespace pvx {
+namespace {
+
+// Resources with Helvetica as F1 (and, case apart, Courier as f1), a composite font with a ToUnicode map as
+// C1, and a font written directly as D1.
+class TExtractorPage {
+public:
+  TExtractorPage() {
+    objects.Add(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    objects.Add(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    objects.AddStream(12, "<< >>",
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                      "1 beginbfrange <0041> <005A> <0061> endbfrange");
+    objects.Add(13, "<< /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /ToUnicode 12 0 R "
+                    "/DescendantFonts [ << /Subtype /CIDFontType2 /BaseFont /Comp >> ] >>");
+    objects.Add(14, "<< /F1 10 0 R /f1 11 0 R /C1 13 0 R /D1 << /Subtype /Type1 /BaseFont /Times-Roman >> >>");
+    resources = objects.Dictionary("<< /Font 14 0 R >>");
+  }
+
+  std::u16string Extract(std::string_view content, std::int32_t mode) {
+    TPDFExtractor extractor(*resources, collection);
+    std::u16string text = u"old";
+    extractor.ExtractText(content, mode, text);
+    return text;
+  }
+
+  test::TFontObjects objects;
+  TPDFDictionary* resources;
+  TPDFFontCollection collection;
+};
+
+struct TExtractionCase {
+  const char* Label;
+  const char* Content;
+  std::u16string Expected;
+};
+
+void ExpectExtracted(std::span<const TExtractionCase> cases, std::int32_t mode) {
+  for (const TExtractionCase& c : cases) {
+    TExtractorPage page;
+    EXPECT_EQ(page.Extract(c.Content, mode), c.Expected) << c.Label;
+  }
+}
+
+TEST(ContentTextExtractor, RunningText) {
+  const TExtractionCase cases[] = {
+      {"a line down by Td: a blank and one line break",
+       "BT /F1 12 Tf 100 700 Td (A) Tj 0 -14 Td (B) Tj ET", u"\r\n\r\nA \r\nB"},
+      {"21 down by Td: still one line break", "BT /F1 12 Tf 100 700 Td (A) Tj 8.004 -21 Td (B) Tj ET",
+       u"\r\n\r\nA\r\nB"},
+      {"21 up by Td: an empty line", "BT /F1 12 Tf 100 100 Td (A) Tj 8.004 21 Td (B) Tj ET", u"\r\n\r\nA\r\n\r\nB"},
+      {"21 down by Tm: an empty line", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 80.004 679 Tm (B) Tj ET",
+       u"\r\n\r\nA\r\n\r\nB"},
+      {"a scale taken from Tm", "BT /F1 1 Tf 12 0 0 12 72 700 Tm (A) Tj 0 -1.2 Td (B) Tj ET", u"\r\n\r\nA \r\nB"},
+      {"TD sets the leading for T*",
+       "BT /F1 12 Tf 72 700 Td (A) Tj 0 -14 TD (B) Tj T* (C) Tj ET", u"\r\n\r\nA\r\nB\r\nC"},
+      {"kerning and word spaces in TJ", "BT /F1 12 Tf [(Hel) -300 (lo) -100 (W) 50 (orld)] TJ ET", u"Hel loWorld"},
+      {"letter spacing wider than a blank", "BT /F1 12 Tf 5 Tc [(abc)] TJ ET", u"a b c"},
+      {"quote shows after a line break", "BT /F1 12 Tf (a) Tj (b) ' 1 2 (c) \" ET", u"a\r\nb\r\nc"},
+      {"three line breaks are one, four are two", "BT /F1 12 Tf (a) Tj T* T* T* (b) Tj T* T* T* T* (c) Tj ET",
+       u"a\r\nb\r\n\r\nc"},
+      {"a blank line between two line breaks goes", "BT /F1 12 Tf (a) Tj T* ( ) Tj T* (b) Tj ET", u"a\r\nb"},
+      {"a code without text is a blank", "BT /F1 12 Tf (a\\000b) Tj ET", u"a b"},
+      {"composite font through ToUnicode", "BT /C1 12 Tf <00410042> Tj [<0043> -500 <0044>] TJ ET", u"abc d"},
+      {"a font written directly is skipped", "BT /D1 12 Tf (Hi) Tj ET", u"Hi"},
+      {"unknown font: the standard encoding", "BT /F9 12 Tf (Hi) Tj ET", u"Hi"},
+      {"inline image data skipped to the first EI",
+       "BT /F1 12 Tf BI /W 1 /H 1 ID (x) Tj abcEIdef (y) Tj EI (z) Tj ET", u"yz"},
+      {"an unterminated string ends the scan", "BT /F1 12 Tf (ok) Tj (abc Tj", u"ok"},
+      {"an unterminated array ends the scan", "BT /F1 12 Tf (ok) Tj [(abc) Tj", u"ok"},
+      {"the last character is an operator", "BT /F1 12 Tf (a) '", u"\r\na"},
+      {"graphics only", "q 1 0 0 1 0 0 cm 0 0 m 10 10 l S Q", u""},
+      {"operands missing", "Tf Tm Td TD TL Tw Tc rg g Tj TJ '", u"\r\n"},
+      {"rotated text keeps its guesses", "BT /F1 12 Tf -1 0 0 -1 300 300 Tm (A) Tj (B) Tj ET", u"\r\n\r\nAB"},
+  };
+  ExpectExtracted(cases, 0);
+}
+
+TEST(ContentTextExtractor, StringLines) {
+  const TExtractionCase cases[] = {
+      {"one line per shown string", "BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td [(Wor) 20 (ld)] TJ ET",
+       u"72,700,#000000,12,\"Helvetica\",\"Hello\"\r\n72,686,#000000,12,\"Helvetica\",\"World\"\r\n"},
+      {"colour digits read blue, green, red", "1 0 0 rg BT /F1 10.5 Tf (a) Tj 0.5 g (b) Tj ET",
+       u"0,0,#0000FF,10.5,\"Helvetica\",\"a\"\r\n5.84,0,#808080,10.5,\"Helvetica\",\"b\"\r\n"},
+      {"names compare case-sensitively", "BT /f1 12 Tf (a) Tj /F1 12 Tf (b) Tj ET",
+       u"0,0,#000000,12,\"Courier\",\"a\"\r\n7.2,0,#000000,12,\"Helvetica\",\"b\"\r\n"},
+      {"quotes escaped", "BT /F1 12 Tf (say \"hi\") Tj (x) Tj ET",
+       u"0,0,#000000,12,\"Helvetica\",\"say \\\"hi\\\"\"\r\n39.86,0,#000000,12,\"Helvetica\",\"x\"\r\n"},
+      {"the quote operators show on the next line",
+       "BT /F1 12 Tf 14 TL 72 700 Td (a) ' 3 1 (b) \" (c) Tj ET",
+       u"72,686,#000000,12,\"Helvetica\",\"a\"\r\n72,672,#000000,12,\"Helvetica\",\"b\"\r\n"
+       u"78.68,672,#000000,12,\"Helvetica\",\"c\"\r\n"},
+      {"positioning writes nothing", "BT /F1 12 Tf 1 0 0 1 5 5 Tm 3 4 Td T* ET", u""},
+  };
+  ExpectExtracted(cases, 2);
+}
+
+TEST(ContentTextExtractor, OtherModesGiveNoText) {
+  TExtractorPage page;
+  for (const std::int32_t mode : {-1, 1, 3, 8, 9}) EXPECT_EQ(page.Extract("BT /F1 12 Tf (a) Tj ET", mode), u"") << mode;
+}
+
+TEST(ContentTextExtractor, FontsOfTheCollection) {
+  TExtractorPage page;
+  page.Extract("BT /F1 12 Tf (a) Tj /C1 9 Tf <0041> Tj /F1 12 Tf ET", 0);
+  // Each font is loaded once, and the collection keeps the last one current.
+  EXPECT_EQ(page.collection.Fonts.size(), 2u);
+  EXPECT_EQ(page.collection.Current->FaceName, "Helvetica");
+  TPDFExtractor extractor(*page.resources, page.collection);
+  EXPECT_EQ(extractor.FindBaseFontName("C1"), "Comp");
+  EXPECT_EQ(extractor.FindBaseFontName("D1"), "Times-Roman");
+  EXPECT_EQ(extractor.FindBaseFontName("X"), "");
+  EXPECT_EQ(extractor.BaseFontCacheKeys.Count(), 3);
+  // A page whose resources have no fonts shows text by the standard encoding, not by the last page's font.
+  TPDFDictionary* bare = page.objects.Dictionary("<< >>");
+  TPDFExtractor other(*bare, page.collection);
+  page.collection.SelectFont(page.objects.Ref(13));
+  std::u16string text;
+  other.ExtractText("BT /C1 12 Tf <4142> Tj ET", 0, text);
+  EXPECT_EQ(text, u"AB");
+}
+
+TEST(ContentTextExtractor, ResourcesThroughTheLookupEvent) {
+  test::TFontObjects objects;
+  objects.Add(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  objects.Add(14, "<< /F1 10 0 R >>");
+  objects.Structure.OnLookup = nullptr;
+  TPDFDictionary* resources = objects.Dictionary("<< /Font 14 0 R >>");
+  TPDFFontCollection collection;
+  collection.OnLookup = objects.Lookup();
+  TPDFExtractor extractor(*resources, collection);
+  std::u16string text;
+  extractor.ExtractText("BT /F1 12 Tf (x) Tj ET", 2, text);
+  // Unresolved without the event: no font name, and the text by the standard encoding.
+  EXPECT_EQ(text, u"0,0,#000000,12,\"\",\"x\"\r\n");
+  EXPECT_TRUE(collection.Fonts.empty());
+  extractor.OnLookup = objects.Lookup();
+  extractor.ExtractText("BT /F1 12 Tf (x) Tj ET", 2, text);
+  EXPECT_EQ(text, u"0,0,#000000,12,\"\",\"x\"\r\n");  // the name was cached before the event was set
+  EXPECT_EQ(collection.Fonts.size(), 1u);
+  TPDFExtractor fresh(*resources, collection);
+  fresh.OnLookup = objects.Lookup();
+  fresh.ExtractText("BT /F1 12 Tf (x) Tj ET", 2, text);
+  EXPECT_EQ(text, u"0,0,#000000,12,\"Helvetica\",\"x\"\r\n");
+}
+
+TEST(ContentTextExtractor, HostileContent) {
+  std::string deep(100000, '(');
+  std::string brackets(50000, '[');
+  std::string numbers;
+  for (int i = 0; i < 2000; ++i) numbers += "1e308 -1e308 nan ";
+  const std::string contents[] = {
+      deep,
+      brackets + "(a) TJ",
+      "BT /F1 1e308 Tf " + numbers + "Td 1e308 TL T* T* (a) Tj 1e308 0 0 1e308 1e308 1e308 Tm (b) Tj ET",
+      std::string("BT /F1 12 Tf (a\\") ,
+      std::string("\0\0\0<<<>>>]]]))) ID", 18),
+      "BT /F1 -12 Tf 1 0 0 1 0 0 Tm 0 0 Td (ab) Tj ET",
+      "<00" + std::string(100000, 'F') + "> Tj",
+  };
+  for (const std::string& content : contents) {
+    TExtractorPage page;
+    for (const std::int32_t mode : {0, 2}) {
+      TPDFExtractor extractor(*page.resources, page.collection);
+      std::u16string text;
+      extractor.ExtractText(content, mode, text);
+      EXPECT_LT(text.size(), 200000u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pvx
