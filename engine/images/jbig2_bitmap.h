@@ -88,8 +88,14 @@ public:
   TJBIG2Bitmap* NewBitmap(std::int64_t width, std::int64_t height);
   // Counts pixels about to be allocated; EJBIG2Error beyond the budget.
   void ChargeAllocation(std::int64_t pixels);
-  // Counts units of work (pixels visited, loop rounds); EJBIG2Error beyond the budget.
+  // Counts units of work (pixels visited); EJBIG2Error beyond the budget.
   void ChargeWork(std::int64_t units);
+  // Counts one round of a data-driven loop (a symbol, an instance, a grid cell, a segment). A round decodes
+  // several numbers, so it weighs as much as many pixels: data that keeps decoding padding past its end
+  // then ends in well under a second instead of after a billion rounds.
+  void ChargeStep() { ChargeWork(kStepWork); }
+
+  static constexpr std::int64_t kStepWork = 64;
 
 private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> fBitmaps;

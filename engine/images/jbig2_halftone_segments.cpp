@@ -137,7 +137,7 @@ void THalftoneRegionSegment::ReadData() {
   const int combinationOperator = fFlags.Value("H_COMB_OP");
   for (std::int64_t mg = 0; mg < gridHeight; ++mg) {
     for (std::int64_t ng = 0; ng < gridWidth; ++ng) {
-      factory.ChargeWork(1);
+      factory.ChargeStep();
       if (skip != nullptr && skip->Pixel(static_cast<std::int32_t>(ng), static_cast<std::int32_t>(mg)) != 0) continue;
       const std::uint32_t gray = grayValues[static_cast<std::size_t>(mg * gridWidth + ng)];
       // A value beyond the last pattern (GRAYMAX + 1 not a power of two) draws nothing.

@@ -178,7 +178,7 @@ void TJBIG2StreamDecoder::ReadSegmentData(TSegment& segment) {
   const std::int64_t start = reader.Position();
   const TSegmentHeader& header = segment.Header();
   if (header.DataLength != kJBIG2UnknownLength) reader.SetLimit(start + header.DataLength);
-  fFactory.ChargeWork(1);
+  fFactory.ChargeStep();
   segment.ReadData();
   reader.SetLimit(reader.Length());
   reader.SetPosition(header.DataLength != kJBIG2UnknownLength ? start + header.DataLength : reader.Length());

@@ -35,6 +35,9 @@ public:
   }
   std::int64_t Length() const { return static_cast<std::int64_t>(fData.size()); }
   bool AtEnd() const { return fPosition >= Length(); }
+  // Whole bytes of fill were read past the limit. Huffman-coded data that does so is damaged: unlike
+  // arithmetic coding, it never relies on the fill.
+  bool Overrun() const { return fPosition > fLimit; }
   // Clamped to the data.
   void SetLimit(std::int64_t limit);
   // The bytes from the position up to the limit.

@@ -93,7 +93,8 @@ void TSymbolDictionarySegment::DecodeHeightClasses(TJBIG2BitmapArray& symbols, s
     std::int64_t difference = 0;
     while (DecodeTextInteger(fDecoders, huffman, TIntegerContext::IADW, widthTable, difference)) {
       if (decoded >= newSymbolCount) throw EJBIG2Error("more symbols than the dictionary states");
-      factory.ChargeWork(1);
+      factory.ChargeStep();
+      if (huffman && fDecoders.Reader.Overrun()) throw EJBIG2Error("symbol dictionary data ends early");
       width += difference;
       CheckSize(width);
       if (huffman && !refinementAggregation) {

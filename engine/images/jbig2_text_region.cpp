@@ -156,7 +156,7 @@ std::unique_ptr<THuffmanTable> TTextRegionSegment::ReadSymbolIdTable(std::size_t
   std::vector<THuffmanLine> lines;
   lines.reserve(symbolCount);
   while (lines.size() < symbolCount) {
-    fDecoder.Factory().ChargeWork(1);
+    fDecoder.Factory().ChargeStep();
     std::int64_t value = 0;
     if (!huffman.DecodeValue(runCodeTable, value)) throw EJBIG2Error("damaged symbol ID table");
     std::int64_t repeat = 1;
@@ -193,7 +193,8 @@ void TJBIG2Bitmap::DecodeTextRegion(TJBIG2Decoders& decoders, const TTextRegionP
     firstS += value(TIntegerContext::IAFS, p.FSTable);
     std::int64_t curS = firstS;
     for (;;) {
-      fFactory->ChargeWork(1);
+      fFactory->ChargeStep();
+      if (p.Huffman && decoders.Reader.Overrun()) throw EJBIG2Error("text region data ends early");
       std::int64_t curT = 0;
       if (strips != 1) {
         curT = p.Huffman ? std::int64_t{decoders.Huffman.GetBits(p.LogStrips)} : value(TIntegerContext::IAIT, nullptr);

@@ -240,6 +240,18 @@ TEST(JBIG2Decoder, HugeSizesAndCountsFailCleanly) {
   EXPECT_THROW(DecodePage(streams[9]), EJBIG2Error);
 }
 
+// Huffman-coded text that runs out of data must not go on decoding instances from the fill: this stream
+// (found by fuzzing) announces millions of instances and used to take minutes.
+TEST(JBIG2Decoder, HuffmanTextThatRunsOutOfDataEndsAtOnce) {
+  const std::string stream = test::Base64Decode(
+      "Qk3GtQcAAAAAAD4AAAAoAAAAwAYAACMJACMSAP4BAQABAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABAAAAAAAAAAAAAAAEBAACPTIsB"
+      "vYj+u8GwuVsiOqENfAn2M4w8lYEMfcg+eSxltiD/Eo40yFf3Ua3F4JjAjuhKD9wTzlIVQu1lAAAAAAAAAAAAAAAAAAAAAJdKQjINChoK"
+      "AAAAAAEAAAAAPgABAAAAaAAAAAEwAAUAAAATAAAAAgD4wCahmFBfqCasj5HgsIIWCGBoEXGX8JAmuRxkkXy8yI9HiODcjhsiIiccREc4"
+      "5GOCAAA=");
+  TPVXJBIG2Decoder decoder;
+  EXPECT_THROW(decoder.Decode(stream, {}), EJBIG2Error);
+}
+
 TEST(JBIG2Decoder, EmptyPageOrNoPageIsFalse) {
   TPVXJBIG2Decoder decoder;
   EXPECT_FALSE(decoder.DecodeWithoutGlobals(""));
