@@ -1,0 +1,154 @@
+// The one door of the PDF engine: an object that owns the documents it loads or makes, keeps one of them
+// selected, names engine objects to its caller by integer ids, takes wide-string arguments and reports
+// failures through its last-error code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/api/id_table.h"
+#include "engine/core/tobject.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+class TPDFDictionary;
+class TPDFDocument;
+class TPDFFont;
+class TPDFIndRef;
+class TPDFObject;
+
+// Last-error codes.
+enum : std::int32_t {
+  kParvixNoError = 0,
+  kParvixBadStrength = 101,
+  kParvixBadPermissionCode = 102,
+  kParvixAlreadyEncrypted = 103,
+  kParvixEncryptionFailed = 104,
+  kParvixBadInformationIndex = 202,
+  kParvixInputUnreadable = 401,
+  kParvixOutputNotDeletable = 402,
+  kParvixOutputNotWritable = 403,
+  kParvixWrongPassword = 404,
+  kParvixNotReadableByDirectAccess = 409,
+  kParvixEncryptedMergeInput = 410,
+  kParvixEmptyPageSelection = 412,
+};
+
+class TParvix : public TObject {
+public:
+  // Starts with one blank document, selected, its page 1 selected. (The engine needs no per-thread set-up
+  // such as COM on this platform.)
+  TParvix();
+  ~TParvix() override;
+  TParvix(const TParvix&) = delete;
+  TParvix& operator=(const TParvix&) = delete;
+
+  // The code the last operation that reports one left behind; 0 when none.
+  std::int32_t LastError() const { return fLastError; }
+
+  // Ids. PDF objects and fonts resolve only while their document is the selected one, so that no operation
+  // on the selected document reaches into (or plants references of) another.
+  std::int32_t ObjectToID(TPDFDocument* document);
+  std::int32_t ObjectToID(TPDFFont* font);
+  std::int32_t ObjectToID(TPDFObject* object);
+  TPDFObject* ObjectFromID(std::int32_t id) const;
+  TPDFIndRef* IndRefFromID(std::int32_t id) const;
+  TPDFDictionary* DictionaryFromID(std::int32_t id) const;
+  TPDFFont* FontFromID(std::int32_t id) const;
+  TPDFDocument* DocumentFromID(std::int32_t id) const;
+
+  // Documents.
+  std::int32_t DocumentCount() const;
+  std::int32_t GetDocumentID(std::int32_t index);
+  std::int32_t SelectDocument(std::int32_t documentID);
+  std::int32_t NewDocument();
+  std::int32_t RemoveDocument(std::int32_t documentID);
+
+  // Pages of the selected document.
+  std::int32_t PageCount();
+  std::int32_t SelectPage(std::int32_t pageNumber);
+  std::int32_t SelectedPage();
+  double PageWidth();
+  double PageHeight();
+  std::int32_t PageRotation();
+
+  // Fonts of the selected document.
+  std::int32_t FindFonts();
+  std::int32_t FontCount();
+  std::int32_t GetFontID(std::int32_t index);
+  std::int32_t SelectFont(std::int32_t fontID);
+  std::int32_t SelectedFontID();
+  std::u16string FontName() const;
+  std::int32_t FontType() const;
+  // index 1..14: Courier, Courier-Bold, Courier-BoldOblique, Courier-Oblique, Helvetica, Helvetica-Bold,
+  // Helvetica-BoldOblique, Helvetica-Oblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic,
+  // Symbol, ZapfDingbats.
+  std::int32_t AddStandardFont(std::int32_t index);
+  void EnsureFont();
+  std::int32_t SetTextSize(double size);
+  double TextSize();
+
+  // Loading, saving and security (parvix_loading.cpp).
+  std::int32_t LoadFromFile(const std::u16string& fileName, const std::u16string& password);
+  std::int32_t LoadFromStream(TStream& stream, const std::u16string& password);
+  std::int32_t LoadFromString(std::string data, const std::u16string& password);
+  std::int32_t SaveToFile(const std::u16string& fileName);
+  std::string SaveToString();
+  // Each argument counts as granted only when it is 1.
+  std::int32_t BuildPermissionCode(std::int32_t print, std::int32_t copy, std::int32_t change, std::int32_t annotate,
+                                   std::int32_t fillForms, std::int32_t accessibility, std::int32_t assemble,
+                                   std::int32_t highQualityPrint);
+  // strength 0 RC4 40-bit, 1 RC4 128-bit, 2 AES-128, 3 AES-256; permissions made by BuildPermissionCode.
+  std::int32_t Encrypt(const std::u16string& ownerPassword, const std::u16string& userPassword, std::int32_t strength,
+                       std::int32_t permissions);
+  std::int32_t Decrypt();
+  // 0 not encrypted, 1 a supported standard handler, 2 any other encryption.
+  std::int32_t EncryptionStatus();
+  std::int32_t IsLinearized();
+  // query 0..13; the answer codes are those of TParvixSecurityAnswer.
+  std::int32_t GetSecurityInfo(std::int32_t query);
+
+private:
+  // The blank document of NewDocument and of construction, added and selected with its page 1.
+  std::int32_t AddBlankDocument();
+  std::int32_t AddDocument(std::unique_ptr<TPDFDocument> document);
+  // A new document loaded by load (a TPDFDocument load result), added and selected when it loaded.
+  std::int32_t LoadDocument(const std::function<int(TPDFDocument&)>& load);
+  void StampModDate();
+  std::int32_t IndexOfDocument(const TPDFDocument* document) const;
+  TPDFObject* ObjectOfSelected(std::int32_t id) const;
+
+  std::vector<std::unique_ptr<TPDFDocument>> fDocuments;
+  TPDFDocument* fDocument = nullptr;
+  TPDFFont* fSelectedFont = nullptr;
+  std::int32_t fLastError = kParvixNoError;
+  TParvixIdTable fIdTable;
+};
+
+// Answers of GetSecurityInfo.
+enum TParvixSecurityAnswer : std::int32_t {
+  kAnswerNone = 0,
+  kAnswerStandard = 1,
+  kAnswerNo = 2,
+  kAnswerYes = 3,
+  kAnswerFullyAllowed = 4,
+  kAnswerNotAllowed = 5,
+  kAnswerAllowed = 6,
+  kAnswerRC4Bits40 = 7,
+  kAnswerRC4Bits128 = 8,
+  kAnswerUnknown = 9,
+  kAnswerLowResolution = 10,
+  kAnswerBlank = 11,
+  kAnswerAES128 = 12,
+  kAnswerAES256 = 13,
+  kAnswerRC4OtherBits = 14,
+};
+
+// The class the workbench creates for its temporary engine objects; the same as TParvix.
+class TParvix0814 : public TParvix {};
+
+}  // namespace pvx
