@@ -15,6 +15,7 @@
 
 namespace pvx {
 
+class TPDFArray;
 class TPDFDictionary;
 class TPDFDocument;
 class TPDFFont;
@@ -111,6 +112,44 @@ public:
   std::int32_t IsLinearized();
   // query 0..13; the answer codes are those of TParvixSecurityAnswer.
   std::int32_t GetSecurityInfo(std::int32_t query);
+
+  // Information, viewer preferences, outlines and destinations (parvix_information.cpp).
+  // index 0 version, 1 Author, 2 Title, 3 Subject, 4 Keywords, 5 Creator, 6 Producer, 7 CreationDate,
+  // 8 ModDate; only 0..6 can be set.
+  std::u16string GetInformation(std::int32_t index);
+  std::int32_t SetInformation(std::int32_t index, const std::u16string& value);
+  // Info entries other than the six settable ones.
+  std::u16string GetCustomInfo(const std::u16string& key);
+  std::int32_t SetCustomInfo(const std::u16string& key, const std::u16string& value);
+  std::int32_t DeleteCustomInfo(const std::u16string& key);
+  // location 1 the document information, 2 the catalogue: its non-standard keys, each in double quotes.
+  std::u16string GetCustomKeys(std::int32_t location);
+  std::int32_t PageLayout();
+  std::int32_t PageMode();
+  std::int32_t SetPageLayout(std::int32_t code);
+  std::int32_t SetPageMode(std::int32_t code);
+  // option 1..6 HideToolbar, HideMenubar, HideWindowUI, FitWindow, CenterWindow, DisplayDocTitle (0 or 1);
+  // 7 NonFullScreenPageMode, 8 Direction, 9..12 ViewArea, ViewClip, PrintArea, PrintClip, 13 PrintScaling,
+  // 14 Duplex (the index of a name); 15 PickTrayByPDFSize (0 or 1); 16 NumCopies.
+  std::int32_t GetViewerPreference(std::int32_t option);
+  std::int32_t SetViewerPreference(std::int32_t option, std::int32_t value);
+  std::int32_t OutlineCount();
+  std::int32_t GetOutlineID(std::int32_t index);
+  std::u16string OutlineTitle(std::int32_t outlineID);
+  std::int32_t OutlinePage(std::int32_t outlineID);
+  std::int32_t OutlineDestination(std::int32_t dictionaryID);
+  // The destination array an id leads to: an array, a dictionary's /D, or a named destination.
+  TPDFArray* ResolveDestination(std::int32_t id);
+  // A page given by number in the destination is replaced by a reference to the page.
+  std::int32_t DestinationPage(std::int32_t destinationID);
+  // 1 XYZ, 2 Fit, 3 FitH, 4 FitV, 5 FitR, 6 FitB, 7 FitBH, 8 FitBV; 0 otherwise.
+  std::int32_t DestinationType(std::int32_t destinationID);
+  // item 1 left, 2 top, 3 bottom, 4 right, 5 zoom in percent.
+  double DestinationValue(std::int32_t destinationID, std::int32_t item);
+  std::int32_t OpenActionDestination();
+  // zoom 0..6400 percent, kind as DestinationType.
+  std::int32_t SetOpenAction(std::int32_t page, std::int32_t zoom, std::int32_t kind, double left, double top,
+                             double right, double bottom);
 
 private:
   // The blank document of NewDocument and of construction, added and selected with its page 1.
