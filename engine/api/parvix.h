@@ -39,6 +39,23 @@ enum : std::int32_t {
   kParvixEmptyPageSelection = 412,
 };
 
+// Results of SignFile.
+enum : std::int32_t {
+  kSignOtherFailure = 0,
+  kSignDone = 1,
+  kSignInputMissing = 2,
+  kSignInputUnreadable = 3,
+  kSignInputNotOpened = 4,
+  kSignCertificateMissing = 5,
+  kSignCertificateUnreadable = 6,
+  kSignCertificateImportFailed = 7,
+  kSignNotPKCS12 = 8,
+  kSignNoPrivateKey = 9,
+  kSignOutputNotWritten = 10,
+  kSignNotApplied = 11,
+  kSignNoFieldName = 12,
+};
+
 class TParvix : public TObject {
 public:
   // Starts with one blank document, selected, its page 1 selected. (The engine needs no per-thread set-up
@@ -150,6 +167,14 @@ public:
   // zoom 0..6400 percent, kind as DestinationType.
   std::int32_t SetOpenAction(std::int32_t page, std::int32_t zoom, std::int32_t kind, double left, double top,
                              double right, double bottom);
+
+  // Signs a file with the certificate of a PKCS#12 file into a new file (parvix_signing.cpp); a kSign* result.
+  // Works on files only: the documents of this object and the last error stay as they are.
+  std::int32_t SignFile(const std::u16string& inputFileName, const std::u16string& inputPassword,
+                        const std::u16string& signatureFieldName, const std::u16string& outputFileName,
+                        const std::u16string& pfxFileName, const std::u16string& pfxPassword,
+                        const std::u16string& reason, const std::u16string& location,
+                        const std::u16string& contactInfo);
 
 private:
   // The blank document of NewDocument and of construction, added and selected with its page 1.
