@@ -6,6 +6,7 @@
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_font.h"
 #include "platform/os/ansi_code_page.h"
+#include "platform/os/file_names.h"
 
 namespace pvx {
 
@@ -23,7 +24,7 @@ T* ItemOf(const TParvixIdTable::TEntry* entry) {
 
 }  // namespace
 
-TParvix::TParvix() {
+TParvix::TParvix() : fTempFolder(PathToWide(TempFolder())) {
   if (AddBlankDocument() == 0) throw std::runtime_error("The engine cannot make a blank document.");
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/api/id_table.h"
@@ -176,7 +177,31 @@ public:
                         const std::u16string& reason, const std::u16string& location,
                         const std::u16string& contactInfo);
 
+  // Merging and page extraction (parvix_files.cpp). File lists are named case-insensitively and live as
+  // long as this object.
+  std::int32_t AddToFileList(const std::u16string& listName, const std::u16string& fileName);
+  // The files of the list merged in order into the output; the number of files, 0 on failure.
+  std::int32_t MergeFileList(const std::u16string& listName, const std::u16string& outputFileName);
+  // The output appears only when the merge succeeded.
+  std::int32_t MergeTwoFiles(const std::u16string& firstFileName, const std::u16string& secondFileName,
+                             const std::u16string& outputFileName);
+  std::int32_t MergeStreams(TStream& firstStream, TStream& secondStream, TStream& outputStream);
+  bool CopyWholeFile(const std::u16string& sourceFileName, const std::u16string& targetFileName);
+  // 1 when a file can be written into the temporary folder and read back.
+  std::int32_t CheckTempFolder();
+  // Pages of the selected document into a new document, which is then selected.
+  std::int32_t ExtractPages(std::int32_t startPage, std::int32_t pageCount);
+  // The listed pages ("1,3,5-7", in list order, repeats kept) of a file into a new file; the second text is
+  // not used.
+  std::int32_t ExtractFilePages(const std::u16string& inputFileName, const std::u16string& unused,
+                                const std::u16string& outputFileName, const std::u16string& pageRanges);
+
 private:
+  struct TFileList {
+    std::string Name;  // ANSI bytes
+    std::vector<std::u16string> Files;
+  };
+
   // The blank document of NewDocument and of construction, added and selected with its page 1.
   std::int32_t AddBlankDocument();
   std::int32_t AddDocument(std::unique_ptr<TPDFDocument> document);
@@ -185,12 +210,15 @@ private:
   void StampModDate();
   std::int32_t IndexOfDocument(const TPDFDocument* document) const;
   TPDFObject* ObjectOfSelected(std::int32_t id) const;
+  TFileList* FindFileList(std::string_view name);
 
   std::vector<std::unique_ptr<TPDFDocument>> fDocuments;
   TPDFDocument* fDocument = nullptr;
   TPDFFont* fSelectedFont = nullptr;
   std::int32_t fLastError = kParvixNoError;
   TParvixIdTable fIdTable;
+  std::vector<TFileList> fFileLists;
+  std::u16string fTempFolder;  // ends in "/"
 };
 
 // Answers of GetSecurityInfo.
