@@ -82,8 +82,8 @@ constexpr std::int32_t kMaxZoom = 6400;
 constexpr std::int32_t kLastPageIndex = std::numeric_limits<std::int32_t>::max() - 1;
 
 std::int32_t ClampToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  using TLimits = std::numeric_limits<std::int32_t>;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, TLimits::min(), TLimits::max()));
 }
 
 TPDFArray* DestinationArrayOf(TPDFObject* object) {
@@ -266,7 +266,8 @@ std::int32_t TParvix::DestinationType(std::int32_t destinationID) {
   const TPDFName* name = pdf_cast<TPDFName>(destination->GetItem(1));
   if (!name) return 0;
   const auto found = std::find(std::begin(kDestinationKinds), std::end(kDestinationKinds), name->GetValue());
-  return found == std::end(kDestinationKinds) ? 0 : static_cast<std::int32_t>(found - std::begin(kDestinationKinds)) + 1;
+  if (found == std::end(kDestinationKinds)) return 0;
+  return static_cast<std::int32_t>(found - std::begin(kDestinationKinds)) + 1;
 }
 
 double TParvix::DestinationValue(std::int32_t destinationID, std::int32_t item) {

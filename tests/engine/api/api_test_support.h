@@ -2,6 +2,9 @@
 // the interface writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,14 @@ inline std::string PdfinfoField(const std::string& file, const std::string& fiel
   std::size_t value = at + field.size() + 2;
   while (value < output.size() && output[value] == ' ') ++value;
   return output.substr(value, output.find('\n', value) - value);
+}
+
+// A parameterised test's name from its case's name, which may hold hyphens.
+template <class TCase>
+std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
 }
 
 }  // namespace pvx::test

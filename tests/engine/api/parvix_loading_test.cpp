@@ -1,7 +1,6 @@
 // Loading, saving and security through the API object, judged by qpdf and pdfinfo.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 
 #include "engine/api/parvix.h"
@@ -85,12 +84,7 @@ TEST_P(ParvixLoad, ByFileStreamAndString) {
   EXPECT_EQ(api.DocumentCount(), 1 + 3 * c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ParvixLoad, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, ParvixLoad, ::testing::ValuesIn(kLoadCases), test::CaseName<LoadCase>);
 
 TEST(ParvixLoadFile, AFileThatCannotBeOpenedLeavesTheLastError) {
   test::TTempDir temp;
@@ -239,11 +233,7 @@ TEST_P(ParvixEncryptSave, WritesTheStandardHandlerOtherReadersOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, ParvixEncryptSave, ::testing::ValuesIn(kEncryptCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         test::CaseName<EncryptCase>);
 
 TEST(ParvixEncrypt, AES256PasswordsBeyondASCIIOpenElsewhere) {
   test::TTempDir temp;
@@ -330,11 +320,7 @@ TEST_P(ParvixSecurityInfo, AnswersOfAFileQpdfEncrypted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Qpdf, ParvixSecurityInfo, ::testing::ValuesIn(kSecurityCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         test::CaseName<SecurityCase>);
 
 TEST(ParvixSecurityInfo, NoOpenPasswordWhenTheEmptyUserPasswordOpens) {
   TParvix api;
