@@ -110,6 +110,7 @@ TEST_F(ParvixFiles, MergeFailuresLeaveNoOutput) {
       {"not a PDF", fText, good, output, 409},
       {"output folder missing", good, good, fTemp.File("no/such/out.pdf"), 403},
       {"output is an input", good, kept, kept, 403},
+      {"output is a folder", good, good, fEngineTemp, 402},
       {"existing output kept", good, fText, kept, 409},
   };
   for (const auto& c : kCases) {
@@ -267,6 +268,7 @@ TEST_F(ParvixFiles, PageExtractionFailuresLeaveNoOutput) {
       {"input not a PDF", fText, output, "1", 409},
       {"input encrypted", Shared("enc-aes-128.pdf"), output, "1", 404},
       {"output folder missing", source, fTemp.File("no/such/out.pdf"), "1", 403},
+      {"output is a folder", source, fEngineTemp, "1", 402},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(fApi->ExtractFilePages(Wide(c.input), u"ignored", Wide(c.output), Wide(c.ranges)), 0) << c.name;
