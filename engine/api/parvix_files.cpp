@@ -1,0 +1,165 @@
+// Merging files and extracting pages: whole files by direct access through the document core, page runs of
+// the selected document through whole loaded documents, and the named file lists of a list merge.
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "engine/api/parvix.h"
+#include "engine/core/direct_access_files.h"
+#include "engine/core/pdf_document.h"
+#include "engine/core/text_routines.h"
+#include "engine/core/unique_id.h"
+#include "engine/core/wide_file_stream.h"
+#include "platform/os/ansi_code_page.h"
+#include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr std::uint32_t kReadExclusive = 0x10;
+constexpr std::int64_t kCopyBlock = 1 << 16;
+constexpr std::u16string_view kMergeTemp1 = u"ParvixMergeTemp1.dat";
+constexpr std::u16string_view kMergeTemp2 = u"ParvixMergeTemp2.dat";
+
+bool SameFile(const std::u16string& first, const std::u16string& second) {
+  std::string firstPath, secondPath;
+  return WideToPath(first, firstPath) && WideToPath(second, secondPath) && IsSameFile(firstPath, secondPath);
+}
+
+// Deletes the file when it is there; true when it is gone.
+bool RemoveFile(const std::u16string& fileName) { return !WideFileExists(fileName) || WideDeleteFile(fileName); }
+
+}  // namespace
+
+std::int32_t TParvix::AddToFileList(const std::u16string& listName, const std::u16string& fileName) {
+  const std::string name = WideToAnsi(listName);
+  TFileList* list = FindFileList(name);
+  if (!list) list = &fFileLists.emplace_back(TFileList{name, {}});
+  list->Files.push_back(fileName);
+  return 1;
+}
+
+TParvix::TFileList* TParvix::FindFileList(std::string_view name) {
+  for (TFileList& list : fFileLists)
+    if (CompareIgnoreCase(list.Name, name) == 0) return &list;
+  return nullptr;
+}
+
+std::int32_t TParvix::CheckTempFolder() {
+  if (!WideDirectoryExists(fTempFolder)) return 0;
+  const std::u16string probe = fTempFolder + AnsiToWide(NewUniqueID()) + u".dat";
+  RemoveFile(probe);
+  std::int32_t result = 0;
+  if (!WideFileExists(probe)) {
+    try {
+      std::random_device random;
+      const auto value = static_cast<std::uint16_t>(std::uniform_int_distribution<int>(1, 65534)(random));
+      const char written[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+      OpenWideFileStream(probe, kFileCreate)->WriteString(std::string_view(written, 2));
+      const std::string read = OpenWideFileStream(probe, 0)->ReadString(2);
+      result = read == std::string_view(written, 2) ? 1 : 0;
+    } catch (...) {
+      result = 0;
+    }
+  }
+  RemoveFile(probe);
+  return result;
+}
+
+bool TParvix::CopyWholeFile(const std::u16string& sourceFileName, const std::u16string& targetFileName) {
+  // Deleting the target first would destroy a source given under a second name.
+  if (!WideFileExists(sourceFileName) || SameFile(sourceFileName, targetFileName)) return false;
+  if (!RemoveFile(targetFileName)) return false;
+  try {
+    const auto source = OpenWideFileStream(sourceFileName, kReadExclusive);
+    const auto target = OpenWideFileStream(targetFileName, kFileCreate);
+    for (std::string block = source->ReadString(kCopyBlock); !block.empty(); block = source->ReadString(kCopyBlock))
+      target->WriteString(block);
+    return target->Size() == source->Size();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u16string& outputFileName) {
+  if (CheckTempFolder() != 1) return 0;
+  const TFileList* list = FindFileList(WideToAnsi(listName));
+  if (!list || list->Files.empty()) return 0;
+  const std::vector<std::u16string>& files = list->Files;
+  if (files.size() == 1) return CopyWholeFile(files[0], outputFileName) ? 1 : 0;
+
+  // Each step merges the result so far (moved to the second temporary file) with the next file into the
+  // first; a failing step ends the merge without touching the output.
+  const std::u16string temp1 = fTempFolder + std::u16string(kMergeTemp1);
+  const std::u16string temp2 = fTempFolder + std::u16string(kMergeTemp2);
+  RemoveFile(temp1);
+  bool merged = MergeTwoFiles(files[0], files[1], temp1) == 1;
+  for (std::size_t k = 2; merged && k < files.size(); ++k)
+    merged = CopyWholeFile(temp1, temp2) && RemoveFile(temp1) && MergeTwoFiles(temp2, files[k], temp1) == 1;
+  merged = merged && CopyWholeFile(temp1, outputFileName);
+  RemoveFile(temp1);
+  RemoveFile(temp2);
+  return merged ? static_cast<std::int32_t>(files.size()) : 0;
+}
+
+std::int32_t TParvix::MergeTwoFiles(const std::u16string& firstFileName, const std::u16string& secondFileName,
+                                    const std::u16string& outputFileName) {
+  const bool replacing = WideFileExists(outputFileName);
+  const int result = pvx::MergeTwoFiles(firstFileName, secondFileName, outputFileName);
+  if (result == kDirectAccessDone) {
+    if (replacing) fLastError = kParvixNoError;
+    return 1;
+  }
+  fLastError = result;
+  return 0;
+}
+
+std::int32_t TParvix::MergeStreams(TStream& firstStream, TStream& secondStream, TStream& outputStream) {
+  int result = kOutputNotWritable;
+  try {
+    result = pvx::MergeStreams(firstStream, secondStream, outputStream);
+  } catch (...) {
+    result = kOutputNotWritable;
+  }
+  if (result == kDirectAccessDone) return 1;
+  fLastError = result;
+  return 0;
+}
+
+std::int32_t TParvix::ExtractPages(std::int32_t startPage, std::int32_t pageCount) {
+  fLastError = kParvixNoError;
+  const std::int64_t pages = PageCount();
+  const std::int64_t first = std::min<std::int64_t>(startPage, pages);
+  const std::int64_t count = std::min<std::int64_t>(pageCount, pages - first + 1);
+  TPDFDocument* source = fDocument;
+  const std::int32_t sourceID = ObjectToID(source);
+  const std::int32_t copyID = NewDocument();
+  if (copyID == 0) {
+    fLastError = kParvixEmptyPageSelection;
+    return 0;
+  }
+  // A count below 1 selects nothing; as a range it would count down instead.
+  const std::string range = std::to_string(first) + "-" + std::to_string(first + count - 1);
+  std::int32_t result = 0;
+  if (count >= 1 && fDocument->CopyPagesFrom(*source, range)) {
+    result = LoadFromString(SaveToString(), u"");
+  } else {
+    fLastError = kParvixEmptyPageSelection;
+    SelectDocument(sourceID);
+  }
+  RemoveDocument(copyID);
+  return result;
+}
+
+std::int32_t TParvix::ExtractFilePages(const std::u16string& inputFileName, const std::u16string&,
+                                       const std::u16string& outputFileName, const std::u16string& pageRanges) {
+  fLastError = kParvixNoError;
+  const int result = pvx::ExtractFilePages(inputFileName, outputFileName, WideToAnsi(pageRanges), u"");
+  if (result == kDirectAccessDone) return 1;
+  fLastError = result;
+  return 0;
+}
+
+}  // namespace pvx
