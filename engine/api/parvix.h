@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/api/id_table.h"
+#include "engine/core/direct_access_security.h"
 #include "engine/core/tobject.h"
 #include "platform/os/stream.h"
 
@@ -219,25 +220,6 @@ private:
   TParvixIdTable fIdTable;
   std::vector<TFileList> fFileLists;
   std::u16string fTempFolder;  // ends in "/"
-};
-
-// Answers of GetSecurityInfo.
-enum TParvixSecurityAnswer : std::int32_t {
-  kAnswerNone = 0,
-  kAnswerStandard = 1,
-  kAnswerNo = 2,
-  kAnswerYes = 3,
-  kAnswerFullyAllowed = 4,
-  kAnswerNotAllowed = 5,
-  kAnswerAllowed = 6,
-  kAnswerRC4Bits40 = 7,
-  kAnswerRC4Bits128 = 8,
-  kAnswerUnknown = 9,
-  kAnswerLowResolution = 10,
-  kAnswerBlank = 11,
-  kAnswerAES128 = 12,
-  kAnswerAES256 = 13,
-  kAnswerRC4OtherBits = 14,
 };
 
 // The class the workbench creates for its temporary engine objects; the same as TParvix.

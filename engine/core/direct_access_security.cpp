@@ -6,25 +6,6 @@ namespace pvx {
 
 namespace {
 
-// The answer codes of the security items.
-enum : int {
-  kAnswerNone = 0,
-  kAnswerStandard = 1,
-  kAnswerNo = 2,
-  kAnswerYes = 3,
-  kAnswerFullyAllowed = 4,
-  kAnswerNotAllowed = 5,
-  kAnswerAllowed = 6,
-  kAnswerRC4Bits40 = 7,
-  kAnswerRC4Bits128 = 8,
-  kAnswerUnknown = 9,
-  kAnswerLowResolution = 10,
-  kAnswerBlank = 11,
-  kAnswerAES128 = 12,
-  kAnswerAES256 = 13,
-  kAnswerRC4OtherBits = 14,
-};
-
 int Allowed(std::uint32_t p, std::uint32_t bit) { return (p & bit) ? kAnswerAllowed : kAnswerNotAllowed; }
 
 bool OtherKeyLength(std::int32_t bits) { return bits > 40 && bits < 128; }

@@ -14,6 +14,25 @@ namespace pvx {
 
 class TPDFObject;
 
+// The answer codes of the security items (GetSecurityInfo), which the engine interface passes on.
+enum TParvixSecurityAnswer : std::int32_t {
+  kAnswerNone = 0,
+  kAnswerStandard = 1,
+  kAnswerNo = 2,
+  kAnswerYes = 3,
+  kAnswerFullyAllowed = 4,
+  kAnswerNotAllowed = 5,
+  kAnswerAllowed = 6,
+  kAnswerRC4Bits40 = 7,
+  kAnswerRC4Bits128 = 8,
+  kAnswerUnknown = 9,
+  kAnswerLowResolution = 10,
+  kAnswerBlank = 11,
+  kAnswerAES128 = 12,
+  kAnswerAES256 = 13,
+  kAnswerRC4OtherBits = 14,
+};
+
 // The /Encrypt values of a directly accessed file: the same values as a whole-file document reads.
 using TSmartPDFEncryption = TPDFEncryption;
 
