@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -98,14 +99,16 @@ std::unique_ptr<TIEPDFStreamObject> ColourImage(const TIEBitmap& bitmap, const T
 std::string ContentText(const TIEBitmap& bitmap, const TIOParams& params, std::size_t imageNumber) {
   if (params.PaperWidth <= 0 || params.PaperHeight <= 0)
     throw std::invalid_argument("the paper size of a PDF page must be positive");
-  // Fills the paper in one direction, keeping the aspect ratio, at the top left corner.
-  const double scale = std::min(static_cast<double>(params.PaperHeight) / bitmap.Height(),
-                                static_cast<double>(params.PaperWidth) / bitmap.Width());
-  const auto fitted = [scale](std::int32_t pixels) {
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(pixels * scale)));
-  };
-  const std::int64_t width = fitted(bitmap.Width());
-  const std::int64_t height = fitted(bitmap.Height());
+  // Fills the paper in one direction, keeping the aspect ratio, at the top left corner. The scale is the
+  // smaller of PaperHeight / height and PaperWidth / width, compared and applied in integers so that the side
+  // that fills the paper comes out as the paper's size and not one point short.
+  const std::int64_t paperWidth = params.PaperWidth;
+  const std::int64_t paperHeight = params.PaperHeight;
+  const std::int64_t pixelsWide = bitmap.Width();
+  const std::int64_t pixelsHigh = bitmap.Height();
+  const bool heightFills = paperHeight * pixelsWide <= paperWidth * pixelsHigh;
+  const std::int64_t width = std::max<std::int64_t>(1, heightFills ? paperHeight * pixelsWide / pixelsHigh : paperWidth);
+  const std::int64_t height = std::max<std::int64_t>(1, heightFills ? paperHeight : paperWidth * pixelsHigh / pixelsWide);
   return "q\n" + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 " +
          std::to_string(params.PaperHeight - height) + " cm\n/lm" + std::to_string(imageNumber) + " Do\nQ";
 }

@@ -394,6 +394,29 @@ TEST_F(ImagePDFWriterTest, FailuresLeaveNoPartialFile) {
   EXPECT_THROW(WriteImagesToPDFFile(io, fDir.File("no-such-folder/out.pdf")), std::runtime_error);
 }
 
+TEST_F(ImagePDFWriterTest, ImagesFillThePaperInOneDirection) {
+  struct Case {
+    std::int32_t width, height, paperWidth, paperHeight;
+    const char* placement;
+  };
+  const Case cases[] = {{1190, 500, 595, 842, "595 0 0 250 0 592 cm"},
+                        {102, 102, 612, 792, "612 0 0 612 0 180 cm"},
+                        {35, 10, 612, 792, "612 0 0 174 0 618 cm"},  // 612 / 35 * 35 is 611.99... in doubles
+                        {10, 46, 612, 792, "172 0 0 792 0 0 cm"},
+                        {5000, 1, 100, 100, "100 0 0 1 0 99 cm"},    // never thinner than one point
+                        {40, 40, 20, 20, "20 0 0 20 0 0 cm"}};
+  for (const Case& c : cases) {
+    TIOParams params;
+    params.PaperWidth = c.paperWidth;
+    params.PaperHeight = c.paperHeight;
+    TMemoryStream stream;
+    SaveImageAsPDF(stream, TIEBitmap(c.width, c.height, TIEPixelFormat::ie1g), params);
+    EXPECT_NE(stream.Data().find(std::string("stream\nq\n") + c.placement + "\n/lm1 Do\nQ\nendstream"),
+              std::string::npos)
+        << c.placement;
+  }
+}
+
 TEST_F(ImagePDFWriterTest, SingleImageFile) {
   TMemoryStream stream;
   TIEBitmap bitmap = OneBitPicture(10, 4);
