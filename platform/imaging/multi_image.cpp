@@ -48,7 +48,6 @@ void TIEMultiImage::AppendImage(TIEBitmap bitmap, const TIOParams& params) {
 
 void TIEMultiImage::AppendFromFile(const std::string& path) {
   QImageReader reader(QString::fromStdString(path));
-  reader.setAutoTransform(true);
   std::vector<TImage> read;
   // Multi-page formats step with jumpToNextImage, animations step by reading; each picture must read.
   const int count = std::max(1, reader.imageCount());

@@ -49,19 +49,31 @@ toff_t SizeProc(thandle_t handle) { return static_cast<TMemoryFile*>(handle)->Da
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-// libtiff's messages would go to standard error; the encoders answer with an exception instead.
-void SilentHandler(const char*, const char*, va_list) {}
+// libtiff's messages would go to standard error; each handle keeps its last one for the exception instead,
+// without touching the process-wide handlers that other libtiff users rely on.
+int KeepMessage(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  *static_cast<std::string*>(userData) = std::string(module ? module : "libtiff") + ": " + text;
+  return 1;
+}
 
 struct TTiffCloser {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
 
-TTiffHandle OpenMemoryTiff(TMemoryFile& file, const char* mode) {
-  TIFFSetErrorHandler(SilentHandler);
-  TIFFSetWarningHandler(SilentHandler);
-  return TTiffHandle(TIFFClientOpen("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
-                                    MapProc, UnmapProc));
+struct TOptionsFreer {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+TTiffHandle OpenMemoryTiff(TMemoryFile& file, const char* mode, std::string& message) {
+  const std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepMessage, &message);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepMessage, &message);
+  return TTiffHandle(TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                       MapProc, UnmapProc, options.get()));
 }
 
 struct TStripLayout {
@@ -77,11 +89,16 @@ std::string EncodeStrip(std::string_view rows, std::int64_t rowLength, const TSt
       static_cast<std::int64_t>(rows.size()) != rowLength * layout.Height)
     throw EIEEncoderError("image rows do not match the image size");
   TMemoryFile file;
+  std::string message;
+  const auto failure = [&message](const char* what) {
+    return EIEEncoderError(std::string(what) + " (" + message + ")");
+  };
   {
-    TTiffHandle tiff = OpenMemoryTiff(file, "w");
-    if (!tiff) throw EIEEncoderError("the TIFF encoder could not start");
+    TTiffHandle tiff = OpenMemoryTiff(file, "w", message);
+    if (!tiff) throw failure("the TIFF encoder could not start");
     TIFF* t = tiff.get();
-    bool ready = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, layout.Width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, layout.Height) &&
+    bool ready = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, layout.Width) &&
+                 TIFFSetField(t, TIFFTAG_IMAGELENGTH, layout.Height) &&
                  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, layout.BitsPerSample) &&
                  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
                  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
@@ -94,22 +111,22 @@ std::string EncodeStrip(std::string_view rows, std::int64_t rowLength, const TSt
       ready = TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, layout.Group3Options) &&
               TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0f) && TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0f) &&
               TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    if (!ready) throw EIEEncoderError("the TIFF encoder refused the image layout");
+    if (!ready) throw failure("the TIFF encoder refused the image layout");
     std::string row;
     for (std::uint32_t y = 0; y < layout.Height; ++y) {
       // libtiff may scribble on the row it is given.
       row.assign(rows.substr(y * static_cast<std::size_t>(rowLength), static_cast<std::size_t>(rowLength)));
-      if (TIFFWriteScanline(t, row.data(), y, 0) < 0) throw EIEEncoderError("the TIFF encoder failed on a row");
+      if (TIFFWriteScanline(t, row.data(), y, 0) < 0) throw failure("the TIFF encoder failed on a row");
     }
-    if (!TIFFWriteDirectory(t)) throw EIEEncoderError("the TIFF encoder could not finish");
+    if (!TIFFWriteDirectory(t)) throw failure("the TIFF encoder could not finish");
   }
   file.Position = 0;
-  TTiffHandle tiff = OpenMemoryTiff(file, "r");
-  if (!tiff) throw EIEEncoderError("the coded image could not be read back");
+  TTiffHandle tiff = OpenMemoryTiff(file, "r", message);
+  if (!tiff) throw failure("the coded image could not be read back");
   const tmsize_t size = TIFFRawStripSize(tiff.get(), 0);
-  if (size <= 0) throw EIEEncoderError("the coded image has no data");
+  if (size <= 0) throw failure("the coded image has no data");
   std::string strip(static_cast<std::size_t>(size), '\0');
-  if (TIFFReadRawStrip(tiff.get(), 0, strip.data(), size) != size) throw EIEEncoderError("the coded image is short");
+  if (TIFFReadRawStrip(tiff.get(), 0, strip.data(), size) != size) throw failure("the coded image is short");
   return strip;
 }
 

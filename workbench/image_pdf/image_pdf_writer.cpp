@@ -107,8 +107,8 @@ std::string ContentText(const TIEBitmap& bitmap, const TIOParams& params, std::s
   const std::int64_t pixelsWide = bitmap.Width();
   const std::int64_t pixelsHigh = bitmap.Height();
   const bool heightFills = paperHeight * pixelsWide <= paperWidth * pixelsHigh;
-  const std::int64_t width = std::max<std::int64_t>(1, heightFills ? paperHeight * pixelsWide / pixelsHigh : paperWidth);
-  const std::int64_t height = std::max<std::int64_t>(1, heightFills ? paperHeight : paperWidth * pixelsHigh / pixelsWide);
+  const std::int64_t width = heightFills ? std::max<std::int64_t>(1, paperHeight * pixelsWide / pixelsHigh) : paperWidth;
+  const std::int64_t height = heightFills ? paperHeight : std::max<std::int64_t>(1, paperWidth * pixelsHigh / pixelsWide);
   return "q\n" + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 " +
          std::to_string(params.PaperHeight - height) + " cm\n/lm" + std::to_string(imageNumber) + " Do\nQ";
 }

@@ -35,7 +35,8 @@ void WritePDFXrefTrailer(TStream& stream, const TIEPDFObjectList& list, const TI
   WritePDFLine(stream, "0000000000 65535 f ");
   for (const auto& object : list) {
     const std::string offset = std::to_string(object->Position);
-    if (offset.size() > kOffsetDigits) throw std::runtime_error("the PDF file is too large for its cross-reference table");
+    if (offset.size() > kOffsetDigits)
+      throw std::runtime_error("the PDF file is too large for its cross-reference table");
     WritePDFLine(stream, PadLeft(offset, kOffsetDigits, '0') + " 00000 n ");
   }
   WritePDFLine(stream, "trailer");

@@ -22,7 +22,8 @@ TEST(ProcessTest, RunProcessAnswersTheExitStatus) {
 TEST(ProcessTest, DetachedProcessRunsWithoutBeingWaitedFor) {
   test::TTempDir dir;
   const std::string mark = dir.File("mark");
-  ASSERT_TRUE(StartDetachedProcess({"sh", "-c", "while [ ! -e \"$0.go\" ]; do sleep 0.05; done; echo done > \"$0.part\" && mv \"$0.part\" \"$0\"", mark}));
+  const char* script = "while [ ! -e \"$0.go\" ]; do sleep 0.05; done; echo done > \"$0.part\" && mv \"$0.part\" \"$0\"";
+  ASSERT_TRUE(StartDetachedProcess({"sh", "-c", script, mark}));
   EXPECT_FALSE(StartDetachedProcess({"pvx-no-such-program"}));
   EXPECT_FALSE(StartDetachedProcess({}));
   // The program waits for this file, so StartDetachedProcess could not have come back had it waited.

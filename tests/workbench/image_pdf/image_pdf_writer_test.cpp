@@ -288,13 +288,17 @@ TEST_F(ImagePDFWriterTest, PicturesFromRealFilesSurviveTheRoundTrip) {
     const char* pdf;
     const char* format;  // pdfimages' option
     TIOPDFCompression compression;
+    TIEPixelFormat pixelFormat;
     double tolerance;
   };
-  const Case cases[] = {{"pdf/img-flate.pdf", "-png", kLZW, 0},
-                        {"pdf/img-ccitt.pdf", "-png", kG4, 0},
-                        {"pdf/img-ccitt.pdf", "-png", kRLE, 0},
-                        {"pdf/img-dct.pdf", "-j", kNone, 0},
-                        {"pdf/img-dct.pdf", "-j", kJPEG, 4}};
+  const auto oneBit = TIEPixelFormat::ie1g;
+  const auto colour = TIEPixelFormat::ie24RGB;
+  const Case cases[] = {{"pdf/img-flate.pdf", "-png", kLZW, colour, 0},
+                        {"pdf/img-ccitt.pdf", "-png", kG4, oneBit, 0},
+                        {"pdf/img-ccitt.pdf", "-png", kRLE, oneBit, 0},
+                        {"pdf/img-ccitt.pdf", "-png", kLZW, oneBit, 0},
+                        {"pdf/img-dct.pdf", "-j", kNone, colour, 0},
+                        {"pdf/img-dct.pdf", "-j", kJPEG, colour, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pdf);
     TTempDir dir;
@@ -309,6 +313,7 @@ TEST_F(ImagePDFWriterTest, PicturesFromRealFilesSurviveTheRoundTrip) {
     images.AppendFromFile(picture);
     ASSERT_EQ(images.ImageCount(), 1);
     const TIEBitmap& bitmap = images.Bitmap(0);
+    EXPECT_EQ(bitmap.PixelFormat(), c.pixelFormat);
     images.Params(0) = ParamsFor(bitmap, c.compression);
     images.Params(0).JPEG_Quality = 95;
     const std::string pdf = Write(images);
