@@ -1,0 +1,25 @@
+// The desktop's shell services: opening a file, folder or address with the preferred application
+// (xdg-open), and handing a mail to the user's mail composer (xdg-email). Texts are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pvx {
+
+// Opens the target without waiting; false when the desktop's opener is not installed.
+bool OpenWithDesktop(const std::string& target);
+
+struct TMailDraft {
+  std::string Recipient;  // an address, or empty to let the user choose in the composer
+  std::string Subject;
+  std::string Body;
+  std::vector<std::string> Attachments;  // paths of files
+};
+
+enum class TMailResult { Sent, ComposerMissing, AttachmentMissing, Failed };
+
+// Opens the composer with the draft and waits until the composer has taken it.
+TMailResult ComposeMail(const TMailDraft& draft);
+
+}  // namespace pvx
