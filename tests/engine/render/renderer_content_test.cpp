@@ -1,0 +1,129 @@
+// The interpreter loop, paths, painting, clipping, line style and the state stack, checked on the pixels
+// of small built pages (100 x 100 points at 72 DPI: one pixel per point, y down).
+#include <gtest/gtest.h>
+
+#include "tests/engine/render/render_test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::TRenderedDocument;
+
+// A five-pointed star around (50, 50) drawn through every second corner: its middle has winding number 2.
+constexpr const char* kStar = "50 90 m 73.5 17.6 l 12 64.7 l 88 64.7 l 26.5 17.6 l h ";
+
+struct TPixelCase {
+  const char* Name;
+  std::string Content;
+  double X, Y;
+  std::uint32_t Expected;
+};
+
+class PixelTest : public testing::TestWithParam<TPixelCase> {};
+
+TEST_P(PixelTest, PaintsTheExpectedColour) {
+  const TPixelCase& c = GetParam();
+  TRenderedDocument page{test::TPageParts(c.Content)};
+  ASSERT_TRUE(page.Loaded);
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_TRUE(test::Near(page.At(c.X, c.Y), c.Expected))
+      << std::hex << page.At(c.X, c.Y) << " instead of " << c.Expected;
+}
+
+const TPixelCase kPixelCases[] = {
+    {"RectangleFill", "1 0 0 rg 10 10 80 80 re f", 50, 50, test::kRed},
+    {"OutsideTheFill", "1 0 0 rg 10 10 80 80 re f", 5, 5, test::kWhite},
+    {"UpperCaseF", "0 0 1 rg 10 10 80 80 re F", 50, 50, test::kBlue},
+    {"Stroke", "0 0 1 RG 10 w 10 50 m 90 50 l S", 50, 50, test::kBlue},
+    {"BesideTheStroke", "0 0 1 RG 10 w 10 50 m 90 50 l S", 50, 65, test::kWhite},
+    {"NonzeroFillsTheMiddle", std::string("1 0 0 rg ") + kStar + "f", 50, 50, test::kRed},
+    {"EvenOddLeavesTheMiddle", std::string("1 0 0 rg ") + kStar + "f*", 50, 50, test::kWhite},
+    {"EvenOddFillsThePoints", std::string("1 0 0 rg ") + kStar + "f*", 50, 82, test::kRed},
+    {"FillAndStrokeFills", "1 0 0 rg 0 0 1 RG 4 w 20 20 60 60 re B", 50, 50, test::kRed},
+    {"FillAndStrokeStrokes", "1 0 0 rg 0 0 1 RG 4 w 20 20 60 60 re B", 20, 50, test::kBlue},
+    {"ClosingStroke", "0 0 1 RG 4 w 20 20 m 80 20 l 80 80 l s", 50, 50 + 0.5, test::kBlue},
+    {"CurveFill", "0 1 0 rg 10 50 m 10 100 90 100 90 50 c h f", 50, 70, test::kGreen},
+    {"EndPathPaintsNothing", "1 0 0 rg 10 10 80 80 re n", 50, 50, test::kWhite},
+    {"ClipKeepsInside", "20 20 60 60 re W n 1 0 0 rg 0 0 100 100 re f", 50, 50, test::kRed},
+    {"ClipCutsOutside", "20 20 60 60 re W n 1 0 0 rg 0 0 100 100 re f", 10, 10, test::kWhite},
+    {"QRestoresTheClip", "q 20 20 60 60 re W n Q 0 0 1 rg 0 0 100 100 re f", 10, 10, test::kBlue},
+    {"EvenOddClipHole", "10 10 80 80 re 30 30 40 40 re W* n 1 0 0 rg 0 0 100 100 re f", 50, 50, test::kWhite},
+    {"EvenOddClipRing", "10 10 80 80 re 30 30 40 40 re W* n 1 0 0 rg 0 0 100 100 re f", 20, 50, test::kRed},
+    {"DashOn", "0 g 10 w [20 20] 0 d 0 50 m 100 50 l S", 10, 50, test::kBlack},
+    {"DashOff", "0 g 10 w [20 20] 0 d 0 50 m 100 50 l S", 30, 50, test::kWhite},
+    // An odd dash array repeats: [20] is [20 20].
+    {"OddDashOff", "0 g 10 w [20] 0 d 0 50 m 100 50 l S", 30, 50, test::kWhite},
+    {"DashPhase", "0 g 10 w [20 20] 20 d 0 50 m 100 50 l S", 30, 50, test::kBlack},
+    {"ZeroLengthRoundCap", "0 g 1 J 20 w 50 50 m 50 50 l S", 50, 50, test::kBlack},
+    {"CmScales", "1 0 0 rg 2 0 0 2 0 0 cm 30 30 10 10 re f", 75, 75, test::kRed},
+    {"QRestoresTheMatrix", "q 2 0 0 2 0 0 cm Q 1 0 0 rg 30 30 10 10 re f", 75, 75, test::kWhite},
+    {"ExtraOperandsStayBelow", "0 0 1 rg 5 10 10 80 80 re f", 50, 50, test::kBlue},
+    {"LastTokenWithoutBlank", "1 0 0 rg 0 0 100 100 re f", 50, 50, test::kRed},
+    {"UnbalancedRestores", "Q Q Q 1 0 0 rg 0 0 100 100 re f", 50, 50, test::kRed},
+    {"UnknownOperatorsPushed", "BX foo EX 1 0 0 rg ri 0 0 100 100 re f", 50, 50, test::kRed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Content, PixelTest, testing::ValuesIn(kPixelCases),
+                         [](const testing::TestParamInfo<TPixelCase>& info) { return info.param.Name; });
+
+TEST(RendererContent, QRestoresTheMatrixOfItsQ) {
+  TRenderedDocument page{test::TPageParts("1 0 0 1 50 50 cm q 2 0 0 2 0 0 cm Q")};
+  TPDFPicasso canvas;
+  page.Renderer.Matrix = {1, 0, 0, 1, 0, 0};
+  page.Renderer.ExecuteContent(&canvas, page.Document.PageTree().GetPage(1), nullptr, {});
+  const TPDFMatrix& m = page.Renderer.Matrix;
+  EXPECT_EQ(m.a, 1);
+  EXPECT_EQ(m.d, 1);
+  EXPECT_EQ(m.e, 50);
+  EXPECT_EQ(m.f, 50);
+}
+
+TEST(RendererContent, EmptyAndOneCharacterContentsDrawNothing) {
+  for (const char* content : {"", "f", " "}) {
+    TRenderedDocument page{test::TPageParts(content)};
+    page.Render();
+    EXPECT_EQ(page.Renderer.LastError, "");
+    EXPECT_EQ(page.At(50, 50), test::kWhite) << content;
+  }
+}
+
+TEST(RendererContent, HiddenZeroWidthLineShowsAsThinnestLine) {
+  // A zero width is one device pixel: at 150 DPI the line is still painted.
+  TRenderedDocument page{test::TPageParts("0 g 0 w 0 50.2 m 100 50.2 l S")};
+  page.Render(1, 150);
+  bool dark = false;
+  for (std::int32_t y = 100; y <= 110; ++y) dark = dark || page.Pixel(100, y) != test::kWhite;
+  EXPECT_TRUE(dark);
+}
+
+// Content that would make a careless interpreter crash, hang or run out of memory ends quietly.
+TEST(RendererContent, HostileContentEndsQuietly) {
+  std::string manyStates;
+  for (int i = 0; i < 20000; ++i) manyStates += "q ";
+  std::string manyOperands;
+  for (int i = 0; i < 200000; ++i) manyOperands += "1 ";
+  const std::string contents[] = {
+      manyStates + "1 0 0 rg 0 0 100 100 re f",
+      manyOperands + "1 0 0 rg 0 0 100 100 re f",
+      "1e308 0 0 1e308 0 0 cm 0 0 1 1 re f 99999999999999999999999999999999999999 0 m 1 1 l S",
+      "0 0 0 0 0 0 cm 0 0 10 10 re f 1 0 0 1 0 0 cm",
+      "(unterminated string",
+      "<414243",
+      "[1 2 3",
+      "[1 2] 0 d [",
+      "BI /W 10 /H 10 /BPC 8 /CS /G ID abc",
+      std::string("\x00\xFF\x80 q (\\\\) Tj ] ] > >> <<", 26),
+      "/F9 12 Tf (x) Tj /Im9 Do /Sh9 sh /GS9 gs /CS9 cs 0.5 sc /P9 scn BT ET EMC EMC BDC BMC",
+      "-5 w 1e300 M [1e300 -1e300] 1e300 d 0 0 m 100 100 l S",
+  };
+  for (const std::string& content : contents) {
+    TRenderedDocument page{test::TPageParts(content)};
+    ASSERT_TRUE(page.Loaded);
+    page.Render();
+    EXPECT_EQ(page.Renderer.LastError, "") << content.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace pvx
