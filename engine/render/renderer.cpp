@@ -87,7 +87,11 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   LastError.clear();
   if (!owner) return;
   if (fDepth == 0) fNestedRuns = 0;
-  const char* refusal = fDepth >= kMaxRunDepth                           ? "content nested too deeply"
+  bool running = false;
+  for (const TRun* outer = fRun; outer && !running; outer = outer->Outer)
+    running = outer->Owner == owner && outer->Procedure == contentText;
+  const char* refusal = running                                          ? "content that runs itself"
+                        : fDepth >= kMaxRunDepth                         ? "content nested too deeply"
                         : fDepth > 0 && ++fNestedRuns > kMaxNestedRuns ? "too many nested contents"
                                                                        : nullptr;
   if (refusal) {
@@ -96,7 +100,10 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
     return;
   }
   TRun run;
+  run.Outer = fRun;
   run.Canvas = canvas;
+  run.Owner = owner;
+  run.Procedure = contentText;
   TRun* outer = fRun;
   fRun = &run;
   ++fDepth;

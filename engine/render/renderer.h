@@ -89,12 +89,12 @@ struct TPDFImageCacheEntry {
 };
 using TPDFImageCollection = std::vector<TPDFImageCacheEntry>;
 
-// Nested runs (forms in forms, glyph procedures, appearances) deeper than this are not run: content that
-// calls itself ends here instead of exhausting the stack.
+// Nested runs (forms in forms, glyph procedures, appearances) deeper than this are not run, nor is a run of
+// content that is already running further out (a form that contains itself).
 inline constexpr int kMaxRunDepth = 24;
 // A page's nested runs in all: content whose forms or glyphs call one another several times per level
 // would otherwise multiply into billions of runs.
-inline constexpr std::int64_t kMaxNestedRuns = 200000;
+inline constexpr std::int64_t kMaxNestedRuns = 50000;
 // More saved states than this are not kept: a q beyond it saves nothing, so that content of endless q
 // cannot exhaust memory.
 inline constexpr std::size_t kMaxSavedStates = 10000;
@@ -175,8 +175,11 @@ public:
 private:
   // What one run of ExecuteContent keeps.
   struct TRun {
+    TRun* Outer = nullptr;
     TPDFPicasso* Canvas = nullptr;
     TPDFObject* Owner = nullptr;
+    // The glyph procedure a Type 3 run was given.
+    std::string_view Procedure;
     std::string Content;
     std::size_t Position = 1;  // 1-based
     TPDFDictionary* Resources = nullptr;
