@@ -350,7 +350,7 @@ void TPDFRenderer::RestoreGraphicsState(bool selectFont) {
   if (selectFont) SelectStateFont();
 }
 
-void TPDFRenderer::ConcatMatrix() {
+TPDFMatrix TPDFRenderer::PopMatrix() {
   TPDFMatrix m;
   m.f = PopNumber();
   m.e = PopNumber();
@@ -358,8 +358,12 @@ void TPDFRenderer::ConcatMatrix() {
   m.c = PopNumber();
   m.b = PopNumber();
   m.a = PopNumber();
+  return m;
+}
+
+void TPDFRenderer::ConcatMatrix() {
   // EPS output keeps the matrix too: its paths arrive transformed, as on every generic canvas.
-  Matrix = MultiplyMatrix(m, Matrix);
+  Matrix = MultiplyMatrix(PopMatrix(), Matrix);
   fRun->State.Matrix = Matrix;
 }
 
@@ -369,17 +373,24 @@ TPDFGenericCanvas* TPDFRenderer::PathTarget() const {
   return Kind == TPDFRenderKind::EPS ? EPSCanvas : fRun->Canvas;
 }
 
+TPDFPoint TPDFRenderer::PopPoint() {
+  const double y = PopNumber();
+  const double x = PopNumber();
+  return TransformPoint({x, y});
+}
+
+void TPDFRenderer::OpenPath(TPDFGenericCanvas& target) {
+  if (fRun->PathOpen) return;
+  fRun->PathOpen = true;
+  target.BeginPath();
+}
+
 void TPDFRenderer::DoMoveTo() {
   TRun& run = *fRun;
   TPDFGenericCanvas* target = PathTarget();
-  const double y = PopNumber();
-  const double x = PopNumber();
-  const TPDFPoint p = TransformPoint({x, y});
+  const TPDFPoint p = PopPoint();
   if (!target) return;
-  if (!run.PathOpen) {
-    run.PathOpen = true;
-    target->BeginPath();
-  }
+  OpenPath(*target);
   target->MoveTo(p.x, p.y);
   run.State.CurrentX = p.x;
   run.State.CurrentY = p.y;
@@ -388,9 +399,7 @@ void TPDFRenderer::DoMoveTo() {
 void TPDFRenderer::DoLineTo() {
   TRun& run = *fRun;
   TPDFGenericCanvas* target = PathTarget();
-  const double y = PopNumber();
-  const double x = PopNumber();
-  const TPDFPoint p = TransformPoint({x, y});
+  const TPDFPoint p = PopPoint();
   if (!target) return;
   if (p.x == run.State.CurrentX && p.y == run.State.CurrentY) {
     // A zero-length segment still shows its caps.
@@ -406,17 +415,11 @@ void TPDFRenderer::DoLineTo() {
 void TPDFRenderer::DoCurve(char kind) {
   TRun& run = *fRun;
   TPDFGenericCanvas* target = PathTarget();
-  const double y3 = PopNumber();
-  const double x3 = PopNumber();
-  const double yc = PopNumber();
-  const double xc = PopNumber();
+  const TPDFPoint p3 = PopPoint();
+  TPDFPoint p2 = PopPoint();
   TPDFPoint p1{run.State.CurrentX, run.State.CurrentY};
-  TPDFPoint p2 = TransformPoint({xc, yc});
-  const TPDFPoint p3 = TransformPoint({x3, y3});
   if (kind == 'c') {
-    const double y1 = PopNumber();
-    const double x1 = PopNumber();
-    p1 = TransformPoint({x1, y1});
+    p1 = PopPoint();
   } else if (kind == 'y') {
     p1 = p2;
     p2 = p3;
@@ -439,10 +442,7 @@ void TPDFRenderer::DoRectangle() {
   const double y = PopNumber();
   const double x = PopNumber();
   if (!target) return;
-  if (!run.PathOpen) {
-    run.PathOpen = true;
-    target->BeginPath();
-  }
+  OpenPath(*target);
   const TPDFPoint p = TransformPoint({x, y});
   target->MoveTo(p.x, p.y);
   for (const TPDFPoint& corner : {TPDFPoint{x + w, y}, TPDFPoint{x + w, y + h}, TPDFPoint{x, y + h}}) {
@@ -490,7 +490,7 @@ void TPDFRenderer::ClipToRectangle(double x1, double y1, double x2, double y2) {
   TRun& run = *fRun;
   TPDFGenericCanvas* target = PathTarget();
   if (target) {
-    if (!run.PathOpen) target->BeginPath();
+    OpenPath(*target);
     bool first = true;
     for (const TPDFPoint& corner : {TPDFPoint{x1, y1}, TPDFPoint{x1, y2}, TPDFPoint{x2, y2}, TPDFPoint{x2, y1}}) {
       const TPDFPoint p = TransformPoint(corner);

@@ -26,6 +26,7 @@ class TBitmap;
 class TMetafile;
 class TStream;
 class TPDFFontCollection;
+class TPDFFontCollectionData;
 class TPDFTextFunnel;
 class TPDFImageDecoder;
 class TPDFSeparationColorSpace;
@@ -212,6 +213,12 @@ private:
   // Graphics state, paths, painting, clipping and line style.
   void SaveGraphicsState();
   void RestoreGraphicsState(bool selectFont);
+  // Six numbers popped as the matrix a b c d e f (f on top).
+  TPDFMatrix PopMatrix();
+  // Two numbers popped as a point (y on top), transformed into device space.
+  TPDFPoint PopPoint();
+  // Begins a path on the target when none is open.
+  void OpenPath(TPDFGenericCanvas& target);
   void ConcatMatrix();
   void PathPoint(void (TPDFGenericCanvas::*operation)(double, double), double x, double y);
   void DoMoveTo();
@@ -249,6 +256,11 @@ private:
   void DrawTextOutlines();
   void DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y);
   void PaintTextPath();
+  // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
+  // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
+  double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
+  // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
+  static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
   void FeedTextFunnel();
 
   // XObjects, inline images and marked content (renderer_xobjects.cpp).

@@ -57,14 +57,7 @@ void TPDFRenderer::DoTextOperator(std::string_view op) {
     state.TextMatrix = state.TextLineMatrix;
     if (op == "TD") state.Leading = -ty;
   } else if (op == "Tm") {
-    TPDFMatrix m;
-    m.f = PopNumber();
-    m.e = PopNumber();
-    m.d = PopNumber();
-    m.c = PopNumber();
-    m.b = PopNumber();
-    m.a = PopNumber();
-    state.TextMatrix = state.TextLineMatrix = m;
+    state.TextMatrix = state.TextLineMatrix = PopMatrix();
   } else if (op == "T*") {
     nextLine();
   } else if (op == "Tj") {
@@ -131,13 +124,9 @@ void TPDFRenderer::DrawTextOutlines() {
     ~TRestoreMatrix() { Target = Saved; }
   } restoreMatrix{Matrix, saved};
 
-  const double units = type3 ? 1 : 1000;
+  const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
   const double horizontal = state.HorizontalScaling / 100;
-  Matrix = MultiplyMatrix(state.TextMatrix, Matrix);
-  if (type3) Matrix = MultiplyMatrix(type3->FontMatrix, Matrix);
-  const double k = state.FontSize / units;
-  Matrix = MultiplyMatrix(TPDFMatrix{k * horizontal, 0, 0, k, 0, 0}, Matrix);
   const double rise = state.TextRise * units / size;
   const std::int32_t fontNumber = font->ObjectNumber;
 
@@ -166,11 +155,7 @@ void TPDFRenderer::DrawTextOutlines() {
                                                                static_cast<std::uint8_t>(map[at + 1])
                                                          : code;
           double advance = units;
-          if (font->CIDWidths) {
-            std::int32_t index = font->CIDWidths->IndexOf("CID:" + std::to_string(code));
-            if (index < 0) index = font->CIDWidths->IndexOf(kDefaultWidthEntry);
-            if (index >= 0) advance = CIDWidthAt(*font->CIDWidths, index) + state.CharSpacing * units / size;
-          }
+          if (FindCIDWidth(*font, code, advance)) advance += state.CharSpacing * units / size;
           drawGlyph("GID:" + std::to_string(glyph), t);
           t += advance;
         }
@@ -196,6 +181,25 @@ void TPDFRenderer::DrawTextOutlines() {
   Matrix = saved;
   run.ArrayCount = 0;
   PaintTextPath();
+}
+
+double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
+  const TPDFGraphicsState& state = fRun->State;
+  const double units = type3 ? 1 : 1000;
+  Matrix = MultiplyMatrix(state.TextMatrix, Matrix);
+  if (type3) Matrix = MultiplyMatrix(type3->FontMatrix, Matrix);
+  const double k = state.FontSize / units;
+  Matrix = MultiplyMatrix(TPDFMatrix{k * state.HorizontalScaling / 100, 0, 0, k, 0, 0}, Matrix);
+  return units;
+}
+
+bool TPDFRenderer::FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width) {
+  if (!font.CIDWidths) return false;
+  std::int32_t index = font.CIDWidths->IndexOf("CID:" + std::to_string(code));
+  if (index < 0) index = font.CIDWidths->IndexOf(kDefaultWidthEntry);
+  if (index < 0) return false;
+  width = CIDWidthAt(*font.CIDWidths, index);
+  return true;
 }
 
 void TPDFRenderer::DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/pdf_numbers.h"
-#include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/text_funnel.h"
 #include "engine/fonts/type3_rasterizer.h"
@@ -46,12 +45,9 @@ void TPDFRenderer::FeedTextFunnel() {
     ~TRestoreMatrix() { Target = Saved; }
   } restoreMatrix{Matrix, Matrix};
 
-  const double units = type3 ? 1 : 1000;
+  const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
   const double horizontal = state.HorizontalScaling / 100;
-  Matrix = MultiplyMatrix(state.TextMatrix, Matrix);
-  if (type3) Matrix = MultiplyMatrix(type3->FontMatrix, Matrix);
-  Matrix = MultiplyMatrix(TPDFMatrix{state.FontSize / units * horizontal, 0, 0, state.FontSize / units, 0, 0}, Matrix);
   const TPDFPoint origin = TransformPoint({0, 0});
   const TPDFPoint top = TransformPoint({0, units});
   const double deviceSize = std::hypot(top.x - origin.x, top.y - origin.y);
@@ -92,6 +88,15 @@ void TPDFRenderer::FeedTextFunnel() {
     pendingAdvances.clear();
   };
 
+  // With SplitAtBlanks a blank ends the pending run and starts no run of its own.
+  const auto endAtBlank = [&](bool blank, double width) {
+    if (!blank || !split) return false;
+    if (!pending.empty()) emitPending(advance - runStart - lastSpacing);
+    funnel.SetJoinAllowed(!split);
+    runStart = advance + width;
+    return true;
+  };
+
   for (const std::string_view operand : operands) {
     if (operand.empty()) continue;
     if (operand.front() != '(' && operand.front() != '<') {
@@ -129,28 +134,19 @@ void TPDFRenderer::FeedTextFunnel() {
         const bool blank = text == u" ";
         lastSpacing = 0;
         double width = units;
-        if (font->CIDWidths) {
-          std::int32_t index = font->CIDWidths->IndexOf("CID:" + std::to_string(codes[i]));
-          if (index < 0) index = font->CIDWidths->IndexOf(kDefaultWidthEntry);
-          if (index >= 0) {
-            lastSpacing = state.CharSpacing * units / size;
-            width = CIDWidthAt(*font->CIDWidths, index) + lastSpacing;
-          }
+        if (FindCIDWidth(*font, codes[i], width)) {
+          lastSpacing = state.CharSpacing * units / size;
+          width += lastSpacing;
         }
-        if (blank && !pending.empty() && split) {
-          emitPending(advance - runStart - lastSpacing);
-          funnel.SetJoinAllowed(!split);
-          runStart = advance + width;
-        } else if (blank && pending.empty() && split) {
-          funnel.SetJoinAllowed(!split);
-          runStart = advance + width;
-        } else if (state.CharSpacing > 1) {
-          funnel.SetJoinAllowed(blank ? !split : true);
-          emitOwnRun(text, advance - runStart + width);
-          funnel.SetJoinAllowed(!split);
-          runStart = advance + width;
-        } else {
-          append(text);
+        if (!endAtBlank(blank, width)) {
+          if (state.CharSpacing > 1) {
+            funnel.SetJoinAllowed(blank ? !split : true);
+            emitOwnRun(text, advance - runStart + width);
+            funnel.SetJoinAllowed(!split);
+            runStart = advance + width;
+          } else {
+            append(text);
+          }
         }
         advance += width;
       }
@@ -166,21 +162,17 @@ void TPDFRenderer::FeedTextFunnel() {
           emitPending(advance - runStart);
           funnel.SetJoinAllowed(true);
           runStart = advance + width;
-        } else if (blank && !pending.empty() && split) {
-          emitPending(advance - runStart - lastSpacing);
-          funnel.SetJoinAllowed(!split);
-          runStart = advance + width;
-        } else if (blank && pending.empty() && split) {
-          funnel.SetJoinAllowed(!split);
-          runStart = advance + width;
-        } else if (state.CharSpacing > 1) {
-          emitOwnRun(text, advance - runStart + width);
-          funnel.SetJoinAllowed(true);
-          runStart = advance + width;
-        } else if (state.WordSpacing > 1 && blank) {
-          runStart = advance + width;
-        } else {
-          append(text);
+        } else if (!endAtBlank(blank, width)) {
+          if (state.CharSpacing > 1) {
+            emitOwnRun(text, advance - runStart + width);
+            funnel.SetJoinAllowed(true);
+            runStart = advance + width;
+          } else if (state.WordSpacing > 1 && blank) {
+            // The blank starts no run.
+            runStart = advance + width;
+          } else {
+            append(text);
+          }
         }
         advance += width;
       }
