@@ -85,9 +85,6 @@ void TPDFRenderer::RenderPage() {
     ExecuteContent(Painter.get(), PageDict, nullptr, {});
     return;
   }
-  // Printer output: the printer job's canvas, printable area and device matrix are plugged in here.
-  if (Kind == TPDFRenderKind::Printer) return;
-
   TCanvas* canvas = nullptr;
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
   switch (Kind) {
@@ -107,6 +104,11 @@ void TPDFRenderer::RenderPage() {
       OutputWidth = Metafile->Width();
       OutputHeight = Metafile->Height();
       break;
+    case TPDFRenderKind::Printer:
+      canvas = PrinterCanvas;
+      OutputWidth = PrinterPage.PhysicalWidth;
+      OutputHeight = PrinterPage.PhysicalHeight;
+      break;
     default:
       OutputWidth = PixelSize(w, DPI);
       OutputHeight = PixelSize(h, DPI);
@@ -118,8 +120,9 @@ void TPDFRenderer::RenderPage() {
   if (rotation == 90) rotate = {0, -1, 1, 0, 0, h};
   else if (rotation == 180) rotate = {-1, 0, 0, -1, w, h};
   else if (rotation == 270) rotate = {0, 1, -1, 0, w, 0};
-  Matrix = MultiplyMatrix(MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate),
-                          TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight)});
+  Matrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate);
+  if (Kind == TPDFRenderKind::Printer) Matrix = MultiplyMatrix(Matrix, PrinterPlacement(w, h));
+  else Matrix = MultiplyMatrix(Matrix, TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight)});
 
   Painter = std::make_unique<TPDFPicasso>();
   struct TFreePainter {
@@ -145,6 +148,43 @@ void TPDFRenderer::RenderPage() {
   BaseMatrix = Matrix;
   ExecuteContent(Painter.get(), PageDict, nullptr, {});
   if (Kind == TPDFRenderKind::HTML) Painter->EndHTML(OutputWidth, OutputHeight);
+}
+
+TPDFMatrix TPDFRenderer::PrinterPlacement(double w, double h) const {
+  const double s = DPI / 72;
+  const TPDFPrinterPage& page = PrinterPage;
+  const double printableWidth = page.PageWidth / s, printableHeight = page.PageHeight / s;
+  const double physicalWidth = page.PhysicalWidth / s, physicalHeight = page.PhysicalHeight / s;
+  const double offsetX = page.OffsetX / s, offsetY = page.OffsetY / s;
+  const bool crosswise = (w > h && page.PageWidth < page.PageHeight) || (w < h && page.PageWidth > page.PageHeight);
+  const bool turned = PrintAutoRotate && crosswise;
+  double scale = 1;
+  if (PrintScaling == 1 || PrintScaling == 2) {
+    scale = turned ? std::min(printableWidth / h, printableHeight / w) : std::min(printableWidth / w, printableHeight / h);
+    if (PrintScaling == 2) scale = std::min(scale, 1.0);
+  }
+  const double placedWidth = w * scale, placedHeight = h * scale;
+  // The distance from the sheet's bottom edge to the printable area's.
+  const double bottomMargin = physicalHeight - printableHeight - offsetY;
+  TPDFMatrix placement{1, 0, 0, 1, 0, 0};
+  if (!PrintAutoRotate && PrintScaling == 0) {
+    placement.f = physicalHeight - placedHeight;
+  } else if (turned) {
+    const double v = scale != 1 ? (placedWidth - printableHeight) / 2 - offsetX : (placedWidth - physicalHeight) / 2;
+    const double u = scale != 1 ? (placedHeight - printableWidth) / 2 - bottomMargin : (placedHeight - physicalWidth) / 2;
+    // A quarter turn: (x, y) goes to (H' - U - y, x - V).
+    placement = {0, 1, -1, 0, placedHeight - u, -v};
+  } else if (!PrintAutoRotate || scale != 1) {
+    placement.e = -((placedWidth - printableWidth) / 2 - offsetX);
+    placement.f = -((placedHeight - printableHeight) / 2 - bottomMargin);
+  } else {
+    placement.e = -(placedWidth - physicalWidth) / 2;
+    placement.f = -(placedHeight - physicalHeight) / 2;
+  }
+  const TPDFMatrix scaling{scale, 0, 0, scale, 0, 0};
+  const TPDFMatrix device{s, 0, 0, -s, -static_cast<double>(page.OffsetX),
+                          static_cast<double>(OutputHeight - page.OffsetY)};
+  return MultiplyMatrix(MultiplyMatrix(scaling, placement), device);
 }
 
 // ---- Entry points ----

@@ -23,6 +23,7 @@
 namespace pvx {
 
 class TBitmap;
+class TCanvas;
 class TMetafile;
 class TStream;
 class TPDFFontCollection;
@@ -81,6 +82,17 @@ struct TPDFGraphicsState {
   std::vector<double> DashArray;
 };
 
+// The page of a printer in device pixels: the printable area, the physical sheet and the printable area's
+// offset on the sheet.
+struct TPDFPrinterPage {
+  std::int32_t PageWidth = 0;
+  std::int32_t PageHeight = 0;
+  std::int32_t PhysicalWidth = 0;
+  std::int32_t PhysicalHeight = 0;
+  std::int32_t OffsetX = 0;
+  std::int32_t OffsetY = 0;
+};
+
 // One decoded image kept for the renderer's life, found again by its reference.
 struct TPDFImageCacheEntry {
   // Object number in the low 32 bits, generation in the high 32 bits.
@@ -123,6 +135,9 @@ public:
 
   // Page set-up (page_render.cpp): renders PageDict onto the output of Kind.
   void RenderPage();
+  // Kind 4: the page's scaling, turn and place on the printer sheet, after the page box and rotation,
+  // down to device pixels of the printable area; w and h are the rotated page's size in points.
+  TPDFMatrix PrinterPlacement(double w, double h) const;
   void SetEMFPlusStream(TStream* stream) { EMFPlusStream = stream; }
   void SetHTMLStream(TStream* stream) { HTMLStream = stream; }
 
@@ -153,6 +168,10 @@ public:
   std::uint8_t PrintScaling = 0;
   bool PrintAutoRotate = false;
   std::unique_ptr<TPDFSimpleColorManager> ColorManager;
+  // Kind 4: the canvas and page of the printer job (TPVXPrinter's Canvas, PageWidth, PageHeight and
+  // device capabilities), set by the print entry point for every page; the canvas is not owned.
+  TCanvas* PrinterCanvas = nullptr;
+  TPDFPrinterPage PrinterPage;
   TPDFImageCollection ImageCache;
   std::uint64_t ImageCacheBytes = 0;
   std::int32_t OutputWidth = 0;

@@ -2,6 +2,7 @@
 // formats, checked against pdftoppm where placement matters and against the formats' own signatures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "engine/core/text_strings.h"
@@ -206,6 +207,79 @@ TEST(PageRender, HostileOutputRequestsFailClearly) {
             1);
   EXPECT_ANY_THROW(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatPNG, 0, u"/nonexistent/folder/p.png",
                                       DefaultGDIPlusSettings(), errorText, {}));
+}
+
+}  // namespace
+}  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// A "printer" whose printable area is a bitmap: a 300 x 400 pixel sheet at 72 DPI, printable but for
+// margins all round.
+struct TPaperPrint {
+  TPaperPrint(const std::string& mediaBox, const std::string& pageEntries, std::uint8_t scaling, bool autoRotate,
+              std::int32_t margin = 0)
+      : Paper(300 - 2 * margin, 400 - 2 * margin, TPixelFormat::pf32bit),
+        Page([&] {
+          test::TPageParts parts("1 0 0 rg 0 0 100 100 re f");
+          parts.MediaBox = mediaBox;
+          parts.PageEntries = pageEntries;
+          return parts;
+        }()) {
+    Page.Renderer.PrinterCanvas = &Paper.Canvas();
+    Page.Renderer.PrinterPage = {300 - 2 * margin, 400 - 2 * margin, 300, 400, margin, margin};
+    Page.Renderer.PrintScaling = scaling;
+    Page.Renderer.PrintAutoRotate = autoRotate;
+    Page.Render(1, 72, TPDFRenderKind::Printer);
+  }
+
+  bool Red(std::int32_t x, std::int32_t y) const { return test::Near(Paper.PixelColor(x, y) & 0xFFFFFF, test::kRed); }
+
+  // The bounds of the red pixels: left, top, right, bottom (inclusive), all -1 when there are none.
+  std::array<std::int32_t, 4> RedBounds() const {
+    std::array<std::int32_t, 4> bounds{-1, -1, -1, -1};
+    for (std::int32_t y = 0; y < Paper.Height(); ++y)
+      for (std::int32_t x = 0; x < Paper.Width(); ++x)
+        if (Red(x, y)) {
+          if (bounds[0] < 0 || x < bounds[0]) bounds[0] = x;
+          if (bounds[1] < 0) bounds[1] = y;
+          bounds[2] = std::max(bounds[2], x);
+          bounds[3] = y;
+        }
+    return bounds;
+  }
+
+  TBitmap Paper;
+  TRenderedDocument Page;
+};
+
+using TBounds = std::array<std::int32_t, 4>;
+
+TEST(PagePrint, ScalingAndPlacement) {
+  // Actual size: the page at the sheet's top left corner.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 0, false).RedBounds(), (TBounds{0, 0, 99, 99}));
+  // Shrink only: a small page keeps its size and is centred.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 2, false).RedBounds(), (TBounds{100, 150, 199, 249}));
+  // Fit: enlarged by 3 to the sheet's width and centred vertically.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 1, false).RedBounds(), (TBounds{0, 50, 299, 349}));
+  // Margins: the device pixels start at the printable area's corner.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 0, false, 10).RedBounds(), (TBounds{0, 0, 89, 89}));
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 2, false, 10).RedBounds(), (TBounds{90, 140, 189, 239}));
+}
+
+TEST(PagePrint, LandscapePagesTurnOrFit) {
+  // A 200 x 100 page, red on its left half, on a portrait sheet: turned a quarter and scaled by 2, the red
+  // half lies at the bottom.
+  const TPaperPrint turned("[0 0 200 100]", "", 1, true);
+  EXPECT_EQ(turned.RedBounds(), (TBounds{50, 200, 249, 399}));
+  // Without turning it is fitted across the width, 1.5 times, centred.
+  const TPaperPrint fitted("[0 0 200 100]", "", 1, false);
+  EXPECT_EQ(fitted.RedBounds(), (TBounds{0, 125, 149, 274}));
+  // A page rotated by /Rotate prints as an unrotated page of its rotated size: the red square, at the
+  // bottom left of the unrotated 100 x 200 page, comes to the top left.
+  const TPaperPrint rotated("[0 0 100 200]", "/Rotate 90", 1, false);
+  EXPECT_EQ(rotated.RedBounds(), (TBounds{0, 125, 149, 274}));
 }
 
 }  // namespace

@@ -127,3 +127,60 @@ TEST(RendererContent, HostileContentEndsQuietly) {
 
 }  // namespace
 }  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// Random sequences of operators and operands over resources of every kind: nothing may crash (the
+// sanitizers watch), hang or leave the renderer unable to draw the next page.
+TEST(RendererContent, RandomContentNeverBreaksTheRenderer) {
+  const char* vocabulary[] = {
+      "q", "Q", "cm", "w", "J", "j", "M", "d", "gs", "m", "l", "c", "v", "y", "h", "re", "S", "s", "f", "f*",
+      "B", "b*", "n", "W", "W*", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg", "K", "k", "sh",
+      "BT", "ET", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td", "TD", "Tm", "T*", "Tj", "TJ", "'", "\"", "[",
+      "]", "Do", "BI", "ID", "EI", "BMC", "BDC", "EMC", "d0", "d1", "0", "1", "-1", "0.5", "100", "-1e9", "1e30",
+      "3.5", "/F1", "/T3", "/Fm", "/Im", "/Sh", "/GS", "/Sep", "/Pattern", "/DeviceRGB", "/OC", "/Off", "(a)",
+      "(ab c)", "<61>", "(", ")", "<", ">", "<<", ">>", "/W", "/H", "/BPC", "/CS", "/G",
+  };
+  const std::string resources =
+      "<< /Font << /F1 5 0 R /T3 6 0 R >> /XObject << /Fm 8 0 R /Im 9 0 R >> /Shading << /Sh 10 0 R >> "
+      "/ExtGState << /GS << /LW 2 /ca 0.5 /Font [5 0 R 12] >> >> "
+      "/ColorSpace << /Sep [/Separation /X /DeviceCMYK 11 0 R] >> /Properties << /Off 12 0 R >> >>";
+  const std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 7 0 R >> "
+      "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [500] /FontBBox [0 0 1 1] >>",
+      test::StreamBody("", "500 0 d0 0 0 500 500 re f /Fm Do"),
+      test::StreamBody("/Subtype /Form /BBox [0 0 50 50] /Resources << /Font << /T3 6 0 R >> >>",
+                       "BT /T3 10 Tf (aaa) Tj ET 0 0 10 10 re f"),
+      test::StreamBody("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "abcd"),
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>",
+      "<< /Type /OCG /Name (Off) >>",
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string content;
+    const std::uint32_t length = 20 + next() % 200;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      content += vocabulary[next() % std::size(vocabulary)];
+      content += (next() % 8 == 0) ? "" : " ";
+    }
+    TRenderedDocument page{test::TPageParts(content, resources, objects)};
+    ASSERT_TRUE(page.Loaded);
+    page.Render(1, 36);
+    page.Render(1, 36, TPDFRenderKind::Text);
+  }
+  // Still able to draw an ordinary page.
+  TRenderedDocument page{test::TPageParts("1 0 0 rg 0 0 100 100 re f")};
+  page.Render();
+  EXPECT_EQ(page.At(50, 50), test::kRed);
+}
+
+}  // namespace
+}  // namespace pvx
