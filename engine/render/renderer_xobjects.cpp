@@ -37,8 +37,10 @@ void TPDFRenderer::DoXObject(std::string_view name) {
   TRun& run = *fRun;
   std::string operand(name);
   // Parsed, so that "#" escapes in the name are resolved.
-  if (const TPDFName* parsed = pdf_cast<TPDFName>(run.Resources->Structure()->ParseObject(name)))
-    operand = "/" + parsed->GetValue();
+  TPDFStructure* structure = run.Resources->Structure();
+  TPDFObject* parsed = structure->ParseObject(name);
+  if (const TPDFName* parsedName = pdf_cast<TPDFName>(parsed)) operand = "/" + parsedName->GetValue();
+  structure->ReleaseObject(parsed);
   TPDFDictionary* xobjects = ResourceDictionary("XObject");
   if (!xobjects || !operand.starts_with('/')) return;
   TPDFObject* entry = xobjects->GetValue(std::string_view(operand).substr(1));

@@ -2,6 +2,8 @@
 // of small built pages (100 x 100 points at 72 DPI: one pixel per point, y down).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/engine/render/render_test_support.h"
 
 namespace pvx {
@@ -180,6 +182,50 @@ TEST(RendererContent, RandomContentNeverBreaksTheRenderer) {
   TRenderedDocument page{test::TPageParts("1 0 0 rg 0 0 100 100 re f")};
   page.Render();
   EXPECT_EQ(page.At(50, 50), test::kRed);
+}
+
+}  // namespace
+}  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// Records the generic canvas calls it receives, one text line each.
+class TRecordingCanvas : public TPDFGenericCanvas {
+public:
+  void BeginPath() override { Calls += "n\n"; }
+  void MoveTo(double x, double y) override { Calls += Point(x, y) + "m\n"; }
+  void LineTo(double x, double y) override { Calls += Point(x, y) + "l\n"; }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Calls += Point(x1, y1) + Point(x2, y2) + Point(x3, y3) + "c\n";
+  }
+  void QuadCurveTo(double xc, double yc, double x, double y) override { Calls += Point(xc, yc) + Point(x, y) + "q\n"; }
+  void ClosePath() override { Calls += "h\n"; }
+  void StrokePath() override { Calls += "S\n"; }
+  void FillPath() override { Calls += "f\n"; }
+  void FillStrokePath() override { Calls += "B\n"; }
+  void DrawGraphic(TPDFGraphic*, double, double, double, double, double, double) override { Calls += "image\n"; }
+
+  std::string Calls;
+
+private:
+  static std::string Point(double x, double y) {
+    return std::to_string(static_cast<int>(std::lround(x))) + " " + std::to_string(static_cast<int>(std::lround(y))) + " ";
+  }
+};
+
+// The EPS kind draws its paths on the EPS canvas in the page's user space, transformed by cm only. The v
+// there finds only two operands: its missing control point reads (0, 0).
+TEST(RendererContent, EPSKindDrawsOnTheGenericCanvasInUserSpace) {
+  TRenderedDocument page{test::TPageParts("10 10 m 20 20 l S 2 0 0 2 0 0 cm 5 5 10 10 re f 1 2 3 4 5 6 c 1 1 m 2 2 v h b")};
+  TRecordingCanvas canvas;
+  page.Renderer.EPSCanvas = &canvas;
+  page.Render(1, 72, TPDFRenderKind::EPS);
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(canvas.Calls,
+            "n\n10 10 m\n20 20 l\nS\n"
+            "n\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n"
+            "2 4 6 8 10 12 c\nn\n2 2 m\n2 2 0 0 4 4 c\nh\nh\nB\n");
 }
 
 }  // namespace
