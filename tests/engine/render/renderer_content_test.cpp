@@ -118,6 +118,8 @@ TEST(RendererContent, HostileContentEndsQuietly) {
       std::string("\x00\xFF\x80 q (\\\\) Tj ] ] > >> <<", 26),
       "/F9 12 Tf (x) Tj /Im9 Do /Sh9 sh /GS9 gs /CS9 cs 0.5 sc /P9 scn BT ET EMC EMC BDC BMC",
       "-5 w 1e300 M [1e300 -1e300] 1e300 d 0 0 m 100 100 l S",
+      std::string(400, '9') + " 0 0 " + std::string(400, '9') + " 0 0 cm 0 0 10 10 re f 0 0 m 5 5 l S",
+      "0.000001 0 0 0.000001 0 0 cm 1 0 0 rg 0 0 1 1 re f [0.0000001 0.0000001] 0 d 0 0 m 1 1 l S",
   };
   for (const std::string& content : contents) {
     TRenderedDocument page{test::TPageParts(content)};
@@ -141,7 +143,7 @@ TEST(RendererContent, RandomContentNeverBreaksTheRenderer) {
       "B", "b*", "n", "W", "W*", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg", "K", "k", "sh",
       "BT", "ET", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td", "TD", "Tm", "T*", "Tj", "TJ", "'", "\"", "[",
       "]", "Do", "BI", "ID", "EI", "BMC", "BDC", "EMC", "d0", "d1", "0", "1", "-1", "0.5", "100", "-1e9", "1e30",
-      "3.5", "/F1", "/T3", "/Fm", "/Im", "/Sh", "/GS", "/Sep", "/Pattern", "/DeviceRGB", "/OC", "/Off", "(a)",
+      "3.5", "99999999999", "-99999999999", "0.0000001", "/F1", "/T3", "/Fm", "/Im", "/Sh", "/GS", "/Sep", "/Pattern", "/DeviceRGB", "/OC", "/Off", "(a)",
       "(ab c)", "<61>", "(", ")", "<", ">", "<<", ">>", "/W", "/H", "/BPC", "/CS", "/G",
   };
   const std::string resources =
