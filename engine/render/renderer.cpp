@@ -65,11 +65,6 @@ TPDFRenderer::TPDFRenderer(TPDFFontCollection& fontCollection)
 
 TPDFRenderer::~TPDFRenderer() = default;
 
-const TPDFGraphicsState& TPDFRenderer::State() const {
-  static const TPDFGraphicsState kStart;
-  return fRun ? fRun->State : kStart;
-}
-
 TPDFObject* TPDFRenderer::FindInheritedKey(TPDFDictionary* dictionary, std::string_view key) const {
   // The Parent chain of a hostile file may loop; a real page tree is far shallower than this.
   constexpr int kMaxAncestors = 64;

@@ -189,9 +189,6 @@ public:
   TStream* HTMLStream = nullptr;
   TPVXOCGStateList OCGStates;
 
-  // The state in force of the innermost run; the start values outside a run.
-  const TPDFGraphicsState& State() const;
-
 private:
   // What one run of ExecuteContent keeps.
   struct TRun {
@@ -239,7 +236,6 @@ private:
   // Begins a path on the target when none is open.
   void OpenPath(TPDFGenericCanvas& target);
   void ConcatMatrix();
-  void PathPoint(void (TPDFGenericCanvas::*operation)(double, double), double x, double y);
   void DoMoveTo();
   void DoLineTo();
   void DoCurve(char kind);
