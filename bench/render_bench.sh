@@ -1,0 +1,19 @@
+#!/bin/sh
+# Page rendering: `pdfprobe render` (load the file, render one page to PNG at 150 DPI) against
+# `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files.
+set -eu
+here=$(dirname "$0")
+. "$here/timed.sh"
+probe=${PROBE:-build/bench/tools/pdfprobe/pdfprobe}
+data=${TESTDATA:-../shared/testdata/pdf}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+printf '%-22s %5s %10s %12s %8s\n' file page ours_ms pdftoppm_ms ratio
+for item in tex-manual.pdf:5 tex-form.pdf:3 gs-manpage.pdf:1 rl-truetype.pdf:1 img-dct.pdf:1 img-alpha.pdf:1; do
+  file=${item%%:*}
+  page=${item##*:}
+  ours=$(median_ms 5 "$probe" render "$data/$file" "$page" "$work/ours.png" --dpi 150)
+  theirs=$(median_ms 5 pdftoppm -r 150 -png -f "$page" -l "$page" -singlefile "$data/$file" "$work/theirs")
+  printf '%-22s %5s %10s %12s %8s\n' "$file" "$page" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done

@@ -1,0 +1,321 @@
+// Page set-up: the page box, the rotation, the output of the renderer's kind and the device matrix, then
+// the page run; and the entry points that render page ranges and single pages into picture formats.
+#include "engine/render/page_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/page_tree.h"
+#include "engine/core/pdf_numbers.h"
+#include "engine/core/wide_file_stream.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/fonts/text_funnel.h"
+#include "engine/images/device_units.h"
+#include "engine/images/gif_writer.h"
+#include "engine/images/jpeg_image.h"
+#include "engine/images/png_writer.h"
+#include "engine/images/tiff_writer.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/metafile.h"
+
+namespace pvx {
+
+namespace {
+
+struct TPageBox {
+  double Left = 0, Bottom = 0, Right = 612, Top = 792;
+};
+
+constexpr const char* kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+
+// The size of an output side in pixels: the ceiling of the exact size.
+std::int32_t PixelSize(double points, double dpi) {
+  std::int32_t pixels = RoundToPixel(points * dpi / 72);
+  if (pixels * 72.0 < points * dpi) ++pixels;
+  return pixels;
+}
+
+}  // namespace
+
+void TPDFRenderer::RenderPage() {
+  UseInheritedState = false;
+  FontCollection->KeepSymbolicDifferences = Kind == TPDFRenderKind::Text;
+  if (DPI == 0) DPI = 1;
+
+  // The box of a name, with the fall-backs of missing boxes; a box without a usable array stays as it was.
+  const auto getPageBox = [this](std::string_view name, TPageBox& box) {
+    TPDFObject* value = FindInheritedKey(PageDict, name);
+    if (!value && name == "CropBox") value = FindInheritedKey(PageDict, "MediaBox");
+    if (!value && name != "MediaBox") {
+      value = FindInheritedKey(PageDict, "CropBox");
+      if (!value) value = FindInheritedKey(PageDict, "MediaBox");
+    }
+    TPDFArray* array = pdf_cast<TPDFArray>(value);
+    if (!array || array->Count() < 4 || !array->IsAllNumeric()) return;
+    const auto at = [array](std::int32_t i) { return pdf_cast<TPDFNumeric>(array->GetItem(i))->GetValue(); };
+    box = {std::min(at(0), at(2)), std::min(at(1), at(3)), std::max(at(0), at(2)), std::max(at(1), at(3))};
+  };
+  TPageBox box, media;
+  getPageBox(RenderBox >= 1 && RenderBox <= 5 ? kBoxNames[RenderBox - 1] : "CropBox", box);
+  getPageBox("MediaBox", media);
+  const double left = std::max(box.Left, media.Left), bottom = std::max(box.Bottom, media.Bottom);
+  const double right = std::min(box.Right, media.Right), top = std::min(box.Top, media.Top);
+  double w = right - left, h = top - bottom;
+  if (w == 0) w = 1;
+  if (h == 0) h = 1;
+
+  const TPDFNumeric* rotateValue = pdf_cast<TPDFNumeric>(FindInheritedKey(PageDict, "Rotate"));
+  std::int64_t rotation = rotateValue ? rotateValue->GetInteger() / 90 % 4 * 90 : 0;
+  if (rotation < 0) rotation += 360;
+  Matrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
+  if (rotation == 90 || rotation == 270) std::swap(w, h);
+
+  if (Kind == TPDFRenderKind::Text || Kind == TPDFRenderKind::EPS) {
+    if (Kind == TPDFRenderKind::Text) {
+      Funnel->Clear();
+      DPI = 72;
+    }
+    // EPS output: the EPS writer's BeginDocument with the page box goes here, its EndDocument after the run.
+    Painter = std::make_unique<TPDFPicasso>();
+    BaseMatrix = Matrix;
+    struct TFreePainter {
+      std::unique_ptr<TPDFPicasso>& Painter;
+      ~TFreePainter() { Painter.reset(); }
+    } freePainter{Painter};
+    ExecuteContent(Painter.get(), PageDict, nullptr, {});
+    return;
+  }
+  TCanvas* canvas = nullptr;
+  std::unique_ptr<TMetafileCanvas> metafileCanvas;
+  switch (Kind) {
+    case TPDFRenderKind::Bitmap:
+      Bitmap->SetSize(PixelSize(w, DPI), PixelSize(h, DPI));
+      OutputWidth = Bitmap->Width();
+      OutputHeight = Bitmap->Height();
+      canvas = &Bitmap->Canvas();
+      break;
+    case TPDFRenderKind::WMF:
+    case TPDFRenderKind::EMF:
+      Metafile = std::make_unique<TMetafile>();
+      Metafile->Enhanced = Kind == TPDFRenderKind::EMF;
+      Metafile->SetSize(RoundToPixel(w * DPI / 72), RoundToPixel(h * DPI / 72));
+      metafileCanvas = std::make_unique<TMetafileCanvas>(*Metafile);
+      canvas = metafileCanvas.get();
+      OutputWidth = Metafile->Width();
+      OutputHeight = Metafile->Height();
+      break;
+    case TPDFRenderKind::Printer:
+      canvas = PrinterCanvas;
+      OutputWidth = PrinterPage.PhysicalWidth;
+      OutputHeight = PrinterPage.PhysicalHeight;
+      break;
+    default:
+      OutputWidth = PixelSize(w, DPI);
+      OutputHeight = PixelSize(h, DPI);
+      break;
+  }
+
+  const double s = DPI / 72;
+  TPDFMatrix rotate{1, 0, 0, 1, 0, 0};
+  if (rotation == 90) rotate = {0, -1, 1, 0, 0, h};
+  else if (rotation == 180) rotate = {-1, 0, 0, -1, w, h};
+  else if (rotation == 270) rotate = {0, 1, -1, 0, w, 0};
+  Matrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate);
+  if (Kind == TPDFRenderKind::Printer) Matrix = MultiplyMatrix(Matrix, PrinterPlacement(w, h));
+  else Matrix = MultiplyMatrix(Matrix, TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight)});
+
+  Painter = std::make_unique<TPDFPicasso>();
+  struct TFreePainter {
+    std::unique_ptr<TPDFPicasso>& Painter;
+    ~TFreePainter() { Painter.reset(); }
+  } freePainter{Painter};
+  if (Kind == TPDFRenderKind::EMFPlus) Painter->BeginEMFPlus(OutputWidth, OutputHeight, EMFPlusStream);
+  if (Kind == TPDFRenderKind::HTML) Painter->BeginHTML(HTMLStream);
+  else if (GDIPlusSettings.UseGDIPlus) Painter->BeginGDIPlus(canvas, GDIPlusSettings);
+  else Painter->BeginGDI(canvas);
+  if (canvas) {
+    Painter->SetFillColor(0xFFFFFF);
+    Painter->SetFillAlpha(1);
+    Painter->SetFillRule(1);
+    Painter->BeginPath();
+    Painter->MoveTo(0, 0);
+    Painter->LineTo(OutputWidth, 0);
+    Painter->LineTo(OutputWidth, OutputHeight);
+    Painter->LineTo(0, OutputHeight);
+    Painter->ClosePath();
+    Painter->FillPath();
+  }
+  BaseMatrix = Matrix;
+  ExecuteContent(Painter.get(), PageDict, nullptr, {});
+  if (Kind == TPDFRenderKind::HTML) Painter->EndHTML(OutputWidth, OutputHeight);
+}
+
+TPDFMatrix TPDFRenderer::PrinterPlacement(double w, double h) const {
+  const double s = DPI / 72;
+  const TPDFPrinterPage& page = PrinterPage;
+  const double printableWidth = page.PageWidth / s, printableHeight = page.PageHeight / s;
+  const double physicalWidth = page.PhysicalWidth / s, physicalHeight = page.PhysicalHeight / s;
+  const double offsetX = page.OffsetX / s, offsetY = page.OffsetY / s;
+  const bool crosswise = (w > h && page.PageWidth < page.PageHeight) || (w < h && page.PageWidth > page.PageHeight);
+  const bool turned = PrintAutoRotate && crosswise;
+  double scale = 1;
+  if (PrintScaling == 1 || PrintScaling == 2) {
+    scale = turned ? std::min(printableWidth / h, printableHeight / w) : std::min(printableWidth / w, printableHeight / h);
+    if (PrintScaling == 2) scale = std::min(scale, 1.0);
+  }
+  const double placedWidth = w * scale, placedHeight = h * scale;
+  // The distance from the sheet's bottom edge to the printable area's.
+  const double bottomMargin = physicalHeight - printableHeight - offsetY;
+  TPDFMatrix placement{1, 0, 0, 1, 0, 0};
+  if (!PrintAutoRotate && PrintScaling == 0) {
+    placement.f = physicalHeight - placedHeight;
+  } else if (turned) {
+    const double v = scale != 1 ? (placedWidth - printableHeight) / 2 - offsetX : (placedWidth - physicalHeight) / 2;
+    const double u = scale != 1 ? (placedHeight - printableWidth) / 2 - bottomMargin : (placedHeight - physicalWidth) / 2;
+    // A quarter turn: (x, y) goes to (H' - U - y, x - V).
+    placement = {0, 1, -1, 0, placedHeight - u, -v};
+  } else if (!PrintAutoRotate || scale != 1) {
+    placement.e = -((placedWidth - printableWidth) / 2 - offsetX);
+    placement.f = -((placedHeight - printableHeight) / 2 - bottomMargin);
+  } else {
+    placement.e = -(placedWidth - physicalWidth) / 2;
+    placement.f = -(placedHeight - physicalHeight) / 2;
+  }
+  const TPDFMatrix scaling{scale, 0, 0, scale, 0, 0};
+  const TPDFMatrix device{s, 0, 0, -s, -static_cast<double>(page.OffsetX),
+                          static_cast<double>(OutputHeight - page.OffsetY)};
+  return MultiplyMatrix(MultiplyMatrix(scaling, placement), device);
+}
+
+// ---- Entry points ----
+
+TPDFRenderKind RenderKindOfFormat(std::int32_t format) {
+  switch (format) {
+    case kFormatWMF: return TPDFRenderKind::WMF;
+    case kFormatEMF: return TPDFRenderKind::EMF;
+    case kFormatEPS: return TPDFRenderKind::EPS;
+    case kFormatEMFPlus: return TPDFRenderKind::EMFPlus;
+    case kFormatHTML: return TPDFRenderKind::HTML;
+    default: return TPDFRenderKind::Bitmap;
+  }
+}
+
+std::u16string PageFileName(const std::u16string& pattern, std::int32_t page) {
+  const std::string digits = IntToText(page);
+  const std::u16string number(digits.begin(), digits.end());
+  std::u16string name = pattern;
+  if (name.find(u"%p") != std::u16string::npos) {
+    for (std::size_t at = name.find(u"%p"); at != std::u16string::npos; at = name.find(u"%p", at + number.size()))
+      name.replace(at, 2, number);
+    return name;
+  }
+  const std::size_t at = name.find(WideExtractFileExt(name));
+  name.insert(at == std::u16string::npos ? 0 : at, number);
+  return name;
+}
+
+namespace {
+
+// The renderer of one entry-point call, over its own font collection.
+struct TRenderRun {
+  TPDFFontCollection Fonts;
+  TPDFRenderer Renderer{Fonts};
+
+  TRenderRun(std::int32_t format, double dpi, const TGDIPlusSettings& settings, const TPVXOCGStateList& ocgStates) {
+    Fonts.BuildOutliners = true;
+    Renderer.GDIPlusSettings = settings;
+    Renderer.DPI = dpi;
+    Renderer.OCGStates = ocgStates;
+    Renderer.Kind = RenderKindOfFormat(format);
+  }
+
+  // Renders the page, recording into the stream for the formats that record while they render.
+  void Render(TPDFDictionary* page, std::int32_t format, TStream& stream, std::string& errorText) {
+    Renderer.PageDict = page;
+    if (format == kFormatEMFPlus) Renderer.SetEMFPlusStream(&stream);
+    if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
+    Renderer.RenderPage();
+    errorText = Renderer.LastError;
+  }
+
+  // Writes the output of the formats that are written after rendering.
+  void Write(std::int32_t format, std::int32_t quality, TStream& stream) {
+    TBitmap& bitmap = *Renderer.Bitmap;
+    switch (format) {
+      case kFormatBMP:
+        bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+        bitmap.SaveToStream(stream);
+        break;
+      case kFormatJPEG: {
+        TPDFJPEGImage jpeg;
+        jpeg.AssignBitmap(bitmap);
+        jpeg.Options.Quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100));
+        jpeg.SaveToStream(stream);
+        break;
+      }
+      case kFormatWMF:
+      case kFormatEMF: Renderer.Metafile->SaveToStream(stream); break;
+      case kFormatPNG: {
+        TPNGWriter png(bitmap);
+        png.SetDPI(RoundToPixel(Renderer.DPI));
+        png.SaveToStream(stream);
+        break;
+      }
+      case kFormatGIF: {
+        TPDFGIFWriter gif;
+        gif.SetBitmap(bitmap);
+        gif.SaveToStream(stream);
+        break;
+      }
+      case kFormatTIFF: SaveBitmapAsTIFF(bitmap, stream, Renderer.DPI); break;
+      case kFormatBilevelTIFF: SaveBitmapAsBilevelTIFF(bitmap, stream, Renderer.DPI); break;
+      // EPS output: the EPS writer's SaveToStream goes here.
+      default: break;
+    }
+  }
+};
+
+}  // namespace
+
+std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int32_t last, double dpi,
+                                std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
+                                const TGDIPlusSettings& settings, std::string& errorText,
+                                const TPVXOCGStateList& ocgStates) {
+  TRenderRun run(format, dpi, settings, ocgStates);
+  for (std::int32_t n = first; n <= last; ++n) {
+    std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
+    run.Render(tree.GetPage(n), format, *file, errorText);
+    run.Write(format, quality, *file);
+  }
+  return 1;
+}
+
+std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
+                                std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
+                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates) {
+  TRenderRun run(format, dpi, settings, ocgStates);
+  run.Renderer.RenderBox = renderBox;
+  run.Render(tree.GetPage(page), format, stream, errorText);
+  if (format != kFormatBMP) {
+    run.Write(format, quality, stream);
+    return 1;
+  }
+  try {
+    run.Write(format, quality, stream);
+  } catch (const std::exception&) {
+    // A bitmap that cannot be written leaves what was written; the header is still patched below.
+  }
+  stream.SetPosition(0);
+  if (stream.Size() >= 48) {
+    // The horizontal and vertical pixels per metre of the bitmap header.
+    const auto perMetre = static_cast<std::int32_t>(std::trunc(run.Renderer.DPI * 1000 / 25.4));
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(perMetre), static_cast<std::uint8_t>(perMetre >> 8),
+                                   static_cast<std::uint8_t>(perMetre >> 16), static_cast<std::uint8_t>(perMetre >> 24)};
+    stream.SetPosition(38);
+    stream.Write(bytes, 4);
+    stream.Write(bytes, 4);
+  }
+  return 1;
+}
+
+}  // namespace pvx

@@ -1,0 +1,52 @@
+// The render entry points of a document's page tree: a page range written to picture files, one page
+// written to a stream, each run with its own font collection and renderer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/ocg_states.h"
+#include "engine/images/gdiplus_settings.h"
+#include "engine/render/renderer.h"
+
+namespace pvx {
+
+class TPDFPageTree;
+class TStream;
+
+// The output format codes of the engine interface.
+enum TParvixImageFormat : std::int32_t {
+  kFormatBMP = 0,
+  kFormatJPEG = 1,
+  kFormatWMF = 2,
+  kFormatEMF = 3,
+  kFormatEPS = 4,
+  kFormatPNG = 5,
+  kFormatGIF = 6,
+  kFormatTIFF = 7,
+  kFormatEMFPlus = 8,
+  kFormatHTML = 9,
+  kFormatBilevelTIFF = 10,
+};
+
+// The renderer kind that produces a format; any unknown code renders as a bitmap.
+TPDFRenderKind RenderKindOfFormat(std::int32_t format);
+
+// The file of page n: every "%p" of the pattern replaced by n, else n inserted before the first occurrence
+// of the pattern's extension.
+std::u16string PageFileName(const std::u16string& pattern, std::int32_t page);
+
+// Writes pages first..last, one file each. Failures inside a page's content leave its text in errorText
+// (the last page's); a file that cannot be created or written raises, and the earlier pages keep their files.
+// Returns 1.
+std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int32_t last, double dpi,
+                                std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
+                                const TGDIPlusSettings& settings, std::string& errorText,
+                                const TPVXOCGStateList& ocgStates);
+
+// Writes one page into the stream from its position. Returns 1.
+std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
+                                std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
+                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates);
+
+}  // namespace pvx

@@ -1,0 +1,561 @@
+#include "engine/render/renderer.h"
+
+#include <cmath>
+#include <exception>
+#include <unordered_map>
+
+#include "engine/core/pdf_numbers.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/fonts/text_funnel.h"
+#include "engine/images/axial_pattern.h"
+#include "engine/images/image_decoder.h"
+#include "engine/images/lab_color_space.h"
+#include "engine/images/tint_color_spaces.h"
+#include "engine/images/device_units.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/metafile.h"
+
+namespace pvx {
+
+namespace {
+
+bool IsWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+bool IsDelimiter(char c) { return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
+
+enum class TOp : std::uint8_t {
+  q, Q, cm, w, J, j, M, d, gs, m, l, c, v, y, h, re, S, s, f, fStar, B, BStar, b, bStar, n, W, WStar,
+  CS, cs, SC, SCN, sc, scn, G, g, RG, rg, K, k, sh,
+  BT, Tc, Tw, Tz, TL, Tf, Tr, Ts, Td, TD, Tm, TStar, Tj, TJ, Quote, DoubleQuote,
+  Array, Do, BI, BMC, BDC, EMC, d1,
+};
+
+const std::unordered_map<std::string_view, TOp>& Operators() {
+  static const std::unordered_map<std::string_view, TOp> table = {
+      {"q", TOp::q},     {"Q", TOp::Q},      {"cm", TOp::cm},    {"w", TOp::w},       {"J", TOp::J},
+      {"j", TOp::j},     {"M", TOp::M},      {"d", TOp::d},      {"gs", TOp::gs},     {"m", TOp::m},
+      {"l", TOp::l},     {"c", TOp::c},      {"v", TOp::v},      {"y", TOp::y},       {"h", TOp::h},
+      {"re", TOp::re},   {"S", TOp::S},      {"s", TOp::s},      {"f", TOp::f},       {"F", TOp::f},
+      {"f*", TOp::fStar}, {"B", TOp::B},     {"B*", TOp::BStar}, {"b", TOp::b},       {"b*", TOp::bStar},
+      {"n", TOp::n},     {"W", TOp::W},      {"W*", TOp::WStar}, {"CS", TOp::CS},     {"cs", TOp::cs},
+      {"SC", TOp::SC},   {"SCN", TOp::SCN},  {"sc", TOp::sc},    {"scn", TOp::scn},   {"G", TOp::G},
+      {"g", TOp::g},     {"RG", TOp::RG},    {"rg", TOp::rg},    {"K", TOp::K},       {"k", TOp::k},
+      {"sh", TOp::sh},   {"BT", TOp::BT},    {"Tc", TOp::Tc},    {"Tw", TOp::Tw},     {"Tz", TOp::Tz},
+      {"TL", TOp::TL},   {"Tf", TOp::Tf},    {"Tr", TOp::Tr},    {"Ts", TOp::Ts},     {"Td", TOp::Td},
+      {"TD", TOp::TD},   {"Tm", TOp::Tm},    {"T*", TOp::TStar}, {"Tj", TOp::Tj},     {"TJ", TOp::TJ},
+      {"'", TOp::Quote}, {"\"", TOp::DoubleQuote}, {"[", TOp::Array}, {"Do", TOp::Do}, {"BI", TOp::BI},
+      {"BMC", TOp::BMC}, {"BDC", TOp::BDC},  {"EMC", TOp::EMC},  {"d1", TOp::d1},
+  };
+  return table;
+}
+
+double Distance(const TPDFPoint& p, const TPDFPoint& q) { return std::hypot(p.x - q.x, p.y - q.y); }
+
+}  // namespace
+
+TPDFRenderer::TPDFRenderer(TPDFFontCollection& fontCollection)
+    : Bitmap(std::make_unique<TBitmap>()),
+      Metafile(std::make_unique<TMetafile>()),
+      FontCollection(&fontCollection),
+      Funnel(std::make_unique<TPDFTextFunnel>()),
+      ColorManager(std::make_unique<TPDFSimpleColorManager>()) {
+  GDIPlusSettings.LibraryName = u"gdiplus.dll";
+  GDIPlusSettings.AntiAlias = true;
+}
+
+TPDFRenderer::~TPDFRenderer() = default;
+
+TPDFObject* TPDFRenderer::FindInheritedKey(TPDFDictionary* dictionary, std::string_view key) const {
+  // The Parent chain of a hostile file may loop; a real page tree is far shallower than this.
+  constexpr int kMaxAncestors = 64;
+  for (int level = 0; dictionary && level < kMaxAncestors; ++level) {
+    if (TPDFObject* value = dictionary->GetValue(key)) return ResolveObject(value);
+    dictionary = pdf_cast<TPDFDictionary>(ResolveObject(dictionary->GetValue("Parent")));
+  }
+  return nullptr;
+}
+
+// ---- Runs ----
+
+void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIndRef* contentRef,
+                                  std::string_view contentText) {
+  LastError.clear();
+  if (!owner) return;
+  if (fDepth == 0) fNestedRuns = 0;
+  bool running = false;
+  for (const TRun* outer = fRun; outer && !running; outer = outer->Outer)
+    running = outer->Owner == owner && outer->Procedure == contentText;
+  const char* refusal = running                                          ? "content that runs itself"
+                        : fDepth >= kMaxRunDepth                         ? "content nested too deeply"
+                        : fDepth > 0 && ++fNestedRuns > kMaxNestedRuns ? "too many nested contents"
+                                                                       : nullptr;
+  if (refusal) {
+    UseInheritedState = false;
+    LastError = std::string("Rendering exception: ") + refusal + "\r\nToken position 1";
+    return;
+  }
+  TRun run;
+  run.Outer = fRun;
+  run.Canvas = canvas;
+  run.Owner = owner;
+  run.Procedure = contentText;
+  TRun* outer = fRun;
+  fRun = &run;
+  ++fDepth;
+  struct TRestore {
+    TPDFRenderer& Renderer;
+    TRun* Outer;
+    ~TRestore() {
+      Renderer.fRun = Outer;
+      --Renderer.fDepth;
+    }
+  } restore{*this, outer};
+  PrepareRun(run, owner, contentRef, contentText);
+  RunLoop(run);
+  TPDFDictionary* page = pdf_cast<TPDFDictionary>(owner);
+  if (LastError.empty() && page) DrawAnnotations(page);
+}
+
+std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference) const {
+  if (reference && OnDecrypt) OnDecrypt(stream, reference);
+  std::string data = stream->GetDecodedData();
+  if (reference && OnEncrypt) OnEncrypt(stream, reference);
+  return data;
+}
+
+void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText) {
+  if (TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(owner)) {
+    if (!contentText.empty()) {
+      run.Resources = pdf_cast<TPDFDictionary>(ResolveObject(dictionary->GetValue("Resources")));
+      if (!run.Resources) run.Resources = DefaultResources;
+      run.Content = contentText;
+    } else {
+      run.Resources = pdf_cast<TPDFDictionary>(FindInheritedKey(dictionary, "Resources"));
+      TPDFObject* contents = dictionary->GetValue("Contents");
+      TPDFObject* resolved = ResolveObject(contents);
+      if (TPDFStream* stream = pdf_cast<TPDFStream>(resolved)) {
+        run.Content = StreamData(stream, pdf_cast<TPDFIndRef>(contents));
+      } else if (TPDFArray* array = pdf_cast<TPDFArray>(resolved)) {
+        for (std::int32_t i = 0; i < array->Count(); ++i) {
+          TPDFObject* item = array->GetItem(i);
+          if (TPDFStream* part = pdf_cast<TPDFStream>(ResolveObject(item))) {
+            run.Content += StreamData(part, pdf_cast<TPDFIndRef>(item));
+            run.Content += ' ';
+          }
+        }
+      }
+    }
+  } else if (TPDFStream* stream = pdf_cast<TPDFStream>(owner)) {
+    run.Resources = pdf_cast<TPDFDictionary>(FindInheritedKey(stream->Dictionary(), "Resources"));
+    if (!run.Resources) {
+      const std::string type = stream->Dictionary()->GetTypeName();
+      if (type.empty() || type == "XObject") run.Resources = DefaultResources;
+    }
+    if (contentRef) run.Content = StreamData(stream, contentRef);
+  }
+  Structure = owner->Structure();
+  run.Position = 1;
+  if (UseInheritedState) {
+    UseInheritedState = false;
+    run.State = InheritedState;
+  }
+  run.State.TextMatrix = run.State.TextLineMatrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
+  run.State.Matrix = Matrix;
+  SaveGraphicsState();
+}
+
+void TPDFRenderer::RunLoop(TRun& run) {
+  try {
+    for (std::string_view token = NextToken(); !token.empty(); token = NextToken()) Dispatch(token);
+  } catch (const std::exception& failure) {
+    LastError = std::string("Rendering exception: ") + failure.what() + "\r\nToken position " +
+                std::to_string(run.Position);
+  }
+}
+
+// ---- Tokens and operands ----
+
+std::string_view TPDFRenderer::NextToken() {
+  const std::string& text = fRun->Content;
+  const std::size_t length = text.size();
+  std::size_t& position = fRun->Position;
+  if (position >= length) return {};
+  while (position <= length && IsWhite(text[position - 1])) ++position;
+  if (position == length) {
+    ++position;
+    return std::string_view(text).substr(length - 1, 1);
+  }
+  if (position > length) return {};
+  const std::size_t start = position - 1;
+  const char first = text[start];
+  std::size_t end = start;  // the token's last character, 0-based
+  if (first == '(') {
+    int depth = 0;
+    std::size_t i = start;
+    for (; i < length; ++i) {
+      const char c = text[i];
+      if (c == '\\') {
+        ++i;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        break;
+      }
+    }
+    end = std::min(i, length - 1);
+  } else if (first == '<') {
+    const std::size_t close = text.find('>', start + 1);
+    end = close == std::string::npos ? length - 1 : close;
+  } else if (first != '[' && first != ']' && first != '\'') {
+    std::size_t i = start + 1;
+    while (i < length && !IsDelimiter(text[i])) ++i;
+    if (i >= length) {
+      position = length + 1;
+      return std::string_view(text).substr(start);
+    }
+    // A delimiter that is the text's last character goes with the token.
+    position = i == length - 1 ? length + 1 : i + 1;
+    return std::string_view(text).substr(start, i - start);
+  }
+  position = end + 2;
+  return std::string_view(text).substr(start, end - start + 1);
+}
+
+void TPDFRenderer::PushOperand(std::string_view token) {
+  if (token.empty()) return;
+  std::vector<std::string_view>& operands = fRun->Operands;
+  if (operands.size() >= kMaxOperands) {
+    operands.erase(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(kMaxOperands / 2));
+    fRun->ArrayCount = std::min(fRun->ArrayCount, operands.size());
+  }
+  operands.push_back(token);
+}
+
+double TPDFRenderer::PopNumber() {
+  const std::string_view operand = PopOperand();
+  return operand.empty() ? 0 : PDFTextToFloat(operand);
+}
+
+std::string_view TPDFRenderer::PopOperand() {
+  std::vector<std::string_view>& operands = fRun->Operands;
+  if (operands.empty()) return {};
+  const std::string_view top = operands.back();
+  operands.pop_back();
+  return top;
+}
+
+void TPDFRenderer::ReadArray() {
+  std::size_t count = 0;
+  for (std::string_view token = NextToken(); !token.empty() && token != "]"; token = NextToken()) {
+    PushOperand(token);
+    ++count;
+  }
+  fRun->ArrayCount = std::min(count, fRun->Operands.size());
+}
+
+std::vector<std::string_view> TPDFRenderer::ArrayOperands() const {
+  const std::vector<std::string_view>& operands = fRun->Operands;
+  const std::size_t count = std::min(fRun->ArrayCount, operands.size());
+  return {operands.end() - static_cast<std::ptrdiff_t>(count), operands.end()};
+}
+
+void TPDFRenderer::Dispatch(std::string_view token) {
+  const auto& table = Operators();
+  const auto found = table.find(token);
+  if (found == table.end()) {
+    PushOperand(token);
+    return;
+  }
+  TRun& run = *fRun;
+  switch (found->second) {
+    case TOp::q: SaveGraphicsState(); break;
+    case TOp::Q: RestoreGraphicsState(true); break;
+    case TOp::cm: ConcatMatrix(); break;
+    case TOp::w: DoLineWidth(); break;
+    case TOp::J: run.State.LineCap = RoundToPixel(PopNumber()); break;
+    case TOp::j: run.State.LineJoin = RoundToPixel(PopNumber()); break;
+    case TOp::M: run.State.MiterLimit = PopNumber(); break;
+    case TOp::d: DoDash(); break;
+    case TOp::gs: DoExtGState(); break;
+    case TOp::m: DoMoveTo(); break;
+    case TOp::l: DoLineTo(); break;
+    case TOp::c: DoCurve('c'); break;
+    case TOp::v: DoCurve('v'); break;
+    case TOp::y: DoCurve('y'); break;
+    case TOp::h: DoClosePath(); break;
+    case TOp::re: DoRectangle(); break;
+    case TOp::S: DoPaint(true, false, 0, false); break;
+    case TOp::s: DoPaint(true, false, 0, true); break;
+    case TOp::f: DoPaint(false, true, 1, false); break;
+    case TOp::fStar: DoPaint(false, true, 2, false); break;
+    case TOp::B: DoPaint(true, true, 1, false); break;
+    case TOp::BStar: DoPaint(true, true, 2, false); break;
+    case TOp::b: DoPaint(true, true, 1, true); break;
+    case TOp::bStar: DoPaint(true, true, 2, true); break;
+    case TOp::n: DoEndPath(); break;
+    case TOp::W: DoClip(1); break;
+    case TOp::WStar: DoClip(2); break;
+    case TOp::CS: DoColorSpaceOperator(false); break;
+    case TOp::cs: DoColorSpaceOperator(true); break;
+    case TOp::SC: DoColor(false); break;
+    case TOp::sc: DoColor(true); break;
+    case TOp::SCN: DoPatternColor(false); break;
+    case TOp::scn: DoPatternColor(true); break;
+    case TOp::G: DoDeviceColor(false, "DeviceGray"); break;
+    case TOp::g: DoDeviceColor(true, "DeviceGray"); break;
+    case TOp::RG: DoDeviceColor(false, "DeviceRGB"); break;
+    case TOp::rg: DoDeviceColor(true, "DeviceRGB"); break;
+    case TOp::K: DoDeviceColor(false, "DeviceCMYK"); break;
+    case TOp::k: DoDeviceColor(true, "DeviceCMYK"); break;
+    case TOp::sh: DoShading(); break;
+    case TOp::Array: ReadArray(); break;
+    case TOp::Do: DoXObjectOperator(); break;
+    case TOp::BI: DoInlineImage(); break;
+    case TOp::BMC: BeginMarkedContent(PopOperand(), {}); break;
+    case TOp::BDC: {
+      const std::string_view properties = PopOperand();
+      BeginMarkedContent(PopOperand(), properties);
+      break;
+    }
+    case TOp::EMC: EndMarkedContent(); break;
+    case TOp::d1: run.Uncoloured = true; break;
+    default: DoTextOperator(token); break;
+  }
+}
+
+// ---- Graphics state ----
+
+void TPDFRenderer::SaveGraphicsState() {
+  TRun& run = *fRun;
+  if (run.States.size() >= kMaxSavedStates) return;
+  // EPS output: the EPS writer's SaveState goes here.
+  if (Kind != TPDFRenderKind::EPS && run.Canvas) run.State.SavedClip = run.Canvas->SaveClip();
+  run.States.push_back(run.State);
+}
+
+void TPDFRenderer::RestoreGraphicsState(bool selectFont) {
+  TRun& run = *fRun;
+  if (!run.States.empty()) {
+    run.State = std::move(run.States.back());
+    run.States.pop_back();
+  }
+  // EPS output: the EPS writer's RestoreState goes here.
+  if (Kind != TPDFRenderKind::EPS && run.Canvas) run.Canvas->RestoreClip(run.State.SavedClip);
+  Matrix = run.State.Matrix;
+  if (selectFont) SelectStateFont();
+}
+
+TPDFMatrix TPDFRenderer::PopMatrix() {
+  TPDFMatrix m;
+  m.f = PopNumber();
+  m.e = PopNumber();
+  m.d = PopNumber();
+  m.c = PopNumber();
+  m.b = PopNumber();
+  m.a = PopNumber();
+  return m;
+}
+
+void TPDFRenderer::ConcatMatrix() {
+  // EPS output keeps the matrix too: its paths arrive transformed, as on every generic canvas.
+  Matrix = MultiplyMatrix(PopMatrix(), Matrix);
+  fRun->State.Matrix = Matrix;
+}
+
+// ---- Paths ----
+
+TPDFGenericCanvas* TPDFRenderer::PathTarget() const {
+  return Kind == TPDFRenderKind::EPS ? EPSCanvas : fRun->Canvas;
+}
+
+TPDFPoint TPDFRenderer::PopPoint() {
+  const double y = PopNumber();
+  const double x = PopNumber();
+  return TransformPoint({x, y});
+}
+
+void TPDFRenderer::OpenPath(TPDFGenericCanvas& target) {
+  if (fRun->PathOpen) return;
+  fRun->PathOpen = true;
+  target.BeginPath();
+}
+
+void TPDFRenderer::DoMoveTo() {
+  TRun& run = *fRun;
+  TPDFGenericCanvas* target = PathTarget();
+  const TPDFPoint p = PopPoint();
+  if (!target) return;
+  OpenPath(*target);
+  target->MoveTo(p.x, p.y);
+  run.State.CurrentX = p.x;
+  run.State.CurrentY = p.y;
+}
+
+void TPDFRenderer::DoLineTo() {
+  TRun& run = *fRun;
+  TPDFGenericCanvas* target = PathTarget();
+  const TPDFPoint p = PopPoint();
+  if (!target) return;
+  if (p.x == run.State.CurrentX && p.y == run.State.CurrentY) {
+    // A zero-length segment still shows its caps.
+    const double offset = 0.01 * run.State.LineWidth;
+    target->LineTo(p.x - offset, p.y - offset);
+  } else {
+    target->LineTo(p.x, p.y);
+  }
+  run.State.CurrentX = p.x;
+  run.State.CurrentY = p.y;
+}
+
+void TPDFRenderer::DoCurve(char kind) {
+  TRun& run = *fRun;
+  TPDFGenericCanvas* target = PathTarget();
+  const TPDFPoint p3 = PopPoint();
+  TPDFPoint p2 = PopPoint();
+  TPDFPoint p1{run.State.CurrentX, run.State.CurrentY};
+  if (kind == 'c') {
+    p1 = PopPoint();
+  } else if (kind == 'y') {
+    p1 = p2;
+    p2 = p3;
+  }
+  if (!target) return;
+  target->CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  run.State.CurrentX = p3.x;
+  run.State.CurrentY = p3.y;
+}
+
+void TPDFRenderer::DoClosePath() {
+  if (TPDFGenericCanvas* target = PathTarget()) target->ClosePath();
+}
+
+void TPDFRenderer::DoRectangle() {
+  TRun& run = *fRun;
+  TPDFGenericCanvas* target = PathTarget();
+  const double h = PopNumber();
+  const double w = PopNumber();
+  const double y = PopNumber();
+  const double x = PopNumber();
+  if (!target) return;
+  OpenPath(*target);
+  const TPDFPoint p = TransformPoint({x, y});
+  target->MoveTo(p.x, p.y);
+  for (const TPDFPoint& corner : {TPDFPoint{x + w, y}, TPDFPoint{x + w, y + h}, TPDFPoint{x, y + h}}) {
+    const TPDFPoint q = TransformPoint(corner);
+    target->LineTo(q.x, q.y);
+  }
+  target->ClosePath();
+  run.State.CurrentX = p.x;
+  run.State.CurrentY = p.y;
+}
+
+void TPDFRenderer::DoPaint(bool stroke, bool fill, std::uint8_t fillRule, bool close) {
+  TRun& run = *fRun;
+  run.PathOpen = false;
+  TPDFGenericCanvas* target = PathTarget();
+  if (!target) return;
+  if (Kind != TPDFRenderKind::EPS) {
+    if (stroke) ApplyStrokeState();
+    if (fill) ApplyFillState(fillRule);
+  }
+  // EPS output: the EPS writer's SetColor and even-odd Fill go here.
+  if (close) target->ClosePath();
+  if (!run.Painting) {
+    if (Kind != TPDFRenderKind::EPS) run.Canvas->EndPath();
+  } else if (stroke && fill) {
+    target->FillStrokePath();
+  } else if (stroke) {
+    target->StrokePath();
+  } else {
+    target->FillPath();
+  }
+}
+
+void TPDFRenderer::DoEndPath() {
+  fRun->PathOpen = false;
+  if (Kind != TPDFRenderKind::EPS && fRun->Canvas) fRun->Canvas->EndPath();
+}
+
+void TPDFRenderer::DoClip(std::uint8_t rule) {
+  // EPS output: the EPS writer's Clip goes here.
+  if (Kind != TPDFRenderKind::EPS && fRun->Canvas) fRun->Canvas->MarkClip(rule);
+}
+
+void TPDFRenderer::ClipToRectangle(double x1, double y1, double x2, double y2) {
+  TRun& run = *fRun;
+  TPDFGenericCanvas* target = PathTarget();
+  if (target) {
+    OpenPath(*target);
+    bool first = true;
+    for (const TPDFPoint& corner : {TPDFPoint{x1, y1}, TPDFPoint{x1, y2}, TPDFPoint{x2, y2}, TPDFPoint{x2, y1}}) {
+      const TPDFPoint p = TransformPoint(corner);
+      if (first) target->MoveTo(p.x, p.y);
+      else target->LineTo(p.x, p.y);
+      first = false;
+    }
+    target->ClosePath();
+    // EPS output: the EPS writer's Clip goes here.
+    if (Kind != TPDFRenderKind::EPS) {
+      run.Canvas->MarkClip(2);
+      run.Canvas->EndPath();
+    }
+  }
+  run.PathOpen = false;
+}
+
+// ---- Line style ----
+
+void TPDFRenderer::DoLineWidth() {
+  const double width = PopNumber();
+  // A zero width is the thinnest line the device can show: one pixel.
+  fRun->State.LineWidth = width == 0 && Kind != TPDFRenderKind::EPS ? 72 / DPI : width;
+}
+
+void TPDFRenderer::DoDash() {
+  TRun& run = *fRun;
+  run.State.DashPhase = PopNumber();
+  const std::size_t count = std::min(run.ArrayCount, run.Operands.size());
+  std::vector<double> dashes(count);
+  for (std::size_t i = count; i-- > 0;) dashes[i] = PopNumber();
+  if (count % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+  run.State.DashArray = std::move(dashes);
+  run.ArrayCount = 0;
+}
+
+void TPDFRenderer::ApplyStrokeState() {
+  TRun& run = *fRun;
+  TPDFPicasso& canvas = *run.Canvas;
+  const TPDFGraphicsState& state = run.State;
+  canvas.SetStrokeAlpha(state.StrokeAlpha);
+  if (state.StrokePattern) {
+    canvas.SetMatrix(Matrix);
+    canvas.SetStrokePattern(state.StrokePattern);
+  } else {
+    canvas.SetStrokeColor(state.StrokeColor);
+  }
+  const TPDFPoint origin = TransformPoint({0, 0});
+  canvas.SetLineWidth(Distance(origin, TransformPoint({0, state.LineWidth})));
+  TGPDashArray dashes;
+  // The back-end measures dashes in device pixels.
+  const double unit = Distance(origin, TransformPoint({0, 1}));
+  for (const double length : state.DashArray) dashes.push_back(static_cast<float>(length * unit));
+  canvas.SetDash(dashes, dashes.empty() ? 0 : state.DashPhase * unit);
+  canvas.SetLineJoin(state.LineJoin);
+  canvas.SetLineCap(state.LineCap);
+  canvas.SetMiterLimit(state.MiterLimit);
+}
+
+void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
+  TRun& run = *fRun;
+  TPDFPicasso& canvas = *run.Canvas;
+  canvas.SetFillAlpha(run.State.FillAlpha);
+  canvas.SetFillRule(fillRule);
+  if (run.State.FillPattern) {
+    canvas.SetMatrix(Matrix);
+    canvas.SetFillPattern(run.State.FillPattern);
+  } else {
+    canvas.SetFillColor(run.State.FillColor);
+  }
+}
+
+}  // namespace pvx

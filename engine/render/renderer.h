@@ -1,0 +1,298 @@
+// The content-stream interpreter: one page, form, appearance or Type 3 glyph procedure read as text,
+// split into tokens, carried out operator by operator on one output (the drawing back-end, the EPS canvas
+// or the text funnel) with an operand stack and a graphics-state stack. Nested content (forms, glyph
+// procedures, annotation appearances) runs as a nested run of the same renderer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/generic_canvas.h"
+#include "engine/core/matrix.h"
+#include "engine/core/object_events.h"
+#include "engine/core/ocg_states.h"
+#include "engine/core/pdf_structure.h"
+#include "engine/core/tobject.h"
+#include "engine/images/color_manager.h"
+#include "engine/images/gdiplus_settings.h"
+#include "engine/images/picasso.h"
+
+namespace pvx {
+
+class TBitmap;
+class TCanvas;
+class TMetafile;
+class TStream;
+class TPDFFontCollection;
+class TPDFFontCollectionData;
+class TPDFTextFunnel;
+class TPDFImageDecoder;
+class TPDFSeparationColorSpace;
+class TPDFLabColorSpace;
+class TPDFDeviceNColorSpace;
+class TPVXPattern;
+class TPDFType3Rasterizer;
+
+// What a run draws on.
+enum class TPDFRenderKind : std::uint8_t {
+  Bitmap = 0,   // 24-bit page bitmap (BMP, JPEG, PNG, GIF and TIFF output)
+  WMF = 1,
+  EMF = 2,
+  EPS = 3,      // the EPS canvas, in user space
+  Printer = 4,
+  Text = 5,     // nothing is drawn; shown text goes to the funnel
+  EMFPlus = 7,
+  HTML = 9,
+};
+
+struct TPDFGraphicsState {
+  double CurrentX = 110, CurrentY = 700;  // device space
+  std::int32_t FillColor = 0;
+  std::string FillColorText = "0 setgray";
+  TPVXPattern* FillPattern = nullptr;
+  std::int32_t StrokeColor = 0;
+  std::string StrokeColorText = "0 setgray";
+  std::string FillSpace = "DeviceGray";
+  std::string StrokeSpace = "DeviceGray";
+  TPVXPattern* StrokePattern = nullptr;
+  double LineWidth = 1;  // user space
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10;
+  // The transformation as of the last cm; Q puts it back into the renderer.
+  TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix TextMatrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix TextLineMatrix{1, 0, 0, 1, 0, 0};
+  double HorizontalScaling = 100;
+  double FontSize = 12;
+  // The Tf operand with its "/", or the text "n g R" of a font reference set by gs.
+  std::string FontName;
+  double Leading = 0;
+  double CharSpacing = 0;
+  double WordSpacing = 0;
+  double TextRise = 0;
+  std::int32_t TextRenderMode = 0;
+  double StrokeAlpha = 1;
+  double FillAlpha = 1;
+  GpRegion* SavedClip = nullptr;
+  double DashPhase = 0;
+  std::vector<double> DashArray;
+};
+
+// The page of a printer in device pixels: the printable area, the physical sheet and the printable area's
+// offset on the sheet.
+struct TPDFPrinterPage {
+  std::int32_t PageWidth = 0;
+  std::int32_t PageHeight = 0;
+  std::int32_t PhysicalWidth = 0;
+  std::int32_t PhysicalHeight = 0;
+  std::int32_t OffsetX = 0;
+  std::int32_t OffsetY = 0;
+};
+
+// One decoded image kept for the renderer's life, found again by its reference.
+struct TPDFImageCacheEntry {
+  // Object number in the low 32 bits, generation in the high 32 bits.
+  std::uint64_t Key = 0;
+  TPDFIndRef* Reference = nullptr;
+  std::unique_ptr<TPDFImageDecoder> Decoder;
+};
+using TPDFImageCollection = std::vector<TPDFImageCacheEntry>;
+
+// Nested runs (forms in forms, glyph procedures, appearances) deeper than this are not run, nor is a run of
+// content that is already running further out (a form that contains itself).
+inline constexpr int kMaxRunDepth = 24;
+// A page's nested runs in all: content whose forms or glyphs call one another several times per level
+// would otherwise multiply into billions of runs.
+inline constexpr std::int64_t kMaxNestedRuns = 50000;
+// More saved states than this are not kept: a q beyond it saves nothing, so that content of endless q
+// cannot exhaust memory.
+inline constexpr std::size_t kMaxSavedStates = 10000;
+// The operand stack keeps at most this many operands; beyond it the oldest half, which no operator can
+// reach any more, is dropped.
+inline constexpr std::size_t kMaxOperands = 65536;
+// The decoded images kept in the cache at most, in bytes.
+inline constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
+
+class TPDFRenderer : public TObject {
+public:
+  explicit TPDFRenderer(TPDFFontCollection& fontCollection);
+  ~TPDFRenderer() override;
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // Runs one content: owner is a page dictionary, a form or appearance stream, or a Type 3 font dictionary;
+  // contentRef the reference a stream owner was reached through; contentText the content of a glyph
+  // procedure (else empty).
+  void ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText);
+  TPDFPoint TransformPoint(const TPDFPoint& p) const { return pvx::TransformPoint(Matrix, p); }
+  TPDFObject* ResolveObject(TPDFObject* object) const { return LookupObject(object, OnLookup); }
+  // The key's value in the dictionary or its nearest ancestor through Parent, resolved; nullptr when none.
+  TPDFObject* FindInheritedKey(TPDFDictionary* dictionary, std::string_view key) const;
+
+  // Page set-up (page_render.cpp): renders PageDict onto the output of Kind.
+  void RenderPage();
+  // Kind 4: the page's scaling, turn and place on the printer sheet, after the page box and rotation,
+  // down to device pixels of the printable area; w and h are the rotated page's size in points.
+  TPDFMatrix PrinterPlacement(double w, double h) const;
+  void SetEMFPlusStream(TStream* stream) { EMFPlusStream = stream; }
+  void SetHTMLStream(TStream* stream) { HTMLStream = stream; }
+
+  // XObjects, optional content and annotations (renderer_xobjects.cpp).
+  void DoXObject(std::string_view name);
+  void DrawAnnotationAppearance(TPDFDictionary* annotation);
+
+  std::unique_ptr<TBitmap> Bitmap;
+  std::unique_ptr<TMetafile> Metafile;
+  // The EPS writer of kind 3, not owned: paths and glyphs reach it in user space through the generic canvas
+  // operations. EPS-only operations (state, colour, clip, images, document frame) are plugged in with it.
+  TPDFGenericCanvas* EPSCanvas = nullptr;
+  double DPI = 72;
+  TPDFDictionary* PageDict = nullptr;
+  TPDFRenderKind Kind = TPDFRenderKind::Bitmap;
+  TPDFStructure* Structure = nullptr;
+  TPDFFontCollection* FontCollection;
+  std::vector<std::unique_ptr<TPDFSeparationColorSpace>> SeparationSpaces;
+  std::vector<std::unique_ptr<TPDFLabColorSpace>> LabSpaces;
+  std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> DeviceNSpaces;
+  std::vector<std::unique_ptr<TPVXPattern>> Patterns;
+  TPDFObjectLookupEvent OnLookup;
+  TPDFStreamCryptEvent OnDecrypt;
+  TPDFStreamCryptEvent OnEncrypt;
+  TGDIPlusSettings GDIPlusSettings;
+  std::unique_ptr<TPDFTextFunnel> Funnel;
+  // 0 actual size, 1 fit to the printable area, 2 shrink only.
+  std::uint8_t PrintScaling = 0;
+  bool PrintAutoRotate = false;
+  std::unique_ptr<TPDFSimpleColorManager> ColorManager;
+  // Kind 4: the canvas and page of the printer job (TPVXPrinter's Canvas, PageWidth, PageHeight and
+  // device capabilities), set by the print entry point for every page; the canvas is not owned.
+  TCanvas* PrinterCanvas = nullptr;
+  TPDFPrinterPage PrinterPage;
+  TPDFImageCollection ImageCache;
+  std::uint64_t ImageCacheBytes = 0;
+  std::int32_t OutputWidth = 0;
+  std::int32_t OutputHeight = 0;
+  TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix BaseMatrix{1, 0, 0, 1, 0, 0};
+  std::unique_ptr<TPDFPicasso> Painter;
+  TPDFDictionary* DefaultResources = nullptr;
+  std::string LastError;
+  TStream* EMFPlusStream = nullptr;
+  TPDFGraphicsState InheritedState;
+  bool UseInheritedState = false;
+  // 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox.
+  std::int32_t RenderBox = 2;
+  TStream* HTMLStream = nullptr;
+  TPVXOCGStateList OCGStates;
+
+private:
+  // What one run of ExecuteContent keeps.
+  struct TRun {
+    TRun* Outer = nullptr;
+    TPDFPicasso* Canvas = nullptr;
+    TPDFObject* Owner = nullptr;
+    // The glyph procedure a Type 3 run was given.
+    std::string_view Procedure;
+    std::string Content;
+    std::size_t Position = 1;  // 1-based
+    TPDFDictionary* Resources = nullptr;
+    std::vector<std::string_view> Operands;
+    std::vector<TPDFGraphicsState> States;
+    std::size_t ArrayCount = 0;
+    bool PathOpen = false;
+    bool Painting = true;
+    bool Uncoloured = false;
+    // One entry per open marked-content sequence: whether painting was on when it began.
+    std::vector<bool> MarkedContent;
+    TPDFGraphicsState State;
+  };
+
+  // Content set-up.
+  void PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText);
+  std::string StreamData(TPDFStream* stream, TPDFIndRef* reference) const;
+  void RunLoop(TRun& run);
+
+  // Tokenizer and operand stack.
+  std::string_view NextToken();
+  void Dispatch(std::string_view token);
+  void PushOperand(std::string_view token);
+  double PopNumber();
+  std::string_view PopOperand();
+  void ReadArray();
+  // The operands the last array or show left, oldest first (ArrayCount of them, as many as there are).
+  std::vector<std::string_view> ArrayOperands() const;
+
+  // Graphics state, paths, painting, clipping and line style.
+  void SaveGraphicsState();
+  void RestoreGraphicsState(bool selectFont);
+  // Six numbers popped as the matrix a b c d e f (f on top).
+  TPDFMatrix PopMatrix();
+  // Two numbers popped as a point (y on top), transformed into device space.
+  TPDFPoint PopPoint();
+  // Begins a path on the target when none is open.
+  void OpenPath(TPDFGenericCanvas& target);
+  void ConcatMatrix();
+  void DoMoveTo();
+  void DoLineTo();
+  void DoCurve(char kind);
+  void DoRectangle();
+  void DoClosePath();
+  void DoPaint(bool stroke, bool fill, std::uint8_t fillRule, bool close);
+  void DoEndPath();
+  void DoClip(std::uint8_t rule);
+  void DoLineWidth();
+  void DoDash();
+  void ApplyStrokeState();
+  void ApplyFillState(std::uint8_t fillRule);
+  // The clip of a form's BBox or an annotation's Rect, through the current matrix.
+  void ClipToRectangle(double x1, double y1, double x2, double y2);
+  // Where paths are built: the EPS canvas on kind 3, else the run's back-end; nullptr for none.
+  TPDFGenericCanvas* PathTarget() const;
+
+  // Colour (renderer_color.cpp).
+  TPDFDictionary* ResourceDictionary(std::string_view category) const;
+  std::string ResolveColorSpace(std::string_view name);
+  void DoColor(bool fill);
+  void DoColorSpaceOperator(bool fill);
+  void DoPatternColor(bool fill);
+  void DoDeviceColor(bool fill, std::string_view space);
+  void DoShading();
+  void DoExtGState();
+  TPVXPattern* FindPattern(std::string_view name);
+
+  // Text (renderer_text.cpp).
+  void DoTextOperator(std::string_view op);
+  void SelectStateFont();
+  void ShowText();
+  void DrawTextOutlines();
+  void DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y);
+  void PaintTextPath();
+  // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
+  // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
+  double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
+  // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
+  static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
+  void FeedTextFunnel();
+
+  // XObjects, inline images and marked content (renderer_xobjects.cpp).
+  void DoXObjectOperator();
+  void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
+  void TrimImageCache();
+  void DoInlineImage();
+  void BeginMarkedContent(std::string_view tag, std::string_view properties);
+  void EndMarkedContent();
+  bool OCMDVisible(TPDFDictionary* membership) const;
+  bool GroupVisible(const TPDFIndRef* group) const;
+  bool OptionalContentVisible(TPDFObject* oc) const;
+  void DrawAnnotations(TPDFDictionary* page);
+
+  TRun* fRun = nullptr;
+  int fDepth = 0;
+  std::int64_t fNestedRuns = 0;
+};
+
+}  // namespace pvx

@@ -1,0 +1,208 @@
+// Colour operators, shadings and graphics-state dictionaries: which colour-space object a content means,
+// made once and found again, and the colour value, PostScript text and pattern of the fill and the stroke.
+#include <charconv>
+
+#include "engine/images/axial_pattern.h"
+#include "engine/images/lab_color_space.h"
+#include "engine/images/tint_color_spaces.h"
+#include "engine/images/device_units.h"
+#include "engine/render/renderer.h"
+
+namespace pvx {
+
+namespace {
+
+// The identifier after a space family ("Separation12" with "Separation" gives 12); -1 when there is none.
+std::int64_t SpaceIdentifier(std::string_view space, std::string_view family) {
+  if (!space.starts_with(family)) return -1;
+  std::int64_t id = -1;
+  const std::string_view digits = space.substr(family.size());
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  return error == std::errc() && end == digits.data() + digits.size() ? id : -1;
+}
+
+template <class T>
+T* SpaceById(const std::vector<std::unique_ptr<T>>& spaces, std::string_view space, std::string_view family) {
+  const std::int64_t id = SpaceIdentifier(space, family);
+  return id >= 0 && static_cast<std::size_t>(id) < spaces.size() ? spaces[static_cast<std::size_t>(id)].get() : nullptr;
+}
+
+}  // namespace
+
+TPDFDictionary* TPDFRenderer::ResourceDictionary(std::string_view category) const {
+  if (!fRun || !fRun->Resources) return nullptr;
+  return pdf_cast<TPDFDictionary>(ResolveObject(fRun->Resources->GetValue(category)));
+}
+
+std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
+  if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
+    return std::string(name.substr(1));
+  TPDFDictionary* spaces = ResourceDictionary("ColorSpace");
+  TPDFObject* entry = spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr;
+  if (const TPDFName* device = pdf_cast<TPDFName>(entry)) {
+    const std::string& text = device->GetValue();
+    if (text == "DeviceRGB" || text == "DeviceGray" || text == "DeviceCMYK") return text;
+  }
+  TPDFArray* array = pdf_cast<TPDFArray>(entry);
+  const TPDFName* family = array && array->Count() > 0 ? pdf_cast<TPDFName>(array->GetItem(0)) : nullptr;
+  if (!family) return "DeviceRGB";
+  const std::string& kind = family->GetValue();
+  if (kind == "ICCBased") {
+    TPDFStream* profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1)));
+    if (!profile) return "DeviceRGB";
+    const std::string alternate = ICCBasedAlternateName(profile, OnLookup);
+    return alternate == "ICCBased" ? "DeviceRGB" : alternate;
+  }
+  if (kind == "Separation") {
+    for (std::size_t i = SeparationSpaces.size(); i-- > 0;)
+      if (SeparationSpaces[i]->ResourceName() == name) return "Separation" + std::to_string(i);
+    auto space = std::make_unique<TPDFSeparationColorSpace>(*ColorManager);
+    space->OnLookup = OnLookup;
+    space->LoadFromArray(array, std::string(name));
+    SeparationSpaces.push_back(std::move(space));
+    return "Separation" + std::to_string(SeparationSpaces.size() - 1);
+  }
+  if (kind == "Lab") {
+    auto space = std::make_unique<TPDFLabColorSpace>();
+    space->OnLookup = OnLookup;
+    space->LoadFromArray(array);
+    LabSpaces.push_back(std::move(space));
+    return "Lab" + std::to_string(LabSpaces.size() - 1);
+  }
+  if (kind == "DeviceN") {
+    auto space = std::make_unique<TPDFDeviceNColorSpace>(*ColorManager);
+    space->OnLookup = OnLookup;
+    space->LoadFromArray(array, std::string(name));
+    DeviceNSpaces.push_back(std::move(space));
+    return "DeviceN" + std::to_string(DeviceNSpaces.size() - 1);
+  }
+  if (kind == "CalGray") return "DeviceGray";
+  if (kind == "Pattern") return "Pattern";
+  return "DeviceRGB";
+}
+
+void TPDFRenderer::DoColorSpaceOperator(bool fill) {
+  std::string space = ResolveColorSpace(PopOperand());
+  (fill ? fRun->State.FillSpace : fRun->State.StrokeSpace) = std::move(space);
+}
+
+void TPDFRenderer::DoPatternColor(bool fill) {
+  std::string& space = fill ? fRun->State.FillSpace : fRun->State.StrokeSpace;
+  if (space == "Pattern" || space.starts_with("Pattern:")) space = "Pattern:" + std::string(PopOperand());
+  DoColor(fill);
+}
+
+void TPDFRenderer::DoDeviceColor(bool fill, std::string_view space) {
+  (fill ? fRun->State.FillSpace : fRun->State.StrokeSpace) = space;
+  DoColor(fill);
+}
+
+void TPDFRenderer::DoColor(bool fill) {
+  TRun& run = *fRun;
+  if (run.Uncoloured) return;
+  TPDFGraphicsState& state = run.State;
+  const std::string space = fill ? state.FillSpace : state.StrokeSpace;
+  std::int32_t& color = fill ? state.FillColor : state.StrokeColor;
+  std::string& text = fill ? state.FillColorText : state.StrokeColorText;
+  (fill ? state.FillPattern : state.StrokePattern) = nullptr;
+  if (space == "DeviceRGB") {
+    const double b = PopNumber(), g = PopNumber(), r = PopNumber();
+    color = ColorManager->RGBToColor({r, g, b});
+    text = FormatPSNumber(r) + FormatPSNumber(g) + FormatPSNumber(b) + "setrgbcolor";
+  } else if (space == "DeviceCMYK") {
+    const double k = PopNumber(), y = PopNumber(), m = PopNumber(), c = PopNumber();
+    color = ColorManager->RGBToColor(ColorManager->CMYKToRGB({c, m, y, k}));
+    text = FormatPSNumber(c) + FormatPSNumber(m) + FormatPSNumber(y) + FormatPSNumber(k) + "setcmykcolor";
+  } else if (space == "DeviceGray") {
+    const double gray = PopNumber();
+    // Limited to 0..1: a level outside would spill into the neighbouring channels.
+    color = RoundToPixel(ClampUnit(gray) * 255) * 65793;
+    text = FormatPSNumber(gray) + "setgray";
+  } else if (TPDFSeparationColorSpace* separation = SpaceById(SeparationSpaces, space, "Separation")) {
+    separation->SetTint(PopNumber());
+    color = separation->CurrentColor();
+    text = separation->CurrentText();
+  } else if (TPDFDeviceNColorSpace* deviceN = SpaceById(DeviceNSpaces, space, "DeviceN")) {
+    TPDFDeviceNColor tints(static_cast<std::size_t>(std::max(deviceN->ColorantCount(), 0)));
+    for (std::size_t i = tints.size(); i-- > 0;) tints[i] = PopNumber();
+    deviceN->SetTints(tints);
+    color = deviceN->CurrentColor();
+    text = deviceN->CurrentText();
+  } else if (TPDFLabColorSpace* lab = SpaceById(LabSpaces, space, "Lab")) {
+    const double b = PopNumber(), a = PopNumber(), l = PopNumber();
+    color = lab->LabToColor({l, a, b}, *ColorManager);
+  } else if (space.starts_with("Pattern:")) {
+    TPVXPattern* pattern = FindPattern(std::string_view(space).substr(8));
+    (fill ? state.FillPattern : state.StrokePattern) = pattern;
+    if (!pattern && fill) color = 0xFFFFFF;
+  }
+}
+
+TPVXPattern* TPDFRenderer::FindPattern(std::string_view name) {
+  if (!fRun || !fRun->Resources || !name.starts_with('/')) return nullptr;
+  const std::string_view key = name.substr(1);
+  TPDFObject* entry = nullptr;
+  if (TPDFDictionary* patterns = ResourceDictionary("Pattern")) entry = patterns->GetValue(key);
+  if (!entry)
+    if (TPDFDictionary* shadings = ResourceDictionary("Shading")) entry = shadings->GetValue(key);
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(entry));
+  if (!dictionary) return nullptr;
+  for (std::size_t i = Patterns.size(); i-- > 0;)
+    if (Patterns[i]->Source() == dictionary) return Patterns[i].get();
+  auto pattern = std::make_unique<TPVXPattern>(*ColorManager);
+  pattern->OnLookup = OnLookup;
+  pattern->LoadFromObject(dictionary);
+  Patterns.push_back(std::move(pattern));
+  return Patterns.back().get();
+}
+
+void TPDFRenderer::DoShading() {
+  TRun& run = *fRun;
+  run.State.FillSpace = "Pattern:" + std::string(PopOperand());
+  DoColor(true);
+  if (Kind == TPDFRenderKind::EPS || !run.Canvas) return;
+  ApplyFillState(1);
+  if (run.Painting) run.Canvas->FillClipArea();
+}
+
+void TPDFRenderer::DoExtGState() {
+  const std::string_view name = PopOperand();
+  TPDFDictionary* states = ResourceDictionary("ExtGState");
+  if (!states || !name.starts_with('/')) return;
+  TPDFDictionary* parameters = pdf_cast<TPDFDictionary>(ResolveObject(states->GetValue(name.substr(1))));
+  if (!parameters) return;
+  if (parameters->GetValue("Type") && parameters->GetTypeName() != "ExtGState") return;
+  TPDFGraphicsState& state = fRun->State;
+  for (std::int32_t i = 0; i < parameters->Count(); ++i) {
+    const TPDFDictionaryEntry entry = parameters->GetEntry(i);
+    if (!entry.Key) continue;
+    const std::string& key = entry.Key->GetValue();
+    TPDFObject* value = ResolveObject(entry.Value);
+    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(value);
+    if (key == "Font") {
+      TPDFArray* font = pdf_cast<TPDFArray>(value);
+      if (font && font->Count() == 2 && pdf_cast<TPDFIndRef>(font->GetItem(0)) &&
+          pdf_cast<TPDFNumeric>(font->GetItem(1))) {
+        state.FontName = font->GetItem(0)->SaveToString();
+        state.FontSize = pdf_cast<TPDFNumeric>(font->GetItem(1))->GetValue();
+        SelectStateFont();
+      }
+    } else if (!number) {
+      continue;
+    } else if (key == "LW") {
+      state.LineWidth = number->GetValue();
+    } else if (key == "LC") {
+      state.LineCap = RoundToPixel(number->GetValue());
+    } else if (key == "LJ") {
+      state.LineJoin = RoundToPixel(number->GetValue());
+    } else if (key == "ML") {
+      state.MiterLimit = number->GetValue();
+    } else if (key == "CA") {
+      state.StrokeAlpha = number->GetValue();
+    } else if (key == "ca") {
+      state.FillAlpha = number->GetValue();
+    }
+  }
+}
+
+}  // namespace pvx

@@ -1,0 +1,241 @@
+// Text operators: the text state, font selection and shown strings drawn as glyph outlines (or, for Type 3
+// fonts, as nested runs of their glyph procedures).
+#include <cmath>
+
+#include "engine/core/pdf_numbers.h"
+#include "engine/fonts/cid_widths.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/fonts/type3_rasterizer.h"
+#include "engine/images/device_units.h"
+#include "engine/render/renderer.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr TPDFMatrix Translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+
+std::string DecodeShownString(std::string_view operand) {
+  return operand.front() == '(' ? TPDFStructure::DecodeLiteralString(operand)
+                                : TPDFStructure::DecodeHexString(operand);
+}
+
+bool IsShownString(std::string_view operand) {
+  return !operand.empty() && (operand.front() == '(' || operand.front() == '<');
+}
+
+}  // namespace
+
+void TPDFRenderer::DoTextOperator(std::string_view op) {
+  TPDFGraphicsState& state = fRun->State;
+  const auto nextLine = [&state]() {
+    state.TextLineMatrix = MultiplyMatrix(Translation(0, -state.Leading), state.TextLineMatrix);
+    state.TextMatrix = state.TextLineMatrix;
+  };
+  if (op == "BT") {
+    state.TextMatrix = state.TextLineMatrix = Translation(0, 0);
+  } else if (op == "Tc") {
+    state.CharSpacing = PopNumber();
+  } else if (op == "Tw") {
+    state.WordSpacing = PopNumber();
+  } else if (op == "Tz") {
+    state.HorizontalScaling = PopNumber();
+  } else if (op == "TL") {
+    state.Leading = PopNumber();
+  } else if (op == "Ts") {
+    state.TextRise = PopNumber();
+  } else if (op == "Tr") {
+    state.TextRenderMode = RoundToPixel(PopNumber());
+  } else if (op == "Tf") {
+    state.FontSize = PopNumber();
+    state.FontName = PopOperand();
+    SelectStateFont();
+  } else if (op == "Td" || op == "TD") {
+    const double ty = PopNumber();
+    const double tx = PopNumber();
+    state.TextLineMatrix = MultiplyMatrix(Translation(tx, ty), state.TextLineMatrix);
+    state.TextMatrix = state.TextLineMatrix;
+    if (op == "TD") state.Leading = -ty;
+  } else if (op == "Tm") {
+    state.TextMatrix = state.TextLineMatrix = PopMatrix();
+  } else if (op == "T*") {
+    nextLine();
+  } else if (op == "Tj") {
+    fRun->ArrayCount = 1;
+    ShowText();
+  } else if (op == "TJ") {
+    if (fRun->ArrayCount > 0) ShowText();
+  } else if (op == "'") {
+    nextLine();
+    fRun->ArrayCount = 1;
+    ShowText();
+  } else if (op == "\"") {
+    const std::string_view shown = PopOperand();
+    const double charSpacing = PopNumber();
+    const double wordSpacing = PopNumber();
+    nextLine();
+    state.CharSpacing = charSpacing;
+    state.WordSpacing = wordSpacing;
+    PushOperand(shown);
+    fRun->ArrayCount = 1;
+    ShowText();
+  }
+}
+
+void TPDFRenderer::SelectStateFont() {
+  const std::string& name = fRun->State.FontName;
+  FontCollection->OnDecryptStream = OnDecrypt;
+  FontCollection->OnEncryptStream = OnEncrypt;
+  if (name.ends_with(" R") && Structure) {
+    if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(Structure->ParseObject(name))) FontCollection->SelectFont(reference);
+    return;
+  }
+  TPDFDictionary* fonts = name.starts_with('/') ? ResourceDictionary("Font") : nullptr;
+  if (!fonts) return;
+  TPDFObject* entry = fonts->GetValue(std::string_view(name).substr(1));
+  if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry)) FontCollection->SelectFont(reference);
+  else if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry)) FontCollection->LoadDirectFont(direct);
+}
+
+void TPDFRenderer::ShowText() {
+  if (Kind == TPDFRenderKind::Text) FeedTextFunnel();
+  else DrawTextOutlines();
+}
+
+void TPDFRenderer::DrawTextOutlines() {
+  TRun& run = *fRun;
+  TPDFGraphicsState& state = run.State;
+  TPDFFontCollectionData* font = FontCollection->Current;
+  if (!font || state.FontSize == 0) return;
+  TPDFGenericCanvas* target = PathTarget();
+  if (!target) {
+    run.ArrayCount = 0;
+    return;
+  }
+  target->BeginPath();
+  TPDFFontRasterizer* rasterizer = font->Rasterizer.get();
+  TPDFType3Rasterizer* type3 = dynamic_cast<TPDFType3Rasterizer*>(rasterizer);
+  const double scale = rasterizer ? rasterizer->GetGlyphScale() : 1;
+  const std::vector<std::string_view> operands = ArrayOperands();
+  const TPDFMatrix saved = Matrix;
+  struct TRestoreMatrix {
+    TPDFMatrix& Target;
+    TPDFMatrix Saved;
+    ~TRestoreMatrix() { Target = Saved; }
+  } restoreMatrix{Matrix, saved};
+
+  const double units = EnterGlyphSpace(type3);
+  const double size = std::fabs(state.FontSize);
+  const double horizontal = state.HorizontalScaling / 100;
+  const double rise = state.TextRise * units / size;
+  const std::int32_t fontNumber = font->ObjectNumber;
+
+  const auto drawGlyph = [&](std::string_view key, double x) {
+    if (!run.Painting || !rasterizer) return;
+    if (!type3) {
+      rasterizer->DrawGlyph(*target, Matrix, x, rise, key);
+      return;
+    }
+    DrawType3Glyph(*type3, key, x, rise);
+    // The procedure may have selected other fonts.
+    FontCollection->SelectFontByNumber(fontNumber);
+  };
+
+  double t = 0;
+  for (const std::string_view operand : operands) {
+    if (IsShownString(operand)) {
+      const std::string bytes = DecodeShownString(operand);
+      if (font->IsComposite) {
+        TParvixCodeList codes;
+        FontCollection->SplitCodes(bytes, codes);
+        const std::string& map = font->CIDToGIDMap;
+        for (const std::uint16_t code : codes) {
+          const std::size_t at = std::size_t{code} * 2;
+          const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
+                                                               static_cast<std::uint8_t>(map[at + 1])
+                                                         : code;
+          double advance = units;
+          if (FindCIDWidth(*font, code, advance)) advance += state.CharSpacing * units / size;
+          drawGlyph("GID:" + std::to_string(glyph), t);
+          t += advance;
+        }
+      } else {
+        for (const char c : bytes) {
+          const auto b = static_cast<std::uint8_t>(c);
+          double advance = size * font->Widths[b] / state.FontSize;
+          if (rasterizer && scale != 0 && scale != 1) advance = advance / scale * horizontal;
+          advance += state.CharSpacing * units / size;
+          if (b == 32) advance += state.WordSpacing * units / size;
+          drawGlyph(font->GlyphNames[b], t);
+          t += advance;
+        }
+      }
+    } else if (scale != 0) {
+      double adjustment = PDFTextToFloat(operand) * units / 1000 / scale * horizontal;
+      if (type3 && type3->FontMatrix.a != 0) adjustment /= type3->FontMatrix.a;
+      t -= adjustment;
+    }
+  }
+  const double shift = scale != 0 ? size * t * scale / units * horizontal : size * t / units * horizontal;
+  state.TextMatrix = MultiplyMatrix(Translation(shift, 0), state.TextMatrix);
+  Matrix = saved;
+  run.ArrayCount = 0;
+  PaintTextPath();
+}
+
+double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
+  const TPDFGraphicsState& state = fRun->State;
+  const double units = type3 ? 1 : 1000;
+  Matrix = MultiplyMatrix(state.TextMatrix, Matrix);
+  if (type3) Matrix = MultiplyMatrix(type3->FontMatrix, Matrix);
+  const double k = state.FontSize / units;
+  Matrix = MultiplyMatrix(TPDFMatrix{k * state.HorizontalScaling / 100, 0, 0, k, 0, 0}, Matrix);
+  return units;
+}
+
+bool TPDFRenderer::FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width) {
+  if (!font.CIDWidths) return false;
+  std::int32_t index = font.CIDWidths->IndexOf("CID:" + std::to_string(code));
+  if (index < 0) index = font.CIDWidths->IndexOf(kDefaultWidthEntry);
+  if (index < 0) return false;
+  width = CIDWidthAt(*font.CIDWidths, index);
+  return true;
+}
+
+void TPDFRenderer::DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y) {
+  TRun& run = *fRun;
+  SaveGraphicsState();
+  DefaultResources = run.Resources;
+  const TPDFMatrix saved = Matrix;
+  Matrix = MultiplyMatrix(Translation(x, y), Matrix);
+  UseInheritedState = true;
+  InheritedState = run.State;
+  ExecuteContent(run.Canvas, rasterizer.FontDict, nullptr, rasterizer.GetCharProc(key));
+  RestoreGraphicsState(false);
+  Matrix = saved;
+}
+
+void TPDFRenderer::PaintTextPath() {
+  TRun& run = *fRun;
+  const std::int32_t mode = run.State.TextRenderMode;
+  const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  if (Kind == TPDFRenderKind::EPS) {
+    // EPS output: the EPS writer's SetColor goes here.
+    if (!EPSCanvas) return;
+    if (fill && stroke) EPSCanvas->FillStrokePath();
+    else if (fill) EPSCanvas->FillPath();
+    else if (stroke) EPSCanvas->StrokePath();
+    return;
+  }
+  TPDFPicasso& canvas = *run.Canvas;
+  if (stroke) ApplyStrokeState();
+  if (fill) ApplyFillState(1);
+  if (mode >= 4 && mode <= 7) canvas.MarkClip(1);
+  if (fill && stroke) canvas.FillStrokePath();
+  else if (fill) canvas.FillPath();
+  else if (stroke) canvas.StrokePath();
+  else if (mode == 7) canvas.EndPath();
+}
+
+}  // namespace pvx

@@ -1,0 +1,272 @@
+// What a page draws besides paths and text: form XObjects as nested runs, image XObjects through the
+// image cache, inline images, optional content through marked content and /OC, and the normal
+// appearances of the page's annotations.
+#include <cmath>
+
+#include "engine/images/image_decoder.h"
+#include "engine/images/inline_image.h"
+#include "engine/render/renderer.h"
+
+namespace pvx {
+
+namespace {
+
+bool SameReference(const TPDFIndRef* a, const TPDFIndRef* b) {
+  return a && b && a->ObjectNumber() == b->ObjectNumber() && a->Generation() == b->Generation();
+}
+
+std::string NameText(TPDFObject* object) {
+  const TPDFName* name = pdf_cast<TPDFName>(object);
+  return name ? name->GetValue() : std::string();
+}
+
+}  // namespace
+
+// ---- XObjects ----
+
+void TPDFRenderer::DoXObjectOperator() {
+  const std::string_view name = PopOperand();
+  // EPS output: the EPS writer's SaveState and RestoreState go around this.
+  SaveGraphicsState();
+  DoXObject(name);
+  RestoreGraphicsState(true);
+}
+
+void TPDFRenderer::DoXObject(std::string_view name) {
+  if (!fRun || !fRun->Painting || !fRun->Resources) return;
+  TRun& run = *fRun;
+  std::string operand(name);
+  // Parsed, so that "#" escapes in the name are resolved.
+  TPDFStructure* structure = run.Resources->Structure();
+  TPDFObject* parsed = structure->ParseObject(name);
+  if (const TPDFName* parsedName = pdf_cast<TPDFName>(parsed)) operand = "/" + parsedName->GetValue();
+  structure->ReleaseObject(parsed);
+  TPDFDictionary* xobjects = ResourceDictionary("XObject");
+  if (!xobjects || !operand.starts_with('/')) return;
+  TPDFObject* entry = xobjects->GetValue(std::string_view(operand).substr(1));
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry);
+  TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+  if (!stream) return;
+  TPDFDictionary* dictionary = stream->Dictionary();
+  if (!OptionalContentVisible(dictionary->GetValue("OC"))) return;
+  const std::string subtype = NameText(ResolveObject(dictionary->GetValue("Subtype")));
+  if (subtype == "Form") {
+    TPDFArray* matrix = pdf_cast<TPDFArray>(ResolveObject(dictionary->GetValue("Matrix")));
+    if (matrix && matrix->Count() == 6 && matrix->IsAllNumeric()) {
+      const auto at = [matrix](std::int32_t i) { return pdf_cast<TPDFNumeric>(matrix->GetItem(i))->GetValue(); };
+      Matrix = MultiplyMatrix(TPDFMatrix{at(0), at(1), at(2), at(3), at(4), at(5)}, Matrix);
+    }
+    DefaultResources = run.Resources;
+    SaveGraphicsState();
+    UseInheritedState = true;
+    InheritedState = run.State;
+    TPDFArray* box = pdf_cast<TPDFArray>(ResolveObject(dictionary->GetValue("BBox")));
+    if (box && box->Count() >= 4 && box->IsAllNumeric()) {
+      const auto at = [box](std::int32_t i) { return pdf_cast<TPDFNumeric>(box->GetItem(i))->GetValue(); };
+      ClipToRectangle(at(0), at(1), at(2), at(3));
+    }
+    ExecuteContent(run.Canvas, stream, reference, {});
+    RestoreGraphicsState(true);
+  } else if (subtype == "Image" && Kind != TPDFRenderKind::Text) {
+    DrawImage(stream, reference);
+  }
+}
+
+void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
+  TRun& run = *fRun;
+  const std::uint64_t key =
+      reference ? (std::uint64_t{static_cast<std::uint32_t>(reference->Generation())} << 32) |
+                      static_cast<std::uint32_t>(reference->ObjectNumber())
+                : 0;
+  TPDFImageDecoder* decoder = nullptr;
+  if (reference)
+    for (TPDFImageCacheEntry& cached : ImageCache)
+      if (cached.Key == key) decoder = cached.Decoder.get();
+  const TPDFPoint p1 = TransformPoint({0, 1});
+  const TPDFPoint p2 = TransformPoint({1, 1});
+  const TPDFPoint p4 = TransformPoint({0, 0});
+  if (run.Canvas) run.Canvas->SetMatrix(Matrix);
+  std::unique_ptr<TPDFImageDecoder> uncached;
+  if (!decoder) {
+    auto loaded = std::make_unique<TPDFImageDecoder>();
+    loaded->DeviceWidth = std::fabs(p1.x - p2.x) / DPI;
+    loaded->DeviceHeight = std::fabs(p1.y - p4.y) / DPI;
+    loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
+    loaded->SetColorManager(ColorManager.get());
+    loaded->OnLookup = OnLookup;
+    loaded->OnDecryptStream = OnDecrypt;
+    loaded->OnEncryptStream = OnEncrypt;
+    if (reference && OnDecrypt) OnDecrypt(stream, reference);
+    loaded->LoadImageStream(stream);
+    if (reference && OnEncrypt) OnEncrypt(stream, reference);
+    decoder = loaded.get();
+    if (reference) {
+      TrimImageCache();
+      ImageCacheBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(loaded->GetDataSize(), 0));
+      ImageCache.push_back({key, reference, std::move(loaded)});
+    } else {
+      uncached = std::move(loaded);
+    }
+  }
+  // EPS output: the EPS writer's DrawImage with the decoder's bitmaps goes here, keyed by the reference's
+  // text with its blanks as dots ("12.0.R").
+  if (Kind != TPDFRenderKind::EPS && run.Canvas) decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
+}
+
+void TPDFRenderer::TrimImageCache() {
+  ImageCacheBytes = 0;
+  for (const TPDFImageCacheEntry& cached : ImageCache)
+    ImageCacheBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(cached.Decoder->GetDataSize(), 0));
+  if (ImageCacheBytes <= kMaxImageCacheBytes) return;
+  ImageCache.clear();
+  ImageCacheBytes = 0;
+}
+
+void TPDFRenderer::DoInlineImage() {
+  TRun& run = *fRun;
+  TPDFInlineImage image;
+  auto position = static_cast<std::int32_t>(std::min<std::size_t>(run.Position, INT32_MAX));
+  if (!ParseInlineImage(run.Content, position, image, OnLookup, run.Resources)) return;
+  run.Position = static_cast<std::size_t>(position);
+  if (!run.Painting || Kind == TPDFRenderKind::Text || !run.Canvas) return;
+  if (!image.ColorSpaceObject && run.Resources) {
+    if (TPDFDictionary* spaces = ResourceDictionary("ColorSpace")) {
+      std::string_view name = image.ColorSpace;
+      if (name.starts_with('/')) name.remove_prefix(1);
+      image.ColorSpaceObject = ResolveObject(spaces->GetValue(name));
+    }
+  }
+  TPDFImageDecoder decoder;
+  decoder.SetColorManager(ColorManager.get());
+  decoder.OnLookup = OnLookup;
+  decoder.KeepBitmaps = Kind == TPDFRenderKind::EPS;
+  decoder.LoadInlineImage(image, run.Resources ? run.Resources->Structure() : Structure);
+  // EPS output: the EPS writer's DrawImage with the key "Inline" and the position goes here.
+  if (Kind == TPDFRenderKind::EPS) return;
+  run.Canvas->SetMatrix(Matrix);
+  decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
+}
+
+// ---- Optional content ----
+
+bool TPDFRenderer::GroupVisible(const TPDFIndRef* group) const {
+  for (const TPVXOCGState& state : OCGStates)
+    if (SameReference(state.OCG, group) && !state.Visible) return false;
+  return true;
+}
+
+bool TPDFRenderer::OptionalContentVisible(TPDFObject* oc) const {
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(oc);
+  TPDFDictionary* dictionary = reference ? pdf_cast<TPDFDictionary>(ResolveObject(reference)) : nullptr;
+  if (!dictionary) return true;
+  const std::string type = dictionary->GetTypeName();
+  if (type == "OCG") return GroupVisible(reference);
+  if (type == "OCMD") return OCMDVisible(dictionary);
+  return true;
+}
+
+bool TPDFRenderer::OCMDVisible(TPDFDictionary* membership) const {
+  std::vector<const TPDFIndRef*> groups;
+  const auto addGroup = [this, &groups](TPDFObject* item) {
+    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(item);
+    if (reference && pdf_cast<TPDFDictionary>(ResolveObject(reference))) groups.push_back(reference);
+  };
+  TPDFObject* ocgs = membership->GetValue("OCGs");
+  if (pdf_cast<TPDFIndRef>(ocgs) && pdf_cast<TPDFDictionary>(ResolveObject(ocgs))) {
+    groups.push_back(pdf_cast<TPDFIndRef>(ocgs));
+  } else if (TPDFArray* array = pdf_cast<TPDFArray>(ResolveObject(ocgs))) {
+    for (std::int32_t i = 0; i < array->Count(); ++i) addGroup(array->GetItem(i));
+  }
+  const TPDFName* policyName = pdf_cast<TPDFName>(ResolveObject(membership->GetValue("P")));
+  const std::string policy = policyName ? policyName->GetValue() : "AnyOn";
+  std::size_t on = 0;
+  for (const TPDFIndRef* group : groups)
+    if (GroupVisible(group)) ++on;
+  if (policy == "AllOn") return on == groups.size();
+  if (policy == "AnyOn") return on > 0;
+  if (policy == "AllOff") return on == 0;
+  if (policy == "AnyOff") return on < groups.size();
+  return false;
+}
+
+void TPDFRenderer::BeginMarkedContent(std::string_view tag, std::string_view properties) {
+  TRun& run = *fRun;
+  run.MarkedContent.push_back(run.Painting);
+  if (tag != "/OC" || !properties.starts_with('/')) return;
+  TPDFDictionary* list = ResourceDictionary("Properties");
+  TPDFIndRef* reference = list ? pdf_cast<TPDFIndRef>(list->GetValue(properties.substr(1))) : nullptr;
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(reference));
+  if (!dictionary) return;
+  const std::string type = dictionary->GetTypeName();
+  if (type == "OCG") {
+    for (const TPVXOCGState& state : OCGStates)
+      if (SameReference(state.OCG, reference)) run.Painting = state.Visible;
+  } else if (type == "OCMD") {
+    run.Painting = OCMDVisible(dictionary);
+  }
+}
+
+void TPDFRenderer::EndMarkedContent() {
+  TRun& run = *fRun;
+  if (run.MarkedContent.empty()) {
+    run.Painting = true;
+    return;
+  }
+  run.Painting = run.MarkedContent.back();
+  run.MarkedContent.pop_back();
+}
+
+// ---- Annotations ----
+
+void TPDFRenderer::DrawAnnotations(TPDFDictionary* page) {
+  TPDFArray* annotations = pdf_cast<TPDFArray>(ResolveObject(page->GetValue("Annots")));
+  if (!annotations) return;
+  for (std::int32_t i = 0; i < annotations->Count(); ++i) {
+    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(annotations->GetItem(i));
+    TPDFDictionary* annotation = pdf_cast<TPDFDictionary>(ResolveObject(reference));
+    if (!annotation) continue;
+    Matrix = BaseMatrix;
+    const TPDFNumeric* flagsNumber = pdf_cast<TPDFNumeric>(ResolveObject(annotation->GetValue("F")));
+    const std::int64_t flags = flagsNumber ? flagsNumber->GetInteger() : 0;
+    constexpr std::int64_t kHidden = 2, kPrint = 4, kNoView = 32;
+    const bool shown = Kind == TPDFRenderKind::Printer ? (flags & kPrint) != 0 && (flags & kHidden) == 0
+                                                       : (flags & (kHidden | kNoView)) == 0;
+    if (shown) DrawAnnotationAppearance(annotation);
+  }
+}
+
+void TPDFRenderer::DrawAnnotationAppearance(TPDFDictionary* annotation) {
+  if (!fRun || !annotation) return;
+  TRun& run = *fRun;
+  const TPDFRectangle rect(pdf_cast<TPDFArray>(ResolveObject(annotation->GetValue("Rect"))));
+  TPDFDictionary* appearances = pdf_cast<TPDFDictionary>(ResolveObject(annotation->GetValue("AP")));
+  if (!rect.IsValid() || !appearances) return;
+  TPDFObject* normal = appearances->GetValue("N");
+  TPDFIndRef* reference = nullptr;
+  if (TPDFDictionary* states = pdf_cast<TPDFDictionary>(ResolveObject(normal))) {
+    const std::string state = NameText(ResolveObject(annotation->GetValue("AS")));
+    reference = state.empty() ? nullptr : pdf_cast<TPDFIndRef>(states->GetValue(state));
+  } else {
+    reference = pdf_cast<TPDFIndRef>(normal);
+  }
+  TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(reference));
+  if (!stream) return;
+  const TPDFRectangle box(pdf_cast<TPDFArray>(ResolveObject(stream->Dictionary()->GetValue("BBox"))));
+  if (!box.IsValid()) return;
+  const double x1 = rect.LowerLeftX()->GetValue(), y1 = rect.LowerLeftY()->GetValue();
+  const double x2 = rect.UpperRightX()->GetValue(), y2 = rect.UpperRightY()->GetValue();
+  const double bx1 = box.LowerLeftX()->GetValue(), by1 = box.LowerLeftY()->GetValue();
+  const double bx2 = box.UpperRightX()->GetValue(), by2 = box.UpperRightY()->GetValue();
+  SaveGraphicsState();
+  ClipToRectangle(x1, y1, x2, y2);
+  const double sx = bx2 - bx1 == 0 ? 1 : (x2 - x1) / (bx2 - bx1);
+  const double sy = by2 - by1 == 0 ? 1 : (y2 - y1) / (by2 - by1);
+  const TPDFMatrix saved = Matrix;
+  Matrix = MultiplyMatrix(TPDFMatrix{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, Matrix);
+  DefaultResources = run.Resources;
+  ExecuteContent(run.Canvas, stream, reference, {});
+  Matrix = saved;
+  RestoreGraphicsState(true);
+}
+
+}  // namespace pvx

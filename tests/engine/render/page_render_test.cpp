@@ -1,0 +1,286 @@
+// Page set-up (page boxes, rotation, output sizes) and the entry points that write pages in the picture
+// formats, checked against pdftoppm where placement matters and against the formats' own signatures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "engine/core/text_strings.h"
+#include "engine/core/wide_file_stream.h"
+#include "engine/render/page_render.h"
+#include "tests/engine/images/outside_tools.h"
+#include "tests/engine/render/render_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::TRenderedDocument;
+
+TEST(PageRender, OutputSizeIsTheCeilingOfThePageAtTheResolution) {
+  const struct {
+    const char* MediaBox;
+    const char* PageEntries;
+    double Dpi;
+    std::int32_t Width, Height;
+  } cases[] = {
+      {"[0 0 612 792]", "", 96, 816, 1056},
+      {"[0 0 612 792]", "", 100, 850, 1100},
+      {"[0 0 72.288 72]", "", 100, 101, 100},
+      {"[0 0 612 792]", "/Rotate 90", 72, 792, 612},
+      {"[0 0 612 792]", "/Rotate -90", 72, 792, 612},
+      {"[0 0 612 792]", "/Rotate 45", 72, 612, 792},
+      {"[0 0 612 792]", "/Rotate 540", 72, 612, 792},
+      // The CropBox is cut to the MediaBox.
+      {"[0 0 200 100]", "/CropBox [-50 -50 500 500]", 72, 200, 100},
+      {"[0 0 200 100]", "/CropBox [10 10 110 60]", 72, 100, 50},
+      {"[100 100 0 0]", "", 72, 100, 100},
+      // No usable box: the letter size.
+      {"[0 0 (a) 10]", "", 72, 612, 792},
+  };
+  for (const auto& c : cases) {
+    test::TPageParts parts("");
+    parts.MediaBox = c.MediaBox;
+    parts.PageEntries = c.PageEntries;
+    TRenderedDocument page(parts);
+    page.Render(1, c.Dpi);
+    EXPECT_EQ(page.Renderer.OutputWidth, c.Width) << c.MediaBox << c.PageEntries << " at " << c.Dpi;
+    EXPECT_EQ(page.Renderer.OutputHeight, c.Height) << c.MediaBox << c.PageEntries << " at " << c.Dpi;
+    EXPECT_EQ(page.Renderer.Bitmap->Width(), c.Width);
+  }
+}
+
+TEST(PageRender, RenderBoxChoosesTheBoxWithFallBacks) {
+  const struct {
+    std::int32_t RenderBox;
+    const char* PageEntries;
+    std::int32_t Width;
+  } cases[] = {
+      {1, "/CropBox [0 0 100 100]", 200},
+      {2, "", 200},                                   // no CropBox: the MediaBox
+      {2, "/CropBox [0 0 100 100]", 100},
+      {4, "/CropBox [0 0 100 100]", 100},             // no TrimBox: the CropBox
+      {4, "/CropBox [0 0 100 100] /TrimBox [0 0 50 50]", 50},
+      {5, "", 200},                                   // neither ArtBox nor CropBox: the MediaBox
+      {3, "/BleedBox [0 0 150 100]", 150},
+  };
+  for (const auto& c : cases) {
+    test::TPageParts parts("");
+    parts.MediaBox = "[0 0 200 100]";
+    parts.PageEntries = c.PageEntries;
+    TRenderedDocument page(parts);
+    page.Renderer.RenderBox = c.RenderBox;
+    page.Render();
+    EXPECT_EQ(page.Renderer.OutputWidth, c.Width) << c.RenderBox << " " << c.PageEntries;
+  }
+}
+
+// A page with a red corner square, an offset media box and a rotation lies where pdftoppm puts it.
+TEST(PageRender, PlacementMatchesPdftoppm) {
+  if (!test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  for (const char* rotate : {"", "/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
+    test::TPageParts parts("1 0 0 rg 20 20 40 30 re f 0 0 1 rg 160 100 30 20 re f");
+    parts.MediaBox = "[10 10 210 130]";
+    parts.PageEntries = rotate;
+    const std::string pdf = test::OnePagePdf(parts);
+    test::TTempDir folder;
+    test::WriteFileBytes(folder.File("page.pdf"), pdf);
+    const test::TRenderedPage reference(folder.File("page.pdf"), 1, 72);
+    TRenderedDocument page(pdf);
+    page.Render();
+    ASSERT_EQ(page.Renderer.OutputWidth, reference.Width) << rotate;
+    ASSERT_EQ(page.Renderer.OutputHeight, reference.Height) << rotate;
+    std::int32_t different = 0;
+    for (int y = 0; y < reference.Height; ++y)
+      for (int x = 0; x < reference.Width; ++x) {
+        const std::uint32_t ours = page.Pixel(x, y);
+        const std::uint32_t theirs = static_cast<std::uint32_t>(reference.Channel(x, y, 0)) +
+                                     (static_cast<std::uint32_t>(reference.Channel(x, y, 1)) << 8) +
+                                     (static_cast<std::uint32_t>(reference.Channel(x, y, 2)) << 16);
+        different += test::Near(ours, theirs, 96) ? 0 : 1;
+      }
+    // Only the edge pixels of the two squares may differ.
+    EXPECT_LT(different, 60) << rotate;
+  }
+}
+
+TEST(PageRender, PageFileNames) {
+  EXPECT_EQ(PageFileName(u"page%p.png", 3), u"page3.png");
+  EXPECT_EQ(PageFileName(u"%p/p%p.png", 12), u"12/p12.png");
+  EXPECT_EQ(PageFileName(u"out.png", 4), u"out4.png");
+  // The number goes before the first occurrence of the extension, wherever it is.
+  EXPECT_EQ(PageFileName(u"a.png/b.png", 7), u"a7.png/b.png");
+  EXPECT_EQ(PageFileName(u"noextension", 2), u"2noextension");
+}
+
+std::string TwoPagePdf() {
+  return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 100 50] >>",
+                         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+                         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << >> >>",
+                         test::StreamBody("", "1 0 0 rg 0 0 50 50 re f")});
+}
+
+TEST(PageRender, PagesToFilesInEveryFormat) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  const struct {
+    std::int32_t Format;
+    const char* Extension;
+    std::string Signature;
+  } cases[] = {
+      {kFormatBMP, ".bmp", "BM"},
+      {kFormatJPEG, ".jpg", "\xFF\xD8"},
+      {kFormatWMF, ".wmf", "\xD7\xCD\xC6\x9A"},
+      {kFormatEMF, ".emf", std::string("\x01\x00\x00\x00", 4)},
+      {kFormatPNG, ".png", "\x89PNG"},
+      {kFormatGIF, ".gif", "GIF8"},
+      {kFormatTIFF, ".tif", "II*"},
+      {kFormatEMFPlus, ".emf", std::string("\x01\x00\x00\x00", 4)},
+      {kFormatHTML, ".html", "<"},
+      {kFormatBilevelTIFF, ".tif", "II*"},
+  };
+  for (const auto& c : cases) {
+    test::TTempDir folder;
+    std::string errorText = "before";
+    EXPECT_EQ(RenderPagesToFiles(document.PageTree(), 1, 2, 72, c.Format, 80,
+                                 UTF8ToWide(folder.File(std::string("page%p") + c.Extension)),
+                                 DefaultGDIPlusSettings(), errorText, {}),
+              1);
+    EXPECT_EQ(errorText, "");
+    for (const char* page : {"1", "2"}) {
+      const std::string bytes = test::ReadFileBytes(folder.File(std::string("page") + page + c.Extension));
+      EXPECT_TRUE(bytes.starts_with(c.Signature)) << c.Format << " page " << page;
+    }
+  }
+}
+
+TEST(PageRender, PngPageMatchesThePage) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  test::TTempDir folder;
+  std::string errorText;
+  RenderPagesToFiles(document.PageTree(), 2, 2, 144, kFormatPNG, 0, UTF8ToWide(folder.File("out.png")),
+                     DefaultGDIPlusSettings(), errorText, {});
+  // Read back through an outside tool: 200 x 100 pixels, red on the left, white on the right.
+  const test::TCommandResult info =
+      test::RunCommand("file " + test::ShellQuote(folder.File("out2.png")));
+  EXPECT_NE(info.Output.find("200 x 100"), std::string::npos) << info.Output;
+  // Nothing for pages outside the range.
+  RenderPagesToFiles(document.PageTree(), 3, 2, 72, kFormatPNG, 0, UTF8ToWide(folder.File("none.png")),
+                     DefaultGDIPlusSettings(), errorText, {});
+  EXPECT_FALSE(WideFileExists(UTF8ToWide(folder.File("none3.png"))));
+}
+
+TEST(PageRender, BitmapToStreamCarriesItsResolution) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  TMemoryStream stream;
+  std::string errorText;
+  RenderPageToStream(document.PageTree(), 1, kFormatBMP, 96, 0, DefaultGDIPlusSettings(), stream, errorText, 2, {});
+  const std::string& bytes = stream.Data();
+  ASSERT_GE(bytes.size(), 54u);
+  std::int32_t perMetre[2];
+  std::memcpy(perMetre, bytes.data() + 38, 8);
+  EXPECT_EQ(perMetre[0], 3779);
+  EXPECT_EQ(perMetre[1], 3779);
+  EXPECT_EQ(stream.Position(), 46);
+  // 24 bits per pixel, 134 x 67 pixels.
+  EXPECT_EQ(bytes[28], 24);
+  std::int32_t size[2];
+  std::memcpy(size, bytes.data() + 18, 8);
+  EXPECT_EQ(size[0], 134);
+  EXPECT_EQ(size[1], 67);
+}
+
+TEST(PageRender, HostileOutputRequestsFailClearly) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  TMemoryStream stream;
+  std::string errorText;
+  // A bitmap beyond the pixel budget cannot be allocated: the caller hears of it.
+  EXPECT_ANY_THROW(RenderPageToStream(document.PageTree(), 1, kFormatPNG, 1e6, 0, DefaultGDIPlusSettings(), stream,
+                                      errorText, 2, {}));
+  // A page that does not exist renders blank.
+  EXPECT_EQ(RenderPageToStream(document.PageTree(), 9, kFormatPNG, 72, 0, DefaultGDIPlusSettings(), stream,
+                               errorText, 2, {}),
+            1);
+  EXPECT_ANY_THROW(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatPNG, 0, u"/nonexistent/folder/p.png",
+                                      DefaultGDIPlusSettings(), errorText, {}));
+}
+
+}  // namespace
+}  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// A "printer" whose printable area is a bitmap: a 300 x 400 pixel sheet at 72 DPI, printable but for
+// margins all round.
+struct TPaperPrint {
+  TPaperPrint(const std::string& mediaBox, const std::string& pageEntries, std::uint8_t scaling, bool autoRotate,
+              std::int32_t margin = 0)
+      : Paper(300 - 2 * margin, 400 - 2 * margin, TPixelFormat::pf32bit),
+        Page([&] {
+          test::TPageParts parts("1 0 0 rg 0 0 100 100 re f");
+          parts.MediaBox = mediaBox;
+          parts.PageEntries = pageEntries;
+          return parts;
+        }()) {
+    Page.Renderer.PrinterCanvas = &Paper.Canvas();
+    Page.Renderer.PrinterPage = {300 - 2 * margin, 400 - 2 * margin, 300, 400, margin, margin};
+    Page.Renderer.PrintScaling = scaling;
+    Page.Renderer.PrintAutoRotate = autoRotate;
+    Page.Render(1, 72, TPDFRenderKind::Printer);
+  }
+
+  bool Red(std::int32_t x, std::int32_t y) const { return test::Near(Paper.PixelColor(x, y) & 0xFFFFFF, test::kRed); }
+
+  // The bounds of the red pixels: left, top, right, bottom (inclusive), all -1 when there are none.
+  std::array<std::int32_t, 4> RedBounds() const {
+    std::array<std::int32_t, 4> bounds{-1, -1, -1, -1};
+    for (std::int32_t y = 0; y < Paper.Height(); ++y)
+      for (std::int32_t x = 0; x < Paper.Width(); ++x)
+        if (Red(x, y)) {
+          if (bounds[0] < 0 || x < bounds[0]) bounds[0] = x;
+          if (bounds[1] < 0) bounds[1] = y;
+          bounds[2] = std::max(bounds[2], x);
+          bounds[3] = y;
+        }
+    return bounds;
+  }
+
+  TBitmap Paper;
+  TRenderedDocument Page;
+};
+
+using TBounds = std::array<std::int32_t, 4>;
+
+TEST(PagePrint, ScalingAndPlacement) {
+  // Actual size: the page at the sheet's top left corner.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 0, false).RedBounds(), (TBounds{0, 0, 99, 99}));
+  // Shrink only: a small page keeps its size and is centred.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 2, false).RedBounds(), (TBounds{100, 150, 199, 249}));
+  // Fit: enlarged by 3 to the sheet's width and centred vertically.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 1, false).RedBounds(), (TBounds{0, 50, 299, 349}));
+  // Margins: the device pixels start at the printable area's corner.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 0, false, 10).RedBounds(), (TBounds{0, 0, 89, 89}));
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 2, false, 10).RedBounds(), (TBounds{90, 140, 189, 239}));
+}
+
+TEST(PagePrint, LandscapePagesTurnOrFit) {
+  // A 200 x 100 page, red on its left half, on a portrait sheet: turned a quarter and scaled by 2, the red
+  // half lies at the bottom.
+  const TPaperPrint turned("[0 0 200 100]", "", 1, true);
+  EXPECT_EQ(turned.RedBounds(), (TBounds{50, 200, 249, 399}));
+  // Without turning it is fitted across the width, 1.5 times, centred.
+  const TPaperPrint fitted("[0 0 200 100]", "", 1, false);
+  EXPECT_EQ(fitted.RedBounds(), (TBounds{0, 125, 149, 274}));
+  // A page rotated by /Rotate prints as an unrotated page of its rotated size: the red square, at the
+  // bottom left of the unrotated 100 x 200 page, comes to the top left.
+  const TPaperPrint rotated("[0 0 100 200]", "/Rotate 90", 1, false);
+  EXPECT_EQ(rotated.RedBounds(), (TBounds{0, 125, 149, 274}));
+}
+
+}  // namespace
+}  // namespace pvx

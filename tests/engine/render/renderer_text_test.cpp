@@ -1,0 +1,176 @@
+// Text state, glyph drawing with a standard font and a Type 3 font, text rendering modes, and the runs
+// that text extraction hands to the funnel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/fonts/text_funnel.h"
+#include "tests/engine/render/render_test_support.h"
+
+namespace pvx {
+namespace {
+
+using test::TRenderedDocument;
+
+// F1 Helvetica, T3 a Type 3 font whose "a" is a full square of its em, painted in the text colour (d1),
+// and whose "b" shows "a" again through itself, and "c" shows "c" twice: a font that calls itself.
+const char* kResources =
+    "<< /Font << /F1 5 0 R /T3 6 0 R >> /ExtGState << /Big << /Font [5 0 R 40] >> >> "
+    "/Properties << /Off 10 0 R >> >>";
+
+const char* kHiddenGroup = "/OCProperties << /OCGs [10 0 R] /D << /OFF [10 0 R] >> >>";
+
+std::vector<std::string> TextObjects() {
+  return {
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R >> /Encoding << /Differences [97 /a /b /c] >> "
+      "/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /Font << /T3 6 0 R >> >> >>",
+      test::StreamBody("", "1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 1000 1000 re f"),
+      test::StreamBody("", "1000 0 0 0 1000 1000 d1 BT /T3 1000 Tf (a) Tj ET"),
+      test::StreamBody("", "1000 0 0 0 1000 1000 d1 BT /T3 500 Tf (cc) Tj ET"),
+      "<< /Type /OCG /Name (Off) >>",
+  };
+}
+
+std::unique_ptr<TRenderedDocument> RenderText(const std::string& content) {
+  test::TPageParts parts(content, kResources, TextObjects());
+  parts.CatalogEntries = kHiddenGroup;
+  auto page = std::make_unique<TRenderedDocument>(parts);
+  page->Render();
+  return page;
+}
+
+std::int32_t CountPixels(const TRenderedDocument& page, const std::function<bool(std::uint32_t)>& test) {
+  std::int32_t count = 0;
+  for (std::int32_t y = 0; y < 100; ++y)
+    for (std::int32_t x = 0; x < 100; ++x) count += test(page.Pixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+bool Dark(std::uint32_t color) { return test::Near(color, test::kBlack, 100); }
+
+// The rightmost column with a dark pixel, -1 for none.
+std::int32_t RightmostDark(const TRenderedDocument& page) {
+  for (std::int32_t x = 99; x >= 0; --x)
+    for (std::int32_t y = 0; y < 100; ++y)
+      if (Dark(page.Pixel(x, y))) return x;
+  return -1;
+}
+
+TEST(RendererText, StandardFontDrawsGlyphs) {
+  const auto rendered = RenderText("BT /F1 40 Tf 10 30 Td (HI) Tj ET");
+  const TRenderedDocument& page = *rendered;
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_GT(CountPixels(page, Dark), 150);
+}
+
+TEST(RendererText, RenderingModes) {
+  EXPECT_EQ(CountPixels(*RenderText("BT /F1 40 Tf 3 Tr 10 30 Td (HI) Tj ET"), Dark), 0);
+  // Mode 7 adds the glyphs to the clip: the red fill that follows shows only inside them.
+  const auto clippedPage = RenderText("BT /F1 40 Tf 7 Tr 10 30 Td (HI) Tj ET 1 0 0 rg 0 0 100 100 re f");
+  const std::int32_t red = CountPixels(*clippedPage, [](std::uint32_t c) { return test::Near(c, test::kRed, 60); });
+  EXPECT_GT(red, 150);
+  EXPECT_LT(red, 2000);
+  // Mode 1 strokes the outlines only: far fewer pixels than the filled glyphs.
+  const std::int32_t filled = CountPixels(*RenderText("BT /F1 60 Tf 5 30 Td (HI) Tj ET"), Dark);
+  const std::int32_t outlined = CountPixels(*RenderText("BT /F1 60 Tf 1 Tr 0.5 w 5 30 Td (HI) Tj ET"), Dark);
+  EXPECT_GT(outlined, 0);
+  EXPECT_LT(outlined, filled);
+}
+
+TEST(RendererText, PositioningOperators) {
+  // A TJ adjustment of -500 moves the next glyph half the size to the right.
+  const std::int32_t plain = RightmostDark(*RenderText("BT /F1 20 Tf 10 30 Td (II) Tj ET"));
+  const std::int32_t kerned = RightmostDark(*RenderText("BT /F1 20 Tf 10 30 Td [(I) -500 (I)] TJ ET"));
+  EXPECT_NEAR(kerned - plain, 10, 1);
+  // Character spacing, word spacing after a blank, horizontal scaling, Tm and the quote operators.
+  EXPECT_NEAR(RightmostDark(*RenderText("BT /F1 20 Tf 5 Tc 10 30 Td (II) Tj ET")) - plain, 5, 1);
+  EXPECT_NEAR(RightmostDark(*RenderText("BT /F1 20 Tf 10 Tw 10 30 Td (I I) Tj ET")) -
+                  RightmostDark(*RenderText("BT /F1 20 Tf 10 30 Td (I I) Tj ET")),
+              10, 1);
+  EXPECT_NEAR(RightmostDark(*RenderText("BT /F1 20 Tf 1 0 0 1 40 30 Tm (II) Tj ET")) - plain, 30, 1);
+  const auto quotedPage = RenderText("BT /F1 20 Tf 25 TL 10 80 Td (I) ' 0 0 (I) \" ET");
+  EXPECT_TRUE(Dark(quotedPage->At(12, 57)) || Dark(quotedPage->At(13, 57)));
+  EXPECT_TRUE(Dark(quotedPage->At(12, 32)) || Dark(quotedPage->At(13, 32)));
+  // gs with a Font entry selects the font and its size.
+  EXPECT_GT(RightmostDark(*RenderText("BT /Big gs 10 30 Td (II) Tj ET")), plain + 5);
+}
+
+TEST(RendererText, Type3GlyphsRunTheirProcedures) {
+  // "a" is a 40 x 40 square at (10, 10); d1 ignores the procedure's own colour.
+  const auto rendered = RenderText("BT /T3 40 Tf 10 10 Td 1 0 0 rg (a) Tj ET 0 0 1 rg 60 60 20 20 re f");
+  const TRenderedDocument& page = *rendered;
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_TRUE(test::Near(page.At(30, 30), test::kRed));
+  EXPECT_EQ(page.At(55, 30), test::kWhite);
+  // After the glyph the Type 3 font is current again and the state is back: blue is painted normally.
+  EXPECT_TRUE(test::Near(page.At(70, 70), test::kBlue));
+  // "b" shows "a" through the font itself; the Type 3 font stays current after it.
+  const auto nestedPage = RenderText("BT /T3 40 Tf 10 10 Td 1 0 0 rg (ba) Tj ET");
+  EXPECT_TRUE(test::Near(nestedPage->At(30, 30), test::kRed));
+  EXPECT_TRUE(test::Near(nestedPage->At(70, 30), test::kRed));
+}
+
+TEST(RendererText, SelfCallingType3GlyphEndsQuietly) {
+  // Every "c" shows two more: a binary tree of glyphs that only the run limits stop.
+  const auto rendered = RenderText("BT /T3 40 Tf 10 10 Td (c) Tj ET 0 0 1 rg 60 60 20 20 re f");
+  const TRenderedDocument& page = *rendered;
+  EXPECT_TRUE(test::Near(page.At(70, 70), test::kBlue));
+}
+
+TEST(RendererText, HiddenTextAdvancesWithoutDrawing) {
+  const auto rendered = RenderText("BT /F1 20 Tf 10 30 Td /OC /Off BDC (II) Tj EMC (II) Tj ET");
+  const TRenderedDocument& page = *rendered;
+  const auto shownPage = RenderText("BT /F1 20 Tf 10 30 Td (IIII) Tj ET");
+  EXPECT_NEAR(RightmostDark(page), RightmostDark(*shownPage), 1);
+  EXPECT_NEAR(CountPixels(page, Dark) * 2, CountPixels(*shownPage, Dark), CountPixels(*shownPage, Dark) / 10);
+}
+
+TEST(RendererText, NoFontOrZeroSizeDrawsNothing) {
+  EXPECT_EQ(CountPixels(*RenderText("BT 10 30 Td (II) Tj ET"), Dark), 0);
+  EXPECT_EQ(CountPixels(*RenderText("BT /F1 0 Tf 10 30 Td (II) Tj ET"), Dark), 0);
+  EXPECT_EQ(CountPixels(*RenderText("BT /Missing 20 Tf 10 30 Td (II) Tj ET"), Dark), 0);
+}
+
+// ---- Text extraction ----
+
+struct TExtraction {
+  std::vector<std::u16string> Texts;
+  std::vector<std::string> Colors;
+};
+
+TExtraction Extract(const std::string& content, bool splitAtBlanks) {
+  TRenderedDocument page{test::TPageParts(content, kResources, TextObjects())};
+  page.Renderer.Funnel->SplitAtBlanks = splitAtBlanks;
+  page.Render(1, 72, TPDFRenderKind::Text);
+  TExtraction result;
+  for (const TPDFTextFunnelBlock& block : page.Renderer.Funnel->Blocks) {
+    result.Texts.push_back(block.Text);
+    result.Colors.push_back(block.ColorKey);
+  }
+  return result;
+}
+
+TEST(RendererTextExtraction, RunsReachTheFunnel) {
+  EXPECT_EQ(Extract("BT /F1 10 Tf 10 50 Td (Hello World) Tj ET", false).Texts,
+            std::vector<std::u16string>{u"Hello World"});
+  EXPECT_EQ(Extract("BT /F1 10 Tf 10 50 Td (Hello World) Tj ET", true).Texts,
+            (std::vector<std::u16string>{u"Hello", u"World"}));
+  EXPECT_EQ(Extract("BT /F1 10 Tf 1 0 0 rg 10 50 Td (Hi) Tj ET", false).Colors, std::vector<std::string>{"#FF0000"});
+  // Text lines far apart are blocks of their own; a form or image draws nothing here.
+  EXPECT_EQ(Extract("BT /F1 10 Tf 10 80 Td (One) Tj 0 -40 Td (Two) Tj ET", false).Texts.size(), 2u);
+}
+
+TEST(RendererTextExtraction, HiddenTextIsStillExtracted) {
+  test::TPageParts parts("BT /F1 10 Tf 10 50 Td /OC /Off BDC (Hidden) Tj EMC ET", kResources, TextObjects());
+  parts.CatalogEntries = kHiddenGroup;
+  TRenderedDocument page(parts);
+  page.Render(1, 72, TPDFRenderKind::Text);
+  ASSERT_EQ(page.Renderer.Funnel->Blocks.size(), 1u);
+  EXPECT_EQ(page.Renderer.Funnel->Blocks[0].Text, u"Hidden");
+}
+
+}  // namespace
+}  // namespace pvx

@@ -1,0 +1,84 @@
+// pdfprobe render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5]: renders one page through the page
+// tree's stream entry point into a picture whose format follows OUT's extension (.png, .bmp, .jpg, .gif,
+// .tif, .wmf, .emf, .html). A failure inside the page content is printed on stderr ("render error: ...")
+// and the picture is still written. Exits 1 when the file cannot be read or the output not made, 2 on a
+// usage error.
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "engine/core/pdf_document.h"
+#include "engine/core/text_strings.h"
+#include "engine/render/page_render.h"
+#include "platform/os/stream.h"
+#include "tools/pdfprobe/probe_commands.h"
+
+namespace pvx::probe {
+
+namespace {
+
+int FormatOfName(const std::string& name) {
+  static const std::map<std::string, int> kFormats = {
+      {".png", kFormatPNG}, {".bmp", kFormatBMP}, {".jpg", kFormatJPEG}, {".gif", kFormatGIF},
+      {".tif", kFormatTIFF}, {".wmf", kFormatWMF}, {".emf", kFormatEMF}, {".html", kFormatHTML}};
+  const std::size_t dot = name.rfind('.');
+  const auto found = dot == std::string::npos ? kFormats.end() : kFormats.find(name.substr(dot));
+  return found == kFormats.end() ? -1 : found->second;
+}
+
+int CommandRender(const TArgs& args) {
+  const int format = args.size() >= 3 ? FormatOfName(args[2]) : -1;
+  int page = 0;
+  double dpi = 0;
+  try {
+    if (args.size() >= 3) page = std::stoi(args[1]);
+    dpi = std::stod(OptionValue(args, "--dpi", "72"));
+  } catch (const std::exception&) {
+    page = 0;
+  }
+  if (format < 0 || page < 1 || !(dpi > 0)) {
+    std::fprintf(stderr, "usage: pdfprobe render FILE PAGE OUT.{png,bmp,jpg,gif,tif,wmf,emf,html} [--dpi N] "
+                         "[--password P] [--box 1..5]\n");
+    return 2;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(args[0], bytes)) {
+    std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  TPDFDocument document;
+  if (document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password"))) !=
+      TPDFDocument::kLoaded) {
+    std::fprintf(stderr, "cannot load %s\n", args[0].c_str());
+    return 1;
+  }
+  if (page > document.PageCount()) {
+    std::fprintf(stderr, "no page %d\n", page);
+    return 1;
+  }
+  TPVXOCGStateList states;
+  document.GetOCGStates(states);
+  TMemoryStream output;
+  std::string errorText;
+  try {
+    RenderPageToStream(document.PageTree(), page, format, dpi, 90, DefaultGDIPlusSettings(), output, errorText,
+                       std::stoi(OptionValue(args, "--box", "2")), states);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "cannot render: %s\n", failure.what());
+    return 1;
+  }
+  if (!errorText.empty()) std::fprintf(stderr, "render error: %s\n", errorText.c_str());
+  std::ofstream file(args[2], std::ios::binary | std::ios::trunc);
+  const std::string& data = output.Data();
+  if (data.empty() || !file.write(data.data(), static_cast<std::streamsize>(data.size()))) {
+    std::fprintf(stderr, "cannot write %s\n", args[2].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+const TProbeCommand kRender("render", "FILE PAGE OUT [--dpi N] [--password P] [--box 1..5]", CommandRender);
+
+}  // namespace
+
+}  // namespace pvx::probe
