@@ -180,10 +180,10 @@ void TPDFEPSExport::EndDocument() {
       for (std::int32_t i = 0; i < fSpotColors.Count(); ++i) {
         const std::string& entry = fSpotColors.Get(i);
         const std::size_t open = entry.find('(');
-        const std::size_t close = entry.find(')', open == std::string::npos ? 0 : open);
+        const std::size_t close = entry.find(')');
         std::string text;
-        if (close != std::string::npos) text = withValues ? entry.substr(0, close + 1)
-                                                     : open == std::string::npos ? "" : entry.substr(open, close - open + 1);
+        if (withValues && close != std::string::npos) text = entry.substr(0, close + 1);
+        if (!withValues && open < close && close != std::string::npos) text = entry.substr(open, close - open + 1);
         const char* lead = i > 0 ? "%%+ " : withValues ? "%%CMYKCustomColor: " : "%%DocumentCustomColors: ";
         fLines.Insert(position++, lead + text);
       }

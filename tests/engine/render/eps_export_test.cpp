@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/ascii_filters.h"
 #include "engine/core/flate.h"
+#include "tests/engine/images/outside_tools.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -272,53 +273,36 @@ TEST(EPSExport, MaskedImageUsesDoubledDitheredMask) {
   EXPECT_EQ(StreamBytes(lines, "/maskstreamforM exch def"), std::string("\xCC\xCC\x30\x30", 4));
 }
 
-// A page rendered by Ghostscript at 72 dpi, cropped to its bounding box.
+// A page interpreted by Ghostscript, cropped to its bounding box, and painted at 72 dpi.
 class TGhostscriptPage {
 public:
   explicit TGhostscriptPage(const TPDFEPSExport& eps) {
-    test::TTempDir folder;
     TMemoryStream stream;
     eps.SaveToStream(stream);
-    test::WriteFileBytes(folder.File("page.eps"), stream.Data());
+    test::WriteFileBytes(fFolder.File("page.eps"), stream.Data());
     const test::TCommandResult result =
-        test::RunCommand("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r72 -dEPSCrop -sOutputFile=" +
-                         test::ShellQuote(folder.File("page.ppm")) + " " + test::ShellQuote(folder.File("page.eps")) +
+        test::RunCommand("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dEPSCrop -sOutputFile=" +
+                         test::ShellQuote(fFolder.File("page.pdf")) + " " + test::ShellQuote(fFolder.File("page.eps")) +
                          " 2>&1");
     Messages = result.Output;
-    if (result.Status != 0) return;
-    const std::string ppm = test::ReadFileBytes(folder.File("page.ppm"));
-    std::size_t at = 0;
-    auto next = [&]() {
-      while (at < ppm.size() && (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#')) {
-        if (ppm[at] == '#') at = std::min(ppm.find('\n', at), ppm.size());  // a comment line
-        else ++at;
-      }
-      const std::size_t start = at;
-      while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-      return ppm.substr(start, at - start);
-    };
-    if (next() != "P6") return;
-    Width = std::stoi(next());
-    Height = std::stoi(next());
-    next();
-    fPixels = ppm.substr(at + 1);
-    if (fPixels.size() < static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 3) Width = Height = 0;
+    if (result.Status == 0) fPage = std::make_unique<test::TRenderedPage>(fFolder.File("page.pdf"), 1, 72);
   }
 
+  int Width() const { return fPage ? fPage->Width : 0; }
+  int Height() const { return fPage ? fPage->Height : 0; }
   // The colour R + 256 G + 65536 B at a point of user space (y upwards from the bounding box's bottom).
   std::uint32_t At(double x, double y) const {
-    const auto column = static_cast<std::size_t>(x);
-    const auto row = static_cast<std::size_t>(Height - 1 - static_cast<int>(y));
-    const auto* pixel = reinterpret_cast<const unsigned char*>(fPixels.data()) + 3 * (row * Width + column);
-    return pixel[0] + 256u * pixel[1] + 65536u * pixel[2];
+    const int column = static_cast<int>(x);
+    const int row = Height() - 1 - static_cast<int>(y);
+    return fPage->Channel(column, row, 0) + 256u * fPage->Channel(column, row, 1) +
+           65536u * fPage->Channel(column, row, 2);
   }
 
-  int Width = 0;
-  int Height = 0;
   std::string Messages;
 
 private:
-  std::string fPixels;
+  test::TTempDir fFolder;
+  std::unique_ptr<test::TRenderedPage> fPage;
 };
 
 void Rectangle(TPDFEPSExport& eps, double left, double bottom, double right, double top) {
@@ -410,8 +394,8 @@ TEST(EPSExport, GhostscriptDrawsEverythingWhereExpected) {
   eps.EndDocument();
 
   const TGhostscriptPage page(eps);
-  ASSERT_EQ(page.Width, 300) << page.Messages;
-  ASSERT_EQ(page.Height, 100) << page.Messages;
+  ASSERT_EQ(page.Width(), 300) << page.Messages;
+  ASSERT_EQ(page.Height(), 100) << page.Messages;
   EXPECT_EQ(page.Messages, "");
   struct TProbe {
     double X, Y;
