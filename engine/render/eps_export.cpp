@@ -5,13 +5,13 @@
 #include "engine/core/ascii_filters.h"
 #include "engine/core/flate.h"
 #include "engine/core/pdf_numbers.h"
+#include "engine/core/text_routines.h"
 #include "engine/images/dithering.h"
 
 namespace pvx {
 
 namespace {
 
-constexpr std::string_view kEndComments = "%%EndComments";
 constexpr std::string_view kSpotColorMarker = "findcmykcustomcolor";
 
 constexpr std::string_view kProlog[] = {
@@ -29,15 +29,6 @@ std::string Points(std::initializer_list<double> values) {
   std::string text;
   for (double value : values) text += Num(value);
   return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
 }
 
 // Image keys are reference texts such as "12 0 R"; their blanks would end the PostScript names they are
@@ -164,7 +155,7 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
   AddLine(box);
   AddLine("%%Creator: (Parvix Library DVer)");
   AddLine("%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
-  AddLine(std::string(kEndComments));
+  AddLine("%%EndComments");
   AddLine("%%ParvixLibrary-Start");
   for (std::string_view definition : kProlog) AddLine(std::string(definition));
   AddLine("%%ParvixLibrary-End");
@@ -173,7 +164,7 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
 void TPDFEPSExport::EndDocument() {
   std::int32_t position = -1;
   for (std::int32_t i = 0; i < fLines.Count() && position < 0; ++i)
-    if (EqualsIgnoringCase(fLines.Get(i), kEndComments)) position = i;
+    if (UpperCaseText(fLines.Get(i)) == "%%ENDCOMMENTS") position = i;
   if (position >= 0) {
     // First the colour names, then the CMYK values with the names.
     for (bool withValues : {false, true}) {

@@ -198,12 +198,13 @@ void TPrinter::StartPage() {
   cairo_translate(fPage, fGeometry.PhysicalOffsetX, fGeometry.PhysicalOffsetY);
   cairo_rectangle(fPage, 0, 0, fGeometry.PageWidth, fGeometry.PageHeight);
   cairo_clip(fPage);
-  fCanvas->Handle();  // selects the canvas's pen and brush
-  static_cast<TPrinterDeviceContext&>(fCanvas->Handle()).SetTarget(fPage);
+  Context().SetTarget(fPage);
 }
 
+TPrinterDeviceContext& TPrinter::Context() { return static_cast<TPrinterDeviceContext&>(fCanvas->Handle()); }
+
 void TPrinter::ClosePages() {
-  static_cast<TPrinterDeviceContext&>(fCanvas->Handle()).SetTarget(nullptr);
+  Context().SetTarget(nullptr);
   if (fPage != nullptr) {
     cairo_show_page(fPage);
     cairo_destroy(fPage);
@@ -236,7 +237,7 @@ void TPrinter::BeginDoc() {
 
 void TPrinter::NewPage() {
   if (!Printing()) throw EPrinter("Printer is not currently printing");
-  static_cast<TPrinterDeviceContext&>(fCanvas->Handle()).SetTarget(nullptr);
+  Context().SetTarget(nullptr);
   cairo_show_page(fPage);
   cairo_destroy(fPage);
   StartPage();

@@ -124,6 +124,7 @@ public:
   std::int32_t PageHeight() const { return fGeometry.PageHeight; }
 
 private:
+  TPrinterDeviceContext& Context();
   void StartPage();
   void ClosePages();
 
