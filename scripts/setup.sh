@@ -14,6 +14,7 @@ libopenjp2-7-dev pngcheck giflib-tools libjpeg-turbo-progs libopenjp2-tools
 libcairo2-dev liblcms2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libuemf-dev emf2svg libwmf-bin imagemagick chromium
 qt6-base-dev qt6-image-formats-plugins
 clang libclang-rt-14-dev
+libcups2-dev cups-daemon cups-client cups-filters
 time
 "
 
