@@ -13,6 +13,7 @@
 #include "engine/api/id_table.h"
 #include "engine/core/direct_access_security.h"
 #include "engine/core/tobject.h"
+#include "engine/render/page_text.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -196,6 +197,10 @@ public:
   // not used.
   std::int32_t ExtractFilePages(const std::u16string& inputFileName, const std::u16string& unused,
                                 const std::u16string& outputFileName, const std::u16string& pageRanges);
+  // The text of one page of a file, read by direct access (parvix_page_text.cpp); mode 0..8 as
+  // ExtractPageText. Empty text with 401, 404 or 409 in the last error when the file cannot be read.
+  std::u16string GetFilePageText(const std::u16string& fileName, const std::u16string& password, std::int32_t page,
+                                 std::int32_t mode);
 
 private:
   struct TFileList {
@@ -220,6 +225,7 @@ private:
   TParvixIdTable fIdTable;
   std::vector<TFileList> fFileLists;
   std::u16string fTempFolder;  // ends in "/"
+  TPDFTextOptions fTextOptions;
 };
 
 // The class the workbench creates for its temporary engine objects; the same as TParvix.
