@@ -72,13 +72,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ParvixPageTextFiles, testing::ValuesIn(kPageText
 TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
   test::TTempDir folder;
   test::WriteFileBytes(folder.File("not.pdf"), "This is plain text, not a PDF file.\n");
+  // Without its end the file has no cross-reference data to start from.
+  const std::string whole = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
+  test::WriteFileBytes(folder.File("cut.pdf"), whole.substr(0, whole.size() - 100));
   const struct {
     std::u16string File;
     std::u16string Password;
     std::int32_t Error;
   } cases[] = {
       {test::Wide(folder.File("not.pdf")), u"", kParvixNotReadableByDirectAccess},
+      {test::Wide(folder.File("cut.pdf")), u"", kParvixNotReadableByDirectAccess},
       {test::Wide(folder.File("missing.pdf")), u"", kParvixInputUnreadable},
+      {test::Wide(folder.Path()), u"", kParvixInputUnreadable},
       {test::SharedPdf("enc-rc4-40.pdf"), u"wrong", kParvixWrongPassword},
       {test::SharedPdf("enc-aes-128.pdf"), u"", kParvixWrongPassword},
   };
