@@ -207,7 +207,8 @@ public:
 
   // Rendering the selected document (parvix_rendering.cpp); format codes as TParvixImageFormat. Pages are
   // clipped to the document and the selected page is kept; 1 or 0. A failure inside a page's content does
-  // not fail the call: its text stays in RenderError.
+  // not fail the call: its text stays in RenderError. A failure outside it (a file that cannot be written,
+  // a page too large to allocate) gives 0 with its reason in RenderError.
   std::int32_t RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream);
   // A reversed range is put in order; "%p" in the pattern stands for the page number, else the number goes
   // before the extension.
