@@ -81,17 +81,20 @@ const TFormatCase kFormatCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Formats, ParvixRenderFormats, testing::ValuesIn(kFormatCases), test::CaseName<TFormatCase>);
 
-TEST(ParvixRendering, PngIsAValidFileWithItsResolution) {
+TEST(ParvixRendering, PicturesCarryResolutionAndQuality) {
   if (!test::HaveTool("pngcheck") || !test::HaveTool("identify")) GTEST_SKIP() << "pngcheck or identify is missing";
   TParvix parvix;
   ASSERT_EQ(parvix.LoadFromFile(test::SharedPdf("rl-truetype.pdf"), u""), 1);
   test::TTempDir folder;
   ASSERT_EQ(parvix.RenderPagesToFiles(45, 1, 1, kFormatPNG, test::Wide(folder.File("page.png"))), 1);
-  const std::string file = folder.File("page1.png");
-  EXPECT_EQ(test::RunCommand("pngcheck -q " + test::ShellQuote(file)).Status, 0);
+  const std::string png = folder.File("page1.png");
+  EXPECT_EQ(test::RunCommand("pngcheck -q " + test::ShellQuote(png)).Status, 0);
   const std::string density =
-      test::RunCommand("identify -units PixelsPerInch -format '%x' " + test::ShellQuote(file)).Output;
+      test::RunCommand("identify -units PixelsPerInch -format '%x' " + test::ShellQuote(png)).Output;
   EXPECT_EQ(std::lround(std::stod(density)), 45) << density;
+  // Every JPEG is written at quality 75.
+  ASSERT_EQ(parvix.RenderPagesToFiles(45, 1, 1, kFormatJPEG, test::Wide(folder.File("page.jpg"))), 1);
+  EXPECT_EQ(test::RunCommand("identify -format '%Q' " + test::ShellQuote(folder.File("page1.jpg"))).Output, "75");
 }
 
 struct TPixelCase {
