@@ -12,7 +12,10 @@
 
 #include "engine/api/id_table.h"
 #include "engine/core/direct_access_security.h"
+#include "engine/core/ocg_states.h"
 #include "engine/core/tobject.h"
+#include "engine/images/gdiplus_settings.h"
+#include "engine/render/page_text.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -23,6 +26,7 @@ class TPDFDocument;
 class TPDFFont;
 class TPDFIndRef;
 class TPDFObject;
+class TPDFPageTree;
 
 // Last-error codes.
 enum : std::int32_t {
@@ -196,6 +200,25 @@ public:
   // not used.
   std::int32_t ExtractFilePages(const std::u16string& inputFileName, const std::u16string& unused,
                                 const std::u16string& outputFileName, const std::u16string& pageRanges);
+  // The text of one page of a file, read by direct access (parvix_page_text.cpp); mode 0..8 as
+  // ExtractPageText. Empty text with 401, 404 or 409 in the last error when the file cannot be read.
+  std::u16string GetFilePageText(const std::u16string& fileName, const std::u16string& password, std::int32_t page,
+                                 std::int32_t mode);
+
+  // Rendering the selected document (parvix_rendering.cpp); format codes as TParvixImageFormat. Pages are
+  // clipped to the document and the selected page is kept; 1 or 0. A failure inside a page's content does
+  // not fail the call: its text stays in RenderError. A failure outside it (a file that cannot be written,
+  // a page too large to allocate) gives 0 with its reason in RenderError.
+  std::int32_t RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream);
+  // A reversed range is put in order; "%p" in the pattern stands for the page number, else the number goes
+  // before the extension.
+  std::int32_t RenderPagesToFiles(std::int32_t dpi, std::int32_t firstPage, std::int32_t lastPage, std::int32_t format,
+                                  const std::u16string& fileNamePattern);
+  // The failure text of the last render call; empty when its last page rendered cleanly.
+  const std::string& RenderError() const { return fRenderError; }
+  // The print-options code: bits 0-3 pageScaling, bit 4 autoRotateCenter == 1, bits 8-23 the registered
+  // title's index plus 450. Titles stay registered for the life of this object.
+  std::int32_t BuildPrintOptions(std::int32_t pageScaling, std::int32_t autoRotateCenter, const std::u16string& title);
 
 private:
   struct TFileList {
@@ -212,6 +235,10 @@ private:
   std::int32_t IndexOfDocument(const TPDFDocument* document) const;
   TPDFObject* ObjectOfSelected(std::int32_t id) const;
   TFileList* FindFileList(std::string_view name);
+  // Runs a render entry point on the selected document with its optional-content states: the error text
+  // emptied first, an exception turned into result 0 with its message as the error text, and the selected
+  // page selected again however the call ends.
+  std::int32_t RunRender(const std::function<std::int32_t(TPDFPageTree&, const TPVXOCGStateList&)>& render);
 
   std::vector<std::unique_ptr<TPDFDocument>> fDocuments;
   TPDFDocument* fDocument = nullptr;
@@ -220,6 +247,11 @@ private:
   TParvixIdTable fIdTable;
   std::vector<TFileList> fFileLists;
   std::u16string fTempFolder;  // ends in "/"
+  std::string fRenderError;
+  TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();
+  std::int32_t fJPEGQuality = 75;
+  std::vector<std::string> fPrintTitles;  // ANSI bytes
+  TPDFTextOptions fTextOptions;
 };
 
 // The class the workbench creates for its temporary engine objects; the same as TParvix.

@@ -1,0 +1,131 @@
+// The text of single pages of files through the engine interface: the words and their order against
+// pdftotext, encrypted files with their passwords, and the error codes of files that cannot be read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/api/parvix.h"
+#include "tests/engine/api/api_test_support.h"
+#include "tests/engine/fonts/page_text_test_support.h"
+#include "tests/engine/images/outside_tools.h"
+#include "tests/support/pdf_builder.h"
+
+namespace pvx {
+namespace {
+
+struct TPageTextCase {
+  std::string name;
+  const char* File;
+  std::int32_t Page;
+  std::int32_t Mode;
+  const char16_t* Password;
+  // An encrypted file is compared with pdftotext's text of the plain file it was made from.
+  const char* PlainFile;
+  // pdftotext's options: -raw keeps the order in which the content shows the text.
+  const char* Options;
+  double MinAgreement;
+};
+
+std::ostream& operator<<(std::ostream& out, const TPageTextCase& c) { return out << c.name; }
+
+class ParvixPageTextFiles : public testing::TestWithParam<TPageTextCase> {};
+
+TEST_P(ParvixPageTextFiles, WordsInTheOrderPdftotextFinds) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const TPageTextCase& c = GetParam();
+  TParvix parvix;
+  const std::u16string ours = parvix.GetFilePageText(test::SharedPdf(c.File), c.Password, c.Page, c.Mode);
+  EXPECT_EQ(parvix.LastError(), kParvixNoError);
+  const std::string reference = test::TestDataPath(std::string("pdf/") + (*c.PlainFile ? c.PlainFile : c.File));
+  const std::vector<std::u16string> pages = test::PdftotextPages(reference, "", c.Options);
+  ASSERT_GE(pages.size(), static_cast<std::size_t>(c.Page));
+  const std::u16string& theirs = pages[static_cast<std::size_t>(c.Page - 1)];
+  ASSERT_GT(test::Words(theirs).size(), 10u);
+  const double agreement = test::WordAgreement(theirs, ours);
+  std::printf("%s: %.3f of the words agree\n", c.name.c_str(), agreement);
+  EXPECT_GE(agreement, c.MinAgreement) << "ours:\n"
+                                       << WideToUTF8(test::NormalizedSpace(ours)) << "\ntheirs:\n"
+                                       << WideToUTF8(test::NormalizedSpace(theirs));
+}
+
+// The floors lie a little below the agreement measured when they were set; a page whose text came out
+// shuffled, cut short or empty falls far below them. The running text of mode 0 agrees less: it loses the
+// ligatures, the accented letters and the built-in-encoding dots that the layout modes keep.
+const TPageTextCase kPageTextCases[] = {
+    {"manual_layout", "tex-manual.pdf", 5, 7, u"", "", "", 0.95},
+    {"manual_blocks", "tex-manual.pdf", 5, 8, u"", "", "-raw", 0.95},
+    {"objstm_running", "tex-objstm.pdf", 5, 0, u"", "", "-raw", 0.65},
+    {"objstm_layout", "tex-objstm.pdf", 5, 7, u"", "", "", 0.95},
+    {"links_running", "tex-links.pdf", 3, 0, u"", "", "-raw", 0.85},
+    {"gs_manpage_running", "gs-manpage.pdf", 2, 0, u"", "", "-raw", 0.6},
+    {"gs_manpage_layout", "gs-manpage.pdf", 2, 7, u"", "", "", 0.85},
+    {"truetype_layout", "rl-truetype.pdf", 1, 7, u"", "", "", 0.95},
+    {"truetype_running", "rl-truetype.pdf", 1, 0, u"", "", "-raw", 0.55},
+    {"rc4_128_running", "enc-rc4-128.pdf", 1, 0, u"user1", "rl-truetype.pdf", "-raw", 0.55},
+    {"aes_256_owner_layout", "enc-aes-256.pdf", 1, 7, u"owner1", "rl-truetype.pdf", "", 0.95},
+    {"aes_256_empty_user", "enc-aes-256-nouser.pdf", 5, 0, u"", "tex-objstm.pdf", "-raw", 0.65},
+};
+INSTANTIATE_TEST_SUITE_P(Files, ParvixPageTextFiles, testing::ValuesIn(kPageTextCases),
+                         test::CaseName<TPageTextCase>);
+
+TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File("not.pdf"), "This is plain text, not a PDF file.\n");
+  // Without its end the file has no cross-reference data to start from.
+  const std::string whole = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
+  test::WriteFileBytes(folder.File("cut.pdf"), whole.substr(0, whole.size() - 100));
+  const struct {
+    std::u16string File;
+    std::u16string Password;
+    std::int32_t Error;
+  } cases[] = {
+      {test::Wide(folder.File("not.pdf")), u"", kParvixNotReadableByDirectAccess},
+      {test::Wide(folder.File("cut.pdf")), u"", kParvixNotReadableByDirectAccess},
+      {test::Wide(folder.File("missing.pdf")), u"", kParvixInputUnreadable},
+      {test::Wide(folder.Path()), u"", kParvixInputUnreadable},
+      {test::SharedPdf("enc-rc4-40.pdf"), u"wrong", kParvixWrongPassword},
+      {test::SharedPdf("enc-aes-128.pdf"), u"", kParvixWrongPassword},
+  };
+  TParvix parvix;
+  for (const auto& c : cases) {
+    EXPECT_EQ(parvix.GetFilePageText(c.File, c.Password, 1, 0), u"") << WideToUTF8(c.File);
+    EXPECT_EQ(parvix.LastError(), c.Error) << WideToUTF8(c.File);
+  }
+  // The next call starts with a clean code.
+  EXPECT_NE(parvix.GetFilePageText(test::SharedPdf("enc-rc4-40.pdf"), u"user1", 1, 0), u"");
+  EXPECT_EQ(parvix.LastError(), kParvixNoError);
+}
+
+TEST(ParvixPageText, PagesAndModesOutsideTheirRangesGiveNoText) {
+  TParvix parvix;
+  const std::u16string file = test::SharedPdf("tex-manual.pdf");
+  for (const std::int32_t page : {0, -3, 39, 1000}) {
+    EXPECT_EQ(parvix.GetFilePageText(file, u"", page, 0), u"") << page;
+    EXPECT_EQ(parvix.LastError(), kParvixNoError);
+  }
+  for (const std::int32_t mode : {-1, 9}) EXPECT_EQ(parvix.GetFilePageText(file, u"", 2, mode), u"") << mode;
+  EXPECT_EQ(parvix.GetFilePageText(file, u"", 2, 1), parvix.GetFilePageText(file, u"", 2, 2));
+  EXPECT_NE(parvix.GetFilePageText(file, u"", 38, 3), u"");
+}
+
+TEST(ParvixPageText, HonoursTheDefaultOptions) {
+  // Two words in two colours: with the colour key on (the default) the block mode keeps them apart, the
+  // layout mode joins them.
+  test::TTempDir folder;
+  test::WriteFileBytes(
+      folder.File("colours.pdf"),
+      test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+                      "/Contents 4 0 R >>",
+                      test::StreamBody("", "BT /F1 12 Tf 1 0 0 rg 20 150 Td (Hello) Tj 0 0 1 rg ( World) Tj ET"),
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+  TParvix parvix;
+  const std::u16string file = test::Wide(folder.File("colours.pdf"));
+  const std::u16string blocks = parvix.GetFilePageText(file, u"", 1, 3);
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), u'\n'), 2) << WideToUTF8(blocks);
+  EXPECT_NE(parvix.GetFilePageText(file, u"", 1, 7).find(u"Hello World"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace pvx
