@@ -206,6 +206,8 @@ private:
     bool PathOpen = false;
     bool Painting = true;
     bool Uncoloured = false;
+    // The space patterns are placed in: the transformation as the run began.
+    TPDFMatrix PatternSpace{1, 0, 0, 1, 0, 0};
     // One entry per open marked-content sequence: whether painting was on when it began.
     std::vector<bool> MarkedContent;
     TPDFGraphicsState State;
@@ -248,6 +250,8 @@ private:
   void DoDash();
   void ApplyStrokeState();
   void ApplyFillState(std::uint8_t fillRule);
+  // Places a pattern: its own Matrix, then the pattern space of the run.
+  void SetPatternMatrix(const TPVXPattern& pattern);
   // The clip of a form's BBox or an annotation's Rect, through the current matrix.
   void ClipToRectangle(double x1, double y1, double x2, double y2);
   // Where paths are built: the EPS canvas on kind 3, else the run's back-end; nullptr for none.

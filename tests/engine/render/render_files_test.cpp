@@ -84,3 +84,78 @@ INSTANTIATE_TEST_SUITE_P(Files, RenderFilesTest, testing::ValuesIn(kFileCases));
 
 }  // namespace
 }  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// Paintings that Ghostscript turns into PDF (embedded TrueType and Type 1C fonts, sampled images and stencil
+// masks, even-odd clips, dashes and curves, an axial shading pattern under a scaled matrix), rendered at
+// 72 DPI and compared as above. Ceilings as above: measured 0.0035, 0, 0.0095 (the edges of the stretched
+// samples), 0.0017 and 0.
+struct TPaintingCase {
+  const char* Name;
+  const char* PostScript;
+  double MaxDifferent;
+};
+
+class RenderPaintingsTest : public testing::TestWithParam<TPaintingCase> {};
+
+TEST_P(RenderPaintingsTest, MatchesPdftoppm) {
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("ps2pdf")) GTEST_SKIP() << "pdftoppm or ps2pdf missing";
+  const TPaintingCase& c = GetParam();
+  test::TTempDir folder;
+  const std::string path = folder.File("painting.pdf");
+  ASSERT_TRUE(test::PostScriptToPdf(c.PostScript, path));
+  test::TRenderedDocument ours(test::ReadFileBytes(path));
+  ASSERT_TRUE(ours.Loaded);
+  ours.Render(1, 72);
+  EXPECT_EQ(ours.Renderer.LastError, "");
+  const test::TRenderedPage reference(path, 1, 72);
+  ASSERT_EQ(ours.Renderer.Bitmap->Width(), reference.Width);
+  ASSERT_EQ(ours.Renderer.Bitmap->Height(), reference.Height);
+  std::int64_t different = 0;
+  for (int y = 0; y < reference.Height; ++y)
+    for (int x = 0; x < reference.Width; ++x) {
+      const std::uint32_t color = ours.Pixel(x, y);
+      for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(static_cast<int>((color >> (8 * channel)) & 0xFF) - reference.Channel(x, y, channel)) > 96) {
+          ++different;
+          break;
+        }
+    }
+  const double share = static_cast<double>(different) / (static_cast<double>(reference.Width) * reference.Height);
+  std::printf("%s: %.4f of the pixels differ\n", c.Name, share);
+  EXPECT_LE(share, c.MaxDifferent);
+}
+
+const TPaintingCase kPaintingCases[] = {
+    {"TrueType",
+     "/DejaVuSans findfont 36 scalefont setfont 10 40 moveto (Hagel Wq) show "
+     "/DejaVuSerif-Bold findfont 20 scalefont setfont 10 10 moveto (TrueType 42) show",
+     0.006},
+    {"Type1C",
+     "/NimbusRoman-Regular findfont 30 scalefont setfont 10 50 moveto (Nimbus Roman text) show "
+     "/NimbusMonoPS-Bold findfont 24 scalefont setfont 10 15 moveto (Nimbus Mono Bold) show",
+     0.003},
+    {"Images",
+     "gsave 20 10 translate 80 80 scale 4 4 8 [4 0 0 -4 0 4] {<00ff40c080ff0020ff00ff0010203040>} image grestore "
+     "gsave 120 10 translate 80 80 scale 2 2 8 [2 0 0 -2 0 2] {<ff000000ff000000ffffff00>} false 3 colorimage "
+     "grestore 1 0 0 setrgbcolor gsave 220 10 translate 80 80 scale 8 8 true [8 0 0 -8 0 8] "
+     "{<0f0f0f0ff0f0f0f0>} imagemask grestore",
+     0.015},
+    {"ClipsDashesCurves",
+     "gsave newpath 200 50 45 0 360 arc 200 50 20 0 360 arc eoclip 1 0 0 setrgbcolor 0 0 400 100 rectfill "
+     "grestore 0 0 1 setrgbcolor 4 setlinewidth [10 5] 0 setdash 1 setlinecap newpath 20 90 moveto 100 10 lineto "
+     "200 90 300 90 380 10 curveto stroke",
+     0.004},
+    {"AxialShading",
+     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] /Function << /FunctionType 2 /Domain [0 1] "
+     "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
+     0.002},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paintings, RenderPaintingsTest, testing::ValuesIn(kPaintingCases),
+                         [](const testing::TestParamInfo<TPaintingCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace pvx
