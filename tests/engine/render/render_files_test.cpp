@@ -89,9 +89,10 @@ namespace pvx {
 namespace {
 
 // Paintings that Ghostscript turns into PDF (embedded TrueType and Type 1C fonts, sampled images and stencil
-// masks, even-odd clips, dashes and curves, an axial shading pattern under a scaled matrix), rendered at
+// masks, even-odd clips, dashes and curves, an axial shading pattern under a scaled matrix, a Type 3 font,
+// Separation and CMYK colours, stroked glyph outlines, form XObjects clipped to their boxes), rendered at
 // 72 DPI and compared as above. Ceilings as above: measured 0.0035, 0, 0.0095 (the edges of the stretched
-// samples), 0.0017 and 0.
+// samples), 0.0017, 0, 0.0002 and 0.
 struct TPaintingCase {
   const char* Name;
   const char* PostScript;
@@ -151,6 +152,21 @@ const TPaintingCase kPaintingCases[] = {
     {"AxialShading",
      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] /Function << /FunctionType 2 /Domain [0 1] "
      "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
+     0.002},
+    {"Type3SeparationCMYKOutlines",
+     "/T3 << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] "
+     "/Encoding 256 array dup 97 /a put /BuildChar { pop pop 1000 0 0 0 800 800 setcachedevice "
+     "0 0 moveto 800 0 lineto 400 800 lineto closepath fill } >> definefont pop "
+     "/T3 findfont 40 scalefont setfont 10 20 moveto (aaa) show "
+     "[/Separation (Spot) /DeviceCMYK { dup 0.2 mul exch 0 exch 0 } ] setcolorspace 0.8 setcolor "
+     "150 10 60 80 rectfill /DeviceCMYK setcolorspace 0 1 1 0 setcolor 220 10 40 40 rectfill "
+     "gsave 300 50 translate 30 rotate /NimbusSans-Bold findfont 30 scalefont setfont 0 0 moveto (Rot) true "
+     "charpath 1 setlinewidth 0 0 1 setrgbcolor stroke grestore",
+     0.002},
+    {"Forms",
+     "/F << /FormType 1 /BBox [0 0 50 50] /Matrix [1 0 0 1 0 0] /PaintProc { pop 1 0 0 setrgbcolor "
+     "0 0 100 100 rectfill 0 0 1 setrgbcolor 10 10 20 20 rectfill } >> def "
+     "gsave 20 20 translate F execform 100 0 translate 0.5 0.5 scale F execform grestore",
      0.002},
 };
 
