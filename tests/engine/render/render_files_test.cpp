@@ -8,12 +8,47 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/text_strings.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/engine/render/render_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
 namespace {
+
+// Renders the page of the file (opened with the password) and returns the share of its pixels that differ
+// strongly from pdftoppm's rendering of reference (the file itself when empty); -1 when pdftoppm fails.
+double DifferentShare(const std::string& path, std::int32_t page, int dpi, const std::u16string& password = u"",
+                      const std::string& reference = "") {
+  test::TRenderedDocument ours("");
+  EXPECT_EQ(ours.Document.LoadFromString(test::ReadFileBytes(path), password), TPDFDocument::kLoaded);
+  ours.Document.GetOCGStates(ours.Renderer.OCGStates);
+  ours.Render(page, dpi);
+  EXPECT_EQ(ours.Renderer.LastError, "");
+  const test::TRenderedPage theirs(reference.empty() ? path : reference, page, dpi);
+  if (theirs.Width == 0) return -1;
+  const TBitmap& bitmap = *ours.Renderer.Bitmap;
+  // pdftoppm rounds the page size; we take its ceiling.
+  EXPECT_NEAR(bitmap.Width(), theirs.Width, 1);
+  EXPECT_NEAR(bitmap.Height(), theirs.Height, 1);
+  const int width = std::min(bitmap.Width(), theirs.Width);
+  const int height = std::min(bitmap.Height(), theirs.Height);
+  std::int64_t different = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t color = ours.Pixel(x, y);
+      for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(static_cast<int>((color >> (8 * channel)) & 0xFF) - theirs.Channel(x, y, channel)) > 96) {
+          ++different;
+          break;
+        }
+    }
+  const double share = static_cast<double>(different) / (static_cast<double>(width) * height);
+  std::printf("%s page %d: %.4f of the pixels differ\n", path.c_str(), page, share);
+  return share;
+}
+
+bool HaveOracles() { return test::HaveTool("pdftoppm") && test::HaveTool("ps2pdf") && test::HaveTool("pdftocairo"); }
 
 struct TFileCase {
   const char* File;
@@ -28,42 +63,13 @@ std::ostream& operator<<(std::ostream& out, const TFileCase& c) { return out << 
 
 class RenderFilesTest : public testing::TestWithParam<TFileCase> {};
 
-constexpr int kDpi = 50;
-
 TEST_P(RenderFilesTest, MatchesPdftoppm) {
-  if (!test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  if (!HaveOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
   const TFileCase& c = GetParam();
-  const std::string path = test::TestDataPath(std::string("pdf/") + c.File);
-  test::TRenderedDocument ours(test::ReadFileBytes(path));
-  if (*c.Password) {
-    ASSERT_EQ(ours.Document.LoadFromString(test::ReadFileBytes(path), u"user1"), TPDFDocument::kLoaded);
-    ours.Document.GetOCGStates(ours.Renderer.OCGStates);
-  } else {
-    ASSERT_TRUE(ours.Loaded);
-  }
-  ours.Render(c.Page, kDpi);
-  EXPECT_EQ(ours.Renderer.LastError, "");
-  const test::TRenderedPage reference(*c.PlainFile ? test::TestDataPath(std::string("pdf/") + c.PlainFile) : path,
-                                      c.Page, kDpi);
-  ASSERT_GT(reference.Width, 0);
-  const TBitmap& bitmap = *ours.Renderer.Bitmap;
-  // pdftoppm rounds the page size; we take its ceiling.
-  ASSERT_NEAR(bitmap.Width(), reference.Width, 1);
-  ASSERT_NEAR(bitmap.Height(), reference.Height, 1);
-  const int width = std::min(bitmap.Width(), reference.Width);
-  const int height = std::min(bitmap.Height(), reference.Height);
-  std::int64_t different = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t color = ours.Pixel(x, y);
-      for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(static_cast<int>((color >> (8 * channel)) & 0xFF) - reference.Channel(x, y, channel)) > 96) {
-          ++different;
-          break;
-        }
-    }
-  const double share = static_cast<double>(different) / (static_cast<double>(width) * height);
-  std::printf("%s page %d: %.4f of the pixels differ\n", c.File, c.Page, share);
+  const double share =
+      DifferentShare(test::TestDataPath(std::string("pdf/") + c.File), c.Page, 50, UTF8ToWide(c.Password),
+                     *c.PlainFile ? test::TestDataPath(std::string("pdf/") + c.PlainFile) : "");
+  EXPECT_GE(share, 0);
   EXPECT_LE(share, c.MaxDifferent);
 }
 
@@ -102,30 +108,13 @@ struct TPaintingCase {
 class RenderPaintingsTest : public testing::TestWithParam<TPaintingCase> {};
 
 TEST_P(RenderPaintingsTest, MatchesPdftoppm) {
-  if (!test::HaveTool("pdftoppm") || !test::HaveTool("ps2pdf")) GTEST_SKIP() << "pdftoppm or ps2pdf missing";
+  if (!HaveOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
   const TPaintingCase& c = GetParam();
   test::TTempDir folder;
   const std::string path = folder.File("painting.pdf");
   ASSERT_TRUE(test::PostScriptToPdf(c.PostScript, path));
-  test::TRenderedDocument ours(test::ReadFileBytes(path));
-  ASSERT_TRUE(ours.Loaded);
-  ours.Render(1, 72);
-  EXPECT_EQ(ours.Renderer.LastError, "");
-  const test::TRenderedPage reference(path, 1, 72);
-  ASSERT_EQ(ours.Renderer.Bitmap->Width(), reference.Width);
-  ASSERT_EQ(ours.Renderer.Bitmap->Height(), reference.Height);
-  std::int64_t different = 0;
-  for (int y = 0; y < reference.Height; ++y)
-    for (int x = 0; x < reference.Width; ++x) {
-      const std::uint32_t color = ours.Pixel(x, y);
-      for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(static_cast<int>((color >> (8 * channel)) & 0xFF) - reference.Channel(x, y, channel)) > 96) {
-          ++different;
-          break;
-        }
-    }
-  const double share = static_cast<double>(different) / (static_cast<double>(reference.Width) * reference.Height);
-  std::printf("%s: %.4f of the pixels differ\n", c.Name, share);
+  const double share = DifferentShare(path, 1, 72);
+  EXPECT_GE(share, 0);
   EXPECT_LE(share, c.MaxDifferent);
 }
 
@@ -172,6 +161,29 @@ const TPaintingCase kPaintingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paintings, RenderPaintingsTest, testing::ValuesIn(kPaintingCases),
                          [](const testing::TestParamInfo<TPaintingCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace pvx
+
+namespace pvx {
+namespace {
+
+// gs-manpage.pdf rewritten by cairo, whose fonts become composite (CID Type 0C, Identity-H): drawn through
+// CIDs and glyph indexes, it must look as the original does (measured 0.0123, 0.0142).
+TEST(RenderComposite, CairoRewriteMatchesPdftoppm) {
+  if (!HaveOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("cairo.pdf");
+  ASSERT_EQ(test::RunCommand("pdftocairo -pdf " + test::ShellQuote(test::TestDataPath("pdf/gs-manpage.pdf")) + " " +
+                             test::ShellQuote(path))
+                .Status,
+            0);
+  for (const std::int32_t page : {1, 3}) {
+    const double share = DifferentShare(path, page, 50);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, 0.02) << "page " << page;
+  }
+}
 
 }  // namespace
 }  // namespace pvx
