@@ -213,6 +213,16 @@ private:
     TPDFGraphicsState State;
   };
 
+  // Puts the renderer's Matrix back, when it goes, as it was when it was made.
+  struct TSavedMatrix {
+    explicit TSavedMatrix(TPDFMatrix& matrix) : Target(matrix), Saved(matrix) {}
+    ~TSavedMatrix() { Target = Saved; }
+    TSavedMatrix(const TSavedMatrix&) = delete;
+    TSavedMatrix& operator=(const TSavedMatrix&) = delete;
+    TPDFMatrix& Target;
+    const TPDFMatrix Saved;
+  };
+
   // Content set-up.
   void PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText);
   std::string StreamData(TPDFStream* stream, TPDFIndRef* reference) const;
@@ -278,6 +288,8 @@ private:
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
   // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
   double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
+  // Moves the text matrix past a shown string of advance t glyph units.
+  void AdvanceTextMatrix(double t, double glyphScale, double units);
   // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
   void FeedTextFunnel();
