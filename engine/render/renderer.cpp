@@ -161,6 +161,7 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
   }
   run.State.TextMatrix = run.State.TextLineMatrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
   run.State.Matrix = Matrix;
+  run.PatternSpace = Matrix;
   SaveGraphicsState();
 }
 
@@ -528,7 +529,7 @@ void TPDFRenderer::ApplyStrokeState() {
   const TPDFGraphicsState& state = run.State;
   canvas.SetStrokeAlpha(state.StrokeAlpha);
   if (state.StrokePattern) {
-    canvas.SetMatrix(Matrix);
+    SetPatternMatrix(*state.StrokePattern);
     canvas.SetStrokePattern(state.StrokePattern);
   } else {
     canvas.SetStrokeColor(state.StrokeColor);
@@ -545,13 +546,19 @@ void TPDFRenderer::ApplyStrokeState() {
   canvas.SetMiterLimit(state.MiterLimit);
 }
 
+void TPDFRenderer::SetPatternMatrix(const TPVXPattern& pattern) {
+  // Patterns live in the space of the page or form that paints them, not in the transformation in force
+  // when they are used; their own Matrix maps onto that space.
+  fRun->Canvas->SetMatrix(MultiplyMatrix(pattern.Matrix(), fRun->PatternSpace));
+}
+
 void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   TRun& run = *fRun;
   TPDFPicasso& canvas = *run.Canvas;
   canvas.SetFillAlpha(run.State.FillAlpha);
   canvas.SetFillRule(fillRule);
   if (run.State.FillPattern) {
-    canvas.SetMatrix(Matrix);
+    SetPatternMatrix(*run.State.FillPattern);
     canvas.SetFillPattern(run.State.FillPattern);
   } else {
     canvas.SetFillColor(run.State.FillColor);

@@ -206,9 +206,21 @@ private:
     bool PathOpen = false;
     bool Painting = true;
     bool Uncoloured = false;
+    // The space patterns are placed in: the transformation as the run began.
+    TPDFMatrix PatternSpace{1, 0, 0, 1, 0, 0};
     // One entry per open marked-content sequence: whether painting was on when it began.
     std::vector<bool> MarkedContent;
     TPDFGraphicsState State;
+  };
+
+  // Puts the renderer's Matrix back, when it goes, as it was when it was made.
+  struct TSavedMatrix {
+    explicit TSavedMatrix(TPDFMatrix& matrix) : Target(matrix), Saved(matrix) {}
+    ~TSavedMatrix() { Target = Saved; }
+    TSavedMatrix(const TSavedMatrix&) = delete;
+    TSavedMatrix& operator=(const TSavedMatrix&) = delete;
+    TPDFMatrix& Target;
+    const TPDFMatrix Saved;
   };
 
   // Content set-up.
@@ -248,6 +260,8 @@ private:
   void DoDash();
   void ApplyStrokeState();
   void ApplyFillState(std::uint8_t fillRule);
+  // Places a pattern: its own Matrix, then the pattern space of the run.
+  void SetPatternMatrix(const TPVXPattern& pattern);
   // The clip of a form's BBox or an annotation's Rect, through the current matrix.
   void ClipToRectangle(double x1, double y1, double x2, double y2);
   // Where paths are built: the EPS canvas on kind 3, else the run's back-end; nullptr for none.
@@ -274,6 +288,8 @@ private:
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
   // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
   double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
+  // Moves the text matrix past a shown string of advance t glyph units.
+  void AdvanceTextMatrix(double t, double glyphScale, double units);
   // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
   void FeedTextFunnel();

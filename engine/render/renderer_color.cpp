@@ -162,6 +162,8 @@ void TPDFRenderer::DoShading() {
   DoColor(true);
   if (Kind == TPDFRenderKind::EPS || !run.Canvas) return;
   ApplyFillState(1);
+  // A shading painted by sh lies in the user space in force.
+  run.Canvas->SetMatrix(Matrix);
   if (run.Painting) run.Canvas->FillClipArea();
 }
 

@@ -117,12 +117,7 @@ void TPDFRenderer::DrawTextOutlines() {
   TPDFType3Rasterizer* type3 = dynamic_cast<TPDFType3Rasterizer*>(rasterizer);
   const double scale = rasterizer ? rasterizer->GetGlyphScale() : 1;
   const std::vector<std::string_view> operands = ArrayOperands();
-  const TPDFMatrix saved = Matrix;
-  struct TRestoreMatrix {
-    TPDFMatrix& Target;
-    TPDFMatrix Saved;
-    ~TRestoreMatrix() { Target = Saved; }
-  } restoreMatrix{Matrix, saved};
+  const TSavedMatrix saved(Matrix);
 
   const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
@@ -176,9 +171,9 @@ void TPDFRenderer::DrawTextOutlines() {
       t -= adjustment;
     }
   }
-  const double shift = scale != 0 ? size * t * scale / units * horizontal : size * t / units * horizontal;
-  state.TextMatrix = MultiplyMatrix(Translation(shift, 0), state.TextMatrix);
-  Matrix = saved;
+  AdvanceTextMatrix(t, scale, units);
+  // The text path is painted with the transformation of the content.
+  Matrix = saved.Saved;
   run.ArrayCount = 0;
   PaintTextPath();
 }
@@ -191,6 +186,14 @@ double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
   const double k = state.FontSize / units;
   Matrix = MultiplyMatrix(TPDFMatrix{k * state.HorizontalScaling / 100, 0, 0, k, 0, 0}, Matrix);
   return units;
+}
+
+void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units) {
+  TPDFGraphicsState& state = fRun->State;
+  const double size = std::fabs(state.FontSize);
+  const double horizontal = state.HorizontalScaling / 100;
+  const double shift = glyphScale != 0 ? size * t * glyphScale / units * horizontal : size * t / units * horizontal;
+  state.TextMatrix = MultiplyMatrix(Translation(shift, 0), state.TextMatrix);
 }
 
 bool TPDFRenderer::FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width) {
@@ -206,13 +209,14 @@ void TPDFRenderer::DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_v
   TRun& run = *fRun;
   SaveGraphicsState();
   DefaultResources = run.Resources;
-  const TPDFMatrix saved = Matrix;
-  Matrix = MultiplyMatrix(Translation(x, y), Matrix);
-  UseInheritedState = true;
-  InheritedState = run.State;
-  ExecuteContent(run.Canvas, rasterizer.FontDict, nullptr, rasterizer.GetCharProc(key));
-  RestoreGraphicsState(false);
-  Matrix = saved;
+  {
+    const TSavedMatrix saved(Matrix);
+    Matrix = MultiplyMatrix(Translation(x, y), Matrix);
+    UseInheritedState = true;
+    InheritedState = run.State;
+    ExecuteContent(run.Canvas, rasterizer.FontDict, nullptr, rasterizer.GetCharProc(key));
+    RestoreGraphicsState(false);
+  }
 }
 
 void TPDFRenderer::PaintTextPath() {

@@ -39,11 +39,7 @@ void TPDFRenderer::FeedTextFunnel() {
     if (funnel.BaselineBoxes) ascent = scale * (font->Ascent + font->Descent);
   }
   const std::vector<std::string_view> operands = ArrayOperands();
-  struct TRestoreMatrix {
-    TPDFMatrix& Target;
-    TPDFMatrix Saved;
-    ~TRestoreMatrix() { Target = Saved; }
-  } restoreMatrix{Matrix, Matrix};
+  const TSavedMatrix saved(Matrix);
 
   const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
@@ -179,8 +175,7 @@ void TPDFRenderer::FeedTextFunnel() {
     }
   }
   if (!pending.empty() && (pending != u" " || !split)) emitPending(advance - runStart - lastSpacing);
-  const double shift = scale != 0 ? size * advance * scale / units * horizontal : size * advance / units * horizontal;
-  state.TextMatrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, shift, 0}, state.TextMatrix);
+  AdvanceTextMatrix(advance, scale, units);
   run.ArrayCount = 0;
 }
 

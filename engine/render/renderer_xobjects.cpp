@@ -261,11 +261,12 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFDictionary* annotation) {
   ClipToRectangle(x1, y1, x2, y2);
   const double sx = bx2 - bx1 == 0 ? 1 : (x2 - x1) / (bx2 - bx1);
   const double sy = by2 - by1 == 0 ? 1 : (y2 - y1) / (by2 - by1);
-  const TPDFMatrix saved = Matrix;
-  Matrix = MultiplyMatrix(TPDFMatrix{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, Matrix);
-  DefaultResources = run.Resources;
-  ExecuteContent(run.Canvas, stream, reference, {});
-  Matrix = saved;
+  {
+    const TSavedMatrix saved(Matrix);
+    Matrix = MultiplyMatrix(TPDFMatrix{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, Matrix);
+    DefaultResources = run.Resources;
+    ExecuteContent(run.Canvas, stream, reference, {});
+  }
   RestoreGraphicsState(true);
 }
 

@@ -22,6 +22,9 @@ struct TOpenedFile {
   explicit TOpenedFile(std::string bytes, const std::u16string& password = u"")
       : stream(std::move(bytes)), reader(stream), info(reader, password), document(reader) {
     document.SetInformation(&info);
+    // As the document's own collection is set up.
+    fonts.BuildOutliners = true;
+    fonts.OnLookup = [this](TPDFIndRef* reference) { return document.LookupObject(reference); };
   }
 
   std::u16string Text(std::int32_t page, std::int32_t mode, const TPDFTextOptions& options = {}) {

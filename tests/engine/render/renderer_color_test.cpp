@@ -15,7 +15,7 @@ const char* kResources =
     "/Indexed1 [/Indexed /DeviceRGB 1 <FF000000FF00>] /Red [/Separation /Red /DeviceRGB 7 0 R] "
     "/RedGreen [/DeviceN [/R /G] /DeviceRGB 8 0 R] /Lab1 [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
     "/CalGray1 [/CalGray << /WhitePoint [0.9505 1 1.089] >>] /Pat [/Pattern] /Gray /DeviceGray >> "
-    "/Pattern << /Axial 9 0 R /Tiling 11 0 R >> /Shading << /Ramp 10 0 R >> "
+    "/Pattern << /Axial 9 0 R /Tiling 11 0 R /Half 12 0 R >> /Shading << /Ramp 10 0 R >> "
     "/ExtGState << /Wide << /LW 30 >> /Half << /ca 0.5 /CA 0.5 >> /Typed << /Type /Other /LW 30 >> >> >>";
 
 const std::vector<std::string> kObjects = {
@@ -30,6 +30,7 @@ const std::vector<std::string> kObjects = {
     test::StreamBody("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
                      "/Resources << >>",
                      "0 g 0 0 5 5 re f"),
+    "<< /PatternType 2 /Shading 10 0 R /Matrix [0.5 0 0 1 0 0] >>",
 };
 
 struct TColorCase {
@@ -73,6 +74,10 @@ const TColorCase kColorCases[] = {
     {"AxialPatternLeft", "/Pattern cs /Axial scn 0 0 100 100 re f", 3, 50, test::kRed, 30},
     {"AxialPatternRight", "/Pattern cs /Axial scn 0 0 100 100 re f", 97, 50, test::kBlue, 30},
     {"PatternSpaceFromResources", "/Pat cs /Axial scn 0 0 100 100 re f", 97, 50, test::kBlue, 30},
+    // A pattern lies in the page's space whatever the transformation when it is used, placed by its Matrix.
+    {"PatternUnderScaling", "q 0.1 0 0 0.1 0 0 cm /Pattern cs /Axial scn 0 0 1000 1000 re f Q", 50, 50, 0x7F007F, 30},
+    {"PatternMatrix", "/Pattern cs /Half scn 0 0 100 100 re f", 25, 50, 0x7F007F, 30},
+    {"PatternMatrixEnd", "/Pattern cs /Half scn 0 0 100 100 re f", 75, 50, test::kBlue, 30},
     {"TilingPatternFillsWhite", "1 0 0 rg /Pattern cs /Tiling scn 0 0 100 100 re f", 50, 50, test::kWhite},
     {"TilingPatternKeepsTheStroke", "1 0 0 RG /Pattern CS /Tiling SCN 20 w 0 50 m 100 50 l S", 50, 50, test::kRed},
     // A quarter along the axis from red to blue.
