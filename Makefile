@@ -28,6 +28,7 @@ bench: setup
 	$(BENCH_BUILD)/bench/drawing_bench
 	sh bench/extract_memory_bench.sh
 	sh bench/save_bench.sh
+	sh bench/render_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
 FUZZ_SECONDS ?= 120
