@@ -11,8 +11,6 @@
 
 namespace pvx {
 
-using TNotifyEvent = std::function<void(TComponent* Sender)>;
-
 class TdeAudioControlSource : public TComponent {
 public:
   explicit TdeAudioControlSource(TComponent* AOwner);

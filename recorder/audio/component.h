@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pvx {
@@ -17,6 +18,9 @@ struct TGUID {
 };
 
 enum class TOperation { opInsert, opRemove };
+
+class TComponent;
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 class TComponent {
 public:
