@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,22 +52,21 @@ public:
     if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
     if (pa_threaded_mainloop_start(fLoop) < 0) return;
     fRunning = true;
-    Lock();
+    std::lock_guard hold(*this);
     for (;;) {
       const pa_context_state_t state = pa_context_get_state(fContext);
       if (state == PA_CONTEXT_READY) fReady = true;
       if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) break;
       pa_threaded_mainloop_wait(fLoop);
     }
-    Unlock();
   }
   ~TPulseConnection() {
     if (fContext) {
-      if (fRunning) Lock();
+      if (fRunning) lock();
       pa_context_set_state_callback(fContext, nullptr, nullptr);
       pa_context_disconnect(fContext);
       pa_context_unref(fContext);
-      if (fRunning) Unlock();
+      if (fRunning) unlock();
     }
     if (fRunning) pa_threaded_mainloop_stop(fLoop);
     if (fLoop) pa_threaded_mainloop_free(fLoop);
@@ -75,8 +75,9 @@ public:
   TPulseConnection& operator=(const TPulseConnection&) = delete;
 
   bool Ready() const { return fReady; }
-  void Lock() { pa_threaded_mainloop_lock(fLoop); }
-  void Unlock() { pa_threaded_mainloop_unlock(fLoop); }
+  // The loop's lock, so that std::lock_guard can hold it.
+  void lock() { pa_threaded_mainloop_lock(fLoop); }
+  void unlock() { pa_threaded_mainloop_unlock(fLoop); }
   void Wait() { pa_threaded_mainloop_wait(fLoop); }
   pa_threaded_mainloop* Loop() const { return fLoop; }
   pa_context* Context() const { return fContext; }
@@ -147,6 +148,15 @@ struct TWaveInDevice {
     }
   }
 
+  // Called with the lock held.
+  void DisconnectStream() {
+    pa_stream_set_state_callback(Stream, nullptr, nullptr);
+    pa_stream_set_read_callback(Stream, nullptr, nullptr);
+    pa_stream_disconnect(Stream);
+    pa_stream_unref(Stream);
+    Stream = nullptr;
+  }
+
   static void Read(pa_stream* stream, std::size_t, void* user) {
     auto* device = static_cast<TWaveInDevice*>(user);
     while (pa_stream_readable_size(stream) > 0) {
@@ -183,21 +193,15 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
   if (!device->Connection.Ready()) return MMSYSERR_NODRIVER;
   device->Window = (fdwOpen & CALLBACK_WINDOW) ? HWND(dwCallback) : 0;
   TPulseConnection& pulse = device->Connection;
-  pulse.Lock();
+  std::lock_guard hold(pulse);
   std::string source = kDefaultMonitor;
   if (uDeviceID != WAVE_MAPPER) {
     const std::vector<std::string> names = pulse.SourceNames();
-    if (uDeviceID >= names.size()) {
-      pulse.Unlock();
-      return MMSYSERR_BADDEVICEID;
-    }
+    if (uDeviceID >= names.size()) return MMSYSERR_BADDEVICEID;
     source = names[uDeviceID];
   }
   device->Stream = pa_stream_new(pulse.Context(), "Corvanta wave-in", &*spec, nullptr);
-  if (!device->Stream) {
-    pulse.Unlock();
-    return MMSYSERR_NOMEM;
-  }
+  if (!device->Stream) return MMSYSERR_NOMEM;
   pa_stream_set_state_callback(device->Stream, &TWaveInDevice::StateChanged, device.get());
   pa_stream_set_read_callback(device->Stream, &TWaveInDevice::Read, device.get());
   pa_buffer_attr attributes;
@@ -214,33 +218,20 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
     }
   }
   if (!ready) {
-    pa_stream_set_state_callback(device->Stream, nullptr, nullptr);
-    pa_stream_set_read_callback(device->Stream, nullptr, nullptr);
-    pa_stream_disconnect(device->Stream);
-    pa_stream_unref(device->Stream);
-    device->Stream = nullptr;
-    pulse.Unlock();
+    device->DisconnectStream();
     return MMSYSERR_BADDEVICEID;
   }
-  pulse.Unlock();
   *phwi = device.release();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInClose(HWAVEIN hwi) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
-  TPulseConnection& pulse = hwi->Connection;
-  pulse.Lock();
-  if (!hwi->Queue.empty()) {
-    pulse.Unlock();
-    return WAVERR_STILLPLAYING;
+  {
+    std::lock_guard hold(hwi->Connection);
+    if (!hwi->Queue.empty()) return WAVERR_STILLPLAYING;
+    hwi->DisconnectStream();
   }
-  pa_stream_set_state_callback(hwi->Stream, nullptr, nullptr);
-  pa_stream_set_read_callback(hwi->Stream, nullptr, nullptr);
-  pa_stream_disconnect(hwi->Stream);
-  pa_stream_unref(hwi->Stream);
-  hwi->Stream = nullptr;
-  pulse.Unlock();
   if (hwi->Window) RemovePostedMessages(hwi->Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(hwi));
   delete hwi;
   return MMSYSERR_NOERROR;
@@ -256,44 +247,39 @@ MMRESULT waveInPrepareHeader(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
   if (!ValidHeader(pwh, cbwh)) return MMSYSERR_INVALPARAM;
-  hwi->Connection.Lock();
-  const bool queued = pwh->dwFlags & WHDR_INQUEUE;
-  if (!queued) pwh->dwFlags &= ~WHDR_PREPARED;
-  hwi->Connection.Unlock();
-  return queued ? WAVERR_STILLPLAYING : MMSYSERR_NOERROR;
+  std::lock_guard hold(hwi->Connection);
+  if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
   if (!ValidHeader(pwh, cbwh)) return MMSYSERR_INVALPARAM;
   if (!(pwh->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  hwi->Connection.Lock();
-  const bool queued = pwh->dwFlags & WHDR_INQUEUE;
-  if (!queued) {
-    pwh->dwFlags = (pwh->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
-    pwh->dwBytesRecorded = 0;
-    hwi->Queue.push_back(pwh);
-  }
-  hwi->Connection.Unlock();
-  return queued ? WAVERR_STILLPLAYING : MMSYSERR_NOERROR;
+  std::lock_guard hold(hwi->Connection);
+  if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags = (pwh->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
+  pwh->dwBytesRecorded = 0;
+  hwi->Queue.push_back(pwh);
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInStart(HWAVEIN hwi) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
   TPulseConnection& pulse = hwi->Connection;
-  pulse.Lock();
+  std::lock_guard hold(pulse);
   if (!hwi->Started) {
     pulse.Complete(pa_stream_cork(hwi->Stream, 0, &SignalOperation, pulse.Loop()));
     hwi->Started = true;
   }
-  pulse.Unlock();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInReset(HWAVEIN hwi) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
   TPulseConnection& pulse = hwi->Connection;
-  pulse.Lock();
+  std::lock_guard hold(pulse);
   if (hwi->Started) {
     pulse.Complete(pa_stream_cork(hwi->Stream, 1, &SignalOperation, pulse.Loop()));
     pulse.Complete(pa_stream_flush(hwi->Stream, &SignalOperation, pulse.Loop()));
@@ -304,17 +290,14 @@ MMRESULT waveInReset(HWAVEIN hwi) {
     hwi->Queue.pop_front();
     hwi->Return(header);
   }
-  pulse.Unlock();
   return MMSYSERR_NOERROR;
 }
 
 std::uint32_t waveInGetNumDevs() {
   TPulseConnection pulse;
   if (!pulse.Ready()) return 0;
-  pulse.Lock();
-  const auto count = std::uint32_t(pulse.SourceNames().size());
-  pulse.Unlock();
-  return count;
+  std::lock_guard hold(pulse);
+  return std::uint32_t(pulse.SourceNames().size());
 }
 
 }  // namespace pvx

@@ -1,7 +1,10 @@
 // Known test signals and what a capture of them should show.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
@@ -41,6 +44,22 @@ inline TToneMeasure MeasureTone(const std::vector<std::int16_t>& interleaved) {
     if (l != 0) previous = l;
   }
   return m;
+}
+
+inline void AppendSamples(std::vector<std::int16_t>& samples, const void* data, std::size_t bytes) {
+  const std::size_t at = samples.size();
+  samples.resize(at + bytes / 2);
+  if (bytes >= 2) std::memcpy(samples.data() + at, data, bytes / 2 * 2);
+}
+
+// A capture of at least a second of StereoTone (frequency, amplitude), sample-exact in level.
+inline void ExpectStereoTone(const std::vector<std::int16_t>& captured, double frequency, int amplitude) {
+  const TToneMeasure m = MeasureTone(captured);
+  EXPECT_GE(m.SoundingFrames, 44100u);
+  EXPECT_NEAR(m.LeftPeak, amplitude, amplitude / 1000);
+  EXPECT_NEAR(m.RightPeak, amplitude / 2, amplitude / 2000);
+  // A sine crosses zero twice a period.
+  EXPECT_NEAR(double(m.Crossings) / double(m.SoundingFrames) * 44100, 2 * frequency, 2 * frequency / 100);
 }
 
 }  // namespace pvx::test

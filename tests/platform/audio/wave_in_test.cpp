@@ -58,20 +58,13 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
       ASSERT_EQ(header->dwBytesRecorded, header->dwBufferLength);
       ASSERT_TRUE(header->dwFlags & WHDR_DONE);
       ASSERT_FALSE(header->dwFlags & WHDR_INQUEUE);
-      const std::size_t at = captured.size();
-      captured.resize(at + header->dwBytesRecorded / 2);
-      std::memcpy(captured.data() + at, header->lpData, header->dwBytesRecorded);
+      test::AppendSamples(captured, header->lpData, header->dwBytesRecorded);
       ASSERT_EQ(waveInAddBuffer(device, header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
     }
     collector.Returned.clear();
   }
   test::StopProgram(player);
-  const test::TToneMeasure m = test::MeasureTone(captured);
-  EXPECT_GE(m.SoundingFrames, 44100u);
-  EXPECT_NEAR(m.LeftPeak, 16000, 16);
-  EXPECT_NEAR(m.RightPeak, 8000, 8);
-  // 1000 Hz crosses zero twice a millisecond.
-  EXPECT_NEAR(double(m.Crossings) / double(m.SoundingFrames) * 44100, 2000, 20);
+  test::ExpectStereoTone(captured, 1000, 16000);
 
   EXPECT_EQ(waveInClose(device), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);

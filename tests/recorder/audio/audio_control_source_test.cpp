@@ -13,15 +13,6 @@ namespace {
 using test::TTestConsumer;
 using test::TTestProducer;
 
-void SetFormat(TdeWaveFormat& f, std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
-  f.SetFormatTag(tag);
-  f.SetChannels(channels);
-  f.SetSamplesPerSec(rate);
-  f.SetBitsPerSample(bits);
-  f.SetBlockAlign(std::uint16_t(channels * bits / 8));
-  f.SetAvgBytesPerSec(rate * f.BlockAlign());
-}
-
 std::string Block(const std::vector<std::int16_t>& samples) {
   return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
 }
@@ -29,7 +20,7 @@ std::string Block(const std::vector<std::int16_t>& samples) {
 // A producer already at the meters' format, so that blocks reach the peaks unchanged.
 struct LevelSourceTest : ::testing::Test {
   LevelSourceTest() {
-    SetFormat(producer.Format, WAVE_FORMAT_PCM, 2, 48000, 16);
+    producer.Format = test::WaveFormat(WAVE_FORMAT_PCM, 2, 48000, 16);
     source.SetAudioSource(&producer);
     source.OnDataChanged = [this](TComponent* sender) {
       EXPECT_EQ(sender, &source);
@@ -89,14 +80,14 @@ TEST_F(LevelSourceTest, SampleArraysOnlyGrow) {
 
 TEST_F(LevelSourceTest, FollowsAProducerThatChangesItsFormat) {
   // Eight-bit mono at 8000 samples a second: a constant 192 is 16384 on both sides once resampled.
-  SetFormat(producer.Format, WAVE_FORMAT_PCM, 1, 8000, 8);
+  producer.Format = test::WaveFormat(WAVE_FORMAT_PCM, 1, 8000, 8);
   producer.Send(std::string(800, '\xC0'));
   EXPECT_NEAR(source.FrameCount(), 4800, 100);
   EXPECT_NEAR(source.LeftPeak(), 16384, 16384 / 10);  // the resampler rings at the block's edges
   EXPECT_EQ(source.LeftPeak(), source.RightPeak());
   EXPECT_EQ(source.LeftSamples()[source.FrameCount() / 2], 16384);
 
-  SetFormat(producer.Format, WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32);
+  producer.Format = test::WaveFormat(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32);
   const float frames[4] = {0.25f, -1.0f, -0.5f, 0.0f};
   producer.Send(std::string(reinterpret_cast<const char*>(frames), sizeof frames));
   EXPECT_EQ(source.FrameCount(), 2);
@@ -107,7 +98,7 @@ TEST_F(LevelSourceTest, FollowsAProducerThatChangesItsFormat) {
 
 TEST_F(LevelSourceTest, AConversionFailureReachesTheProducerAndKeepsThePeaks) {
   producer.Send(Block({300, 400}));
-  SetFormat(producer.Format, 0x55, 2, 44100, 16);
+  producer.Format = test::WaveFormat(0x55, 2, 44100, 16);
   EXPECT_THROW(producer.Send(Block({1, 1})), EACMConversionError);
   EXPECT_EQ(source.LeftPeak(), 300);
   EXPECT_EQ(source.RightPeak(), 400);

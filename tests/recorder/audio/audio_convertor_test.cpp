@@ -12,36 +12,16 @@
 namespace pvx {
 namespace {
 
-TdeWaveFormat Format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
-  TdeWaveFormat format;
-  format.SetFormatTag(tag);
-  format.SetChannels(channels);
-  format.SetSamplesPerSec(rate);
-  format.SetBitsPerSample(bits);
-  format.SetBlockAlign(std::uint16_t(channels * bits / 8));
-  format.SetAvgBytesPerSec(rate * format.BlockAlign());
-  return format;
-}
 TdeWaveFormat Pcm(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
-  return Format(WAVE_FORMAT_PCM, channels, rate, bits);
+  return test::WaveFormat(WAVE_FORMAT_PCM, channels, rate, bits);
 }
 TdeWaveFormat Float(std::uint16_t channels, std::uint32_t rate) {
-  return Format(WAVE_FORMAT_IEEE_FLOAT, channels, rate, 32);
+  return test::WaveFormat(WAVE_FORMAT_IEEE_FLOAT, channels, rate, 32);
 }
 
 std::string Describe(const TdeWaveFormat& f) {
   return std::to_string(f.FormatTag()) + "/" + std::to_string(f.Channels()) + "/" + std::to_string(f.SamplesPerSec()) +
          "/" + std::to_string(f.BitsPerSample());
-}
-
-template <class Fn>
-std::string MessageOf(Fn fn) {
-  try {
-    fn();
-  } catch (const EACMError& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(TdeAudioConvertor, BuildsTheShortestChainThroughSuggestedPcmFormats) {
@@ -59,7 +39,7 @@ TEST(TdeAudioConvertor, BuildsTheShortestChainThroughSuggestedPcmFormats) {
       {Float(2, 44100), Pcm(2, 48000, 16), false, {"3/2/44100/32", "1/2/44100/16", "1/2/48000/16"}},
       {Float(2, 44100), Float(1, 48000), false, {"3/2/44100/32", "1/2/44100/16", "1/1/48000/16", "3/1/48000/32"}},
       {Float(2, 44100), Pcm(2, 48000, 16), true, {}},
-      {Format(0x55, 2, 44100, 16), Pcm(2, 48000, 16), false, {}},
+      {test::WaveFormat(0x55, 2, 44100, 16), Pcm(2, 48000, 16), false, {}},
   };
   for (const auto& c : cases) {
     TdeAudioConvertor convertor(nullptr);
@@ -68,7 +48,7 @@ TEST(TdeAudioConvertor, BuildsTheShortestChainThroughSuggestedPcmFormats) {
     convertor.SetRequestRealTime(c.realTime);
     SCOPED_TRACE(Describe(c.in) + " -> " + Describe(c.out));
     if (c.chain.empty()) {
-      const std::string message = MessageOf([&] { convertor.SetActive(true); });
+      const std::string message = test::ErrorMessageOf([&] { convertor.SetActive(true); });
       EXPECT_TRUE(message == "Conversion not possible." || message == "The requested operation cannot be performed.")
           << message;
       EXPECT_FALSE(convertor.Active());
@@ -148,7 +128,7 @@ TEST(TdeAudioConvertor, TheFirstBlockFixesTheInputRoom) {
   convertor.Convert(block.data(), 400);
   convertor.Convert(block.data(), 1200);  // exactly three times the first block still fits
   EXPECT_EQ(convertor.OutputSize(), 1200);
-  EXPECT_EQ(MessageOf([&] { convertor.Convert(block.data(), 1201); }),
+  EXPECT_EQ(test::ErrorMessageOf([&] { convertor.Convert(block.data(), 1201); }),
             "Audio is too large to fit into conversion buffer");
   EXPECT_THROW(convertor.Convert(block.data(), -1), EACMConversionError);
 }
@@ -156,9 +136,9 @@ TEST(TdeAudioConvertor, TheFirstBlockFixesTheInputRoom) {
 TEST(TdeAudioConvertor, RefusesWhatItsStateForbids) {
   TdeAudioConvertor convertor(nullptr);
   const std::uint8_t byte = 0;
-  EXPECT_EQ(MessageOf([&] { convertor.Convert(&byte, 1); }), "Cannot perform this action while not active.");
+  EXPECT_EQ(test::ErrorMessageOf([&] { convertor.Convert(&byte, 1); }), "Cannot perform this action while not active.");
   convertor.SetActive(true);
-  EXPECT_EQ(MessageOf([&] { convertor.SetRequestRealTime(true); }), "Cannot perform this action while active.");
+  EXPECT_EQ(test::ErrorMessageOf([&] { convertor.SetRequestRealTime(true); }), "Cannot perform this action while active.");
   EXPECT_FALSE(convertor.RequestRealTime());
   convertor.SetFormatOut(Pcm(1, 11025, 16));  // allowed, used at the next activation
   EXPECT_EQ(convertor.ChainFormats().back().Channels(), 2);

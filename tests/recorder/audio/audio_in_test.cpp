@@ -16,24 +16,8 @@ namespace {
 
 // The recorder's own settings: 16-bit stereo at 44100, with an extra size of 12 that PCM ignores.
 void UseRecorderFormat(TdeAudioIn& in) {
-  TdeWaveFormat& f = in.Format();
-  f.SetFormatTag(WAVE_FORMAT_PCM);
-  f.SetChannels(2);
-  f.SetSamplesPerSec(44100);
-  f.SetAvgBytesPerSec(176400);
-  f.SetBlockAlign(4);
-  f.SetBitsPerSample(16);
-  f.SetExtraSize(12);
-}
-
-template <class Fn>
-std::string MessageOf(Fn fn) {
-  try {
-    fn();
-  } catch (const EACMError& e) {
-    return e.what();
-  }
-  return "";
+  in.SetFormat(test::WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16));
+  in.Format().SetExtraSize(12);
 }
 
 // Pumps messages until the condition holds or twenty seconds have passed.
@@ -66,9 +50,7 @@ TEST_F(AudioInTest, CapturesThePlayedToneForObserversAndTheLevelSource) {
     EXPECT_EQ(sender, &in);
     EXPECT_EQ(data, in.LastData());
     sizes.push_back(size);
-    const std::size_t at = captured.size();
-    captured.resize(at + std::size_t(size) / 2);
-    std::memcpy(captured.data() + at, data, std::size_t(size));
+    test::AppendSamples(captured, data, std::size_t(size));
   };
   in.Loaded();  // AutoOpen
   ASSERT_TRUE(in.Active());
@@ -77,11 +59,7 @@ TEST_F(AudioInTest, CapturesThePlayedToneForObserversAndTheLevelSource) {
   PumpUntil([&] { return test::MeasureTone(captured).SoundingFrames >= 44100; });
   test::StopProgram(player);
 
-  const test::TToneMeasure m = test::MeasureTone(captured);
-  EXPECT_GE(m.SoundingFrames, 44100u);
-  EXPECT_NEAR(m.LeftPeak, 16000, 16);
-  EXPECT_NEAR(m.RightPeak, 8000, 8);
-  EXPECT_NEAR(double(m.Crossings) / double(m.SoundingFrames) * 44100, 2000, 20);
+  test::ExpectStereoTone(captured, 1000, 16000);
   for (std::int32_t size : sizes) EXPECT_EQ(size, 22048);
   EXPECT_EQ(in.LastDataSize(), 22048);
   EXPECT_NEAR(loudest, 16000, 600);  // after resampling to 48000
@@ -95,9 +73,9 @@ TEST_F(AudioInTest, MovesBetweenStatesOnlyWhenTheValueChanges) {
   in.SetActive(true);
   in.SetActive(true);
   EXPECT_EQ(events, "<openopen>");
-  EXPECT_EQ(MessageOf([&] { in.SetBufferSize(1000); }), "Cannot perform this action while active.");
+  EXPECT_EQ(test::ErrorMessageOf([&] { in.SetBufferSize(1000); }), "Cannot perform this action while active.");
   EXPECT_EQ(in.BufferSize(), 22048u);
-  EXPECT_EQ(MessageOf([&] { in.SetBufferCount(1); }), "Invalid input buffer size.");
+  EXPECT_EQ(test::ErrorMessageOf([&] { in.SetBufferCount(1); }), "Invalid input buffer size.");
   EXPECT_EQ(in.BufferCount(), 4);
   in.SetBufferCount(2);  // taken while active, used at the next opening
   in.SetActive(false);
@@ -131,17 +109,12 @@ TEST_F(AudioInTest, ChecksTheBufferSizeInBitsNotFrames) {
   };
   for (const auto& c : cases) {
     TdeAudioIn device(nullptr);
-    TdeWaveFormat& f = device.Format();
-    f.SetChannels(c.channels);
-    f.SetBitsPerSample(c.bits);
-    f.SetBlockAlign(std::uint16_t(c.channels * c.bits / 8));
-    f.SetSamplesPerSec(44100);
-    f.SetAvgBytesPerSec(44100 * f.BlockAlign());
+    device.SetFormat(test::WaveFormat(WAVE_FORMAT_PCM, c.channels, 44100, c.bits));
     device.AutoAdjustBufferSize = c.autoAdjust;
     device.SetBufferSize(c.size);
     bool opened = false;
     device.AfterOpen = [&](TComponent*) { opened = true; };
-    const std::string message = MessageOf([&] { device.SetActive(true); });
+    const std::string message = test::ErrorMessageOf([&] { device.SetActive(true); });
     EXPECT_EQ(device.Active(), c.opened != 0) << c.size << " " << message;
     EXPECT_EQ(opened, c.opened != 0);
     if (c.opened) EXPECT_EQ(device.BufferSize(), c.opened);
@@ -151,12 +124,12 @@ TEST_F(AudioInTest, ChecksTheBufferSizeInBitsNotFrames) {
 
 TEST_F(AudioInTest, ReportsDeviceFailuresWithTheirContext) {
   in.DeviceID = 200;
-  EXPECT_EQ(MessageOf([&] { in.SetActive(true); }), "Error opening audio device for input.\r\nBad device ID.");
+  EXPECT_EQ(test::ErrorMessageOf([&] { in.SetActive(true); }), "Error opening audio device for input.\r\nBad device ID.");
   EXPECT_FALSE(in.Active());
   EXPECT_EQ(events, "<open");
   in.DeviceID = 255;
   in.Format().SetFormatTag(0x55);  // not PCM: device 0 through the mapper, which cannot make it
-  EXPECT_EQ(MessageOf([&] { in.SetActive(true); }),
+  EXPECT_EQ(test::ErrorMessageOf([&] { in.SetActive(true); }),
             "Error opening audio device for input.\r\nThe selected audio format is not supported on this machine.");
   EXPECT_FALSE(in.Active());
 }

@@ -5,9 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "recorder/audio/audio_errors.h"
 #include "recorder/audio/audio_observer.h"
 
 namespace pvx::test {
+
+// A consistent wave format: block alignment and bytes a second follow from the other fields.
+inline TdeWaveFormat WaveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+  TdeWaveFormat format;
+  format.SetFormatTag(tag);
+  format.SetChannels(channels);
+  format.SetSamplesPerSec(rate);
+  format.SetBitsPerSample(bits);
+  format.SetBlockAlign(std::uint16_t(channels * bits / 8));
+  format.SetAvgBytesPerSec(rate * format.BlockAlign());
+  return format;
+}
+
+// The message of the audio error that fn raises, empty when it raises none.
+template <class Fn>
+std::string ErrorMessageOf(Fn fn) {
+  try {
+    fn();
+  } catch (const EACMError& e) {
+    return e.what();
+  }
+  return "";
+}
 
 class TTestProducer : public TComponent {
 public:
