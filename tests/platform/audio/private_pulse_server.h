@@ -62,7 +62,7 @@ public:
                          "-L", "module-null-sink sink_name=pvxnull rate=44100 format=s16le channels=2",
                          "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
     if (fPid < 0) return;
-    for (int i = 0; i < 100 && !fReady; ++i) {
+    for (int i = 0; i < 300 && !fReady; ++i) {  // up to fifteen seconds on a busy machine
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       fReady = RunCommand("pactl info >/dev/null 2>&1").Status == 0;
     }

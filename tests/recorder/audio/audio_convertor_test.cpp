@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -131,6 +132,19 @@ TEST(TdeAudioConvertor, TheFirstBlockFixesTheInputRoom) {
   EXPECT_EQ(test::ErrorMessageOf([&] { convertor.Convert(block.data(), 1201); }),
             "Audio is too large to fit into conversion buffer");
   EXPECT_THROW(convertor.Convert(block.data(), -1), EACMConversionError);
+}
+
+TEST(TdeAudioConvertor, ConversionLeavesTheFloatingPointStateAsItFoundIt) {
+  TdeAudioConvertor convertor(nullptr);
+  convertor.SetFormatIn(Float(2, 44100));
+  convertor.SetFormatOut(Pcm(1, 48000, 16));
+  convertor.SetActive(true);
+  std::vector<float> noise(8820);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = float(std::sin(double(i) * 0.37)) * 1.7f;  // clips too
+  std::feclearexcept(FE_ALL_EXCEPT);
+  convertor.Convert(noise.data(), std::int32_t(noise.size() * sizeof(float)));
+  EXPECT_GT(convertor.OutputSize(), 0);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
 }
 
 TEST(TdeAudioConvertor, RefusesWhatItsStateForbids) {

@@ -154,13 +154,29 @@ TEST_F(HotKeyManagerTest, RefusesCombinationsThatAreTakenAndLeavesNoAtomBehind) 
   EXPECT_EQ(GlobalGetAtomNameA(first, name, sizeof name), 0u);
 }
 
-TEST_F(HotKeyManagerTest, IgnoresPressesOfValuesItDoesNotHold) {
-  manager.OnHotKeyPressed = [this](std::uint32_t hotKey, std::uint16_t index) { pressed.emplace_back(hotKey, index); };
-  THotKeyManager other(nullptr);
-  ASSERT_NE(other.AddHotKey(0x72), 0);
-  ASSERT_TRUE(test::TPrivateXServer::Press("F3"));
-  ProcessMessages(std::chrono::milliseconds(300));
-  EXPECT_TRUE(pressed.empty());
+// Hands messages to the manager's window procedure as the platform would.
+class TProbedManager : public THotKeyManager {
+public:
+  using THotKeyManager::THotKeyManager;
+  using THotKeyManager::WndProc;
+};
+
+TEST_F(HotKeyManagerTest, DecodesHotKeyMessagesAndIgnoresValuesItDoesNotHold) {
+  TProbedManager probed(nullptr);
+  probed.OnHotKeyPressed = [this](std::uint32_t hotKey, std::uint16_t index) { pressed.emplace_back(hotKey, index); };
+  const ATOM atom = probed.AddHotKey(0x1E072);  // Ctrl+Shift+Alt+Win+F3
+  ASSERT_NE(atom, 0);
+  const std::uint32_t all = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+  TMessage ours{WM_HOTKEY, atom, std::intptr_t((0x72 << 16) | all), 5};
+  probed.WndProc(ours);
+  EXPECT_EQ(ours.Result, 0);
+  TMessage notOurs{WM_HOTKEY, atom, std::intptr_t((0x71 << 16) | all), 0};
+  probed.WndProc(notOurs);
+  TMessage other{0x400, atom, std::intptr_t((0x72 << 16) | all), 0};
+  probed.WndProc(other);
+  ASSERT_EQ(pressed.size(), 1u);
+  EXPECT_EQ(pressed[0].first, 0x1E072u);
+  EXPECT_EQ(pressed[0].second, atom);
 }
 
 }  // namespace
