@@ -27,6 +27,37 @@ void PumpUntil(Condition done) {
   while (!done() && std::chrono::steady_clock::now() < deadline) ProcessMessages(std::chrono::milliseconds(200));
 }
 
+// The device-independent part alone, to watch the block pool.
+class TPoolProbe : public TdeAudioIO {
+public:
+  using TdeAudioIO::TdeAudioIO;
+  using TdeAudioIO::AllocBlock;
+  using TdeAudioIO::FreeAllBlocks;
+  using TdeAudioIO::ReleaseBlock;
+
+protected:
+  void Open() override {}
+  void Close() override {}
+};
+
+TEST(TdeAudioIO, ReusesTheClosestFreeBlockThatWastesLessThanItGives) {
+  TPoolProbe pool(nullptr);
+  std::uint8_t* b100 = pool.AllocBlock(100);
+  std::uint8_t* b50 = pool.AllocBlock(50);
+  std::uint8_t* b30 = pool.AllocBlock(30);
+  std::uint8_t* b31 = pool.AllocBlock(31);
+  std::memset(b100, 0xAB, 100);  // the whole requested size is the caller's
+  for (std::uint8_t* block : {b100, b50, b30, b31}) pool.ReleaseBlock(block);
+  EXPECT_EQ(pool.AllocBlock(50), b50);  // an exact fit is taken at once
+  EXPECT_EQ(pool.AllocBlock(29), b30);  // the smallest surplus
+  std::uint8_t* fresh = pool.AllocBlock(40);  // 100 would waste more than it gives, 31 is too small
+  EXPECT_NE(fresh, b100);
+  EXPECT_NE(fresh, b31);
+  EXPECT_EQ(pool.AllocBlock(60), b100);
+  pool.FreeAllBlocks();
+  EXPECT_NE(pool.AllocBlock(16), nullptr);
+}
+
 struct AudioInTest : test::PulseServerTest {
   AudioInTest() {
     UseRecorderFormat(in);
