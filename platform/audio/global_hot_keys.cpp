@@ -58,22 +58,7 @@ public:
     for (const THotKey& k : fKeys)
       if ((k.Window == key.Window && k.Id == key.Id) || (k.Keycode == key.Keycode && k.XModifiers == key.XModifiers))
         return false;
-    xcb_connection_t* c = xkeyboard::Connection();
-    std::size_t grabbed = 0;
-    bool ok = true;
-    for (; grabbed < std::size(kIgnoredModifiers) && ok; ++grabbed) {
-      const xcb_void_cookie_t cookie =
-          xcb_grab_key_checked(c, 1, xkeyboard::Root(), std::uint16_t(key.XModifiers | kIgnoredModifiers[grabbed]),
-                               key.Keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-      if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
-        free(error);
-        ok = false;
-      }
-    }
-    if (!ok) {
-      Ungrab(key, grabbed - 1);
-      return false;
-    }
+    if (!Grab(key)) return false;
     fKeys.push_back(key);
     StartWatching();
     Wake(kRecheck);  // the grab replies may have queued events the watcher has not seen
@@ -84,12 +69,37 @@ public:
     std::lock_guard lock(xkeyboard::Lock());
     const auto it = std::find_if(fKeys.begin(), fKeys.end(), [&](const THotKey& k) { return k.Window == window && k.Id == id; });
     if (it == fKeys.end()) return false;
-    Ungrab(*it, std::size(kIgnoredModifiers));
+    if (it->Keycode != 0) Ungrab(*it, std::size(kIgnoredModifiers));
     fKeys.erase(it);
     return true;
   }
 
 private:
+  // Grabs every variant of the key, or none when another program holds one of them.
+  bool Grab(const THotKey& key) {
+    xcb_connection_t* c = xkeyboard::Connection();
+    for (std::size_t i = 0; i < std::size(kIgnoredModifiers); ++i) {
+      const xcb_void_cookie_t cookie =
+          xcb_grab_key_checked(c, 1, xkeyboard::Root(), std::uint16_t(key.XModifiers | kIgnoredModifiers[i]),
+                               key.Keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+      if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+        free(error);
+        Ungrab(key, i);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A new keyboard map may move a virtual key to another keycode: the grabs follow it. Called with the lock held.
+  void Regrab() {
+    for (THotKey& key : fKeys) {
+      if (key.Keycode != 0) Ungrab(key, std::size(kIgnoredModifiers));
+      key.Keycode = xkeyboard::KeycodeOfVirtualKey(key.VirtualKey);
+      if (key.Keycode != 0 && !Grab(key)) key.Keycode = 0;
+    }
+  }
+
   void Ungrab(const THotKey& key, std::size_t variants) {
     xcb_connection_t* c = xkeyboard::Connection();
     for (std::size_t i = 0; i < variants; ++i)
@@ -125,7 +135,12 @@ private:
       {
         std::lock_guard lock(xkeyboard::Lock());
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-          if ((event->response_type & 0x7F) == XCB_KEY_PRESS) Pressed(*reinterpret_cast<xcb_key_press_event_t*>(event));
+          const std::uint8_t type = event->response_type & 0x7F;
+          if (type == XCB_KEY_PRESS) Pressed(*reinterpret_cast<xcb_key_press_event_t*>(event));
+          if (type == XCB_MAPPING_NOTIFY) {
+            xkeyboard::KeyboardMappingChanged(reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+            Regrab();
+          }
           free(event);
         }
         if (xcb_connection_has_error(c)) return;

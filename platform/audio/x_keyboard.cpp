@@ -95,6 +95,11 @@ xcb_keycode_t KeycodeOfVirtualKey(std::uint32_t VirtualKey) {
   return code;
 }
 
+void KeyboardMappingChanged(xcb_mapping_notify_event_t* Event) {
+  std::lock_guard lock(Lock());
+  if (Display().symbols) xcb_refresh_keyboard_mapping(Display().symbols, Event);
+}
+
 std::uint32_t KeysymOfKeycode(xcb_keycode_t Keycode) {
   std::lock_guard lock(Lock());
   TDisplay& d = Display();

@@ -21,6 +21,8 @@ std::uint32_t VirtualKeyOfKeysym(std::uint32_t Keysym);
 
 // The keycode that produces the virtual key in the current keyboard map, 0 when none does or no display.
 xcb_keycode_t KeycodeOfVirtualKey(std::uint32_t VirtualKey);
+// Takes a changed keyboard map into account.
+void KeyboardMappingChanged(xcb_mapping_notify_event_t* Event);
 // The first key symbol of a keycode in the current keyboard map, 0 when none or no display.
 std::uint32_t KeysymOfKeycode(xcb_keycode_t Keycode);
 

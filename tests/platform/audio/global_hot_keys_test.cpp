@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/audio/keyboard_layout.h"
 #include "tests/platform/audio/private_x_server.h"
@@ -108,6 +111,46 @@ TEST(GlobalHotKeys, GrabsCombinationsOnceAndPostsTheirPresses) {
   ASSERT_TRUE(test::TPrivateXServer::Press("shift+alt+F6"));
   ProcessMessages(std::chrono::milliseconds(300));
   EXPECT_EQ(received.size(), 1u);
+  DeallocateHWnd(wnd);
+}
+
+// Swaps what two keycodes produce, as a keyboard-map change would; through a connection of its own.
+void SwapKeycodes(xcb_keycode_t a, xcb_keycode_t b) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  std::vector<xcb_keysym_t> symbols[2];
+  std::uint8_t perKeycode = 0;
+  for (int k = 0; k < 2; ++k) {
+    xcb_get_keyboard_mapping_reply_t* reply =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, k == 0 ? a : b, 1), nullptr);
+    ASSERT_NE(reply, nullptr);
+    perKeycode = reply->keysyms_per_keycode;
+    symbols[k].assign(xcb_get_keyboard_mapping_keysyms(reply), xcb_get_keyboard_mapping_keysyms(reply) + perKeycode);
+    free(reply);
+  }
+  free(xcb_request_check(c, xcb_change_keyboard_mapping_checked(c, 1, a, perKeycode, symbols[1].data())));
+  free(xcb_request_check(c, xcb_change_keyboard_mapping_checked(c, 1, b, perKeycode, symbols[0].data())));
+  xcb_disconnect(c);
+}
+
+TEST(GlobalHotKeys, FollowTheirKeyToANewKeycodeWhenTheKeyboardMapChanges) {
+  PVX_REQUIRE_X_SERVER();
+  std::vector<TMessage> received;
+  const HWND wnd = AllocateHWnd([&](TMessage& m) { received.push_back(m); });
+  ASSERT_TRUE(RegisterHotKey(wnd, 3, MOD_SHIFT, 0x76));  // Shift+F7
+  const auto f7 = xcb_keycode_t(MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC));
+  const auto f8 = xcb_keycode_t(MapVirtualKeyA(0x77, MAPVK_VK_TO_VSC));
+  SwapKeycodes(f7, f8);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC) != f8 && std::chrono::steady_clock::now() < deadline)
+    ProcessMessages(std::chrono::milliseconds(50));
+  ASSERT_EQ(MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC), f8);
+  ASSERT_TRUE(test::TPrivateXServer::Press("shift+F7"));  // now the keycode that was F8's
+  while (received.empty() && std::chrono::steady_clock::now() < deadline) ProcessMessages(std::chrono::milliseconds(100));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].WParam, 3u);
+  EXPECT_TRUE(UnregisterHotKey(wnd, 3));
+  SwapKeycodes(f7, f8);
   DeallocateHWnd(wnd);
 }
 
