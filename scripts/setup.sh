@@ -16,6 +16,7 @@ qt6-base-dev qt6-image-formats-plugins
 clang libclang-rt-14-dev
 libcups2-dev cups-daemon cups-client cups-filters
 time
+libpulse-dev pulseaudio pulseaudio-utils libswresample-dev libavutil-dev sox xvfb xdotool libxcb1-dev libxcb-keysyms1-dev
 "
 
 missing=""

@@ -1,0 +1,303 @@
+#include "platform/audio/wave_in.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pvx {
+
+namespace {
+
+constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
+constexpr pa_usec_t kFragmentUsec = 20000;
+
+std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
+  pa_sample_spec spec{};
+  if (f.wFormatTag == WAVE_FORMAT_PCM) {
+    switch (f.wBitsPerSample) {
+      case 8: spec.format = PA_SAMPLE_U8; break;
+      case 16: spec.format = PA_SAMPLE_S16LE; break;
+      case 24: spec.format = PA_SAMPLE_S24LE; break;
+      case 32: spec.format = PA_SAMPLE_S32LE; break;
+      default: return std::nullopt;
+    }
+  } else if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && f.wBitsPerSample == 32) {
+    spec.format = PA_SAMPLE_FLOAT32LE;
+  } else {
+    return std::nullopt;
+  }
+  spec.rate = f.nSamplesPerSec;
+  spec.channels = std::uint8_t(std::min<std::uint16_t>(f.nChannels, 255));
+  if (f.nChannels < 1 || f.nChannels > 8 || !pa_sample_spec_valid(&spec)) return std::nullopt;
+  if (f.nBlockAlign != pa_frame_size(&spec)) return std::nullopt;
+  return spec;
+}
+
+// A threaded main loop with a context connected to the server; every member is used under the loop's lock.
+class TPulseConnection {
+public:
+  TPulseConnection() {
+    fLoop = pa_threaded_mainloop_new();
+    if (!fLoop) return;
+    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), "Corvanta");
+    if (!fContext) return;
+    pa_context_set_state_callback(fContext, &TPulseConnection::Signal, fLoop);
+    if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    if (pa_threaded_mainloop_start(fLoop) < 0) return;
+    fRunning = true;
+    std::lock_guard hold(*this);
+    for (;;) {
+      const pa_context_state_t state = pa_context_get_state(fContext);
+      if (state == PA_CONTEXT_READY) fReady = true;
+      if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) break;
+      pa_threaded_mainloop_wait(fLoop);
+    }
+  }
+  ~TPulseConnection() {
+    if (fContext) {
+      if (fRunning) lock();
+      pa_context_set_state_callback(fContext, nullptr, nullptr);
+      pa_context_disconnect(fContext);
+      pa_context_unref(fContext);
+      if (fRunning) unlock();
+    }
+    if (fRunning) pa_threaded_mainloop_stop(fLoop);
+    if (fLoop) pa_threaded_mainloop_free(fLoop);
+  }
+  TPulseConnection(const TPulseConnection&) = delete;
+  TPulseConnection& operator=(const TPulseConnection&) = delete;
+
+  bool Ready() const { return fReady; }
+  // The loop's lock, so that std::lock_guard can hold it.
+  void lock() { pa_threaded_mainloop_lock(fLoop); }
+  void unlock() { pa_threaded_mainloop_unlock(fLoop); }
+  void Wait() { pa_threaded_mainloop_wait(fLoop); }
+  pa_threaded_mainloop* Loop() const { return fLoop; }
+  pa_context* Context() const { return fContext; }
+
+  // Waits for an operation to finish; the caller holds the lock.
+  void Complete(pa_operation* operation) {
+    if (!operation) return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) Wait();
+    pa_operation_unref(operation);
+  }
+
+  // The names of the server's sources in its order; the caller holds the lock.
+  std::vector<std::string> SourceNames() {
+    struct TCollect {
+      std::vector<std::string> Names;
+      pa_threaded_mainloop* Loop;
+    } collect{{}, fLoop};
+    auto callback = [](pa_context*, const pa_source_info* info, int eol, void* user) {
+      auto* c = static_cast<TCollect*>(user);
+      if (eol == 0 && info) c->Names.emplace_back(info->name);
+      else pa_threaded_mainloop_signal(c->Loop, 0);
+    };
+    Complete(pa_context_get_source_info_list(fContext, callback, &collect));
+    return collect.Names;
+  }
+
+  static void Signal(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+
+private:
+  pa_threaded_mainloop* fLoop = nullptr;
+  pa_context* fContext = nullptr;
+  bool fRunning = false;
+  bool fReady = false;
+};
+
+void SignalOperation(pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+
+}  // namespace
+
+struct TWaveInDevice {
+  TPulseConnection Connection;
+  pa_stream* Stream = nullptr;
+  HWND Window = 0;
+  bool Started = false;
+  std::deque<TWaveHdr*> Queue;  // under the connection's lock
+
+  // Hands a buffer back to the caller: done, out of the queue, reported to the window.
+  void Return(TWaveHdr* header) {
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    if (Window) PostMessage(Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(this), reinterpret_cast<std::intptr_t>(header));
+  }
+
+  // Called on the loop's thread with the lock held.
+  void Deliver(const std::uint8_t* data, std::size_t size) {
+    while (size > 0 && Started && !Queue.empty()) {
+      TWaveHdr* header = Queue.front();
+      const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - header->dwBytesRecorded);
+      std::uint8_t* target = header->lpData + header->dwBytesRecorded;
+      if (data) std::memcpy(target, data, n);
+      else std::memset(target, 0, n);  // a hole in the stream is silence
+      header->dwBytesRecorded += std::uint32_t(n);
+      if (data) data += n;
+      size -= n;
+      if (header->dwBytesRecorded == header->dwBufferLength) {
+        Queue.pop_front();
+        Return(header);
+      }
+    }
+  }
+
+  // Called with the lock held.
+  void DisconnectStream() {
+    pa_stream_set_state_callback(Stream, nullptr, nullptr);
+    pa_stream_set_read_callback(Stream, nullptr, nullptr);
+    pa_stream_disconnect(Stream);
+    pa_stream_unref(Stream);
+    Stream = nullptr;
+  }
+
+  static void Read(pa_stream* stream, std::size_t, void* user) {
+    auto* device = static_cast<TWaveInDevice*>(user);
+    while (pa_stream_readable_size(stream) > 0) {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) break;
+      device->Deliver(static_cast<const std::uint8_t*>(data), size);
+      pa_stream_drop(stream);
+    }
+  }
+
+  static void StateChanged(pa_stream*, void* user) {
+    pa_threaded_mainloop_signal(static_cast<TWaveInDevice*>(user)->Connection.Loop(), 0);
+  }
+};
+
+namespace {
+
+bool ValidHeader(const TWaveHdr* pwh, std::uint32_t cbwh) { return pwh && cbwh >= sizeof(TWaveHdr); }
+
+}  // namespace
+
+MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx* pwfx, std::uintptr_t dwCallback,
+                    std::uintptr_t dwInstance, std::uint32_t fdwOpen) {
+  if (fdwOpen & ~(CALLBACK_WINDOW | WAVE_MAPPED)) return MMSYSERR_INVALFLAG;
+  if (!phwi || !pwfx) return MMSYSERR_INVALPARAM;
+  *phwi = nullptr;
+  TWaveFormatEx format;
+  std::memcpy(&format, pwfx, sizeof format);
+  const auto spec = SampleSpecOf(format);
+  if (!spec) return WAVERR_BADFORMAT;
+
+  auto device = std::make_unique<TWaveInDevice>();
+  if (!device->Connection.Ready()) return MMSYSERR_NODRIVER;
+  device->Window = (fdwOpen & CALLBACK_WINDOW) ? HWND(dwCallback) : 0;
+  TPulseConnection& pulse = device->Connection;
+  std::lock_guard hold(pulse);
+  std::string source = kDefaultMonitor;
+  if (uDeviceID != WAVE_MAPPER) {
+    const std::vector<std::string> names = pulse.SourceNames();
+    if (uDeviceID >= names.size()) return MMSYSERR_BADDEVICEID;
+    source = names[uDeviceID];
+  }
+  device->Stream = pa_stream_new(pulse.Context(), "Corvanta wave-in", &*spec, nullptr);
+  if (!device->Stream) return MMSYSERR_NOMEM;
+  pa_stream_set_state_callback(device->Stream, &TWaveInDevice::StateChanged, device.get());
+  pa_stream_set_read_callback(device->Stream, &TWaveInDevice::Read, device.get());
+  pa_buffer_attr attributes;
+  std::memset(&attributes, 0xFF, sizeof attributes);
+  attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
+  bool ready = false;
+  if (pa_stream_connect_record(device->Stream, source.c_str(), &attributes,
+                               pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED)) == 0) {
+    for (;;) {
+      const pa_stream_state_t state = pa_stream_get_state(device->Stream);
+      ready = state == PA_STREAM_READY;
+      if (ready || !PA_STREAM_IS_GOOD(state)) break;
+      pulse.Wait();
+    }
+  }
+  if (!ready) {
+    device->DisconnectStream();
+    return MMSYSERR_BADDEVICEID;
+  }
+  *phwi = device.release();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInClose(HWAVEIN hwi) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  {
+    std::lock_guard hold(hwi->Connection);
+    if (!hwi->Queue.empty()) return WAVERR_STILLPLAYING;
+    hwi->DisconnectStream();
+  }
+  if (hwi->Window) RemovePostedMessages(hwi->Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(hwi));
+  delete hwi;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(pwh, cbwh) || !pwh->lpData || pwh->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
+  pwh->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(pwh, cbwh)) return MMSYSERR_INVALPARAM;
+  std::lock_guard hold(hwi->Connection);
+  if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(pwh, cbwh)) return MMSYSERR_INVALPARAM;
+  if (!(pwh->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  std::lock_guard hold(hwi->Connection);
+  if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags = (pwh->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
+  pwh->dwBytesRecorded = 0;
+  hwi->Queue.push_back(pwh);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStart(HWAVEIN hwi) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  TPulseConnection& pulse = hwi->Connection;
+  std::lock_guard hold(pulse);
+  if (!hwi->Started) {
+    pulse.Complete(pa_stream_cork(hwi->Stream, 0, &SignalOperation, pulse.Loop()));
+    hwi->Started = true;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInReset(HWAVEIN hwi) {
+  if (!hwi) return MMSYSERR_INVALHANDLE;
+  TPulseConnection& pulse = hwi->Connection;
+  std::lock_guard hold(pulse);
+  if (hwi->Started) {
+    pulse.Complete(pa_stream_cork(hwi->Stream, 1, &SignalOperation, pulse.Loop()));
+    pulse.Complete(pa_stream_flush(hwi->Stream, &SignalOperation, pulse.Loop()));
+    hwi->Started = false;
+  }
+  while (!hwi->Queue.empty()) {
+    TWaveHdr* header = hwi->Queue.front();
+    hwi->Queue.pop_front();
+    hwi->Return(header);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+std::uint32_t waveInGetNumDevs() {
+  TPulseConnection pulse;
+  if (!pulse.Ready()) return 0;
+  std::lock_guard hold(pulse);
+  return std::uint32_t(pulse.SourceNames().size());
+}
+
+}  // namespace pvx

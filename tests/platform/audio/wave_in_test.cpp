@@ -1,0 +1,130 @@
+#include "platform/audio/wave_in.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tests/platform/audio/private_pulse_server.h"
+#include "tests/platform/audio/tone_analysis.h"
+
+namespace pvx {
+namespace {
+
+TWaveFormatEx CdFormat() { return TWaveFormatEx{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0}; }
+
+// A window that collects the buffers the device returns.
+struct TCollector {
+  TCollector() : Window(AllocateHWnd([this](TMessage& m) {
+    if (m.Msg == MM_WIM_DATA) Returned.push_back(reinterpret_cast<TWaveHdr*>(m.LParam));
+  })) {}
+  ~TCollector() { DeallocateHWnd(Window); }
+  HWND Window;
+  std::vector<TWaveHdr*> Returned;
+};
+
+struct TBuffer {
+  explicit TBuffer(std::uint32_t size) : Data(size) {
+    Header.lpData = Data.data();
+    Header.dwBufferLength = size;
+  }
+  std::vector<std::uint8_t> Data;
+  TWaveHdr Header{};
+};
+
+using WaveInTest = test::PulseServerTest;
+
+TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
+  TCollector collector;
+  HWAVEIN device = nullptr;
+  const TWaveFormatEx format = CdFormat();
+  ASSERT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, collector.Window, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  for (int i = 0; i < 4; ++i) {
+    buffers.push_back(std::make_unique<TBuffer>(8820));
+    ASSERT_EQ(waveInPrepareHeader(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+  }
+  EXPECT_EQ(waveInAddBuffer(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveInUnprepareHeader(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  const pid_t player = Server().Play(test::StereoTone(3.0, 1000, 16000));
+
+  std::vector<std::int16_t> captured;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (test::MeasureTone(captured).SoundingFrames < 44100 && std::chrono::steady_clock::now() < deadline) {
+    ProcessMessages(std::chrono::milliseconds(200));
+    for (TWaveHdr* header : collector.Returned) {
+      ASSERT_EQ(header->dwBytesRecorded, header->dwBufferLength);
+      ASSERT_TRUE(header->dwFlags & WHDR_DONE);
+      ASSERT_FALSE(header->dwFlags & WHDR_INQUEUE);
+      test::AppendSamples(captured, header->lpData, header->dwBytesRecorded);
+      ASSERT_EQ(waveInAddBuffer(device, header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+    }
+    collector.Returned.clear();
+  }
+  test::StopProgram(player);
+  test::ExpectStereoTone(captured, 1000, 16000);
+
+  EXPECT_EQ(waveInClose(device), WAVERR_STILLPLAYING);
+  ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  for (auto& buffer : buffers) {
+    EXPECT_FALSE(buffer->Header.dwFlags & WHDR_INQUEUE);
+    EXPECT_EQ(waveInUnprepareHeader(device, &buffer->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+    EXPECT_FALSE(buffer->Header.dwFlags & WHDR_PREPARED);
+  }
+  EXPECT_EQ(waveInAddBuffer(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_UNPREPARED);
+  ASSERT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+  // The buffers the reset returned are not reported once the device is closed.
+  collector.Returned.clear();
+  ProcessMessages(std::chrono::milliseconds(100));
+  EXPECT_TRUE(collector.Returned.empty());
+}
+
+TEST_F(WaveInTest, RefusesUnknownDevicesFormatsAndFlags) {
+  const TWaveFormatEx good = CdFormat();
+  const std::uint32_t sources = waveInGetNumDevs();
+  EXPECT_GE(sources, 1u);  // at least the null sink's monitor
+  const struct {
+    std::uint32_t device;
+    TWaveFormatEx format;
+    std::uint32_t flags;
+    MMRESULT expected;
+  } cases[] = {
+      {sources, good, CALLBACK_WINDOW, MMSYSERR_BADDEVICEID},
+      {0, good, CALLBACK_WINDOW, MMSYSERR_NOERROR},
+      {WAVE_MAPPER, TWaveFormatEx{0x55, 2, 44100, 176400, 4, 16, 0}, CALLBACK_WINDOW, WAVERR_BADFORMAT},
+      {0, TWaveFormatEx{0x55, 2, 44100, 176400, 4, 16, 0}, CALLBACK_WINDOW | WAVE_MAPPED, WAVERR_BADFORMAT},
+      {WAVE_MAPPER, TWaveFormatEx{WAVE_FORMAT_PCM, 2, 44100, 176400, 2, 16, 0}, CALLBACK_WINDOW, WAVERR_BADFORMAT},
+      {WAVE_MAPPER, TWaveFormatEx{WAVE_FORMAT_PCM, 2, 0, 0, 4, 16, 0}, CALLBACK_WINDOW, WAVERR_BADFORMAT},
+      {WAVE_MAPPER, TWaveFormatEx{WAVE_FORMAT_IEEE_FLOAT, 1, 48000, 192000, 4, 32, 0}, CALLBACK_NULL, MMSYSERR_NOERROR},
+      {WAVE_MAPPER, good, 0x30000, MMSYSERR_INVALFLAG},
+  };
+  for (const auto& c : cases) {
+    HWAVEIN device = nullptr;
+    EXPECT_EQ(waveInOpen(&device, c.device, &c.format, 0, 0, c.flags), c.expected) << c.device << " " << c.format.wFormatTag;
+    EXPECT_EQ(device != nullptr, c.expected == MMSYSERR_NOERROR);
+    if (device) {
+      EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+    }
+  }
+  TBuffer empty(0);
+  HWAVEIN device = nullptr;
+  ASSERT_EQ(waveInOpen(&device, WAVE_MAPPER, &good, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInPrepareHeader(device, &empty.Header, sizeof(TWaveHdr)), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(waveInPrepareHeader(device, &empty.Header, 8), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
+TEST(WaveInWithoutServer, ReportsNoDriver) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/pvx-no-server", 1);
+  HWAVEIN device = nullptr;
+  const TWaveFormatEx format = CdFormat();
+  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(waveInGetNumDevs(), 0u);
+  unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace pvx
