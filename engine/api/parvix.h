@@ -170,6 +170,11 @@ public:
   std::int32_t SetOpenAction(std::int32_t page, std::int32_t zoom, std::int32_t kind, double left, double top,
                              double right, double bottom);
 
+  // Rendering (parvix_rendering.cpp). Page is clipped to the document; the selected page stays selected.
+  // A failure inside the page's content leaves its text in RenderError() and the result 1.
+  std::int32_t RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream);
+  const std::string& RenderError() const { return fRenderError; }
+
   // Signs a file with the certificate of a PKCS#12 file into a new file (parvix_signing.cpp); a kSign* result.
   // Works on files only: the documents of this object and the last error stay as they are.
   std::int32_t SignFile(const std::u16string& inputFileName, const std::u16string& inputPassword,
@@ -220,6 +225,7 @@ private:
   TParvixIdTable fIdTable;
   std::vector<TFileList> fFileLists;
   std::u16string fTempFolder;  // ends in "/"
+  std::string fRenderError;
 };
 
 // The class the workbench creates for its temporary engine objects; the same as TParvix.
