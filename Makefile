@@ -19,7 +19,7 @@ test: setup
 run: setup
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF
 	cmake --build $(RUN_BUILD) -j $(JOBS)
-	@echo "Built the engine and its tools in $(RUN_BUILD); the workbench program does not exist yet."
+	$(RUN_BUILD)/workbench/app/pdf
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_BENCH=ON

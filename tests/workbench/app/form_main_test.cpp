@@ -1,0 +1,274 @@
+// The main window under an offscreen display: tabs and scheme from the configuration, the plug-in check,
+// opening documents and moving through their pages.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <memory>
+
+#include "engine/api/parvix.h"
+#include "tests/workbench/app/workbench_test_support.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/global_vars.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+
+namespace pvx {
+namespace {
+
+using test::kAllTabsOn;
+using test::TProgramFolder;
+using test::TRecordingDialogs;
+
+struct TOpenWindow {
+  explicit TOpenWindow(const std::vector<std::string>& config, bool withPlugin = true) : Folder(config, withPlugin) {
+    test::WindowTestApplication();
+    SetApplicationTitle("Test Bench");
+    Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
+    if (!Form->Terminated()) Form->show();
+  }
+  // Opens a file through the Load PDF command.
+  void Open(const std::string& path) {
+    Recorder.FileToOpen = QString::fromStdString(path);
+    Form->dxBarLargeButtonLoadClick();
+  }
+
+  TProgramFolder Folder;
+  TRecordingDialogs Recorder;
+  std::unique_ptr<TFormMain> Form;
+};
+
+std::vector<bool> VisibleTabs(const TRibbon& ribbon) {
+  std::vector<bool> visible;
+  for (int tab = 0; tab < ribbon.TabCount(); ++tab) visible.push_back(ribbon.IsTabVisible(tab));
+  return visible;
+}
+
+struct TabCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<bool> visible;  // the nine tabs, Help last
+  const char* scheme;
+};
+
+TEST(FormMain, TabsAndSchemeFollowTheConfiguration) {
+  const TabCase cases[] = {
+      {"all on", kAllTabsOn, {true, true, true, true, true, true, true, true, true}, "Blue"},
+      {"no switch", {"[SYSTEM]"}, {false, false, false, false, false, false, false, false, true}, "Blue"},
+      {"lower-case true",
+       {"[SYSTEM]", "PDFPreview=true", "PDFMerge=True", "Tools=True", "Color=1"},
+       {false, false, false, true, false, false, false, true, true},
+       "Silver"},
+      {"scan and OCR", {"[system]", "scantopdf=True", "OCR=True", "Color=-1"},
+       {false, false, false, false, false, true, true, false, true}, "Black"},
+  };
+  for (const TabCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOpenWindow window(c.lines);
+    ASSERT_FALSE(window.Form->Terminated());
+    EXPECT_EQ(VisibleTabs(window.Form->Ribbon()), c.visible);
+    EXPECT_EQ(window.Form->Ribbon().ColorScheme(), c.scheme);
+  }
+}
+
+TEST(FormMain, TitleAndTabCaptions) {
+  TOpenWindow window(kAllTabsOn);
+  EXPECT_EQ(window.Form->windowTitle(), "Test Bench");
+  EXPECT_EQ(window.Form->StatusText(), "Test Bench");
+  EXPECT_TRUE(window.Form->HasOCR());
+  const char* captions[] = {"PDF Preview", "PDF to Image", "PDF to TXT", "PDF Merge", "PDF Split",
+                            "Scan to PDF / JPG to PDF", "OCR", "Tools", "Help"};
+  ASSERT_EQ(window.Form->Ribbon().TabCount(), 9);
+  for (int tab = 0; tab < 9; ++tab) EXPECT_EQ(window.Form->Ribbon().TabCaption(tab), captions[tab]);
+  EXPECT_EQ(window.Form->Ribbon().ShownGroups(), (std::vector<QString>{"PDF Preview", "Zoom", "Page"}));
+  window.Form->Ribbon().SetActiveTab(RibbonTabHelp);
+  EXPECT_EQ(window.Form->Ribbon().ShownGroups(), std::vector<QString>{"Help"});
+  window.Form->Ribbon().SetActiveTab(RibbonTabPDFMerge);
+  EXPECT_FALSE(window.Form->Preview().isVisible());
+  window.Form->Ribbon().SetActiveTab(RibbonTabPDFSplit);
+  EXPECT_TRUE(window.Form->Preview().isVisible());
+  EXPECT_EQ(window.Form->Ribbon().ShownGroups(), (std::vector<QString>{"PDF Preview", "Page"}));
+}
+
+TEST(FormMain, MissingPluginEndsTheProgramWithItsMessage) {
+  TOpenWindow window(kAllTabsOn, false);
+  EXPECT_TRUE(window.Form->Terminated());
+  EXPECT_FALSE(window.Form->HasOCR());
+  ASSERT_EQ(window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(window.Recorder.Messages[0].Text,
+            "This application requires OCR dll plugin. Please download it from our website.");
+  EXPECT_EQ(window.Recorder.Messages[0].Caption, "Test Bench");
+  EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Information);
+}
+
+TEST(FormMain, PluginThatIsNoLibraryIsMissing) {
+  TOpenWindow window(kAllTabsOn, false);
+  std::filesystem::copy_file(test::BuiltProgramFolder() + "leftlogo.bmp", window.Folder.File("libievision.so"));
+  TRecordingDialogs recorder;
+  TFormMain form(window.Folder.Path(), recorder.Dialogs());
+  EXPECT_TRUE(form.Terminated());
+  EXPECT_EQ(recorder.Messages.size(), 1u);
+}
+
+// The page's size in pixels at a zoom, as the engine measures the page.
+QSize PageSizeAt(const std::string& path, std::int32_t page, std::int32_t zoom) {
+  TParvix pdf;
+  EXPECT_EQ(pdf.LoadFromFile(QString::fromStdString(path).toStdU16String(), u""), 1);
+  pdf.SelectPage(page);
+  const double dpi = zoom * 72 / 100;
+  return {static_cast<int>(std::lround(pdf.PageWidth() * dpi / 72)),
+          static_cast<int>(std::lround(pdf.PageHeight() * dpi / 72))};
+}
+
+void ExpectShowsPage(const TFormMain& form, std::int32_t page, int pageCount) {
+  EXPECT_EQ(form.CurrentPage(), page);
+  EXPECT_EQ(form.PageCombo().count(), pageCount);
+  EXPECT_EQ(form.PageCombo().currentText(), QString::number(page));
+  EXPECT_FALSE(form.Preview().Bitmap().isNull());
+}
+
+TEST(FormMain, OpeningADocumentShowsPageOneAndThePageCount) {
+  TOpenWindow window(kAllTabsOn);
+  const std::string path = test::TestDataPath("pdf/tex-manual.pdf");
+  window.Open(path);
+  EXPECT_TRUE(window.Recorder.Messages.empty());
+  EXPECT_EQ(window.Form->FileName().toStdString(), path);
+  EXPECT_EQ(window.Form->Zoom(), 100);
+  ExpectShowsPage(*window.Form, 1, 38);
+  const QSize size = PageSizeAt(path, 1, 100);
+  EXPECT_NEAR(window.Form->Preview().Bitmap().width(), size.width(), 1);
+  EXPECT_NEAR(window.Form->Preview().Bitmap().height(), size.height(), 1);
+  // Not a blank page: text is drawn in dark pixels somewhere.
+  const QImage bitmap = window.Form->Preview().Bitmap().convertToFormat(QImage::Format_Grayscale8);
+  int dark = 0;
+  for (int y = 0; y < bitmap.height(); ++y)
+    for (int x = 0; x < bitmap.width(); ++x) dark += qGray(bitmap.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 100);
+}
+
+TEST(FormMain, PageButtonsMoveWithinTheDocument) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  TFormMain& form = *window.Form;
+  ExpectShowsPage(form, 1, 4);
+  const QImage first = form.Preview().Bitmap();
+  form.dxBarLargeButtonPreClick();
+  ExpectShowsPage(form, 1, 4);
+  form.dxBarLargeButtonNextClick();
+  ExpectShowsPage(form, 2, 4);
+  EXPECT_NE(form.Preview().Bitmap(), first);
+  form.dxBarLargeButtonPreClick();
+  ExpectShowsPage(form, 1, 4);
+  EXPECT_EQ(form.Preview().Bitmap(), first);
+  form.dxBarLargeButtonLastClick();
+  ExpectShowsPage(form, 4, 4);
+  form.dxBarLargeButtonNextClick();
+  ExpectShowsPage(form, 4, 4);
+  form.dxBarLargeButtonFirstClick();
+  ExpectShowsPage(form, 1, 4);
+}
+
+TEST(FormMain, KeysAndThePageComboNavigate) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  TFormMain& form = *window.Form;
+  const auto press = [&](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  };
+  press(Qt::Key_Right);
+  ExpectShowsPage(form, 2, 4);
+  press(Qt::Key_Down);
+  ExpectShowsPage(form, 4, 4);
+  press(Qt::Key_Left);
+  ExpectShowsPage(form, 3, 4);
+  press(Qt::Key_Up);
+  ExpectShowsPage(form, 1, 4);
+  press(Qt::Key_Equal);
+  EXPECT_EQ(form.Zoom(), 125);
+  press(Qt::Key_Minus);
+  EXPECT_EQ(form.Zoom(), 100);
+  const_cast<QComboBox&>(form.PageCombo()).setCurrentIndex(2);
+  ExpectShowsPage(form, 3, 4);
+}
+
+struct ZoomCase {
+  int item;
+  std::int32_t zoom;
+};
+
+TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
+  TOpenWindow window(kAllTabsOn);
+  const std::string path = test::TestDataPath("pdf/gs-manpage.pdf");
+  window.Open(path);
+  TFormMain& form = *window.Form;
+  const ZoomCase cases[] = {{0, 10}, {5, 125}, {8, 400}, {4, 100}};
+  for (const ZoomCase& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    const_cast<QComboBox&>(form.ZoomCombo()).setCurrentIndex(c.item);
+    EXPECT_EQ(form.Zoom(), c.zoom);
+    const QSize size = PageSizeAt(path, 1, c.zoom);
+    EXPECT_NEAR(form.Preview().Bitmap().width(), size.width(), 1);
+  }
+  form.dxBarLargeButtonZoomInClick();
+  EXPECT_EQ(form.Zoom(), 125);
+  form.dxBarLargeButtonZoom100Click();
+  EXPECT_EQ(form.Zoom(), 100);
+  form.dxBarLargeButtonFitWidthClick();
+  EXPECT_EQ(form.Preview().ShownSize().width(), form.Preview().ClientWidth());
+  form.dxBarLargeButtonFitPageClick();
+  EXPECT_EQ(form.Preview().ShownSize().height(), form.Preview().ClientHeight());
+}
+
+TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File("notes.pdf"), "these are notes, not a document\n");
+  for (const std::string& path : {folder.File("notes.pdf"), folder.File("missing.pdf"),
+                                  test::TestDataPath("pdf/enc-aes-256.pdf")}) {
+    SCOPED_TRACE(path);
+    window.Recorder.Messages.clear();
+    window.Open(path);
+    ASSERT_EQ(window.Recorder.Messages.size(), 1u);
+    EXPECT_EQ(window.Recorder.Messages[0].Text, "The PDF could not be opened.");
+    EXPECT_EQ(window.Recorder.Messages[0].Caption, "Test Bench");
+    EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(window.Form->FileName().isEmpty());
+    EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+    // With nothing open the page commands do nothing.
+    window.Form->dxBarLargeButtonNextClick();
+    EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+  }
+}
+
+TEST(FormMain, CancelledLoadAndCloseLeaveNoDocument) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  window.Open("");
+  EXPECT_TRUE(window.Recorder.Messages.empty());
+  EXPECT_TRUE(window.Form->FileName().isEmpty());
+  EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  const_cast<QComboBox&>(window.Form->ZoomCombo()).setCurrentIndex(7);
+  window.Form->dxBarLargeButtonCloseClick();
+  EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+  EXPECT_EQ(window.Form->ZoomCombo().currentText(), "100%");
+  EXPECT_EQ(window.Form->Zoom(), 200);
+  EXPECT_EQ(window.Form->PageCombo().count(), 1);
+  EXPECT_EQ(window.Form->PageCombo().currentText(), "0");
+}
+
+TEST(FormMain, HelpTourAndHomepageOpenTheConfiguredTargets) {
+  TOpenWindow window(kAllTabsOn);
+  window.Form->dxBarButtonHelpClick();
+  window.Form->dxBarButtonTourClick();
+  window.Form->dxBarLargeButtonHomepageClick();
+  EXPECT_EQ(window.Recorder.Opened,
+            (std::vector<QString>{"help.htm", "https://t.example", "https://home.example"}));
+}
+
+}  // namespace
+}  // namespace pvx

@@ -1,0 +1,102 @@
+// What the window tests share: one offscreen application, a program folder with its own configuration,
+// and dialogs that record what they were asked instead of waiting for a user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/user_folders.h"
+#include "tests/support/test_support.h"
+#include "workbench/app/application_title.h"
+#include "workbench/app/workbench_dialogs.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx::test {
+
+// The offscreen application of the window tests, destroyed when the tests end and not by the exit
+// handlers: key events leave an input device among its children whose destructor needs globals that the
+// exit handlers may already have taken down.
+class TWindowTestEnvironment : public testing::Environment {
+public:
+  std::unique_ptr<QApplication> Application;
+  void TearDown() override { Application.reset(); }
+};
+
+inline QApplication& WindowTestApplication() {
+  static int argc = 1;
+  static char name[] = "workbench_app_tests";
+  static char* argv[] = {name, nullptr};
+  static TWindowTestEnvironment* environment = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto* made = new TWindowTestEnvironment;  // owned by GoogleTest once added
+    made->Application = std::make_unique<QApplication>(argc, argv);
+    testing::AddGlobalTestEnvironment(made);
+    return made;
+  }();
+  return *environment->Application;
+}
+
+// The folder where the build puts the program and the files beside it.
+inline std::string BuiltProgramFolder() { return ExecutableFolder() + "../workbench/app/"; }
+
+// A program folder holding a configuration made of these lines, the About picture and, when asked, the
+// recognition plug-in of the build.
+class TProgramFolder {
+public:
+  explicit TProgramFolder(const std::vector<std::string>& configLines, bool withPlugin = true) {
+    std::string config;
+    for (const std::string& line : configLines) config += ComplementText(line) + "\r\n";
+    WriteFileBytes(fFolder.File("iecore.dll"), config);
+    std::filesystem::copy_file(BuiltProgramFolder() + "leftlogo.bmp", fFolder.File("leftlogo.bmp"));
+    if (withPlugin)
+      std::filesystem::create_symlink(std::filesystem::canonical(BuiltProgramFolder() + "libievision.so"),
+                                      fFolder.File("libievision.so"));
+  }
+  std::string Path() const { return fFolder.Path() + "/"; }
+  std::string File(const std::string& name) const { return fFolder.File(name); }
+
+private:
+  TTempDir fFolder;
+};
+
+struct TShownMessage {
+  QString Text;
+  QString Caption;
+  QMessageBox::Icon Icon;
+};
+
+// Dialogs that answer from a script and keep what they were asked.
+struct TRecordingDialogs {
+  std::vector<TShownMessage> Messages;
+  std::vector<QString> Opened;
+  QString FileToOpen;
+  std::function<void(QDialog&)> OnModal;
+
+  TWorkbenchDialogs Dialogs() {
+    TWorkbenchDialogs dialogs;
+    dialogs.MessageBox = [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon) {
+      Messages.push_back({text, caption, icon});
+    };
+    dialogs.OpenPdf = [this](QWidget*) { return FileToOpen; };
+    dialogs.ShowModal = [this](QDialog& dialog) {
+      if (OnModal) OnModal(dialog);
+    };
+    dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target); };
+    return dialogs;
+  }
+};
+
+inline const std::vector<std::string> kAllTabsOn = {
+    "[SYSTEM]",        "APPName=Test Bench", "PDFPreview=True",   "PDFtoImage=True",       "PDFtoTXT=True",
+    "PDFMerge=True",   "PDFSplit=True",      "ScantoPDF=True",    "OCR=True",              "Tools=True",
+    "Company=Acme",    "Version=3.1",        "HelpLink=help.htm", "TourLink=https://t.example",
+    "Homepage=https://home.example",         "SupportEMail=help@example.org"};
+
+}  // namespace pvx::test

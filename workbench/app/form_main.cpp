@@ -1,0 +1,388 @@
+#include "workbench/app/form_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+#include "engine/api/parvix.h"
+#include "platform/imaging/recognition_plugin.h"
+#include "platform/os/stream.h"
+#include "workbench/app/application_title.h"
+#include "workbench/app/form_about.h"
+#include "workbench/app/global_vars.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+
+namespace pvx {
+
+namespace {
+
+const char* const kZoomItems[] = {"10%", "25%", "50%", "75%", "100%", "125%", "150%", "200%", "400%"};
+constexpr int kZoom100Item = 4;
+constexpr int kOCRPreviewWidth = 500;
+
+// Windows key codes of the keys the window answers.
+constexpr int kKeyPlus = 187;
+constexpr int kKeyMinus = 189;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyUp = 38;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDown = 40;
+
+int WindowsKeyCode(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return kKeyPlus;
+    case Qt::Key_Minus: return kKeyMinus;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    default: return 0;
+  }
+}
+
+QAction* AddButton(QToolBar* bar, const QString& caption, const std::function<void()>& click) {
+  QAction* action = bar->addAction(caption);
+  QObject::connect(action, &QAction::triggered, bar, click);
+  return action;
+}
+
+// A button that shows its picture only; its caption stays its tool tip.
+void ShowPictureOnly(QToolBar* bar, QAction* action, QStyle::StandardPixmap picture) {
+  action->setIcon(bar->style()->standardIcon(picture));
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+}  // namespace
+
+TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
+    : fProgramFolder(std::move(programFolder)), fDialogs(std::move(dialogs)) {
+  resize(1132, 600);
+  QFont font("Tahoma");
+  font.setPointSize(8);
+  setFont(font);
+  CreateRibbon();
+  auto* area = new QWidget(this);
+  auto* layout = new QHBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  ieDisplay = new TPreviewView(area);
+  layout->addWidget(ieDisplay);
+  setCentralWidget(area);
+  dxStatusBarPanel = new QLabel(this);
+  dxStatusBarPanel->setFixedWidth(400);
+  statusBar()->addWidget(dxStatusBarPanel);
+  FormCreate();
+}
+
+TFormMain::~TFormMain() { qApp->removeEventFilter(this); }
+
+void TFormMain::CreateRibbon() {
+  fRibbon = new TRibbon(this);
+  setMenuWidget(fRibbon);
+
+  QToolBar* preview = fRibbon->AddGroup("PDF Preview");
+  AddButton(preview, "&Load PDF", [this] { dxBarLargeButtonLoadClick(); })->setShortcut(QKeySequence("Ctrl+O"));
+  AddButton(preview, "&Close", [this] { dxBarLargeButtonCloseClick(); });
+
+  QToolBar* zoom = fRibbon->AddGroup("Zoom");
+  AddButton(zoom, "&Zoom out", [this] { dxBarLargeButtonZoomOutClick(); });
+  dxBarComboZoom = new QComboBox(zoom);
+  for (const char* item : kZoomItems) dxBarComboZoom->addItem(item);
+  zoom->addWidget(dxBarComboZoom);
+  connect(dxBarComboZoom, &QComboBox::currentIndexChanged, this, [this] { dxBarComboZoomChange(); });
+  AddButton(zoom, "Zoom &in", [this] { dxBarLargeButtonZoomInClick(); });
+  AddButton(zoom, "&Fit Width", [this] { dxBarLargeButtonFitWidthClick(); });
+  AddButton(zoom, "Fit &Height", [this] { dxBarLargeButtonFitHeightClick(); });
+  AddButton(zoom, "Fit &Page", [this] { dxBarLargeButtonFitPageClick(); });
+  AddButton(zoom, "&100%", [this] { dxBarLargeButtonZoom100Click(); });
+
+  QToolBar* page = fRibbon->AddGroup("Page");
+  AddButton(page, "&First", [this] { dxBarLargeButtonFirstClick(); });
+  ShowPictureOnly(page, AddButton(page, "P&revious", [this] { dxBarLargeButtonPreClick(); }), QStyle::SP_ArrowLeft);
+  dxBarComboPage = new QComboBox(page);
+  dxBarComboPage->addItem("0");
+  page->addWidget(dxBarComboPage);
+  connect(dxBarComboPage, &QComboBox::currentIndexChanged, this, [this] { dxBarComboPageChange(); });
+  ShowPictureOnly(page, AddButton(page, "&Next", [this] { dxBarLargeButtonNextClick(); }), QStyle::SP_ArrowRight);
+  AddButton(page, "&Last", [this] { dxBarLargeButtonLastClick(); });
+
+  QToolBar* help = fRibbon->AddGroup("Help");
+  AddButton(help, "&Help", [this] { dxBarButtonHelpClick(); });
+  AddButton(help, "&About", [this] { dxBarLargeButtonAboutClick(); });
+  help->addSeparator();
+  AddButton(help, "&Tour", [this] { dxBarButtonTourClick(); });
+  AddButton(help, "Homepage", [this] { dxBarLargeButtonHomepageClick(); });
+
+  fRibbon->AddTab("PDF Preview", {preview, zoom, page});
+  fRibbon->AddTab("PDF to Image", {preview, page});
+  fRibbon->AddTab("PDF to TXT", {preview, page});
+  fRibbon->AddTab("PDF Merge", {});
+  fRibbon->AddTab("PDF Split", {preview, page});
+  fRibbon->AddTab("Scan to PDF / JPG to PDF", {});
+  fRibbon->AddTab("OCR", {preview});
+  fRibbon->AddTab("Tools", {});
+  fRibbon->AddTab("Help", {help});
+  fRibbon->SetColorScheme("Silver");
+  fRibbon->OnTabChanged = [this](int tab) { RibbonTabChanged(tab); };
+}
+
+void TFormMain::FormCreate() {
+  setWindowTitle(ApplicationTitle());
+  qApp->installEventFilter(this);
+  LoadConfig();
+  ApplyConfig();
+  std::shared_ptr<TRecognitionPlugin> plugin = TRecognitionPlugin::Load(fProgramFolder + "libievision.so");
+  if (plugin) FOCR = plugin->CreateOCR(":ENG", 0);
+  if (FOCR) {
+    FShowSecurityTab = false;
+    dxStatusBarPanel->setText(ApplicationTitle());
+    return;
+  }
+  fDialogs.MessageBox(this, "This application requires OCR dll plugin. Please download it from our website.",
+                      ApplicationTitle(), QMessageBox::Information);
+  fTerminated = true;
+}
+
+void TFormMain::LoadConfig() {
+  const std::optional<TMemIniFile> config = ReadConfigFile(fProgramFolder + "iecore.dll");
+  GlobalVars = config ? GlobalVarsFromConfig(*config) : TGlobalVars();
+}
+
+void TFormMain::ApplyConfig() {
+  int tab = RibbonTabHome;
+  for (const TConfigSwitch& item : kTabSwitches) fRibbon->SetTabVisible(tab++, GlobalVars.*item.Field);
+  fRibbon->SetColorScheme(QString::fromStdString(ColorSchemeName(GlobalVars.Color)));
+}
+
+void TFormMain::RibbonTabChanged(int tab) {
+  switch (tab) {
+    case RibbonTabHome:
+    case RibbonTabPDFtoImage:
+    case RibbonTabPDFtoTXT:
+    case RibbonTabPDFSplit:
+      ieDisplay->setMaximumWidth(QWIDGETSIZE_MAX);
+      ieDisplay->show();
+      break;
+    case RibbonTabPDFMerge:
+    case RibbonTabScantoPDF: ieDisplay->hide(); break;
+    case RibbonTabOCR:
+      ieDisplay->setMaximumWidth(kOCRPreviewWidth);
+      ieDisplay->show();
+      break;
+    default: break;
+  }
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  SelectZoomItem(kZoom100Item);
+  FZoom = 100;
+  ieDisplay->ShowScrollBars(false);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  // The window sees every key before the control that has the focus, which still gets it; the key reaches
+  // the focus widget first, so only that delivery counts.
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    const bool first = focus ? widget == focus : widget == this;
+    if (first && widget->window() == this) FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::SelectZoomItem(int index) {
+  const QSignalBlocker quiet(dxBarComboZoom);
+  dxBarComboZoom->setCurrentIndex(index);
+}
+
+QString TFormMain::StatusText() const { return dxStatusBarPanel->text(); }
+
+void TFormMain::dxBarLargeButtonLoadClick() {
+  FPDF.reset();
+  FFileName.clear();
+  const QString fileName = fDialogs.OpenPdf(this);
+  if (!fileName.isEmpty()) {
+    FPDF = std::make_unique<TParvix>();
+    if (FPDF->LoadFromFile(fileName.toStdU16String(), u"") == 1)
+      FFileName = fileName;
+    else
+      fDialogs.MessageBox(this, "The PDF could not be opened.", ApplicationTitle(), QMessageBox::Critical);
+  }
+  if (FFileName.isEmpty()) {
+    ieDisplay->Clear();
+    ieDisplay->ShowScrollBars(false);
+    FPDF.reset();
+    return;
+  }
+  FCurrentPage = 1;
+  FZoom = dxBarComboZoom->currentText().chopped(1).toInt();
+  RenderPage(FZoom);
+  ieDisplay->ShowScrollBars(true);
+}
+
+void TFormMain::RenderPage(std::int32_t zoom) {
+  ieDisplay->Clear();
+  if (FPDF) {
+    // Below 1 DPI the page has no pixels to show.
+    const std::int32_t dpi = std::max(zoom * 72 / 100, 1);
+    TMemoryStream stream;
+    // A page too large to render leaves the view empty; the document stays open for other zooms.
+    if (FPDF->RenderPageToStream(dpi, FCurrentPage, 0, stream) != 0) {
+      ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
+    }
+  }
+  RefillPageCombos();
+}
+
+void TFormMain::RefillPageCombos() {
+  if (!FPDF || FPDF->PageCount() == 0) return;
+  FUpdatingPageCombos = true;
+  dxBarComboPage->clear();
+  for (std::int32_t page = 1; page <= FPDF->PageCount(); ++page) dxBarComboPage->addItem(QString::number(page));
+  dxBarComboPage->setCurrentIndex(dxBarComboPage->findText(QString::number(FCurrentPage)));
+  FUpdatingPageCombos = false;
+}
+
+bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
+  pdf.SelectPage(page);
+  const std::int32_t rotation = pdf.PageRotation();
+  return rotation == 90 || rotation == 270;
+}
+
+void TFormMain::dxBarLargeButtonCloseClick() {
+  ieDisplay->Clear();
+  ieDisplay->ShowScrollBars(false);
+  FPDF.reset();
+  FFileName.clear();
+  SelectZoomItem(kZoom100Item);
+  const QSignalBlocker quiet(dxBarComboPage);
+  dxBarComboPage->clear();
+  dxBarComboPage->addItem("0");
+  dxBarComboPage->setCurrentIndex(0);
+}
+
+void TFormMain::dxBarComboZoomChange() {
+  if (!FPDF) return;
+  FZoom = dxBarComboZoom->currentText().chopped(1).toInt();
+  RenderCurrentPage();
+}
+
+void TFormMain::dxBarLargeButtonZoomOutClick() {
+  if (FPDF && dxBarComboZoom->currentIndex() > 0) dxBarComboZoom->setCurrentIndex(dxBarComboZoom->currentIndex() - 1);
+}
+
+void TFormMain::dxBarLargeButtonZoomInClick() {
+  if (FPDF && dxBarComboZoom->currentIndex() < dxBarComboZoom->count() - 1)
+    dxBarComboZoom->setCurrentIndex(dxBarComboZoom->currentIndex() + 1);
+}
+
+void TFormMain::dxBarLargeButtonZoom100Click() {
+  if (!FPDF) return;
+  SelectZoomItem(kZoom100Item);
+  dxBarComboZoomChange();
+}
+
+std::int32_t TFormMain::FitZoom(bool width) {
+  const bool sideways = IsPageSideways(*FPDF, FCurrentPage);
+  const double client = width ? ieDisplay->ClientWidth() : ieDisplay->ClientHeight();
+  const double extent = width == sideways ? FPDF->PageHeight() : FPDF->PageWidth();
+  if (extent <= 0) return FZoom;
+  return static_cast<std::int32_t>(std::nearbyint(client * 100 / extent));
+}
+
+void TFormMain::dxBarLargeButtonFitWidthClick() {
+  if (!FPDF) return;
+  FZoom = FitZoom(true);
+  RenderCurrentPage();
+  ieDisplay->FitToWidth();
+}
+
+void TFormMain::dxBarLargeButtonFitHeightClick() {
+  if (!FPDF) return;
+  FZoom = FitZoom(false);
+  RenderCurrentPage();
+  ieDisplay->FitToHeight();
+}
+
+void TFormMain::dxBarLargeButtonFitPageClick() {
+  if (!FPDF) return;
+  if (IsPageSideways(*FPDF, FCurrentPage))
+    dxBarLargeButtonFitWidthClick();
+  else
+    dxBarLargeButtonFitHeightClick();
+}
+
+void TFormMain::dxBarLargeButtonFirstClick() {
+  if (!FPDF || FCurrentPage == 1) return;
+  FCurrentPage = 1;
+  RenderCurrentPage();
+}
+
+void TFormMain::dxBarLargeButtonPreClick() {
+  if (!FPDF || FCurrentPage <= 1) return;
+  --FCurrentPage;
+  RenderCurrentPage();
+}
+
+void TFormMain::dxBarLargeButtonNextClick() {
+  if (!FPDF || FCurrentPage >= FPDF->PageCount()) return;
+  ++FCurrentPage;
+  RenderCurrentPage();
+  ieDisplay->ScrollToTopLeft();
+}
+
+void TFormMain::dxBarLargeButtonLastClick() {
+  if (!FPDF || FCurrentPage == FPDF->PageCount()) return;
+  FCurrentPage = FPDF->PageCount();
+  RenderCurrentPage();
+}
+
+void TFormMain::dxBarComboPageChange() {
+  if (!FPDF || FUpdatingPageCombos) return;
+  QApplication::processEvents();
+  FCurrentPage = dxBarComboPage->currentText().toInt();
+  RenderCurrentPage();
+}
+
+void TFormMain::FormKeyDown(int key) {
+  switch (key) {
+    case kKeyPlus: dxBarLargeButtonZoomInClick(); break;
+    case kKeyMinus: dxBarLargeButtonZoomOutClick(); break;
+    case kKeyRight: dxBarLargeButtonNextClick(); break;
+    case kKeyLeft: dxBarLargeButtonPreClick(); break;
+    case kKeyUp: dxBarLargeButtonFirstClick(); break;
+    case kKeyDown: dxBarLargeButtonLastClick(); break;
+    default: break;
+  }
+}
+
+void TFormMain::dxBarButtonHelpClick() { fDialogs.ShellOpen(ConfigText(GlobalVars.HelpLink)); }
+
+void TFormMain::dxBarButtonTourClick() { fDialogs.ShellOpen(ConfigText(GlobalVars.TourLink)); }
+
+void TFormMain::dxBarLargeButtonHomepageClick() { fDialogs.ShellOpen(ConfigText(GlobalVars.Homepage)); }
+
+void TFormMain::dxBarLargeButtonAboutClick() {
+  const QString logo = QString::fromStdString(fProgramFolder + "leftlogo.bmp");
+  QImage picture;
+  if (!picture.load(logo)) {
+    fDialogs.MessageBox(this, QString("Cannot open file \"%1\".").arg(logo), ApplicationTitle(), QMessageBox::Critical);
+    return;
+  }
+  TFormAbout about(this, picture, fDialogs.ShellOpen);
+  fDialogs.ShowModal(about);
+}
+
+}  // namespace pvx

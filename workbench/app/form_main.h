@@ -1,0 +1,121 @@
+// The workbench's one window: a ribbon whose tabs show the pages of the workbench over a shared working
+// area, and the PDF Preview page: opening a document, rendering its pages, zoom and page navigation.
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "workbench/app/workbench_dialogs.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+
+namespace pvx {
+
+class TOCRObject;
+class TParvix;
+class TPreviewView;
+class TRibbon;
+
+// The ribbon's tabs, in order.
+enum TRibbonTab : int {
+  RibbonTabHome,
+  RibbonTabPDFtoImage,
+  RibbonTabPDFtoTXT,
+  RibbonTabPDFMerge,
+  RibbonTabPDFSplit,
+  RibbonTabScantoPDF,
+  RibbonTabOCR,
+  RibbonTabTools,
+  RibbonTabHelp,
+};
+
+class TFormMain : public QMainWindow {
+public:
+  // programFolder holds the configuration "iecore.dll", "leftlogo.bmp" and the recognition plug-in
+  // "libievision.so"; it ends in "/".
+  TFormMain(std::string programFolder, TWorkbenchDialogs dialogs);
+  ~TFormMain() override;
+  TFormMain(const TFormMain&) = delete;
+  TFormMain& operator=(const TFormMain&) = delete;
+
+  // True when start-up told the program to end: the message loop must not run.
+  bool Terminated() const { return fTerminated; }
+
+  void LoadConfig();
+  void ApplyConfig();
+  void RibbonTabChanged(int tab);
+
+  void dxBarLargeButtonLoadClick();
+  void dxBarLargeButtonCloseClick();
+  void RenderPage(std::int32_t zoom);
+  void RefillPageCombos();
+  static bool IsPageSideways(TParvix& pdf, std::int32_t page);
+
+  void dxBarComboZoomChange();
+  void dxBarLargeButtonZoomOutClick();
+  void dxBarLargeButtonZoomInClick();
+  void dxBarLargeButtonZoom100Click();
+  void dxBarLargeButtonFitWidthClick();
+  void dxBarLargeButtonFitHeightClick();
+  void dxBarLargeButtonFitPageClick();
+
+  void dxBarLargeButtonFirstClick();
+  void dxBarLargeButtonPreClick();
+  void dxBarLargeButtonNextClick();
+  void dxBarLargeButtonLastClick();
+  void dxBarComboPageChange();
+  void FormKeyDown(int key);
+
+  void dxBarButtonHelpClick();
+  void dxBarLargeButtonAboutClick();
+  void dxBarButtonTourClick();
+  void dxBarLargeButtonHomepageClick();
+
+  // What the window shows, for those who watch it.
+  const TRibbon& Ribbon() const { return *fRibbon; }
+  TRibbon& Ribbon() { return *fRibbon; }
+  const TPreviewView& Preview() const { return *ieDisplay; }
+  TPreviewView& Preview() { return *ieDisplay; }
+  const QComboBox& ZoomCombo() const { return *dxBarComboZoom; }
+  const QComboBox& PageCombo() const { return *dxBarComboPage; }
+  QString StatusText() const;
+  const QString& FileName() const { return FFileName; }
+  std::int32_t CurrentPage() const { return FCurrentPage; }
+  std::int32_t Zoom() const { return FZoom; }
+  bool HasOCR() const { return FOCR != nullptr; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void CreateRibbon();
+  void FormCreate();
+  void RenderCurrentPage() { RenderPage(FZoom); }
+  void SelectZoomItem(int index);
+  std::int32_t FitZoom(bool width);
+
+  std::string fProgramFolder;
+  TWorkbenchDialogs fDialogs;
+  bool fTerminated = false;
+
+  TRibbon* fRibbon = nullptr;
+  TPreviewView* ieDisplay = nullptr;
+  QLabel* dxStatusBarPanel = nullptr;
+  QComboBox* dxBarComboZoom = nullptr;
+  QComboBox* dxBarComboPage = nullptr;
+
+  bool FUpdatingPageCombos = false;
+  bool FShowSecurityTab = true;
+  QString FFileName;
+  std::int32_t FCurrentPage = 0;
+  std::int32_t FZoom = 100;
+  std::unique_ptr<TParvix> FPDF;
+  std::shared_ptr<TOCRObject> FOCR;
+};
+
+}  // namespace pvx

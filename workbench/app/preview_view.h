@@ -1,0 +1,37 @@
+// The preview view: a scrolled picture of the rendered page on the work-space colour.
+#pragma once
+
+#include <QImage>
+#include <QScrollArea>
+
+class QLabel;
+
+namespace pvx {
+
+class TPreviewView : public QScrollArea {
+public:
+  explicit TPreviewView(QWidget* parent);
+
+  void Clear();
+  // Shows the bitmap at its own size; false, view cleared, when the data is no readable bitmap.
+  bool LoadBitmap(const QByteArray& data);
+  const QImage& Bitmap() const { return fBitmap; }
+  // The size the bitmap is shown at now.
+  QSize ShownSize() const;
+
+  void ShowScrollBars(bool show);
+  // Scales the shown bitmap to the width or the height of the visible area.
+  void FitToWidth();
+  void FitToHeight();
+  void ScrollToTopLeft();
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+private:
+  void Show(const QImage& image);
+
+  QLabel* fPicture;
+  QImage fBitmap;
+};
+
+}  // namespace pvx

@@ -1,0 +1,24 @@
+#include "workbench/app/workbench_dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+#include "workbench/util/util_funcs.h"
+
+namespace pvx {
+
+TWorkbenchDialogs DesktopDialogs() {
+  TWorkbenchDialogs dialogs;
+  dialogs.MessageBox = [](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+  };
+  dialogs.OpenPdf = [](QWidget* owner) {
+    return QFileDialog::getOpenFileName(owner, "Open PDF", QString(), "Adobe PDF Files (*.pdf);;All Files (*)");
+  };
+  dialogs.ShowModal = [](QDialog& dialog) { dialog.exec(); };
+  dialogs.ShellOpen = [](const QString& target) { pvx::ShellOpen(target.toStdString()); };
+  return dialogs;
+}
+
+}  // namespace pvx
