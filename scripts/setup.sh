@@ -14,6 +14,7 @@ libopenjp2-7-dev pngcheck giflib-tools libjpeg-turbo-progs libopenjp2-tools
 libcairo2-dev liblcms2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libuemf-dev emf2svg libwmf-bin imagemagick chromium
 clang libclang-rt-14-dev
 time
+libpulse-dev pulseaudio pulseaudio-utils libmp3lame-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
 "
 
 missing=""
