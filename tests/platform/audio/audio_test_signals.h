@@ -58,4 +58,24 @@ inline std::vector<std::int16_t> DecodeWithFfmpeg(const std::string& path, int c
   return samples;
 }
 
+// Frequency of the loud part of a signal (its first channel), from its zero crossings; 0 when none is loud.
+inline double ToneFrequency(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
+                            int loudness = 2000) {
+  std::size_t first = 0, last = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < samples.size(); i += static_cast<std::size_t>(channels)) {
+    if (std::abs(samples[i]) >= loudness) {
+      if (!found) first = i;
+      last = i;
+      found = true;
+    }
+  }
+  if (!found || last <= first) return 0;
+  int crossings = 0;
+  for (std::size_t i = first + static_cast<std::size_t>(channels); i <= last; i += static_cast<std::size_t>(channels))
+    if ((samples[i - static_cast<std::size_t>(channels)] < 0) != (samples[i] < 0)) ++crossings;
+  const double seconds = static_cast<double>((last - first) / static_cast<std::size_t>(channels)) / sampleRate;
+  return crossings / 2.0 / seconds;
+}
+
 }  // namespace pvx::test
