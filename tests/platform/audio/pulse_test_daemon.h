@@ -84,6 +84,11 @@ public:
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
     for (int attempt = 0; attempt < 100 && !fDaemon->Exited(); ++attempt) {
       if (std::filesystem::exists(socket) && TPulseContext::Connect()) {
+        // An idle null sink renders two seconds at a time, so its monitor would deliver in bursts; a
+        // silent low-latency stream keeps it rendering in small steps, as a sound card does.
+        fKeepAlive = std::make_unique<TChildProcess>(
+            std::vector<std::string>{"pacat", "--raw", "--latency-msec=20", "/dev/zero"}, "/dev/null",
+            fDir.File("pacat.log"));
         fRunning = true;
         return;
       }
@@ -92,6 +97,7 @@ public:
     fWhy = "no PulseAudio daemon could be started: " + Log();
   }
   ~TPulseTestDaemon() {
+    if (fKeepAlive) fKeepAlive->End();
     fDaemon->End();
     if (fOldServer.empty()) unsetenv("PULSE_SERVER");
     else setenv("PULSE_SERVER", fOldServer.c_str(), 1);
@@ -111,6 +117,7 @@ public:
 private:
   TTempDir fDir;
   std::unique_ptr<TChildProcess> fDaemon;
+  std::unique_ptr<TChildProcess> fKeepAlive;
   std::string fOldServer;
   bool fRunning = false;
   std::string fWhy;
