@@ -11,6 +11,13 @@ std::int64_t PcmBytesForMs(int sampleRate, int channels, std::int64_t ms) {
   return static_cast<std::int64_t>(sampleRate) * ms / 1000 * PcmFrameBytes(channels);
 }
 
+bool TPcmFormat::Set(int sampleRate, int channels) {
+  if (sampleRate < 1 || sampleRate > 384000 || (channels != 1 && channels != 2)) return false;
+  SampleRate = sampleRate;
+  Channels = channels;
+  return true;
+}
+
 std::span<const std::int16_t> BlockSamples(const TAudioBlock& block) {
   return {reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2};
 }

@@ -18,6 +18,15 @@ constexpr int PcmFrameBytes(int channels) { return channels * 2; }
 // Bytes that ms milliseconds of 16-bit PCM take, whole frames only.
 std::int64_t PcmBytesForMs(int sampleRate, int channels, std::int64_t ms);
 
+// Rate and channels of a 16-bit PCM stream, as the player and the capture server take them.
+struct TPcmFormat {
+  int SampleRate = 44100;
+  int Channels = 2;
+  // False, leaving the format as it was, for other than 1 or 2 channels or 1..384000 Hz.
+  bool Set(int sampleRate, int channels);
+  int BytesForMs(int ms) const { return static_cast<int>(PcmBytesForMs(SampleRate, Channels, ms)); }
+};
+
 std::span<const std::int16_t> BlockSamples(const TAudioBlock& block);
 TAudioBlock SamplesToBlock(std::span<const std::int16_t> samples);
 

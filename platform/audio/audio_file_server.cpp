@@ -170,25 +170,18 @@ bool TAudioFile2::SetWmaPreset(int profile) {
   return true;
 }
 
-int TAudioFile2::SampleRate() const {
-  if (fReader.IsOpen()) return fReader.SampleRate();
+TPcmFormat TAudioFile2::OutputFormat() const {
   switch (fCurrentFormat) {
-    case kFormatMp3: return fMp3.SampleRate;
-    case kFormatOgg: return fOgg.SampleRate;
-    case kFormatWma: return fWma.SampleRate;
-    default: return fWave.SampleRate;
+    case kFormatMp3: return {fMp3.SampleRate, fMp3.Channels};
+    case kFormatOgg: return {fOgg.SampleRate, fOgg.Channels};
+    case kFormatWma: return {fWma.SampleRate, fWma.Channels};
+    default: return {fWave.SampleRate, fWave.Channels};
   }
 }
 
-int TAudioFile2::Channels() const {
-  if (fReader.IsOpen()) return fReader.Channels();
-  switch (fCurrentFormat) {
-    case kFormatMp3: return fMp3.Channels;
-    case kFormatOgg: return fOgg.Channels;
-    case kFormatWma: return fWma.Channels;
-    default: return fWave.Channels;
-  }
-}
+int TAudioFile2::SampleRate() const { return fReader.IsOpen() ? fReader.SampleRate() : OutputFormat().SampleRate; }
+
+int TAudioFile2::Channels() const { return fReader.IsOpen() ? fReader.Channels() : OutputFormat().Channels; }
 
 std::string TAudioFile2::FormatDescription() const {
   switch (fCurrentFormat) {

@@ -89,6 +89,7 @@ private:
   struct TOutput;
 
   std::unique_ptr<TAudioEncoder> CreateEncoder(const std::string& path, int format) const;
+  TPcmFormat OutputFormat() const;
   bool FinishOutput();
 
   int fCurrentFormat = kFormatWav;

@@ -17,17 +17,8 @@ TAudioPlayer2::TAudioPlayer2() = default;
 
 TAudioPlayer2::~TAudioPlayer2() { FinishRun(); }
 
-bool TAudioPlayer2::SetFormat(int sampleRate, int channels) {
-  if (sampleRate < 1 || sampleRate > 384000 || (channels != 1 && channels != 2)) return false;
-  fSampleRate = sampleRate;
-  fChannels = channels;
-  return true;
-}
-
-int TAudioPlayer2::BytesForMs(int ms) const { return static_cast<int>(PcmBytesForMs(fSampleRate, fChannels, ms)); }
-
 void TAudioPlayer2::QueueBlock(const TAudioBlock& block) {
-  const std::size_t frameBytes = static_cast<std::size_t>(PcmFrameBytes(fChannels));
+  const std::size_t frameBytes = static_cast<std::size_t>(PcmFrameBytes(fFormat.Channels));
   const std::size_t whole = block.size() - block.size() % frameBytes;
   if (whole > 0) fQueue.emplace_back(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(whole));
 }
@@ -41,19 +32,13 @@ void TAudioPlayer2::Play() {
     fLastError = 1;
     return;
   }
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(fSampleRate),
-                            static_cast<std::uint8_t>(fChannels)};
-  fStream.reset(pa_stream_new(fPulse->Context(), "Playback", &spec, nullptr));
+  fStream = fPulse->NewStream("Playback", fFormat);
   if (!fStream) {
     fLastError = 2;
     return;
   }
-  pa_buffer_attr attributes;
-  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  pa_buffer_attr attributes = TPulseContext::ServerChosenBuffer();
   attributes.tlength = static_cast<std::uint32_t>(BytesForMs(kBufferMs));
-  attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(fStream.get(), nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
@@ -85,17 +70,17 @@ std::int64_t TAudioPlayer2::Position() const {
   if (!fStream) return fFinalPosition;
   pa_usec_t time = 0;
   if (pa_stream_get_time(fStream.get(), &time) < 0) return 0;
-  const auto frames = static_cast<std::int64_t>(time * static_cast<std::uint64_t>(fSampleRate) / 1000000);
+  const auto frames = static_cast<std::int64_t>(time * static_cast<std::uint64_t>(fFormat.SampleRate) / 1000000);
   return std::min(frames, fWrittenFrames);
 }
 
-std::int64_t TAudioPlayer2::SamplesToMs(std::int64_t samples) const { return samples * 1000 / fSampleRate; }
+std::int64_t TAudioPlayer2::SamplesToMs(std::int64_t samples) const { return samples * 1000 / fFormat.SampleRate; }
 
 // Hands queued data to the server as far as it takes it; true when it would take more.
 bool TAudioPlayer2::WriteQueued(int& finishedBlocks) {
   std::size_t writable = pa_stream_writable_size(fStream.get());
   if (writable == static_cast<std::size_t>(-1)) return false;
-  const std::size_t frameBytes = static_cast<std::size_t>(PcmFrameBytes(fChannels));
+  const std::size_t frameBytes = static_cast<std::size_t>(PcmFrameBytes(fFormat.Channels));
   while (writable >= frameBytes && !fQueue.empty()) {
     const TAudioBlock& front = fQueue.front();
     std::size_t n = std::min(writable, front.size() - fFrontOffset);
@@ -104,7 +89,7 @@ bool TAudioPlayer2::WriteQueued(int& finishedBlocks) {
     if (pa_stream_write(fStream.get(), data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return false;
     const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(data), n / 2);
     fWrittenFrames += static_cast<std::int64_t>(n / frameBytes);
-    fWritten.push_back({fWrittenFrames, PeakLevels(samples, fChannels)});
+    fWritten.push_back({fWrittenFrames, PeakLevels(samples, fFormat.Channels)});
     writable -= n;
     fFrontOffset += n;
     if (fFrontOffset == front.size()) {

@@ -29,8 +29,8 @@ public:
   TAudioPlayer2& operator=(const TAudioPlayer2&) = delete;
 
   // Format of the blocks, 16-bit PCM; false (format kept) for other than 1 or 2 channels or 1..384000 Hz.
-  bool SetFormat(int sampleRate, int channels);
-  int BytesForMs(int ms) const;
+  bool SetFormat(int sampleRate, int channels) { return fFormat.Set(sampleRate, channels); }
+  int BytesForMs(int ms) const { return fFormat.BytesForMs(ms); }
   void QueueBlock(const TAudioBlock& block);
   // Starts a new run, counting samples from 0. LastError is 0 when it started, non-zero when no server
   // answered or the stream was refused.
@@ -58,8 +58,7 @@ private:
   bool WriteQueued(int& finishedBlocks);
   void FinishRun();
 
-  int fSampleRate = 44100;
-  int fChannels = 2;
+  TPcmFormat fFormat;
   int fLastError = 0;
   std::unique_ptr<TPulseContext> fPulse;
   TPulseStream fStream;

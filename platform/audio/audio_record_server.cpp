@@ -195,15 +195,6 @@ void TAudioRecord2::SetControlValue(int index, const TControlValue& value) {
   Apply(pa_context_set_source_mute_by_index(fPulse->Context(), source->Index, mute ? 1 : 0, nullptr, nullptr));
 }
 
-bool TAudioRecord2::SetFormat(int sampleRate, int channels) {
-  if (sampleRate < 1 || sampleRate > 384000 || (channels != 1 && channels != 2)) return false;
-  fSampleRate = sampleRate;
-  fChannels = channels;
-  return true;
-}
-
-int TAudioRecord2::BytesForMs(int ms) const { return static_cast<int>(PcmBytesForMs(fSampleRate, fChannels, ms)); }
-
 void TAudioRecord2::SetBlockSize(int bytes) { fBlockBytes = bytes; }
 
 void TAudioRecord2::Start() {
@@ -218,12 +209,8 @@ void TAudioRecord2::Start() {
     fLastError = 2;
     return;
   }
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(fSampleRate),
-                            static_cast<std::uint8_t>(fChannels)};
-  fStream.reset(pa_stream_new(fPulse->Context(), "Recording", &spec, nullptr));
-  pa_buffer_attr attributes;
-  attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
+  fStream = fPulse->NewStream("Recording", fFormat);
+  pa_buffer_attr attributes = TPulseContext::ServerChosenBuffer();
   attributes.fragsize = static_cast<std::uint32_t>(BytesForMs(kFragmentMs));
   if (!fStream ||
       pa_stream_connect_record(fStream.get(), source->Name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0 ||
@@ -232,7 +219,7 @@ void TAudioRecord2::Start() {
     fLastError = 3;
     return;
   }
-  const int frameBytes = PcmFrameBytes(fChannels);
+  const int frameBytes = PcmFrameBytes(fFormat.Channels);
   fBlockBytes = std::max(frameBytes, fBlockBytes - fBlockBytes % frameBytes);
   fBlockNumber = 0;
   fVoiceActivation.Reset();
@@ -270,9 +257,9 @@ void TAudioRecord2::TakeCaptured() {
     }
     pa_stream_drop(fStream.get());
   }
-  const std::size_t windowFrames = static_cast<std::size_t>(std::max(1, fSampleRate / kWindowsPerSecond));
-  const std::size_t windowSamples = windowFrames * static_cast<std::size_t>(fChannels);
-  const double windowMs = static_cast<double>(windowFrames) * 1000.0 / fSampleRate;
+  const std::size_t windowFrames = static_cast<std::size_t>(std::max(1, fFormat.SampleRate / kWindowsPerSecond));
+  const std::size_t windowSamples = windowFrames * static_cast<std::size_t>(fFormat.Channels);
+  const double windowMs = static_cast<double>(windowFrames) * 1000.0 / fFormat.SampleRate;
   std::vector<std::int16_t> window(windowSamples);
   std::vector<std::int16_t> kept;
   std::size_t used = 0;

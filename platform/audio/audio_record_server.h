@@ -64,8 +64,8 @@ public:
   void SetControlValue(int index, const TControlValue& value);
 
   // Capture format, 16-bit PCM; false (format kept) for other than 1 or 2 channels or 1..384000 Hz.
-  bool SetFormat(int sampleRate, int channels);
-  int BytesForMs(int ms) const;
+  bool SetFormat(int sampleRate, int channels) { return fFormat.Set(sampleRate, channels); }
+  int BytesForMs(int ms) const { return fFormat.BytesForMs(ms); }
   // Bytes per block, whole sample frames (at least one).
   void SetBlockSize(int bytes);
   // LastError is 0 when capture runs, non-zero when no server answered or the device cannot record.
@@ -117,8 +117,7 @@ private:
   int fDevice = 0;
   bool fDeviceChosen = false;  // the first reading of the devices picks the current one
   int fLine = 1;
-  int fSampleRate = 44100;
-  int fChannels = 2;
+  TPcmFormat fFormat;
   int fBlockBytes = 35280;
   int fLastError = 0;
   TPulseStream fStream;

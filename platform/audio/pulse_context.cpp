@@ -63,6 +63,17 @@ bool TPulseContext::Wait(pa_operation* operation, int timeoutMs) {
   return finished;
 }
 
+TPulseStream TPulseContext::NewStream(const char* name, const TPcmFormat& format) {
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(format.SampleRate),
+                            static_cast<std::uint8_t>(format.Channels)};
+  return TPulseStream(pa_stream_new(fContext, name, &spec, nullptr));
+}
+
+pa_buffer_attr TPulseContext::ServerChosenBuffer() {
+  constexpr auto kServerChooses = static_cast<std::uint32_t>(-1);
+  return {kServerChooses, kServerChooses, kServerChooses, kServerChooses, kServerChooses};
+}
+
 bool TPulseContext::WaitReady(pa_stream* stream) {
   const auto settled = [stream] {
     const pa_stream_state_t state = pa_stream_get_state(stream);

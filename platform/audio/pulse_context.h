@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "platform/audio/audio_block.h"
+#include "platform/audio/pulse_stream.h"
+
 namespace pvx {
 
 class TPulseContext {
@@ -27,6 +30,10 @@ public:
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
   // Waits for an operation to finish and releases it; false when it did not finish in time.
   bool Wait(pa_operation* operation, int timeoutMs = 5000);
+  // A new, unconnected stream of 16-bit PCM; empty when the server refuses it.
+  TPulseStream NewStream(const char* name, const TPcmFormat& format);
+  // Buffer attributes that leave every value to the server.
+  static pa_buffer_attr ServerChosenBuffer();
   // Waits until a stream that is connecting is ready; false when it failed or took too long.
   bool WaitReady(pa_stream* stream);
 

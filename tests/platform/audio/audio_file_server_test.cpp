@@ -141,23 +141,33 @@ const std::vector<TEncodeCase>& EncodeCases() {
   return cases;
 }
 
-class EncodeTest : public testing::TestWithParam<TEncodeCase> {};
+class EncodeTest : public testing::TestWithParam<TEncodeCase> {
+protected:
+  // Encodes samples into a file of the case's format and opens it for reading.
+  void EncodeAndOpen(const std::string& path, const std::vector<std::int16_t>& samples) {
+    const TEncodeCase& c = GetParam();
+    c.Setup(fFile);
+    ASSERT_EQ(fFile.SampleRate(), c.Rate);
+    ASSERT_EQ(fFile.Channels(), c.Channels);
+    ASSERT_TRUE(fFile.CreateOutput(Wide(path), c.Format));
+    WriteInBlocks(fFile, samples);
+    ASSERT_TRUE(fFile.Close());
+    ASSERT_TRUE(fFile.OpenRead(Wide(path), 0, 1));
+    EXPECT_EQ(fFile.OpenError(), 0);
+  }
+
+  TTempDir fDir;
+  TAudioFile2 fFile;
+};
 
 // A 2-second tone in each format: the outside prober sees the format set up, and our reader and ffmpeg
 // decode the same sound.
 TEST_P(EncodeTest, ToneRoundTrips) {
   const TEncodeCase& c = GetParam();
-  TTempDir dir;
-  const std::string path = dir.File(std::string(c.Name) + ".out");
-  TAudioFile2 file;
-  c.Setup(file);
-  ASSERT_EQ(file.SampleRate(), c.Rate);
-  ASSERT_EQ(file.Channels(), c.Channels);
-  ASSERT_TRUE(file.CreateOutput(Wide(path), c.Format));
-  const double amplitude = 0.5;
-  const auto tone = test::SineSamples(c.Rate, c.Channels, 2.0, 440, amplitude);
-  WriteInBlocks(file, tone);
-  ASSERT_TRUE(file.Close());
+  const std::string path = fDir.File(std::string(c.Name) + ".out");
+  const auto tone = test::SineSamples(c.Rate, c.Channels, 2.0, 440, 0.5);
+  ASSERT_NO_FATAL_FAILURE(EncodeAndOpen(path, tone));
+  TAudioFile2& file = fFile;
 
   auto probe = test::ProbeAudio(path);
   EXPECT_EQ(probe["codec_name"], c.Codec);
@@ -165,8 +175,6 @@ TEST_P(EncodeTest, ToneRoundTrips) {
   EXPECT_EQ(probe["channels"], std::to_string(c.Channels));
   EXPECT_NEAR(std::strtod(probe["duration"].c_str(), nullptr), 2.0, c.DurationSlack);
 
-  ASSERT_TRUE(file.OpenRead(Wide(path), 0, 1));
-  EXPECT_EQ(file.OpenError(), 0);
   EXPECT_EQ(file.SampleRate(), c.Rate);
   EXPECT_EQ(file.Channels(), c.Channels);
   EXPECT_NEAR(static_cast<double>(file.Length()), 2.0 * c.Rate, c.DurationSlack * c.Rate);
@@ -189,15 +197,9 @@ TEST_P(EncodeTest, ToneRoundTrips) {
 // Silence stays silence through every encoder and our decoder.
 TEST_P(EncodeTest, SilenceStaysSilent) {
   const TEncodeCase& c = GetParam();
-  TTempDir dir;
-  const std::string path = dir.File("silence.out");
-  TAudioFile2 file;
-  c.Setup(file);
-  ASSERT_TRUE(file.CreateOutput(Wide(path), c.Format));
-  WriteInBlocks(file, std::vector<std::int16_t>(static_cast<std::size_t>(c.Rate * c.Channels), 0));
-  ASSERT_TRUE(file.Close());
-  ASSERT_TRUE(file.OpenRead(Wide(path), 0, 1));
-  const auto decoded = ReadAll(file);
+  ASSERT_NO_FATAL_FAILURE(EncodeAndOpen(fDir.File("silence.out"),
+                                        std::vector<std::int16_t>(static_cast<std::size_t>(c.Rate * c.Channels), 0)));
+  const auto decoded = ReadAll(fFile);
   ASSERT_FALSE(decoded.empty());
   EXPECT_LE(PeakLevels(decoded, c.Channels).Left, 64);
 }
@@ -205,14 +207,8 @@ TEST_P(EncodeTest, SilenceStaysSilent) {
 // Seeking lands on the frame asked for, and what follows is what a decode from the start has there.
 TEST_P(EncodeTest, SeekReachesTheFrame) {
   const TEncodeCase& c = GetParam();
-  TTempDir dir;
-  const std::string path = dir.File("seek.out");
-  TAudioFile2 file;
-  c.Setup(file);
-  ASSERT_TRUE(file.CreateOutput(Wide(path), c.Format));
-  WriteInBlocks(file, test::SineSamples(c.Rate, c.Channels, 2.0, 440, 0.5));
-  ASSERT_TRUE(file.Close());
-  ASSERT_TRUE(file.OpenRead(Wide(path), 0, 1));
+  ASSERT_NO_FATAL_FAILURE(EncodeAndOpen(fDir.File("seek.out"), test::SineSamples(c.Rate, c.Channels, 2.0, 440, 0.5)));
+  TAudioFile2& file = fFile;
   const auto whole = ReadAll(file);
   const std::int64_t target = c.Rate + 123;
   EXPECT_EQ(file.Seek(target, TAudioFile2::kSeekFromStart), target);

@@ -35,6 +35,14 @@ struct TFeeder {
   int LoudestLevel = 0;
 
   void Feed() { Player.QueueBlock(Next < Blocks.size() ? Blocks[Next++] : TAudioBlock{}); }
+  // Connects the events, starts the player and queues two blocks ahead.
+  void Start() {
+    Connect();
+    Player.Play();
+    ASSERT_EQ(Player.LastError(), 0);
+    Feed();
+    Feed();
+  }
   void Connect() {
     Player.OnEndArrayPlay = [this] { ++EndArrayPlays, Feed(); };
     Player.OnRequestOnLoadArray = [this] { ++Requests, Feed(); };
@@ -76,11 +84,7 @@ TEST_F(AudioPlayerServerTest, PlaysQueuedBlocksToTheEnd) {
   ASSERT_TRUE(player.SetFormat(44100, 2));
   EXPECT_EQ(player.BytesForMs(200), 35280);
   TFeeder feeder(player, ToneBlocks(44100, 2, 1.0, 200));
-  feeder.Connect();
-  player.Play();
-  ASSERT_EQ(player.LastError(), 0);
-  feeder.Feed();
-  feeder.Feed();
+  ASSERT_NO_FATAL_FAILURE(feeder.Start());
   feeder.Run(10);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   recorder.End();
@@ -101,11 +105,7 @@ TEST_F(AudioPlayerServerTest, StopsQuietlyAndRestarts) {
   TAudioPlayer2 player;
   ASSERT_TRUE(player.SetFormat(22050, 1));
   TFeeder feeder(player, ToneBlocks(22050, 1, 3.0, 200));
-  feeder.Connect();
-  player.Play();
-  ASSERT_EQ(player.LastError(), 0);
-  feeder.Feed();
-  feeder.Feed();
+  ASSERT_NO_FATAL_FAILURE(feeder.Start());
   feeder.Run(0.6);
   player.Stop();
   const std::int64_t stoppedAt = player.Position();
