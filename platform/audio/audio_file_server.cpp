@@ -34,6 +34,9 @@ constexpr std::array<TWmaProfile, 7> kWmaProfiles{{
     {8, 44100, 2, 192},
 }};
 
+// libvorbis refuses higher average rates for one channel, which the recorder's 256 and 350 kbps would ask.
+constexpr int kMaxMonoVorbisKbps = 240;
+
 constexpr std::array<int, 9> kMp3SampleRates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
 std::string ChannelsText(int channels) { return channels == 1 ? "Mono" : "Stereo"; }
@@ -156,7 +159,8 @@ bool TAudioFile2::SetOggFormat(int sampleRate, int channels, int kbps, int, int,
   if (sampleRate < 8000 || sampleRate > 192000 || (channels != 1 && channels != 2) || quality > 1000 ||
       quality < -1 || (!byQuality && (kbps <= 0 || kbps > 1000)))
     return false;
-  fOgg = {sampleRate, channels, kbps, byQuality ? quality / 10 : -1};
+  fOgg = {sampleRate, channels, channels == 1 ? std::min(kbps, kMaxMonoVorbisKbps) : kbps,
+          byQuality ? quality / 10 : -1};
   fCurrentFormat = kFormatOgg;
   return true;
 }

@@ -51,7 +51,7 @@ public:
   bool SetWaveFormat(int sampleRate, int channels, int bitsPerSample);
   bool SetMp3CBRFormat(int sampleRate, int kbps, int channels);
   void SetMp3Encoder(const TAudioFile2LameEnc& encoder);
-  // quality: 0..1000 for Vorbis quality 0.0..10.0; -1 uses the average bit rate kbps.
+  // quality: 0..1000 for Vorbis quality 0.0..10.0; -1 uses the average bit rate kbps (at most 240 for mono).
   bool SetOggFormat(int sampleRate, int channels, int kbps, int reserved1, int reserved2, std::int16_t quality);
   // WMA profiles: 36 (24 kbps 8000 Hz mono), 23 (32 kbps 22050 Hz stereo), 16 (48 kbps 44100 Hz mono),
   // 13, 11, 10, 8 (64, 96, 128, 192 kbps 44100 Hz stereo).
@@ -62,7 +62,7 @@ public:
   int Channels() const;
   std::string FormatDescription() const;
 
-  // Opens a file for reading; the two trailing arguments (the recorder passes 0 and 1) select nothing.
+  // Closes what is open and opens a file for reading; the two trailing arguments (the recorder passes 0 and 1) select nothing.
   // Returns false and sets OpenError when the file cannot be decoded.
   bool OpenRead(const std::u16string& name, int reserved1, int reserved2);
   int OpenError() const { return fOpenError; }

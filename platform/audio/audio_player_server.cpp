@@ -24,7 +24,7 @@ void TAudioPlayer2::QueueBlock(const TAudioBlock& block) {
 }
 
 void TAudioPlayer2::Play() {
-  FinishRun();
+  if (fStream) FinishRun();  // blocks queued before the first Play stay queued
   fFinalPosition = 0;
   fLastError = 0;
   if (!fPulse || !fPulse->IsReady()) fPulse = TPulseContext::Connect();

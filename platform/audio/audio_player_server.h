@@ -32,7 +32,7 @@ public:
   bool SetFormat(int sampleRate, int channels) { return fFormat.Set(sampleRate, channels); }
   int BytesForMs(int ms) const { return fFormat.BytesForMs(ms); }
   void QueueBlock(const TAudioBlock& block);
-  // Starts a new run, counting samples from 0. LastError is 0 when it started, non-zero when no server
+  // Starts a new run, counting samples from 0; a running one ends first (with what it had queued). LastError is 0 when it started, non-zero when no server
   // answered or the stream was refused.
   void Play();
   // Ends the run and forgets the queue; raises no OnEndPlay.

@@ -133,6 +133,8 @@ const std::vector<TEncodeCase>& EncodeCases() {
        44100, 2},
       {"oggbitrate", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 1, 64, 0, 0, -1); },
        "vorbis", 44100, 1},
+      {"oggmono350", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 1, 350, 0, 0, -1); },
+       "vorbis", 44100, 1},
       {"oggquality", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 0, 0, 0, 600); },
        "vorbis", 44100, 2},
       {"wma128", TAudioFile2::kFormatWma, [](TAudioFile2& f) { f.SetWmaPreset(10); }, "wmav2", 44100, 2},
@@ -304,6 +306,7 @@ TEST(AudioFileServer, FormatDescriptionFollowsTheLastSetting) {
       {[&] { file.SetOggFormat(44100, 2, 0, 0, 0, 600); }, "OGG Vorbis quality 6.0, 44100 Hz, Stereo"},
       {[&] { file.SetOggFormat(44100, 1, 64, 0, 0, -1); }, "OGG Vorbis 64 kbps, 44100 Hz, Mono"},
       {[&] { file.SetWmaPreset(23); }, "WMA 32 kbps, 22050 Hz, Stereo"},
+      {[&] { file.SetOggFormat(44100, 1, 350, 0, 0, -1); }, "OGG Vorbis 240 kbps, 44100 Hz, Mono"},
   };
   for (const TCase& c : cases) {
     c.Setup();

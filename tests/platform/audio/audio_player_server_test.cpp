@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "tests/platform/audio/audio_test_signals.h"
@@ -14,13 +13,6 @@ namespace pvx {
 namespace {
 
 class AudioPlayerServerTest : public test::PulseTest {};
-
-std::vector<std::int16_t> ReadRaw(const std::string& path) {
-  const std::string bytes = test::ReadFileBytes(path);
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
 
 // Feeds the player the way the recorder's playback does: two blocks ahead, one more per event, an
 // empty block once the sound is used up.
@@ -97,7 +89,7 @@ TEST_F(AudioPlayerServerTest, PlaysQueuedBlocksToTheEnd) {
   ASSERT_FALSE(feeder.Positions.empty());
   EXPECT_TRUE(std::is_sorted(feeder.Positions.begin(), feeder.Positions.end()));
   EXPECT_NEAR(feeder.LoudestLevel, 16384, 200);
-  EXPECT_NEAR(test::ToneFrequency(ReadRaw(captured), 44100, 2), 440, 5);
+  EXPECT_NEAR(test::ToneFrequency(test::BytesToSamples(test::ReadFileBytes(captured)), 44100, 2), 440, 5);
 }
 
 // Stop ends a run at once without an end event, and a new Play counts from 0 again.
@@ -115,10 +107,15 @@ TEST_F(AudioPlayerServerTest, StopsQuietlyAndRestarts) {
   EXPECT_EQ(feeder.EndPlays, 0);
   EXPECT_EQ(player.Position(), stoppedAt) << "the position of the stopped run stays";
 
+  // A block queued before Play is played by it; the last two blocks of the tone are left.
+  feeder.Next = feeder.Blocks.size() - 2;
+  feeder.Feed();
   player.Play();
   ASSERT_EQ(player.LastError(), 0);
   EXPECT_EQ(player.Position(), 0);
-  player.Stop();
+  feeder.Run(5);
+  EXPECT_EQ(feeder.EndPlays, 1);
+  EXPECT_NEAR(static_cast<double>(player.Position()), 2 * 4410, 441);
 }
 
 // Without a server the start fails with an error, and the player stays usable.

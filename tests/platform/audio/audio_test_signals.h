@@ -16,12 +16,13 @@ namespace pvx::test {
 
 // Interleaved 16-bit sine of the given amplitude (0..1), the same on every channel.
 inline std::vector<std::int16_t> SineSamples(int sampleRate, int channels, double seconds, double frequency,
-                                      double amplitude) {
+                                             double amplitude) {
   const auto frames = static_cast<std::size_t>(std::lround(seconds * sampleRate));
   std::vector<std::int16_t> samples;
   samples.reserve(frames * static_cast<std::size_t>(channels));
   for (std::size_t i = 0; i < frames; ++i) {
-    const double value = amplitude * 32767.0 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate);
+    const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate;
+    const double value = amplitude * 32767.0 * std::sin(phase);
     for (int c = 0; c < channels; ++c) samples.push_back(static_cast<std::int16_t>(std::lround(value)));
   }
   return samples;
@@ -33,6 +34,13 @@ inline double Rms(const std::vector<std::int16_t>& samples) {
   double sum = 0;
   for (std::int16_t s : samples) sum += static_cast<double>(s) * s;
   return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Raw 16-bit little-endian PCM bytes as samples.
+inline std::vector<std::int16_t> BytesToSamples(const std::string& bytes) {
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
 }
 
 // The stream and format fields ffprobe reports for a file (codec_name, sample_rate, channels, duration).
@@ -53,9 +61,7 @@ inline std::map<std::string, std::string> ProbeAudio(const std::string& path) {
 inline std::vector<std::int16_t> DecodeWithFfmpeg(const std::string& path, int channels) {
   const TCommandResult result = RunCommand("ffmpeg -v error -i " + ShellQuote(path) + " -f s16le -ac " +
                                            std::to_string(channels) + " -");
-  std::vector<std::int16_t> samples(result.Output.size() / 2);
-  if (!samples.empty()) std::memcpy(samples.data(), result.Output.data(), samples.size() * 2);
-  return samples;
+  return BytesToSamples(result.Output);
 }
 
 // Frequency of the loud part of a signal (its first channel), from its zero crossings; 0 when none is loud.
