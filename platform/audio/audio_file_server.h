@@ -4,7 +4,7 @@
 // Blocks handed to WriteBlock are interleaved signed 16-bit little-endian PCM at SampleRate() and Channels()
 // of the output set up; blocks from ReadBlock are the same at the rate and channels of the file opened.
 // An output is written to a temporary file beside its name and renamed over the name by Close, so a failed
-// or abandoned output never leaves a partial file under the user's name.
+// output never leaves a partial file under the user's name, nor destroys a file that had the name before.
 // All calls come from the thread that owns the object; it raises no events.
 #pragma once
 

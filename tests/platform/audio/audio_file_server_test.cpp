@@ -42,6 +42,11 @@ std::vector<std::int16_t> ReadAll(TAudioFile2& file) {
   return samples;
 }
 
+std::size_t EntryCount(const TTempDir& dir) {
+  const std::filesystem::directory_iterator entries(dir.Path());
+  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Byte-exact files for one small signal per sample width, including the pad byte of odd data.
@@ -251,9 +256,7 @@ TEST(AudioFileServer, BadInputGivesErrorResults) {
   EXPECT_FALSE(file.CreateOutput(Wide(dir.File("refused.ogg")), TAudioFile2::kFormatOgg));
   EXPECT_FALSE(file.WriteBlock(TAudioBlock(400, 0)));
   EXPECT_TRUE(file.Close());
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
-  EXPECT_EQ(entries, 1u) << "only the plain file may remain";
+  EXPECT_EQ(EntryCount(dir), 1u) << "only the plain file may remain";
 
   for (const std::string& name : {dir.File("plain"), dir.File("none.wav"), dir.Path()}) {
     EXPECT_FALSE(file.OpenRead(Wide(name), 0, 1)) << name;
@@ -274,6 +277,20 @@ TEST(AudioFileServer, BadInputGivesErrorResults) {
   EXPECT_FALSE(file.SetOggFormat(44100, 2, 128, 0, 0, 1001));
   EXPECT_FALSE(file.SetWmaPreset(7));
   EXPECT_EQ(file.FormatDescription(), before);
+}
+
+// A file of the same name stays as it was until the new output is complete.
+TEST(AudioFileServer, ReplacesAnExistingFileOnlyWhenComplete) {
+  TTempDir dir;
+  const std::string path = dir.File("take.wav");
+  test::WriteFileBytes(path, "the previous take");
+  TAudioFile2 file;
+  ASSERT_TRUE(file.CreateOutput(Wide(path), TAudioFile2::kFormatWav));
+  WriteInBlocks(file, test::SineSamples(44100, 2, 0.5, 440, 0.5));
+  EXPECT_EQ(test::ReadFileBytes(path), "the previous take");
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(test::ProbeAudio(path)["codec_name"], "pcm_s16le");
+  EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file is left";
 }
 
 // An empty recording is still a whole file with length 0.
