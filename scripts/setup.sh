@@ -16,7 +16,8 @@ qt6-base-dev qt6-image-formats-plugins libtesseract-dev tesseract-ocr-eng
 clang libclang-rt-14-dev
 libcups2-dev cups-daemon cups-client cups-filters
 time
-libpulse-dev pulseaudio pulseaudio-utils libswresample-dev libavutil-dev sox xvfb xdotool libxcb1-dev libxcb-keysyms1-dev
+libpulse-dev pulseaudio pulseaudio-utils libswresample-dev libavutil-dev libavformat-dev libavcodec-dev libmp3lame-dev ffmpeg sox
+xvfb xdotool libxcb1-dev libxcb-keysyms1-dev
 "
 
 missing=""

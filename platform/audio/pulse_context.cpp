@@ -1,0 +1,85 @@
+#include "platform/audio/pulse_context.h"
+
+#include <chrono>
+
+namespace pvx {
+
+namespace {
+
+// One poll of the loop waits at most this long, so that deadlines are kept.
+constexpr int kSliceUs = 10000;
+
+}  // namespace
+
+std::unique_ptr<TPulseContext> TPulseContext::Connect() {
+  std::unique_ptr<TPulseContext> pulse(new TPulseContext);
+  pulse->fLoop = pa_mainloop_new();
+  if (!pulse->fLoop) return nullptr;
+  pulse->fContext = pa_context_new(pa_mainloop_get_api(pulse->fLoop), "pvx");
+  if (!pulse->fContext || pa_context_connect(pulse->fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    return nullptr;
+  const auto settled = [context = pulse->fContext] {
+    const pa_context_state_t state = pa_context_get_state(context);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  };
+  if (!pulse->WaitUntil(settled) || !pulse->IsReady()) return nullptr;
+  return pulse;
+}
+
+TPulseContext::~TPulseContext() {
+  if (fContext) {
+    pa_context_disconnect(fContext);
+    pa_context_unref(fContext);
+  }
+  if (fLoop) pa_mainloop_free(fLoop);
+}
+
+bool TPulseContext::IsReady() const { return pa_context_get_state(fContext) == PA_CONTEXT_READY; }
+
+void TPulseContext::Iterate() {
+  // Each pass dispatches what is ready; a bound keeps a flood of events from holding the owner.
+  for (int pass = 0; pass < 64; ++pass) {
+    if (pa_mainloop_iterate(fLoop, 0, nullptr) <= 0) break;
+  }
+}
+
+bool TPulseContext::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (fContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext))) return done();
+    if (pa_mainloop_prepare(fLoop, kSliceUs) < 0 || pa_mainloop_poll(fLoop) < 0 || pa_mainloop_dispatch(fLoop) < 0)
+      return false;
+  }
+  return true;
+}
+
+bool TPulseContext::Wait(pa_operation* operation, int timeoutMs) {
+  if (!operation) return false;
+  const bool finished =
+      WaitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
+  if (!finished) pa_operation_cancel(operation);
+  pa_operation_unref(operation);
+  return finished;
+}
+
+TPulseStream TPulseContext::NewStream(const char* name, const TPcmFormat& format) {
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(format.SampleRate),
+                            static_cast<std::uint8_t>(format.Channels)};
+  return TPulseStream(pa_stream_new(fContext, name, &spec, nullptr));
+}
+
+pa_buffer_attr TPulseContext::ServerChosenBuffer() {
+  constexpr auto kServerChooses = static_cast<std::uint32_t>(-1);
+  return {kServerChooses, kServerChooses, kServerChooses, kServerChooses, kServerChooses};
+}
+
+bool TPulseContext::WaitReady(pa_stream* stream) {
+  const auto settled = [stream] {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  };
+  return WaitUntil(settled) && pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
+}  // namespace pvx

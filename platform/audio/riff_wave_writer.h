@@ -1,0 +1,42 @@
+// Writer of RIFF WAVE files with integer PCM data (8, 16, 24 or 32 bits), fed with 16-bit samples.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_encoder.h"
+
+namespace pvx {
+
+struct TWaveFormat {
+  int SampleRate = 44100;
+  int Channels = 2;
+  int BitsPerSample = 16;
+  // True for 1 or 2 channels, 8/16/24/32 bits and a rate of 1..384000 Hz.
+  bool IsValid() const;
+};
+
+class TRiffWaveWriter final : public TAudioEncoder {
+public:
+  // Nullptr when the file cannot be created or the format is not valid.
+  static std::unique_ptr<TRiffWaveWriter> Create(const std::string& path, const TWaveFormat& format);
+
+  bool Write(std::span<const std::int16_t> samples) override;
+  bool Finish() override;
+
+private:
+  struct TFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  TRiffWaveWriter(std::FILE* file, const TWaveFormat& format);
+  bool WriteHeader(std::uint32_t dataBytes);
+
+  std::unique_ptr<std::FILE, TFileCloser> fFile;
+  TWaveFormat fFormat;
+  std::uint64_t fDataBytes = 0;
+  bool fFailed = false;
+};
+
+}  // namespace pvx

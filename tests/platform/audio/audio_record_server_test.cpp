@@ -1,0 +1,210 @@
+#include "platform/audio/audio_record_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/audio/audio_player_server.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/pulse_test_daemon.h"
+
+namespace pvx {
+namespace {
+
+class AudioRecordServerTest : public test::PulseTest {};
+
+// Pumps the servers' events for a while, or until done() holds.
+void Pump(double seconds, const std::vector<std::function<void()>>& pumps,
+          const std::function<bool()>& done = [] { return false; }) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& pump : pumps) pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Selects the monitor of the test sink, the device that hears what is played.
+void SelectMonitor(TAudioRecord2& record) {
+  const int count = record.DeviceCount();
+  for (int device = 1; device <= count; ++device) {
+    record.SelectDevice(device);
+    if (record.DeviceName().find("Monitor") != std::string::npos) return;
+  }
+  FAIL() << "no monitor source";
+}
+
+// Plays seconds of 440 Hz tone into the test sink, started at once; the caller pumps.
+class TTonePlayer {
+public:
+  explicit TTonePlayer(double seconds) : fTone(test::SineSamples(44100, 2, seconds, 440, 0.5)) {
+    fPlayer.SetFormat(44100, 2);
+    fPlayer.OnEndArrayPlay = [this] { Feed(); };
+    fPlayer.OnRequestOnLoadArray = [this] { Feed(); };
+    fPlayer.OnEndPlay = [this] { fEnded = true; };
+    fPlayer.Play();
+    Feed();
+    Feed();
+  }
+  void Pump() { fPlayer.ProcessEvents(); }
+  int LastError() const { return fPlayer.LastError(); }
+  bool Ended() const { return fEnded; }
+
+private:
+  void Feed() {
+    const std::size_t step = static_cast<std::size_t>(fPlayer.BytesForMs(200) / 2);
+    const std::size_t n = std::min(step, fTone.size() - fAt);
+    fPlayer.QueueBlock(SamplesToBlock({fTone.data() + fAt, n}));
+    fAt += n;
+  }
+  std::vector<std::int16_t> fTone;
+  std::size_t fAt = 0;
+  bool fEnded = false;
+  TAudioPlayer2 fPlayer;
+};
+
+// The first reading picks the monitor of the default sink: what the sound card plays.
+TEST_F(AudioRecordServerTest, ListsSourcesWithTheMonitorCurrent) {
+  TAudioRecord2 record;
+  const int current = record.CurrentDevice();
+  ASSERT_GE(record.DeviceCount(), 1);
+  ASSERT_GE(current, 1);
+  record.SelectDevice(current);
+  EXPECT_NE(record.DeviceUsable(), 0);
+  EXPECT_NE(record.DeviceName().find("Monitor"), std::string::npos) << record.DeviceName();
+  ASSERT_GE(record.MixerLineCount(), 1);
+  int selectedLines = 0;
+  for (int line = 1; line <= record.MixerLineCount(); ++line) {
+    record.SelectMixerLine(line);
+    EXPECT_FALSE(record.MixerLineName().empty());
+    selectedLines += record.MixerLineSelected() != 0;
+  }
+  EXPECT_EQ(selectedLines, 1);
+  record.SelectMixerLine(1);
+  record.SetMixerLineSelected(-1);
+  EXPECT_NE(record.MixerLineSelected(), 0);
+
+  for (int device : {0, record.DeviceCount() + 1}) {
+    record.SelectDevice(device);
+    EXPECT_EQ(record.DeviceUsable(), 0);
+    EXPECT_EQ(record.DeviceName(), "");
+    EXPECT_EQ(record.MixerLineCount(), 0);
+    EXPECT_EQ(record.LastControlIndex(), -1);
+    record.SetVolume(100);  // ignored
+    record.Start();
+    EXPECT_NE(record.LastError(), 0);
+  }
+}
+
+// Volume, balance and the mute switch reach the server and read back.
+TEST_F(AudioRecordServerTest, MixerControlsReadBack) {
+  TAudioRecord2 record;
+  SelectMonitor(record);
+  ASSERT_NE(record.HasVolume(), 0);
+  ASSERT_NE(record.HasBalance(), 0);
+  for (int volume : {65535, 32768, 0, 40000}) {
+    record.SetVolume(volume);
+    EXPECT_NEAR(record.Volume(), volume, 2);
+  }
+  for (int balance : {50, 25, 100, 0, 50}) {
+    record.SetBalance(balance);
+    EXPECT_NEAR(record.Balance(), balance, 1);
+    EXPECT_NEAR(record.Volume(), 40000, 2) << "balance keeps the volume";
+  }
+  ASSERT_EQ(record.LastControlIndex(), 0);
+  EXPECT_EQ(record.ControlName(0), "Mute");
+  for (const TControlValue& value : {TControlValue(true), TControlValue(false), TControlValue(1)}) {
+    record.SetControlValue(0, value);
+    const bool expected = std::holds_alternative<bool>(value) ? std::get<bool>(value) : std::get<int>(value) != 0;
+    EXPECT_EQ(std::get<bool>(record.GetControlValue(0)), expected);
+  }
+  record.SetControlValue(0, false);
+  record.SetVolume(65535);
+}
+
+// A tone played into the sink comes back from its monitor in whole blocks, numbered from 1.
+TEST_F(AudioRecordServerTest, CapturesWhatIsPlayed) {
+  TAudioRecord2 record;
+  SelectMonitor(record);
+  record.SetVolume(65535);
+  ASSERT_TRUE(record.SetFormat(44100, 2));
+  record.SetBlockSize(record.BytesForMs(200));
+  std::vector<int> numbers;
+  std::vector<std::int16_t> captured;
+  bool sizesRight = true;
+  record.OnEndArrayRecord = [&](int number) {
+    numbers.push_back(number);
+    const TAudioBlock block = record.GetBlock();
+    sizesRight = sizesRight && block.size() == 35280u;
+    const auto samples = BlockSamples(block);
+    captured.insert(captured.end(), samples.begin(), samples.end());
+  };
+  record.Start();
+  ASSERT_EQ(record.LastError(), 0);
+  TTonePlayer player(1.0);
+  ASSERT_EQ(player.LastError(), 0);
+  // A sink that has just started may hand its sound over late, but it hands all of it over.
+  Pump(10, {[&] { player.Pump(); }, [&] { record.ProcessEvents(); }},
+       [&] { return player.Ended() && numbers.size() >= 8; });
+  record.Stop();
+  const std::size_t blocks = numbers.size();
+  Pump(0.3, {[&] { record.ProcessEvents(); }});
+  EXPECT_EQ(numbers.size(), blocks) << "no blocks after Stop";
+
+  ASSERT_GE(numbers.size(), 8u);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
+  EXPECT_TRUE(sizesRight);
+  EXPECT_NEAR(test::ToneFrequency(captured, 44100, 2), 440, 5);
+  EXPECT_NEAR(PeakLevels(captured, 2).Left, 16384, 400);
+}
+
+// With voice activation, silence yields no blocks; the tone does.
+TEST_F(AudioRecordServerTest, VoiceActivationWaitsForSound) {
+  TAudioRecord2 record;
+  SelectMonitor(record);
+  record.SetVolume(65535);
+  record.SetFormat(22050, 1);
+  record.SetBlockSize(record.BytesForMs(100));
+  record.SetVoiceActivated(-1);
+  record.SetVoiceAttackTime(50);
+  record.SetVoiceReleaseTime(200);
+  record.SetVoiceAttackLevel(-30);
+  record.SetVoiceReleaseLevel(-30);
+  int blocks = 0;
+  record.OnEndArrayRecord = [&](int) { ++blocks; };
+  record.Start();
+  ASSERT_EQ(record.LastError(), 0);
+  Pump(0.8, {[&] { record.ProcessEvents(); }});
+  EXPECT_EQ(blocks, 0) << "silence is not recorded";
+  TTonePlayer player(1.0);
+  Pump(10, {[&] { player.Pump(); }, [&] { record.ProcessEvents(); }}, [&] { return player.Ended() && blocks >= 10; });
+  Pump(0.5, {[&] { record.ProcessEvents(); }});
+  // One second of tone and the release time, give or take a block.
+  EXPECT_NEAR(blocks, 12, 2);
+}
+
+// Without a server there are no devices and capture does not start.
+TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
+  const char* old = std::getenv("PULSE_SERVER");
+  const std::string saved = old ? old : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/pvx-no-server", 1);
+  TAudioRecord2 record;
+  EXPECT_EQ(record.DeviceCount(), 0);
+  EXPECT_EQ(record.CurrentDevice(), 0);
+  EXPECT_EQ(record.DeviceUsable(), 0);
+  EXPECT_EQ(record.MixerLineCount(), 0);
+  record.SetVolume(1000);
+  record.SetBalance(10);
+  record.SetControlValue(0, true);
+  record.Start();
+  EXPECT_NE(record.LastError(), 0);
+  record.ProcessEvents();
+  EXPECT_TRUE(record.GetBlock().empty());
+  EXPECT_FALSE(record.SetFormat(44100, 0));
+  if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
+  else unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace pvx
