@@ -43,6 +43,13 @@ std::optional<std::string_view> SectionOf(std::string_view line) {
   return Trim(line.substr(1, close - 1));
 }
 
+// The key of a "Key=Value" line; none for a comment (";" first) or a line without "=".
+std::optional<std::string_view> KeyOf(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos || Trim(line).front() == ';') return std::nullopt;
+  return Trim(line.substr(0, equals));
+}
+
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // Blanks at either end and enclosing quotes would be lost on reading, so such values are quoted.
@@ -59,6 +66,12 @@ TIniFile::TIniFile(std::string fileName) : fFileName(std::move(fileName)) {
   if (::stat(fFileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) return;
   std::ifstream in(fFileName, std::ios::binary);
   std::string line;
+  // A byte-order mark that an editor put before the first line is no part of it.
+  if (in.peek() == 0xEF) {
+    std::string mark(3, '\0');
+    in.read(mark.data(), 3);
+    if (mark != "\xEF\xBB\xBF") in.seekg(0);
+  }
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     fLines.push_back(std::move(line));
@@ -73,9 +86,9 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
       inSection = SameName(*name, section);
       continue;
     }
-    const std::size_t equals = line.find('=');
-    if (!inSection || equals == kNone || !SameName(Trim(std::string_view(line).substr(0, equals)), key)) continue;
-    std::string_view value = Trim(std::string_view(line).substr(equals + 1));
+    const auto name = KeyOf(line);
+    if (!inSection || !name || !SameName(*name, key)) continue;
+    std::string_view value = Trim(std::string_view(line).substr(line.find('=') + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return std::string(value);
   }
@@ -99,7 +112,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   const std::string_view trimmedKey = Trim(key);
-  if (trimmedKey.empty() || trimmedKey.size() != key.size() || key.front() == '[' ||
+  if (trimmedKey.empty() || trimmedKey.size() != key.size() || key.front() == '[' || key.front() == ';' ||
       key.find('=') != std::string::npos || HasLineBreak(key) || HasLineBreak(value) ||
       section.find(']') != std::string::npos || HasLineBreak(section) || Trim(section).size() != section.size())
     return false;
@@ -115,8 +128,8 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
       continue;
     }
     if (!inSection) continue;
-    const std::size_t equals = fLines[i].find('=');
-    if (equals != kNone && SameName(Trim(std::string_view(fLines[i]).substr(0, equals)), key)) {
+    const auto name = KeyOf(fLines[i]);
+    if (name && SameName(*name, key)) {
       fLines[i] = entry;
       return true;
     }

@@ -26,7 +26,7 @@ public:
 
   // Sets the key in memory: in place when it exists, else at the end of its section, else in a new section
   // at the end. False, nothing changed, when the names or the value cannot be held by INI text (line
-  // breaks, "=" in a key, "]" in a section, an empty key).
+  // breaks, an empty key, "=" in a key, a key that begins like a section or a comment, "]" in a section).
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
   // Written as "1" or "0".

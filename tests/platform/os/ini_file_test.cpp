@@ -12,6 +12,8 @@ namespace {
 TEST(IniFileTest, ReadsNamesWithoutCaseAndValuesWithoutBlanksOrQuotes) {
   test::TTempDir dir;
   test::WriteFileBytes(dir.File("a.ini"),
+                       "\xEF\xBB\xBF[Top]\r\n"
+                       "First=after the byte-order mark\r\n"
                        "; comment=not a key\r\n"
                        "[System]\r\n"
                        "  Name  =  spaced value  \r\n"
@@ -31,7 +33,8 @@ TEST(IniFileTest, ReadsNamesWithoutCaseAndValuesWithoutBlanksOrQuotes) {
   EXPECT_EQ(file.ReadString("System", "Late", "d"), "from a repeated section");
   EXPECT_EQ(file.ReadString("System", "no equals sign", "d"), "d");
   EXPECT_EQ(file.ReadString("Missing", "Name", "d"), "d");
-  EXPECT_EQ(file.ReadString("", "; comment", "d"), "d");
+  EXPECT_EQ(file.ReadString("top", "first", "d"), "after the byte-order mark");
+  EXPECT_EQ(file.ReadString("top", "; comment", "d"), "d");
 }
 
 TEST(IniFileTest, IntegersAndBooleansFallBackToTheDefault) {
@@ -101,6 +104,7 @@ TEST(IniFileTest, RefusesWhatIniTextCannotHold) {
   EXPECT_FALSE(file.WriteString("S", " k", "v"));
   EXPECT_FALSE(file.WriteString("S", "a=b", "v"));
   EXPECT_FALSE(file.WriteString("S", "[k", "v"));
+  EXPECT_FALSE(file.WriteString("S", ";k", "v"));
   EXPECT_FALSE(file.WriteString("S", "k", "line\nbreak"));
   EXPECT_FALSE(file.WriteString("S", "k\r", "v"));
   EXPECT_FALSE(file.WriteString("S]x", "k", "v"));
