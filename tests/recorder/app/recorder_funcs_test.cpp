@@ -2,15 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QWidget>
 #include <cstdint>
 #include <string>
 
+#include "tests/support/fake_command.h"
 #include "tests/support/offscreen_application.h"
+#include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
 namespace {
+
+TEST(RecorderFuncsTest, ShellOpenBusyOpensAndRestoresTheCursor) {
+  test::OffscreenApplication();
+  test::TFakeCommand opener("xdg-open", 0);
+  ShellOpenBusy("https://www.corvanta.example/");
+  EXPECT_EQ(opener.Arguments(), "https://www.corvanta.example/\n");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // The busy counter is back at 0: one more level shows and hides the hourglass again.
+  BeginBusy();
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EndBusy();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 TEST(RecorderFuncsTest, FormatDecimals) {
   struct Case {
