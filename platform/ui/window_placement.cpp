@@ -1,0 +1,32 @@
+#include "platform/ui/window_placement.h"
+
+#include <QWidget>
+
+namespace pvx {
+
+TWindowPosition WindowPosition(TWindowHandle window) {
+  if (!window) return {};
+  const QPoint position = window->pos();
+  return {position.x(), position.y()};
+}
+
+void MoveWindowTo(TWindowHandle window, TWindowPosition position) {
+  if (window) window->move(position.Left, position.Top);
+}
+
+void SetWindowTopMost(TWindowHandle window, bool topMost) {
+  if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topMost) return;
+  // Changing a window flag hides the window; it comes back where it was, without taking the focus.
+  const QRect geometry = window->geometry();
+  const bool visible = window->isVisible();
+  const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+  window->setGeometry(geometry);
+  if (visible) {
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+  }
+}
+
+}  // namespace pvx
