@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -249,10 +250,12 @@ void TFormProperties::FillSecurity() {
 void TFormProperties::FillFonts() {
   fDocument.FindFonts();
   const std::int32_t count = fDocument.FontCount();
+  const QIcon fontIcon = style()->standardIcon(QStyle::SP_FileIcon);
   for (std::int32_t i = 1; i <= count; ++i) {
     fDocument.SelectFont(fDocument.GetFontID(i));
-    new QTreeWidgetItem(ListViewFonts,
-                        {ToQString(fDocument.FontName()), ToQString(FontTypeText(fDocument.FontType()))});
+    auto* row = new QTreeWidgetItem(ListViewFonts,
+                                    {ToQString(fDocument.FontName()), ToQString(FontTypeText(fDocument.FontType()))});
+    row->setIcon(0, fontIcon);
   }
 }
 
