@@ -1,0 +1,69 @@
+#include "workbench/pages/dialog_services.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace pvx {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(TMessageIcon icon) {
+  switch (icon) {
+    case TMessageIcon::Information: return QMessageBox::Information;
+    case TMessageIcon::Warning: return QMessageBox::Warning;
+    case TMessageIcon::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// "Description|*.a;*.b|..." as Qt's "Description (*.a *.b);;...". Qt reads the patterns from the last
+// parenthesised group, so a description that already names its patterns stays as it is shown.
+QString QtFilter(const std::u16string& filter) {
+  const QStringList parts = ToQString(filter).split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+  return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::u16string> RunQtFileDialog(QWidget* owner, const TFileDialogRequest& request) {
+  QFileDialog dialog(owner, ToQString(request.Title), QString(), QtFilter(request.Filter));
+  dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.Save || !request.MustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (request.Save && !request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQString(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+TPageContext DefaultPageContext(QWidget* owner, const std::u16string& applicationTitle) {
+  TPageContext context;
+  context.Owner = owner;
+  context.Message = [owner, caption = ToQString(applicationTitle)](const std::u16string& text, TMessageIcon icon) {
+    QMessageBox box(BoxIcon(icon), caption, ToQString(text), QMessageBox::Ok, owner);
+    box.exec();
+  };
+  context.RunModal = [](QDialog& dialog) { return dialog.exec(); };
+  context.FileDialog = RunQtFileDialog;
+  return context;
+}
+
+void CenterOnOwner(QDialog& dialog, const QWidget* owner) {
+  if (!owner) return;
+  dialog.adjustSize();
+  // C++ integer division truncates toward zero, as the placement rule asks.
+  dialog.move(owner->x() + (owner->width() - dialog.width()) / 2, owner->y() + (owner->height() - dialog.height()) / 2);
+}
+
+std::u16string ApplyPdfSaveRule(const std::u16string& fileName) {
+  const std::u16string extension = u".pdf";
+  if (fileName.size() >= extension.size() && fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0)
+    return fileName;
+  return fileName + extension;
+}
+
+}  // namespace pvx

@@ -1,0 +1,79 @@
+#include "workbench/pages/password_commands.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "workbench/pages/password_forms.h"
+
+namespace pvx {
+
+namespace {
+
+// Loads the chosen file into passwordPDF; when it does not load, says so and frees the engine object.
+bool LoadChosenFile(const TPageContext& context, std::unique_ptr<TParvix>& passwordPDF, const std::u16string& input,
+                    const std::u16string& password) {
+  if (passwordPDF->LoadFromFile(input, password) == 1) return true;
+  context.Message(u"The PDF could not be opened.", TMessageIcon::Error);
+  passwordPDF.reset();
+  return false;
+}
+
+// Offers the output name and saves the document of passwordPDF there; true when it was saved.
+bool SaveUnderChosenName(const TPasswordFileDialogs& dialogs, TParvix& passwordPDF, const std::u16string& input,
+                         const std::u16string& suffix) {
+  const std::optional<std::u16string> output = dialogs.SavePDF(ProposedOutputName(input, suffix));
+  if (!output) return false;
+  passwordPDF.SaveToFile(ApplyPdfSaveRule(*output));
+  return true;
+}
+
+}  // namespace
+
+std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix) {
+  const QString name = QFileInfo(ToQString(inputFileName)).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return FromQString(dot < 0 ? name : name.left(dot)) + suffix;
+}
+
+void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
+                     std::unique_ptr<TParvix>& passwordPDF) {
+  passwordPDF.reset();
+  const std::optional<std::u16string> input = dialogs.OpenPDF();
+  if (!input) return;
+  passwordPDF = std::make_unique<TParvix>();
+  if (!LoadChosenFile(context, passwordPDF, *input, u"")) return;
+  TFormEnterPSW form(context.Owner, context.Message);
+  CenterOnOwner(form, context.Owner);
+  if (context.RunModal(form) != QDialog::Accepted) return;
+  const std::u16string password = FromQString(form.EditPassword1->text());
+  const std::int32_t permissions = passwordPDF->BuildPermissionCode(0, 0, 0, 0, 0, 0, 0, 0);
+  if (passwordPDF->Encrypt(password, password, 2, permissions) == 0) {
+    context.Message(u"The document could not be encrypted.", TMessageIcon::Error);
+    return;
+  }
+  if (SaveUnderChosenName(dialogs, *passwordPDF, *input, u"_secure.pdf"))
+    context.Message(u"The document was encrypted successfully.", TMessageIcon::Information);
+}
+
+void RemoveOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
+                        std::unique_ptr<TParvix>& passwordPDF) {
+  passwordPDF.reset();
+  const std::optional<std::u16string> input = dialogs.OpenPDF();
+  if (!input) return;
+  passwordPDF = std::make_unique<TParvix>();
+  TFormRemovePSW form(context.Owner);
+  CenterOnOwner(form, context.Owner);
+  if (context.RunModal(form) != QDialog::Accepted) {
+    passwordPDF.reset();
+    return;
+  }
+  if (!LoadChosenFile(context, passwordPDF, *input, FromQString(form.EditPassword1->text()))) return;
+  if (passwordPDF->Decrypt() == 0) {
+    context.Message(u"The document could not be decrypted.", TMessageIcon::Error);
+    return;
+  }
+  if (SaveUnderChosenName(dialogs, *passwordPDF, *input, u"_unsecure.pdf"))
+    context.Message(u"The document was decrypted successfully.", TMessageIcon::Information);
+}
+
+}  // namespace pvx

@@ -1,0 +1,33 @@
+// The "Add Password" and "Remove Open Password" commands of the Tools tab. They work on a file chosen for the
+// purpose, not on the document of the preview, and keep their engine object in the main window's
+// FPasswordPDF.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/api/parvix.h"
+#include "workbench/pages/dialog_services.h"
+
+namespace pvx {
+
+// The main window's own file dialogs: dlgOpen (the chosen PDF) and SaveDialog (shown proposing a name).
+struct TPasswordFileDialogs {
+  std::function<std::optional<std::u16string>()> OpenPDF;
+  std::function<std::optional<std::u16string>(const std::u16string& proposedName)> SavePDF;
+};
+
+// The file-name part of the input less its extension, followed by suffix ("report_secure.pdf").
+std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix);
+
+// Encrypts a chosen file with an open password (AES-128, no permissions) into a file the user names.
+void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
+                     std::unique_ptr<TParvix>& passwordPDF);
+
+// Opens a chosen file with its password and saves it without encryption under a name the user gives.
+void RemoveOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
+                        std::unique_ptr<TParvix>& passwordPDF);
+
+}  // namespace pvx
