@@ -93,6 +93,10 @@ void TFormMain::CreateRibbon() {
   QToolBar* preview = fRibbon->AddGroup("PDF Preview");
   AddButton(preview, "&Load PDF", [this] { dxBarLargeButtonLoadClick(); })->setShortcut(QKeySequence("Ctrl+O"));
   AddButton(preview, "&Close", [this] { dxBarLargeButtonCloseClick(); });
+  preview->addSeparator();
+  AddButton(preview, "&Save", [this] { dxBarLargeButtonSavePDFClick(); })->setShortcut(QKeySequence("Ctrl+S"));
+  AddButton(preview, "&Save as", [this] { dxBarLargeButtonSaveAsClick(); })->setShortcut(QKeySequence("Ctrl+Shift+S"));
+  AddButton(preview, "&Document properties", [this] { dxBarLargeButtonDocPropertiesClick(); });
 
   QToolBar* zoom = fRibbon->AddGroup("Zoom");
   AddButton(zoom, "&Zoom out", [this] { dxBarLargeButtonZoomOutClick(); });
@@ -116,6 +120,12 @@ void TFormMain::CreateRibbon() {
   ShowPictureOnly(page, AddButton(page, "&Next", [this] { dxBarLargeButtonNextClick(); }), QStyle::SP_ArrowRight);
   AddButton(page, "&Last", [this] { dxBarLargeButtonLastClick(); });
 
+  QToolBar* tools = fRibbon->AddGroup("Tools");
+  AddButton(tools, "Add Password", [this] { dxBarLargeButtonAddOpenPasswordClick(); });
+  AddButton(tools, "Remove Open Password", [this] { dxBarLargeButtonRemoveOpenPasswordClick(); });
+  AddButton(tools, "Apply a Digital Signature", [this] { dxBarLargeButtonApplyaDigitalSignatureClick(); });
+  AddButton(tools, "View Security Details", [this] { dxBarLargeButtonViewSecurityDetailsClick(); });
+
   QToolBar* help = fRibbon->AddGroup("Help");
   AddButton(help, "&Help", [this] { dxBarButtonHelpClick(); });
   AddButton(help, "&About", [this] { dxBarLargeButtonAboutClick(); });
@@ -130,7 +140,7 @@ void TFormMain::CreateRibbon() {
   fRibbon->AddTab("PDF Split", {preview, page});
   fRibbon->AddTab("Scan to PDF / JPG to PDF", {});
   fRibbon->AddTab("OCR", {preview});
-  fRibbon->AddTab("Tools", {});
+  fRibbon->AddTab("Tools", {tools});
   fRibbon->AddTab("Help", {help});
   fRibbon->SetColorScheme("Silver");
   fRibbon->OnTabChanged = [this](int tab) { RibbonTabChanged(tab); };

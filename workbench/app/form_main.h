@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "workbench/app/workbench_dialogs.h"
+#include "workbench/pages/password_commands.h"
 
 class QAction;
 class QComboBox;
@@ -70,6 +72,15 @@ public:
   void dxBarComboPageChange();
   void FormKeyDown(int key);
 
+  // Saving the open document, its properties, and the Tools tab (form_main_tools.cpp).
+  void dxBarLargeButtonSavePDFClick();
+  void dxBarLargeButtonSaveAsClick();
+  void dxBarLargeButtonDocPropertiesClick();
+  void dxBarLargeButtonAddOpenPasswordClick();
+  void dxBarLargeButtonRemoveOpenPasswordClick();
+  void dxBarLargeButtonApplyaDigitalSignatureClick();
+  void dxBarLargeButtonViewSecurityDetailsClick();
+
   void dxBarButtonHelpClick();
   void dxBarLargeButtonAboutClick();
   void dxBarButtonTourClick();
@@ -98,6 +109,9 @@ private:
   void RenderCurrentPage() { RenderPage(FZoom); }
   void SelectZoomItem(int index);
   std::int32_t FitZoom(bool width);
+  TPageContext PageContext();
+  TPasswordFileDialogs PasswordFileDialogs();
+  std::optional<std::u16string> RunSaveDialog(const std::u16string& proposedName);
 
   std::string fProgramFolder;
   TWorkbenchDialogs fDialogs;
@@ -110,11 +124,12 @@ private:
   QComboBox* dxBarComboPage = nullptr;
 
   bool FUpdatingPageCombos = false;
-  bool FShowSecurityTab = true;
+  bool FShowSecurityTab = false;
   QString FFileName;
   std::int32_t FCurrentPage = 0;
   std::int32_t FZoom = 100;
   std::unique_ptr<TParvix> FPDF;
+  std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
 };
 

@@ -16,7 +16,8 @@ TWorkbenchDialogs DesktopDialogs() {
   dialogs.OpenPdf = [](QWidget* owner) {
     return QFileDialog::getOpenFileName(owner, "Open PDF", QString(), "Adobe PDF Files (*.pdf);;All Files (*)");
   };
-  dialogs.ShowModal = [](QDialog& dialog) { dialog.exec(); };
+  dialogs.FileDialog = DefaultPageContext(nullptr, u"").FileDialog;
+  dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
   dialogs.ShellOpen = [](const QString& target) { pvx::ShellOpen(target.toStdString()); };
   return dialogs;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "workbench/pages/dialog_services.h"
+
 class QDialog;
 class QWidget;
 
@@ -16,8 +18,10 @@ struct TWorkbenchDialogs {
   std::function<void(QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon)> MessageBox;
   // The open dialog "Open PDF"; the chosen file, empty when cancelled.
   std::function<QString(QWidget* owner)> OpenPdf;
-  // A dialog shown modally; returns when it closes.
-  std::function<void(QDialog& dialog)> ShowModal;
+  // Any other file dialog, as the pages describe it.
+  TFileDialogFunction FileDialog;
+  // A dialog shown modally; answers its result when it closes.
+  std::function<int(QDialog& dialog)> ShowModal;
   // Opens a file, folder, web or mail address with the desktop.
   std::function<void(const QString& target)> ShellOpen;
 };

@@ -17,26 +17,8 @@ namespace pvx {
 namespace {
 
 using test::kAllTabsOn;
-using test::TProgramFolder;
+using test::TOpenWindow;
 using test::TRecordingDialogs;
-
-struct TOpenWindow {
-  explicit TOpenWindow(const std::vector<std::string>& config, bool withPlugin = true) : Folder(config, withPlugin) {
-    test::WindowTestApplication();
-    SetApplicationTitle("Test Bench");
-    Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
-    if (!Form->Terminated()) Form->show();
-  }
-  // Opens a file through the Load PDF command.
-  void Open(const std::string& path) {
-    Recorder.FileToOpen = QString::fromStdString(path);
-    Form->dxBarLargeButtonLoadClick();
-  }
-
-  TProgramFolder Folder;
-  TRecordingDialogs Recorder;
-  std::unique_ptr<TFormMain> Form;
-};
 
 std::vector<bool> VisibleTabs(const TRibbon& ribbon) {
   std::vector<bool> visible;

@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/user_folders.h"
 #include "tests/support/test_support.h"
 #include "workbench/app/application_title.h"
+#include "workbench/app/form_main.h"
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/util/util_funcs.h"
 
@@ -77,7 +80,11 @@ struct TRecordingDialogs {
   std::vector<TShownMessage> Messages;
   std::vector<QString> Opened;
   QString FileToOpen;
+  // Plays the user's part in a modal dialog; the dialog's result is what it was left with.
   std::function<void(QDialog&)> OnModal;
+  // The other file dialogs: what they were asked, and their answers in turn (cancelled when none is left).
+  std::vector<TFileDialogRequest> FileRequests;
+  std::deque<std::optional<std::u16string>> FileAnswers;
 
   TWorkbenchDialogs Dialogs() {
     TWorkbenchDialogs dialogs;
@@ -85,8 +92,16 @@ struct TRecordingDialogs {
       Messages.push_back({text, caption, icon});
     };
     dialogs.OpenPdf = [this](QWidget*) { return FileToOpen; };
+    dialogs.FileDialog = [this](QWidget*, const TFileDialogRequest& request) -> std::optional<std::u16string> {
+      FileRequests.push_back(request);
+      if (FileAnswers.empty()) return std::nullopt;
+      std::optional<std::u16string> answer = FileAnswers.front();
+      FileAnswers.pop_front();
+      return answer;
+    };
     dialogs.ShowModal = [this](QDialog& dialog) {
       if (OnModal) OnModal(dialog);
+      return dialog.result();
     };
     dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target); };
     return dialogs;
@@ -98,5 +113,24 @@ inline const std::vector<std::string> kAllTabsOn = {
     "PDFMerge=True",   "PDFSplit=True",      "ScantoPDF=True",    "OCR=True",              "Tools=True",
     "Company=Acme",    "Version=3.1",        "HelpLink=help.htm", "TourLink=https://t.example",
     "Homepage=https://home.example",         "SupportEMail=help@example.org"};
+
+// A main window over a program folder of its own, its dialogs recorded; shown unless start-up ended it.
+struct TOpenWindow {
+  explicit TOpenWindow(const std::vector<std::string>& config, bool withPlugin = true) : Folder(config, withPlugin) {
+    WindowTestApplication();
+    SetApplicationTitle("Test Bench");
+    Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
+    if (!Form->Terminated()) Form->show();
+  }
+  // Opens a file through the Load PDF command.
+  void Open(const std::string& path) {
+    Recorder.FileToOpen = QString::fromStdString(path);
+    Form->dxBarLargeButtonLoadClick();
+  }
+
+  TProgramFolder Folder;
+  TRecordingDialogs Recorder;
+  std::unique_ptr<TFormMain> Form;
+};
 
 }  // namespace pvx::test
