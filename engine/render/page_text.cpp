@@ -21,6 +21,13 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   } route{document};
   document.SetTemporaryStructure(&temporary);
   const TPDFObjectLookupEvent lookup = [&document](TPDFIndRef* reference) { return document.LookupObject(reference); };
+  // Both do nothing for a document that is not encrypted.
+  const TPDFStreamCryptEvent decrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
+    document.DecryptStream(stream, reference);
+  };
+  const TPDFStreamCryptEvent encrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
+    document.EncryptStream(stream, reference);
+  };
 
   TPDFDictionary* pageDict = document.ResolveDictionary(page);
   std::string content;
@@ -39,13 +46,8 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
     fonts.OnLookup = lookup;
     TPDFRenderer renderer(fonts);
     renderer.OnLookup = lookup;
-    // Both do nothing for a document that is not encrypted.
-    renderer.OnDecrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
-      document.DecryptStream(stream, reference);
-    };
-    renderer.OnEncrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
-      document.EncryptStream(stream, reference);
-    };
+    renderer.OnDecrypt = decrypt;
+    renderer.OnEncrypt = encrypt;
     renderer.Kind = TPDFRenderKind::Text;
     renderer.PageDict = pageDict;
     TPDFTextFunnel& funnel = *renderer.Funnel;
@@ -70,6 +72,13 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
     return;
   }
   if (!resources) throw std::runtime_error("The page has no resources");
+  // Without the document's lookups every reference inside a font (descriptor, program, encoding, ToUnicode)
+  // would stay unresolved, and the font would read as the standard encoding; without its program the
+  // encoding built into a Type 1 font would be lost.
+  documentFonts.BuildOutliners = true;
+  documentFonts.OnLookup = lookup;
+  documentFonts.OnDecryptStream = decrypt;
+  documentFonts.OnEncryptStream = encrypt;
   TPDFExtractor extractor(*resources, documentFonts);
   extractor.OnLookup = lookup;
   extractor.ExtractText(content, mode, text);

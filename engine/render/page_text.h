@@ -22,9 +22,10 @@ struct TPDFTextOptions {
 
 // Replaces text with the text of the page in the mode: 0 running text, 1 and 2 one line per shown string
 // (extractor), 3 blocks, 4 blocks per word, 5 and 6 the same with advances, 7 the laid-out page, 8 one line
-// per block (funnel); any other mode gives an empty text. documentFonts is the document's own collection
-// (outliners built, the document's object lookup as its OnLookup), which modes 0 to 2 load their fonts
-// into, so that they stay loaded for later pages. A page without a dictionary or content gives an empty text;
+// per block (funnel); any other mode gives an empty text. documentFonts is the document's own collection,
+// which modes 0 to 2 load their fonts into (so that they stay loaded for later pages); this routine gives it
+// the document's lookups and decryption and turns its outliners on. A page without a dictionary or content
+// gives an empty text;
 // modes 0 to 2 on a page without resources raise std::runtime_error.
 void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
                      std::int32_t mode, const TPDFTextOptions& options, std::u16string& text);

@@ -11,6 +11,8 @@
 #include "engine/core/text_strings.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/render/page_text.h"
+#include "tests/engine/fonts/page_text_test_support.h"
+#include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
@@ -109,6 +111,75 @@ TEST(PageText, OptionsReachTheFunnel) {
   options.SkipColorKey = true;
   // Without the colour key the two words join into one block.
   EXPECT_EQ(Lines(file.Text(1, 3, options)).size(), 2u);
+}
+
+// A page whose fonts reach everything through references: accented WinAnsi letters, an encoding object whose
+// Differences name the fi ligature and the minus, and an embedded Type 1 program whose own encoding puts the
+// period at the code of the colon.
+std::string FontMappingPdf() {
+  test::TType1Program program;
+  program.ClearText = test::Type1ClearText(
+      "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 58 /period put\nreadonly def");
+  program.Private = test::Type1Private({}, {{".notdef", test::T1({0, 0}) + test::Op(13) + test::Op(14)},
+                                            {"period", test::T1({0, 250}) + test::Op(13) + test::Op(14)}});
+  const std::string content =
+      "BT /F1 12 Tf 20 150 Td (Gr\\366\\337e, na\\357ve caf\\351) Tj 0 -20 Td /F2 12 Tf (\\014eld \\0155) Tj "
+      "0 -20 Td /F3 12 Tf (:::) Tj ET";
+  return test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font 5 0 R >> /Contents 4 0 R >>",
+       test::StreamBody("", content), "<< /F1 6 0 R /F2 7 0 R /F3 9 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding 8 0 R >>",
+       "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [12 /fi /minus] >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Dots /FirstChar 58 /LastChar 58 /Widths [250] "
+       "/FontDescriptor 10 0 R >>",
+       "<< /Type /FontDescriptor /FontName /ABCDEF+Dots /Flags 4 /FontFile 11 0 R >>",
+       test::StreamBody("/Length1 " + std::to_string(program.ClearText.size()) + " /Length2 " +
+                            std::to_string(program.Encrypted().size()) + " /Length3 " +
+                            std::to_string(program.Trailer.size()),
+                        program.Bytes())});
+}
+
+TEST(PageText, RunningTextGivesWhatTheFontsSay) {
+  TOpenedFile file(FontMappingPdf());
+  const std::u16string expected = u"Gr\u00F6\u00DFe, na\u00EFve caf\u00E9 \r\n\uFB01eld \u22125 \r\n...";
+  EXPECT_EQ(file.Text(1, 0), u"\r\n\r\n" + expected);
+  // The renderer's text reads the codes through the same fonts.
+  EXPECT_EQ(test::NormalizedSpace(file.Text(1, 8)), test::NormalizedSpace(expected));
+}
+
+// Running text against pdftotext -raw, page by page, on the files whose fonts reach their encodings,
+// ToUnicode maps (encrypted too) and programs only through references: by words in order, at least 85% per
+// page (groff's letter-spaced strings through Ghostscript come apart in places) and 98% over all pages.
+TEST(PageText, RunningTextOfRealFilesAgainstPdftotext) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const struct {
+    const char* File;
+    const char* Password;
+    const char* PlainFile;
+  } cases[] = {{"tex-manual.pdf", "", ""},
+               {"tex-objstm.pdf", "", ""},
+               {"gs-manpage.pdf", "", ""},
+               {"rl-truetype.pdf", "", ""},
+               {"enc-rc4-128.pdf", "user1", "rl-truetype.pdf"}};
+  double sum = 0;
+  int pages = 0;
+  for (const auto& c : cases) {
+    const std::string path = test::TestDataPath(std::string("pdf/") + c.File);
+    const std::string plain = *c.PlainFile ? test::TestDataPath(std::string("pdf/") + c.PlainFile) : path;
+    TOpenedFile file(test::ReadFileBytes(path), UTF8ToWide(c.Password));
+    const std::vector<std::u16string> expected = test::PdftotextPages(plain, "", "-raw");
+    ASSERT_GE(expected.size(), static_cast<std::size_t>(file.document.PageCount())) << c.File;
+    for (std::int32_t page = 1; page <= file.document.PageCount(); ++page) {
+      const double agreement = test::WordAgreement(expected[static_cast<std::size_t>(page - 1)], file.Text(page, 0));
+      EXPECT_GE(agreement, 0.85) << c.File << " page " << page;
+      sum += agreement;
+      ++pages;
+    }
+  }
+  ASSERT_GT(pages, 0);
+  EXPECT_GE(sum / pages, 0.98);
 }
 
 // The words of a text, lower-case, split at anything that is not a letter.
