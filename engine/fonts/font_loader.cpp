@@ -47,6 +47,34 @@ constexpr std::int32_t kFlagFixedPitch = 1;
 constexpr std::int32_t kFlagSerif = 2;
 constexpr std::int32_t kFlagSymbolic = 4;
 constexpr std::int32_t kFlagItalic = 0x40;
+constexpr std::int32_t kFlagForceBold = 0x40000;
+
+// The installed families that draw a standard face when no face carries its own name, as on systems without
+// the Windows core fonts: the metric-compatible ones, so that the standard widths fit the glyphs, and last the
+// face's own family name, for the system's font substitution to resolve.
+using TStandInFamilies = std::array<std::string_view, 3>;
+// Courier's strokes are thin: the URW clone draws it closer than Liberation Mono.
+constexpr TStandInFamilies kMonospaceFamilies = {"Nimbus Mono PS", "Liberation Mono", "Courier New"};
+constexpr TStandInFamilies kSansFamilies = {"Liberation Sans", "Nimbus Sans", "Arial"};
+constexpr TStandInFamilies kSerifFamilies = {"Liberation Serif", "Nimbus Roman", "Times New Roman"};
+// Symbol's glyphs are looked up by Unicode, which only TrueType outlines do; its Greek letters are serif ones.
+constexpr std::pair<std::string_view, const TStandInFamilies*> kStandIns[] = {
+    {"CourierNew", &kMonospaceFamilies},
+    {"Arial", &kSansFamilies},
+    {"TimesNewRoman", &kSerifFamilies},
+    {"Symbol", &kSerifFamilies}};
+
+// The family that stands in for a standard face (without style) that is not installed under its name; empty
+// for other names.
+std::string_view StandInFamily(std::string_view face, const TParvixStringList& installedFaces) {
+  for (const auto& [standard, families] : kStandIns) {
+    if (standard != face) continue;
+    for (const std::string_view family : *families)
+      if (installedFaces.IndexOf(family) >= 0) return family;
+    return families->back();
+  }
+  return {};
+}
 
 std::int32_t ClampedInt(std::int64_t value) {
   return static_cast<std::int32_t>(
@@ -445,8 +473,11 @@ void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TPa
       std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
     name.erase(0, 7);
   if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
+  // Aliases such as "Times-Bold" are known before their style words are rewritten, others only after.
+  std::int32_t group = StandardAliasGroup(name);
   for (const auto& [from, to] : kStyleWords) name = ReplaceText(name, from, to, kReplaceAll);
-  if (const std::int32_t group = StandardAliasGroup(name)) name = StandardGroupFace(group);
+  if (group == 0) group = StandardAliasGroup(name);
+  if (group != 0) name = StandardGroupFace(group);
 
   TFontStyle style;
   if (RemoveSuffix(name, ",Bold")) style.Bold = true;
@@ -485,12 +516,18 @@ void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TPa
         }))
       return;
   }
+  if (const std::string_view family = StandInFamily(name, installedFaces); !family.empty()) {
+    font.Name = family;
+    font.Style = style;
+    return;
+  }
   font.Name = "Arial";
   if (flags & kFlagFixedPitch) font.Name = "Courier";
   if (flags & kFlagSerif) font.Name = "Times New Roman";
   // The style the name asked for holds even when no installed face carries the name.
   font.Style = style;
   if (flags & kFlagItalic) font.Style.Italic = true;
+  if (flags & kFlagForceBold) font.Style.Bold = true;
 }
 
 void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {

@@ -20,8 +20,10 @@ std::string_view StandardGroupFace(std::int32_t group);
 // Picks the installed face for a font without a program and sets font's name and style: the face name loses
 // its "MT", its subset tag and anything after a "+", style words become ",Bold" and ",Italic", a standard
 // font's alias becomes that font's face, and the sorted installed faces are searched for the name with its
-// style. Without a match the face is "Arial", or "Courier" (flags bit 1) or "Times New Roman" (flags bit 2),
-// with the style of the name and italic for flags bit 0x40.
+// style. A standard face not installed under its name gets an installed metric-compatible family (Liberation
+// or URW), or its own family name with blanks for the system to substitute. Any other name without a match
+// gets "Arial", or "Courier" (flags bit 1) or "Times New Roman" (flags bit 2), with the style of the name,
+// italic for flags bit 0x40 and bold for flags bit 0x40000.
 void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TParvixStringList& installedFaces,
                         TFont& font);
 

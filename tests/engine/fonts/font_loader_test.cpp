@@ -2,6 +2,8 @@
 // kind of font gets; the choice of installed faces; hostile dictionaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/flate.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_collection.h"
@@ -493,6 +495,117 @@ TEST(FontLoader, MatchInstalledFont) {
     MatchInstalledFont(c.Face, c.Flags, installed, font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
+  }
+}
+
+// Without the Windows core fonts, the standard fonts and their aliases go to installed faces of the same
+// family and metrics (URW's Courier, else Liberation first), never to the sans fallback; unknown names keep the flags'.
+TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
+  const auto list = [](std::initializer_list<const char*> faces) {
+    TParvixStringList installed;
+    for (const char* face : faces) installed.Add(face);
+    installed.SetSorted(true);
+    return installed;
+  };
+  const TParvixStringList debian =
+      list({"DejaVu Sans", "DejaVu Serif", "Liberation Mono", "Liberation Sans", "Liberation Serif", "Nimbus Mono PS",
+            "Nimbus Roman", "Nimbus Sans", "Standard Symbols PS"});
+  const TParvixStringList urw = list({"Nimbus Mono PS", "Nimbus Roman", "Nimbus Sans"});
+  const TParvixStringList liberation = list({"Liberation Mono", "Liberation Sans", "Liberation Serif"});
+  const TParvixStringList none;
+  struct TCase {
+    const char* Face;
+    std::int32_t Flags;
+    const TParvixStringList& Installed;
+    const char* Name;
+    TFontStyle Style;
+  };
+  const TCase cases[] = {
+      {"Times-Roman", 0, debian, "Liberation Serif", {false, false}},
+      {"Times-Bold", 0, debian, "Liberation Serif", {true, false}},
+      {"Times-Italic", 0, debian, "Liberation Serif", {false, true}},
+      {"Times-BoldItalic", 0, debian, "Liberation Serif", {true, true}},
+      {"TimesNewRoman,Bold", 0, debian, "Liberation Serif", {true, false}},
+      {"TimesNewRomanPS-BoldItalicMT", 0, debian, "Liberation Serif", {true, true}},
+      {"ABCDEF+TimesNewRomanPSMT", 0, debian, "Liberation Serif", {false, false}},
+      {"Courier", 0, debian, "Nimbus Mono PS", {false, false}},
+      {"Courier-Bold", 0, debian, "Nimbus Mono PS", {true, false}},
+      {"Courier-BoldOblique", 0, debian, "Nimbus Mono PS", {true, true}},
+      {"CourierNew,Italic", 0, debian, "Nimbus Mono PS", {false, true}},
+      {"CourierNewPSMT", 0, debian, "Nimbus Mono PS", {false, false}},
+      {"Helvetica", 0, debian, "Liberation Sans", {false, false}},
+      {"Helvetica-Bold", 0, debian, "Liberation Sans", {true, false}},
+      {"Helvetica-Oblique", 0, debian, "Liberation Sans", {false, true}},
+      {"Arial,BoldItalic", 0, debian, "Liberation Sans", {true, true}},
+      {"ABCDEF+Arial-ItalicMT", 0, debian, "Liberation Sans", {false, true}},
+      {"Symbol", 4, debian, "Liberation Serif", {false, false}},
+      {"Times-Bold", 0, urw, "Nimbus Roman", {true, false}},
+      {"Courier-Oblique", 0, urw, "Nimbus Mono PS", {false, true}},
+      {"Arial,Bold", 0, urw, "Nimbus Sans", {true, false}},
+      {"Courier-Bold", 0, liberation, "Liberation Mono", {true, false}},
+      // Nothing metric-compatible installed: the family's own name, for the system to substitute.
+      {"Times-Roman", 0, none, "Times New Roman", {false, false}},
+      {"Courier-Bold", 0, none, "Courier New", {true, false}},
+      // Names that are no standard font still follow the descriptor's flags.
+      {"Unknown", 2, debian, "Times New Roman", {false, false}},
+      {"Unknown", 1, debian, "Courier", {false, false}},
+      {"Unknown", 0x40000, debian, "Arial", {true, false}},
+      {"Unknown", 0x40042, debian, "Times New Roman", {true, true}},
+      {"DejaVuSerif", 0, debian, "DejaVu Serif", {false, false}},
+  };
+  for (const TCase& c : cases) {
+    TFont font;
+    MatchInstalledFont(c.Face, c.Flags, c.Installed, font);
+    EXPECT_EQ(font.Name, c.Name) << c.Face;
+    EXPECT_EQ(font.Style, c.Style) << c.Face;
+  }
+}
+
+// Through the system's own faces: a font without program, described or not, is drawn by an installed face
+// of its family whose advance widths are the standard font's, so glyphs fill the space the widths give them.
+TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
+  struct TCase {
+    const char* BaseFont;
+    const char* Descriptor;  // entries of a descriptor without program, or none
+    std::vector<std::string> Families;
+    double WidthOfA;
+  };
+  const std::vector<std::string> serif = {"Liberation Serif", "Nimbus Roman"};
+  const std::vector<std::string> mono = {"Nimbus Mono PS", "Liberation Mono"};
+  const std::vector<std::string> sans = {"Liberation Sans", "Nimbus Sans"};
+  const TCase cases[] = {
+      {"Times-Roman", "", serif, 444},
+      {"Times-Roman", "/Flags 32", serif, 444},
+      {"Times-Bold", "", serif, 500},
+      {"TimesNewRoman,Italic", "/Flags 98", serif, 500},
+      {"Courier", "", mono, 600},
+      {"Courier-Bold", "/Flags 35", mono, 600},
+      {"CourierNew,BoldItalic", "", mono, 600},
+      {"Helvetica-Bold", "", sans, 556},
+      {"Helvetica-Oblique", "/Flags 96", sans, 556},
+      {"Arial,Bold", "/Flags 32", sans, 556},
+  };
+  if (TInstalledFontFace("Liberation Serif", false, false).FaceName() != "Liberation Serif")
+    GTEST_SKIP() << "fonts-liberation2 is not installed";
+  for (const TCase& c : cases) {
+    test::TFontObjects objects;
+    std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + c.BaseFont;
+    if (*c.Descriptor) {
+      objects.Add(2, std::string("<< /Type /FontDescriptor ") + c.Descriptor + " >>");
+      font += " /FontDescriptor 2 0 R";
+    }
+    TPDFFontCollection collection;
+    TPDFFontCollectionData& record = LoadText(collection, objects, font + " >>");
+    ASSERT_NE(record.Rasterizer, nullptr) << c.BaseFont;
+    EXPECT_GT(DrawnCommands(*record.Rasterizer, "a"), 3u) << c.BaseFont;
+    TFont stand;
+    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), stand);
+    const std::string family = stand.InstalledFace().FaceName();
+    EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
+    // A TrueType stand-in gives its advance widths, in thousandths of an em.
+    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get()))
+      EXPECT_NEAR(trueType->Parser().GetAdvanceWidth(trueType->Parser().IndexOfGlyphName("a")), c.WidthOfA, 1)
+          << c.BaseFont;
   }
 }
 

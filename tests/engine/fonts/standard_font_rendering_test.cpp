@@ -1,0 +1,144 @@
+// Standard fonts without program, drawn by pdfprobe render and by pdftoppm (both take installed stand-in
+// faces) and compared glyph ink against glyph ink. Two renderers never place every edge pixel alike, so the
+// measure forgives one pixel: the share of ink pixels of either picture with no ink within one pixel in the
+// other. The sans face drawn at the serif or monospace font's widths, which is what a wrong stand-in looks
+// like, serves as the yardstick the right face must beat clearly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/font_encodings.h"
+#include "tests/engine/images/outside_tools.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+constexpr int kDPI = 144;
+constexpr std::string_view kLine = "Quick jumps, fox glyph 0123 WAV";
+
+// Which pixels of a picture file are dark, read through ImageMagick; empty when the file cannot be read.
+struct TInk {
+  explicit TInk(const std::string& picture) {
+    const test::TCommandResult size = test::RunCommand("identify -format '%w %h' " + test::ShellQuote(picture));
+    if (size.Status != 0 || std::sscanf(size.Output.c_str(), "%d %d", &Width, &Height) != 2) return;
+    const std::string raw = picture + ".gray";
+    if (test::RunCommand("convert " + test::ShellQuote(picture) + " -colorspace Gray -depth 8 gray:" +
+                         test::ShellQuote(raw))
+            .Status != 0)
+      return;
+    const std::string gray = test::ReadFileBytes(raw);
+    if (Width <= 0 || Height <= 0 || gray.size() != static_cast<std::size_t>(Width) * Height) return;
+    Dark.resize(gray.size());
+    for (std::size_t i = 0; i < gray.size(); ++i) Dark[i] = static_cast<unsigned char>(gray[i]) < 128;
+  }
+
+  bool At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height && Dark[static_cast<std::size_t>(y) * Width + x];
+  }
+  bool Near(int x, int y) const {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (At(x + dx, y + dy)) return true;
+    return false;
+  }
+
+  int Width = 0;
+  int Height = 0;
+  std::vector<bool> Dark;
+};
+
+// The share of the ink of both pictures that finds no ink within one pixel in the other.
+double UnmatchedInk(const TInk& a, const TInk& b) {
+  std::int64_t ink = 0;
+  std::int64_t unmatched = 0;
+  for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}})
+    for (int y = 0; y < from->Height; ++y)
+      for (int x = 0; x < from->Width; ++x)
+        if (from->At(x, y)) {
+          ++ink;
+          if (!to->Near(x, y)) ++unmatched;
+        }
+  return ink == 0 ? 1 : static_cast<double>(unmatched) / static_cast<double>(ink);
+}
+
+// A page showing kLine in a font without program; widths, when given, are the /Widths of codes 32..126.
+std::vector<std::string> PageObjects(std::int32_t number, const std::string& baseFont, const std::string& widths) {
+  std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseFont + " /Encoding /WinAnsiEncoding";
+  if (!widths.empty()) font += " /FirstChar 32 /LastChar 126 /Widths [" + widths + "]";
+  const std::string content = "BT /F1 24 Tf 10 20 Td (" + std::string(kLine) + ") Tj ET";
+  return {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 60] /Resources << /Font << /F1 " +
+              std::to_string(number + 2) + " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>",
+          test::StreamBody("", content), font + " >>"};
+}
+
+// The standard font's widths of codes 32..126, as a /Widths array's items.
+std::string StandardWidths(std::int32_t standardFont) {
+  TCodeStrings names;
+  TCodeWidths widths{};
+  GetEncodingGlyphNames(kEncodingWinAnsi, names);
+  GetStandardWidths(standardFont, names, widths);
+  std::string items;
+  for (int code = 32; code <= 126; ++code) items += std::to_string(static_cast<int>(widths[static_cast<std::size_t>(code)])) + " ";
+  return items;
+}
+
+TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
+    GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+  // Pages: Times-Roman, Courier, Helvetica-Bold, then Helvetica at the widths of Times-Roman and of Courier.
+  const std::vector<std::pair<std::string, std::string>> fonts = {
+      {"Times-Roman", ""}, {"Courier", ""}, {"Helvetica-Bold", ""},
+      {"Helvetica", StandardWidths(9)}, {"Helvetica", StandardWidths(1)}};
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const auto& [baseFont, widths] : fonts) {
+    const auto number = static_cast<std::int32_t>(bodies.size()) + 1;
+    kids += std::to_string(number) + " 0 R ";
+    for (std::string& body : PageObjects(number, baseFont, widths)) bodies.push_back(std::move(body));
+  }
+  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(fonts.size()) + " >>";
+  test::TTempDir folder;
+  const std::string pdf = folder.File("fonts.pdf");
+  test::WriteFileBytes(pdf, test::BuildPdf(bodies));
+
+  std::vector<TInk> ours;
+  std::vector<TInk> theirs;
+  for (std::size_t page = 1; page <= fonts.size(); ++page) {
+    const std::string number = std::to_string(page);
+    const std::string mine = folder.File("ours" + number + ".png");
+    ASSERT_EQ(test::RunCommand(std::string(PVX_PDFPROBE) + " render " + test::ShellQuote(pdf) + " " + number + " " +
+                               test::ShellQuote(mine) + " --dpi " + std::to_string(kDPI))
+                  .Status,
+              0);
+    const std::string base = folder.File("theirs" + number);
+    ASSERT_EQ(test::RunCommand("pdftoppm -png -r " + std::to_string(kDPI) + " -f " + number + " -l " + number +
+                               " -singlefile " + test::ShellQuote(pdf) + " " + test::ShellQuote(base))
+                  .Status,
+              0);
+    ours.emplace_back(mine);
+    theirs.emplace_back(base + ".png");
+    ASSERT_FALSE(ours.back().Dark.empty()) << page;
+    ASSERT_FALSE(theirs.back().Dark.empty()) << page;
+  }
+  const double times = UnmatchedInk(ours[0], theirs[0]);
+  const double courier = UnmatchedInk(ours[1], theirs[1]);
+  const double helveticaBold = UnmatchedInk(ours[2], theirs[2]);
+  const double sansAsTimes = UnmatchedInk(ours[3], theirs[0]);
+  const double sansAsCourier = UnmatchedInk(ours[4], theirs[1]);
+  std::printf("unmatched ink: Times %.3f (sans %.3f), Courier %.3f (sans %.3f), Helvetica-Bold %.3f\n", times,
+              sansAsTimes, courier, sansAsCourier, helveticaBold);
+  // Measured: 0.018 (Liberation Serif against URW's Times), 0 (the same Courier face), 0.017; the sans
+  // face at the same widths leaves 0.2 and 0.37 unmatched.
+  EXPECT_LT(times, 0.05);
+  EXPECT_LT(courier, 0.05);
+  EXPECT_LT(helveticaBold, 0.05);
+  EXPECT_LT(times * 2, sansAsTimes);
+  EXPECT_LT(courier * 2, sansAsCourier);
+}
+
+}  // namespace
+}  // namespace pvx
