@@ -50,21 +50,21 @@ TEST_P(ParvixPageTextFiles, WordsInTheOrderPdftotextFinds) {
 }
 
 // The floors lie a little below the agreement measured when they were set; a page whose text came out
-// shuffled, cut short or empty falls far below them. The running text of mode 0 agrees less: it loses the
-// ligatures, the accented letters and the built-in-encoding dots that the layout modes keep.
+// shuffled, cut short or empty falls far below them. groff's letter-spaced strings in gs-manpage.pdf come
+// apart in places in every mode.
 const TPageTextCase kPageTextCases[] = {
     {"manual_layout", "tex-manual.pdf", 5, 7, u"", "", "", 0.95},
     {"manual_blocks", "tex-manual.pdf", 5, 8, u"", "", "-raw", 0.95},
-    {"objstm_running", "tex-objstm.pdf", 5, 0, u"", "", "-raw", 0.65},
+    {"objstm_running", "tex-objstm.pdf", 5, 0, u"", "", "-raw", 0.95},
     {"objstm_layout", "tex-objstm.pdf", 5, 7, u"", "", "", 0.95},
-    {"links_running", "tex-links.pdf", 3, 0, u"", "", "-raw", 0.85},
-    {"gs_manpage_running", "gs-manpage.pdf", 2, 0, u"", "", "-raw", 0.6},
+    {"links_running", "tex-links.pdf", 3, 0, u"", "", "-raw", 0.95},
+    {"gs_manpage_running", "gs-manpage.pdf", 2, 0, u"", "", "-raw", 0.85},
     {"gs_manpage_layout", "gs-manpage.pdf", 2, 7, u"", "", "", 0.85},
     {"truetype_layout", "rl-truetype.pdf", 1, 7, u"", "", "", 0.95},
-    {"truetype_running", "rl-truetype.pdf", 1, 0, u"", "", "-raw", 0.55},
-    {"rc4_128_running", "enc-rc4-128.pdf", 1, 0, u"user1", "rl-truetype.pdf", "-raw", 0.55},
+    {"truetype_running", "rl-truetype.pdf", 1, 0, u"", "", "-raw", 0.95},
+    {"rc4_128_running", "enc-rc4-128.pdf", 1, 0, u"user1", "rl-truetype.pdf", "-raw", 0.95},
     {"aes_256_owner_layout", "enc-aes-256.pdf", 1, 7, u"owner1", "rl-truetype.pdf", "", 0.95},
-    {"aes_256_empty_user", "enc-aes-256-nouser.pdf", 5, 0, u"", "tex-objstm.pdf", "-raw", 0.65},
+    {"aes_256_empty_user", "enc-aes-256-nouser.pdf", 5, 0, u"", "tex-objstm.pdf", "-raw", 0.95},
 };
 INSTANTIATE_TEST_SUITE_P(Files, ParvixPageTextFiles, testing::ValuesIn(kPageTextCases),
                          test::CaseName<TPageTextCase>);
