@@ -116,6 +116,10 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   RunLoop(run);
   TPDFDictionary* page = pdf_cast<TPDFDictionary>(owner);
   if (LastError.empty() && page) DrawAnnotations(page);
+  // The saves the run left open, its own start among them, are closed in the EPS output too, so that what
+  // follows the run is outside them there as in the content.
+  if (Kind == TPDFRenderKind::EPS)
+    for (std::size_t i = 0; i < run.States.size(); ++i) EPSCanvas->RestoreState();
 }
 
 std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference) const {
@@ -338,12 +342,17 @@ void TPDFRenderer::SaveGraphicsState() {
 
 void TPDFRenderer::RestoreGraphicsState(bool selectFont) {
   TRun& run = *fRun;
-  if (!run.States.empty()) {
+  const bool restored = !run.States.empty();
+  if (restored) {
     run.State = std::move(run.States.back());
     run.States.pop_back();
   }
-  if (Kind == TPDFRenderKind::EPS) EPSCanvas->RestoreState();
-  else if (run.Canvas) run.Canvas->RestoreClip(run.State.SavedClip);
+  // A Q without its q writes nothing: it would undo a save of the content around this run.
+  if (Kind == TPDFRenderKind::EPS) {
+    if (restored) EPSCanvas->RestoreState();
+  } else if (run.Canvas) {
+    run.Canvas->RestoreClip(run.State.SavedClip);
+  }
   Matrix = run.State.Matrix;
   if (selectFont) SelectStateFont();
 }

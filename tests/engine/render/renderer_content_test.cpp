@@ -215,20 +215,21 @@ TEST(RendererContent, EPSKindWritesTransformedPathsWithTheirColourAndStyle) {
   EXPECT_EQ(EPSBody(*page.Renderer.EPSCanvas),
             "q\nn\n10 10 m\n20 20 l\n0 setgray\n1 w\n0 J\n0 j\n10 M\ns\n"
             "n\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n"
-            "2 4 6 8 10 12 c\nn\n2 2 m\n2 2 0 0 4 4 c\nh\nh\nq\nf\nQ\n2 w\n0 J\n0 j\n10 M\ns\n");
+            "2 4 6 8 10 12 c\nn\n2 2 m\n2 2 0 0 4 4 c\nh\nh\nq\nf\nQ\n2 w\n0 J\n0 j\n10 M\ns\nQ\n");
 }
 
-// State, colours and clips on the EPS kind: the run's own start and each q write a save and Q a restore,
-// W* clips even-odd, a colour is written only when it changes and again after a restore has undone it.
+// State, colours and clips on the EPS kind: the run's own start and each q write a save, Q and the run's
+// end the matching restores, and a Q without its q nothing; W* clips even-odd; a colour is written only
+// when it changes and again after a restore has undone it.
 TEST(RendererContent, EPSKindWritesStateClipAndColours) {
   TRenderedDocument page{test::TPageParts(
-      "q 1 0 0 rg 0 0 50 50 re W* n 0 0 10 10 re f 0 0 10 10 re f Q 0 0 1 RG 3 J 2 j 0.5 M 0 0 m 5 5 l S")};
+      "q 1 0 0 rg 0 0 50 50 re W* n 0 0 10 10 re f 0 0 10 10 re f Q Q Q 0 0 1 RG 3 J 2 j 0.5 M 0 0 m 5 5 l S")};
   page.Render(1, 72, TPDFRenderKind::EPS);
   EXPECT_EQ(page.Renderer.LastError, "");
   EXPECT_EQ(EPSBody(*page.Renderer.EPSCanvas),
             "q\nq\nn\n0 0 m\n50 0 l\n50 50 l\n0 50 l\nh\nW*\n"
             "n\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\n1 0 0 setrgbcolor\nf\n"
-            "n\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\nf\nQ\n"
+            "n\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\nf\nQ\nQ\n"
             "n\n0 0 m\n5 5 l\n0 0 1 setrgbcolor\n1 w\n2 J\n2 j\n1 M\ns\n");
 }
 
