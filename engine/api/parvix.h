@@ -27,6 +27,7 @@ class TPDFFont;
 class TPDFIndRef;
 class TPDFObject;
 class TPDFPageTree;
+class TPrinter;
 
 // Last-error codes.
 enum : std::int32_t {
@@ -219,6 +220,16 @@ public:
   // The print-options code: bits 0-3 pageScaling, bit 4 autoRotateCenter == 1, bits 8-23 the registered
   // title's index plus 450. Titles stay registered for the life of this object.
   std::int32_t BuildPrintOptions(std::int32_t pageScaling, std::int32_t autoRotateCenter, const std::u16string& title);
+  // Printing the selected document (parvix_rendering.cpp) as one job; options as BuildPrintOptions makes them,
+  // its title chosen by bits 8-23 ("Parvix Library Document" when they name no registered title). Pages are
+  // clipped to the document and the selected page is kept; 1 or 0 as for rendering, the job ended however
+  // the call ends. An unknown printer gives 0 before any job starts.
+  std::int32_t PrintPages(const std::u16string& printerName, std::int32_t firstPage, std::int32_t lastPage,
+                          std::int32_t options);
+  // The same on a printer object already pointed at its printer.
+  std::int32_t PrintWithPrinter(TPrinter& printer, std::int32_t firstPage, std::int32_t lastPage, std::int32_t options);
+  // Whether the name is among the installed printers, compared case-insensitively.
+  bool IsPrinterKnown(const std::u16string& printerName);
 
 private:
   struct TFileList {

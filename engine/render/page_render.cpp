@@ -15,6 +15,7 @@
 #include "engine/images/jpeg_image.h"
 #include "engine/images/png_writer.h"
 #include "engine/images/tiff_writer.h"
+#include "engine/render/pvx_printer.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/metafile.h"
 
@@ -75,14 +76,18 @@ void TPDFRenderer::RenderPage() {
       Funnel->Clear();
       DPI = 72;
     }
-    // EPS output: the EPS writer's BeginDocument with the page box goes here, its EndDocument after the run.
+    const bool eps = Kind == TPDFRenderKind::EPS;
+    if (eps) EPSCanvas->BeginDocument(left, bottom, right, top);
     Painter = std::make_unique<TPDFPicasso>();
     BaseMatrix = Matrix;
-    struct TFreePainter {
-      std::unique_ptr<TPDFPicasso>& Painter;
-      ~TFreePainter() { Painter.reset(); }
-    } freePainter{Painter};
-    ExecuteContent(Painter.get(), PageDict, nullptr, {});
+    {
+      struct TFreePainter {
+        std::unique_ptr<TPDFPicasso>& Painter;
+        ~TFreePainter() { Painter.reset(); }
+      } freePainter{Painter};
+      ExecuteContent(Painter.get(), PageDict, nullptr, {});
+    }
+    if (eps) EPSCanvas->EndDocument();
     return;
   }
   TCanvas* canvas = nullptr;
@@ -269,7 +274,7 @@ struct TRenderRun {
       }
       case kFormatTIFF: SaveBitmapAsTIFF(bitmap, stream, Renderer.DPI); break;
       case kFormatBilevelTIFF: SaveBitmapAsBilevelTIFF(bitmap, stream, Renderer.DPI); break;
-      // EPS output: the EPS writer's SaveToStream goes here.
+      case kFormatEPS: Renderer.EPSCanvas->SaveToStream(stream); break;
       default: break;
     }
   }
@@ -314,6 +319,32 @@ std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int3
     stream.SetPosition(38);
     stream.Write(bytes, 4);
     stream.Write(bytes, 4);
+  }
+  return 1;
+}
+
+std::int32_t PrintPages(TPDFPageTree& tree, TPVXPrinter& printer, std::int32_t first, std::int32_t last,
+                        std::uint8_t options, const TGDIPlusSettings& settings) {
+  TPrinterCanvas* canvas = printer.Canvas();
+  if (!canvas) return 1;
+  TRenderRun run(kFormatBMP, canvas->Font.PixelsPerInch, settings, {});
+  TPDFRenderer& renderer = run.Renderer;
+  renderer.Kind = TPDFRenderKind::Printer;
+  const std::uint8_t scaling = options & 0x0F;
+  renderer.PrintScaling = scaling == 1 || scaling == 2 ? scaling : 0;
+  renderer.PrintAutoRotate = (options & 0x10) != 0;
+  for (std::int32_t n = first; n <= last; ++n) {
+    if (n > first) printer.NewPage();
+    const TDeviceContext* handle = printer.Handle();
+    renderer.PrinterCanvas = printer.Canvas();
+    renderer.PrinterPage = {printer.PageWidth(),
+                            printer.PageHeight(),
+                            GetDeviceCaps(handle, TDeviceCap::PhysicalWidth),
+                            GetDeviceCaps(handle, TDeviceCap::PhysicalHeight),
+                            GetDeviceCaps(handle, TDeviceCap::PhysicalOffsetX),
+                            GetDeviceCaps(handle, TDeviceCap::PhysicalOffsetY)};
+    renderer.PageDict = tree.GetPage(n);
+    renderer.RenderPage();
   }
   return 1;
 }

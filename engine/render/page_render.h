@@ -12,6 +12,7 @@
 namespace pvx {
 
 class TPDFPageTree;
+class TPVXPrinter;
 class TStream;
 
 // The output format codes of the engine interface.
@@ -48,5 +49,12 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates);
+
+// Prints pages first..last into the printer's open job, starting a new sheet before every page but the
+// first. options: bits 0-3 the scaling (1 fit to the printable area, 2 shrink only, else actual size), bit 4
+// turns pages that lie crosswise to the paper. Failures inside a page's content are not reported; without a
+// printer nothing is printed. Returns 1.
+std::int32_t PrintPages(TPDFPageTree& tree, TPVXPrinter& printer, std::int32_t first, std::int32_t last,
+                        std::uint8_t options, const TGDIPlusSettings& settings);
 
 }  // namespace pvx

@@ -1,5 +1,6 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <unordered_map>
@@ -56,6 +57,7 @@ double Distance(const TPDFPoint& p, const TPDFPoint& q) { return std::hypot(p.x 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection& fontCollection)
     : Bitmap(std::make_unique<TBitmap>()),
       Metafile(std::make_unique<TMetafile>()),
+      EPSCanvas(std::make_unique<TPDFEPSExport>()),
       FontCollection(&fontCollection),
       Funnel(std::make_unique<TPDFTextFunnel>()),
       ColorManager(std::make_unique<TPDFSimpleColorManager>()) {
@@ -114,6 +116,10 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   RunLoop(run);
   TPDFDictionary* page = pdf_cast<TPDFDictionary>(owner);
   if (LastError.empty() && page) DrawAnnotations(page);
+  // The saves the run left open, its own start among them, are closed in the EPS output too, so that what
+  // follows the run is outside them there as in the content.
+  if (Kind == TPDFRenderKind::EPS)
+    for (std::size_t i = 0; i < run.States.size(); ++i) EPSCanvas->RestoreState();
 }
 
 std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference) const {
@@ -329,19 +335,24 @@ void TPDFRenderer::Dispatch(std::string_view token) {
 void TPDFRenderer::SaveGraphicsState() {
   TRun& run = *fRun;
   if (run.States.size() >= kMaxSavedStates) return;
-  // EPS output: the EPS writer's SaveState goes here.
-  if (Kind != TPDFRenderKind::EPS && run.Canvas) run.State.SavedClip = run.Canvas->SaveClip();
+  if (Kind == TPDFRenderKind::EPS) EPSCanvas->SaveState();
+  else if (run.Canvas) run.State.SavedClip = run.Canvas->SaveClip();
   run.States.push_back(run.State);
 }
 
 void TPDFRenderer::RestoreGraphicsState(bool selectFont) {
   TRun& run = *fRun;
-  if (!run.States.empty()) {
+  const bool restored = !run.States.empty();
+  if (restored) {
     run.State = std::move(run.States.back());
     run.States.pop_back();
   }
-  // EPS output: the EPS writer's RestoreState goes here.
-  if (Kind != TPDFRenderKind::EPS && run.Canvas) run.Canvas->RestoreClip(run.State.SavedClip);
+  // A Q without its q writes nothing: it would undo a save of the content around this run.
+  if (Kind == TPDFRenderKind::EPS) {
+    if (restored) EPSCanvas->RestoreState();
+  } else if (run.Canvas) {
+    run.Canvas->RestoreClip(run.State.SavedClip);
+  }
   Matrix = run.State.Matrix;
   if (selectFont) SelectStateFont();
 }
@@ -358,7 +369,6 @@ TPDFMatrix TPDFRenderer::PopMatrix() {
 }
 
 void TPDFRenderer::ConcatMatrix() {
-  // EPS output keeps the matrix too: its paths arrive transformed, as on every generic canvas.
   Matrix = MultiplyMatrix(PopMatrix(), Matrix);
   fRun->State.Matrix = Matrix;
 }
@@ -366,7 +376,8 @@ void TPDFRenderer::ConcatMatrix() {
 // ---- Paths ----
 
 TPDFGenericCanvas* TPDFRenderer::PathTarget() const {
-  return Kind == TPDFRenderKind::EPS ? EPSCanvas : fRun->Canvas;
+  if (Kind == TPDFRenderKind::EPS) return EPSCanvas.get();
+  return fRun->Canvas;
 }
 
 TPDFPoint TPDFRenderer::PopPoint() {
@@ -455,14 +466,16 @@ void TPDFRenderer::DoPaint(bool stroke, bool fill, std::uint8_t fillRule, bool c
   run.PathOpen = false;
   TPDFGenericCanvas* target = PathTarget();
   if (!target) return;
-  if (Kind != TPDFRenderKind::EPS) {
-    if (stroke) ApplyStrokeState();
-    if (fill) ApplyFillState(fillRule);
+  if (Kind == TPDFRenderKind::EPS) {
+    if (close) target->ClosePath();
+    PaintEPSPath(stroke, fill, fillRule == 2);
+    return;
   }
-  // EPS output: the EPS writer's SetColor and even-odd Fill go here.
+  if (stroke) ApplyStrokeState();
+  if (fill) ApplyFillState(fillRule);
   if (close) target->ClosePath();
   if (!run.Painting) {
-    if (Kind != TPDFRenderKind::EPS) run.Canvas->EndPath();
+    run.Canvas->EndPath();
   } else if (stroke && fill) {
     target->FillStrokePath();
   } else if (stroke) {
@@ -478,8 +491,29 @@ void TPDFRenderer::DoEndPath() {
 }
 
 void TPDFRenderer::DoClip(std::uint8_t rule) {
-  // EPS output: the EPS writer's Clip goes here.
-  if (Kind != TPDFRenderKind::EPS && fRun->Canvas) fRun->Canvas->MarkClip(rule);
+  if (Kind == TPDFRenderKind::EPS) EPSCanvas->Clip(rule == 2);
+  else if (fRun->Canvas) fRun->Canvas->MarkClip(rule);
+}
+
+void TPDFRenderer::PaintEPSPath(bool stroke, bool fill, bool evenOdd) {
+  const TRun& run = *fRun;
+  const TPDFGraphicsState& state = run.State;
+  TPDFEPSExport& eps = *EPSCanvas;
+  if (fill) {
+    // PostScript's fill consumes the path: with a stroke to follow, it runs on a saved copy.
+    if (stroke) eps.SaveState();
+    eps.SetColor(state.FillColorText);
+    if (run.Painting) eps.Fill(evenOdd);
+    if (stroke) eps.RestoreState();
+  }
+  if (!stroke) return;
+  eps.SetColor(state.StrokeColorText);
+  // The path's coordinates are transformed, so its width must be too.
+  eps.SetLineWidth(Distance(TransformPoint({0, 0}), TransformPoint({0, state.LineWidth})));
+  eps.SetLineCap(static_cast<std::uint8_t>(std::clamp(state.LineCap, 0, 2)));
+  eps.SetLineJoin(static_cast<std::uint8_t>(std::clamp(state.LineJoin, 0, 2)));
+  eps.SetMiterLimit(std::max(state.MiterLimit, 1.0));
+  if (run.Painting) eps.Stroke();
 }
 
 void TPDFRenderer::ClipToRectangle(double x1, double y1, double x2, double y2) {
@@ -495,8 +529,9 @@ void TPDFRenderer::ClipToRectangle(double x1, double y1, double x2, double y2) {
       first = false;
     }
     target->ClosePath();
-    // EPS output: the EPS writer's Clip goes here.
-    if (Kind != TPDFRenderKind::EPS) {
+    if (Kind == TPDFRenderKind::EPS) {
+      EPSCanvas->Clip(false);
+    } else {
       run.Canvas->MarkClip(2);
       run.Canvas->EndPath();
     }

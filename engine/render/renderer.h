@@ -19,6 +19,7 @@
 #include "engine/images/color_manager.h"
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/picasso.h"
+#include "engine/render/eps_export.h"
 
 namespace pvx {
 
@@ -147,9 +148,10 @@ public:
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TMetafile> Metafile;
-  // The EPS writer of kind 3, not owned: paths and glyphs reach it in user space through the generic canvas
-  // operations. EPS-only operations (state, colour, clip, images, document frame) are plugged in with it.
-  TPDFGenericCanvas* EPSCanvas = nullptr;
+  // The EPS writer of kind 3. Paths and glyphs reach it through the generic canvas operations, transformed
+  // by Matrix, which starts at the identity: cm, form matrices and glyph placement therefore all reach it
+  // without a PostScript concat, and line widths are written transformed in the same way.
+  std::unique_ptr<TPDFEPSExport> EPSCanvas;
   double DPI = 72;
   TPDFDictionary* PageDict = nullptr;
   TPDFRenderKind Kind = TPDFRenderKind::Bitmap;
@@ -259,6 +261,10 @@ private:
   void DoLineWidth();
   void DoDash();
   void ApplyStrokeState();
+  // Kind 3: colour, fill and stroke of the path built on the EPS writer.
+  void PaintEPSPath(bool stroke, bool fill, bool evenOdd);
+  // Kind 3: the image drawn into the unit square of Matrix.
+  void DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key);
   void ApplyFillState(std::uint8_t fillRule);
   // Places a pattern: its own Matrix, then the pattern space of the run.
   void SetPatternMatrix(const TPVXPattern& pattern);

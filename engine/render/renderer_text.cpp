@@ -225,11 +225,7 @@ void TPDFRenderer::PaintTextPath() {
   const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
   const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
   if (Kind == TPDFRenderKind::EPS) {
-    // EPS output: the EPS writer's SetColor goes here.
-    if (!EPSCanvas) return;
-    if (fill && stroke) EPSCanvas->FillStrokePath();
-    else if (fill) EPSCanvas->FillPath();
-    else if (stroke) EPSCanvas->StrokePath();
+    PaintEPSPath(stroke, fill, false);
     return;
   }
   TPDFPicasso& canvas = *run.Canvas;

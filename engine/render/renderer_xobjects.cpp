@@ -26,7 +26,6 @@ std::string NameText(TPDFObject* object) {
 
 void TPDFRenderer::DoXObjectOperator() {
   const std::string_view name = PopOperand();
-  // EPS output: the EPS writer's SaveState and RestoreState go around this.
   SaveGraphicsState();
   DoXObject(name);
   RestoreGraphicsState(true);
@@ -108,9 +107,24 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
       uncached = std::move(loaded);
     }
   }
-  // EPS output: the EPS writer's DrawImage with the decoder's bitmaps goes here, keyed by the reference's
-  // text with its blanks as dots ("12.0.R").
-  if (Kind != TPDFRenderKind::EPS && run.Canvas) decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
+  if (Kind == TPDFRenderKind::EPS) {
+    // A stream without a reference is named by its address, which no other image of the page shares.
+    const std::string key = reference ? std::to_string(reference->ObjectNumber()) + "." +
+                                            std::to_string(reference->Generation()) + ".R"
+                                      : "Direct" + std::to_string(reinterpret_cast<std::uintptr_t>(stream));
+    DrawEPSImage(*decoder, key);
+  } else if (run.Canvas) {
+    decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
+  }
+}
+
+void TPDFRenderer::DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key) {
+  const TBitmap* image = decoder.WorkBitmap();
+  if (!image || image->Empty()) return;
+  EPSCanvas->SaveState();
+  EPSCanvas->ConcatMatrix(Matrix);
+  EPSCanvas->DrawImage(*image, decoder.MaskBitmap(), decoder.MaskKind() == kImageMaskStencil, key);
+  EPSCanvas->RestoreState();
 }
 
 void TPDFRenderer::TrimImageCache() {
@@ -141,8 +155,10 @@ void TPDFRenderer::DoInlineImage() {
   decoder.OnLookup = OnLookup;
   decoder.KeepBitmaps = Kind == TPDFRenderKind::EPS;
   decoder.LoadInlineImage(image, run.Resources ? run.Resources->Structure() : Structure);
-  // EPS output: the EPS writer's DrawImage with the key "Inline" and the position goes here.
-  if (Kind == TPDFRenderKind::EPS) return;
+  if (Kind == TPDFRenderKind::EPS) {
+    DrawEPSImage(decoder, "Inline" + std::to_string(run.Position));
+    return;
+  }
   run.Canvas->SetMatrix(Matrix);
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }

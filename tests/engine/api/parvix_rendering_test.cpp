@@ -78,6 +78,7 @@ const TFormatCase kFormatCases[] = {
     {"emf", kFormatEMF, ".emf", "", "Windows Enhanced Metafile"},
     {"emf_plus", kFormatEMFPlus, ".emf", "", "Windows Enhanced Metafile"},
     {"html", kFormatHTML, ".html", "", "HTML document"},
+    {"eps", kFormatEPS, ".eps", "", "type EPS"},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, ParvixRenderFormats, testing::ValuesIn(kFormatCases), test::CaseName<TFormatCase>);
 

@@ -192,42 +192,45 @@ TEST(RendererContent, RandomContentNeverBreaksTheRenderer) {
 namespace pvx {
 namespace {
 
-// Records the generic canvas calls it receives, one text line each.
-class TRecordingCanvas : public TPDFGenericCanvas {
-public:
-  void BeginPath() override { Calls += "n\n"; }
-  void MoveTo(double x, double y) override { Calls += Point(x, y) + "m\n"; }
-  void LineTo(double x, double y) override { Calls += Point(x, y) + "l\n"; }
-  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
-    Calls += Point(x1, y1) + Point(x2, y2) + Point(x3, y3) + "c\n";
+// The EPS body after the prolog, one line each, without the closing comment.
+std::string EPSBody(const TPDFEPSExport& eps) {
+  std::string body;
+  bool inBody = false;
+  for (std::int32_t i = 0; i < eps.Lines().Count(); ++i) {
+    const std::string& line = eps.Lines().Get(i);
+    if (line == "%%EOF") break;
+    if (inBody) body += line + "\n";
+    if (line == "%%ParvixLibrary-End") inBody = true;
   }
-  void QuadCurveTo(double xc, double yc, double x, double y) override { Calls += Point(xc, yc) + Point(x, y) + "q\n"; }
-  void ClosePath() override { Calls += "h\n"; }
-  void StrokePath() override { Calls += "S\n"; }
-  void FillPath() override { Calls += "f\n"; }
-  void FillStrokePath() override { Calls += "B\n"; }
-  void DrawGraphic(TPDFGraphic*, double, double, double, double, double, double) override { Calls += "image\n"; }
+  return body;
+}
 
-  std::string Calls;
-
-private:
-  static std::string Point(double x, double y) {
-    return std::to_string(static_cast<int>(std::lround(x))) + " " + std::to_string(static_cast<int>(std::lround(y))) + " ";
-  }
-};
-
-// The EPS kind draws its paths on the EPS canvas in the page's user space, transformed by cm only. The v
-// there finds only two operands: its missing control point reads (0, 0).
-TEST(RendererContent, EPSKindDrawsOnTheGenericCanvasInUserSpace) {
+// The EPS kind writes its paths transformed by cm, so the line width of a stroke is transformed too; a path
+// both filled and stroked fills a saved copy, since PostScript's fill consumes the path. The v there finds
+// only two operands: its missing control point reads (0, 0).
+TEST(RendererContent, EPSKindWritesTransformedPathsWithTheirColourAndStyle) {
   TRenderedDocument page{test::TPageParts("10 10 m 20 20 l S 2 0 0 2 0 0 cm 5 5 10 10 re f 1 2 3 4 5 6 c 1 1 m 2 2 v h b")};
-  TRecordingCanvas canvas;
-  page.Renderer.EPSCanvas = &canvas;
   page.Render(1, 72, TPDFRenderKind::EPS);
   EXPECT_EQ(page.Renderer.LastError, "");
-  EXPECT_EQ(canvas.Calls,
-            "n\n10 10 m\n20 20 l\nS\n"
+  EXPECT_EQ(EPSBody(*page.Renderer.EPSCanvas),
+            "q\nn\n10 10 m\n20 20 l\n0 setgray\n1 w\n0 J\n0 j\n10 M\ns\n"
             "n\n10 10 m\n30 10 l\n30 30 l\n10 30 l\nh\nf\n"
-            "2 4 6 8 10 12 c\nn\n2 2 m\n2 2 0 0 4 4 c\nh\nh\nB\n");
+            "2 4 6 8 10 12 c\nn\n2 2 m\n2 2 0 0 4 4 c\nh\nh\nq\nf\nQ\n2 w\n0 J\n0 j\n10 M\ns\nQ\n");
+}
+
+// State, colours and clips on the EPS kind: the run's own start and each q write a save, Q and the run's
+// end the matching restores, and a Q without its q nothing; W* clips even-odd; a colour is written only
+// when it changes and again after a restore has undone it.
+TEST(RendererContent, EPSKindWritesStateClipAndColours) {
+  TRenderedDocument page{test::TPageParts(
+      "q 1 0 0 rg 0 0 50 50 re W* n 0 0 10 10 re f 0 0 10 10 re f Q Q Q 0 0 1 RG 3 J 2 j 0.5 M 0 0 m 5 5 l S")};
+  page.Render(1, 72, TPDFRenderKind::EPS);
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(EPSBody(*page.Renderer.EPSCanvas),
+            "q\nq\nn\n0 0 m\n50 0 l\n50 50 l\n0 50 l\nh\nW*\n"
+            "n\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\n1 0 0 setrgbcolor\nf\n"
+            "n\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\nf\nQ\nQ\n"
+            "n\n0 0 m\n5 5 l\n0 0 1 setrgbcolor\n1 w\n2 J\n2 j\n1 M\ns\n");
 }
 
 }  // namespace
