@@ -133,9 +133,10 @@ void TFormMain::CreateRibbon() {
   AddButton(help, "&Tour", [this] { dxBarButtonTourClick(); });
   AddButton(help, "Homepage", [this] { dxBarLargeButtonHomepageClick(); });
 
+  const TConversionGroups conversion = CreateConversionGroups();
   fRibbon->AddTab("PDF Preview", {preview, zoom, page});
-  fRibbon->AddTab("PDF to Image", {preview, page});
-  fRibbon->AddTab("PDF to TXT", {preview, page});
+  fRibbon->AddTab("PDF to Image", {preview, page, conversion.SetPage, conversion.ImageSettings, conversion.PDFtoImage});
+  fRibbon->AddTab("PDF to TXT", {preview, page, conversion.SetPage, conversion.TXTSettings, conversion.PDFtoTXT});
   fRibbon->AddTab("PDF Merge", {});
   fRibbon->AddTab("PDF Split", {preview, page});
   fRibbon->AddTab("Scan to PDF / JPG to PDF", {});
@@ -237,6 +238,8 @@ void TFormMain::dxBarLargeButtonLoadClick() {
     return;
   }
   FCurrentPage = 1;
+  FFromPage = 1;
+  FToPage = FPDF->PageCount();
   FZoom = dxBarComboZoom->currentText().chopped(1).toInt();
   RenderPage(FZoom);
   ieDisplay->ShowScrollBars(true);
@@ -262,6 +265,7 @@ void TFormMain::RefillPageCombos() {
   dxBarComboPage->clear();
   for (std::int32_t page = 1; page <= FPDF->PageCount(); ++page) dxBarComboPage->addItem(QString::number(page));
   dxBarComboPage->setCurrentIndex(dxBarComboPage->findText(QString::number(FCurrentPage)));
+  RefillRangeCombos(FPDF->PageCount());
   FUpdatingPageCombos = false;
 }
 
@@ -281,6 +285,7 @@ void TFormMain::dxBarLargeButtonCloseClick() {
   dxBarComboPage->clear();
   dxBarComboPage->addItem("0");
   dxBarComboPage->setCurrentIndex(0);
+  RefillRangeCombos(0);
 }
 
 void TFormMain::dxBarComboZoomChange() {

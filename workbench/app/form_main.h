@@ -3,17 +3,20 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "workbench/app/workbench_dialogs.h"
+#include "workbench/pages/conversion_pages.h"
 #include "workbench/pages/password_commands.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QToolBar;
 
 namespace pvx {
 
@@ -99,6 +102,24 @@ public:
   std::int32_t Zoom() const { return FZoom; }
   bool HasOCR() const { return FOCR != nullptr; }
 
+  // The page range and the conversion pages (form_main_conversion.cpp).
+  void dxBarComboFrompageChange(const QComboBox& combo);
+  void dxBarComboToChange(const QComboBox& combo);
+  void dxBarLargeButtonSetAsFromClick();
+  void dxBarLargeButtonSetAsEndClick();
+  void dxBarLargeButtonAllPagesClick();
+  void dxBarLargeButtonPDFtoImageClick();
+  void dxBarLargeButtonPDFtoTXTClick();
+  std::int32_t FromPage() const { return FFromPage; }
+  std::int32_t ToPage() const { return FToPage; }
+  // The From and To combos of the Image Settings (0) and TXT Settings (1) groups, which show the same range.
+  QComboBox& FromCombo(int group) { return *dxBarComboFrompage[group]; }
+  QComboBox& ToCombo(int group) { return *dxBarComboTo[group]; }
+  QComboBox& FormatCombo() { return *dxBarComboOutputFormat; }
+  QComboBox& DPICombo() { return *dxBarComboDPI; }
+  // The folder picker of the conversion commands; tests replace it.
+  TFolderChooser ChooseConversionFolder = DesktopFolderChooser();
+
 protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +134,20 @@ private:
   TPasswordFileDialogs PasswordFileDialogs();
   std::optional<std::u16string> RunSaveDialog(const std::u16string& proposedName);
 
+  struct TConversionGroups {
+    QToolBar* SetPage;
+    QToolBar* ImageSettings;
+    QToolBar* PDFtoImage;
+    QToolBar* TXTSettings;
+    QToolBar* PDFtoTXT;
+  };
+  TConversionGroups CreateConversionGroups();
+  // Fills the From and To combos with the pages, or with the single item "0" without a document.
+  void RefillRangeCombos(std::int32_t pageCount);
+  void SelectRange();
+  TConversionSettings ConversionSettings() const;
+  TPageContext ConversionContext();
+
   std::string fProgramFolder;
   TWorkbenchDialogs fDialogs;
   bool fTerminated = false;
@@ -122,12 +157,18 @@ private:
   QLabel* dxStatusBarPanel = nullptr;
   QComboBox* dxBarComboZoom = nullptr;
   QComboBox* dxBarComboPage = nullptr;
+  std::array<QComboBox*, 2> dxBarComboFrompage{};
+  std::array<QComboBox*, 2> dxBarComboTo{};
+  QComboBox* dxBarComboOutputFormat = nullptr;
+  QComboBox* dxBarComboDPI = nullptr;
 
   bool FUpdatingPageCombos = false;
   bool FShowSecurityTab = false;
   QString FFileName;
   std::int32_t FCurrentPage = 0;
   std::int32_t FZoom = 100;
+  std::int32_t FFromPage = 0;
+  std::int32_t FToPage = 0;
   std::unique_ptr<TParvix> FPDF;
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;

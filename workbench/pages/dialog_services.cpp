@@ -9,15 +9,6 @@ namespace pvx {
 
 namespace {
 
-QMessageBox::Icon BoxIcon(TMessageIcon icon) {
-  switch (icon) {
-    case TMessageIcon::Information: return QMessageBox::Information;
-    case TMessageIcon::Warning: return QMessageBox::Warning;
-    case TMessageIcon::Error: return QMessageBox::Critical;
-  }
-  return QMessageBox::NoIcon;
-}
-
 // "Description|*.a;*.b|..." as Qt's "Description (*.a *.b);;...". Qt reads the patterns from the last
 // parenthesised group, so a description that already names its patterns stays as it is shown.
 QString QtFilter(const std::u16string& filter) {
@@ -39,6 +30,15 @@ std::optional<std::u16string> RunQtFileDialog(QWidget* owner, const TFileDialogR
 }
 
 }  // namespace
+
+QMessageBox::Icon BoxIcon(TMessageIcon icon) {
+  switch (icon) {
+    case TMessageIcon::Information: return QMessageBox::Information;
+    case TMessageIcon::Warning: return QMessageBox::Warning;
+    case TMessageIcon::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
 
 TPageContext DefaultPageContext(QWidget* owner, const std::u16string& applicationTitle) {
   TPageContext context;

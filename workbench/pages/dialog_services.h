@@ -3,6 +3,7 @@
 // tests drive the dialogs without a user and never block.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -42,6 +43,9 @@ struct TPageContext {
   TRunModalFunction RunModal;
   TFileDialogFunction FileDialog;
 };
+
+// The message box icon of a message.
+QMessageBox::Icon BoxIcon(TMessageIcon icon);
 
 // A context whose messages are message boxes captioned with the application title, whose dialogs run with
 // exec() and whose file dialogs are Qt's.

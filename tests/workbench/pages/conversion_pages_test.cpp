@@ -1,0 +1,173 @@
+#include "workbench/pages/conversion_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "engine/api/parvix.h"
+#include "tests/workbench/pages/page_test_support.h"
+
+namespace pvx::test {
+namespace {
+
+constexpr const char* kChooseTitle = "Please select a folder";
+
+// The words made of ASCII only: the engine and the oracle may spell the others differently.
+std::vector<std::string> AsciiWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;)
+    if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      words.push_back(word);
+  return words;
+}
+
+// A copy of a test file under a name with two dots, loaded into an engine object, and a folder to convert into.
+class ConversionPagesTest : public ::testing::Test {
+protected:
+  void Open(const std::string& testFile, const std::u16string& password = u"") {
+    Document = Temp.File("a.b.pdf");
+    std::filesystem::copy_file(TestDataPath("pdf/" + testFile), Document);
+    ASSERT_EQ(PDF.LoadFromFile(Wide(Document), password), 1);
+  }
+
+  // A picker that answers folder and records the titles it was shown with.
+  TFolderChooser Choose(std::optional<std::string> folder) {
+    return [this, folder](QWidget*, const std::string& title) {
+      ChooseTitles.push_back(title);
+      return folder;
+    };
+  }
+
+  TTempDir Temp;
+  TTestPageContext Page;
+  TParvix PDF;
+  std::string Document;
+  std::vector<std::string> ChooseTitles;
+};
+
+TEST(ImageFormatExtTest, EveryFormatCodeHasItsExtension) {
+  const std::u16string expected[] = {u".bmp", u".jpg", u".wmf", u".emf", u".eps",  u".png",
+                                     u".gif", u".tif", u".emf", u".html", u".tif"};
+  for (std::int32_t format = 0; format < 11; ++format) EXPECT_EQ(ImageFormatExt(format), expected[format]) << format;
+  EXPECT_EQ(ImageFormatExt(-1), u"");
+  EXPECT_EQ(ImageFormatExt(11), u"");
+}
+
+TEST(ExtractedFolderTest, NamedAfterTheDocumentLessItsLastExtension) {
+  EXPECT_EQ(ExtractedFolder("/out", u"/docs/a.b.pdf", "_Extracted_Images"), "/out/a.b_Extracted_Images/");
+  EXPECT_EQ(ExtractedFolder("/out/", u"/docs/report", "_Extracted_TXT"), "/out/report_Extracted_TXT/");
+}
+
+TEST_F(ConversionPagesTest, RendersTheRangeInEachFormatUnderThePageNames) {
+  struct TCase {
+    std::int32_t Format;
+    const char* Extension;
+    const char* IdentifiedAs;
+  };
+  const TCase cases[] = {{5, ".png", "PNG"}, {1, ".jpg", "JPEG"}, {0, ".bmp", "BMP"}, {7, ".tif", "TIFF"}};
+  Open("gs-manpage.pdf");
+  const std::string folder = Temp.Path() + "/out/images";
+  const std::string imageFolder = folder + "/a.b_Extracted_Images/";
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Extension);
+    Page.Messages.clear();
+    // A reversed range: the engine renders pages 2 to 3.
+    ConvertPDFToImage(Page.Context(), Choose(folder), &PDF, Wide(Document), {3, 2, item.Format, 50});
+    const std::vector<TRecordedMessage> expected = {
+        {Wide(imageFolder), TMessageIcon::Information},
+        {u"The pages were rendered successfully.", TMessageIcon::Information}};
+    EXPECT_EQ(Page.Messages, expected);
+    for (int page = 1; page <= 4; ++page) {
+      const std::string file = imageFolder + "page" + std::to_string(page) + "output" + item.Extension;
+      ASSERT_EQ(std::filesystem::exists(file), page == 2 || page == 3) << file;
+      if (page != 2 && page != 3) continue;
+      const TCommandResult identify = RunCommand("identify -format '%m %w %h' " + ShellQuote(file));
+      ASSERT_EQ(identify.Status, 0) << file;
+      std::istringstream fields(identify.Output);
+      std::string kind;
+      int width = 0, height = 0;
+      fields >> kind >> width >> height;
+      EXPECT_EQ(kind.substr(0, std::string(item.IdentifiedAs).size()), item.IdentifiedAs);  // "BMP3" is a BMP
+      // A4 at 50 DPI: 413.2 x 584.7 pixels.
+      EXPECT_NEAR(width, 413, 1);
+      EXPECT_NEAR(height, 585, 1);
+    }
+  }
+  EXPECT_EQ(ChooseTitles, std::vector<std::string>(std::size(cases), kChooseTitle));
+}
+
+TEST_F(ConversionPagesTest, WritesTheRangeTextAsUtf8WithAClosingLineBreak) {
+  Open("rl-truetype.pdf");
+  const std::string textFile = Temp.Path() + "/a.b_Extracted_TXT/pageoutput.txt";
+  std::filesystem::create_directories(Temp.Path() + "/a.b_Extracted_TXT");
+  WriteFileBytes(textFile, std::string(100000, 'x'));
+  ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {3, 2, 1, 96});
+  const std::vector<TRecordedMessage> expected = {
+      {u"The pages were extracted successfully.", TMessageIcon::Information}};
+  EXPECT_EQ(Page.Messages, expected);
+  EXPECT_EQ(ChooseTitles, std::vector<std::string>{kChooseTitle});
+  const std::string written = ReadFileBytes(textFile);
+  ASSERT_GE(written.size(), 3u);
+  EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  const TCommandResult oracle = RunCommand("pdftotext -f 2 -l 3 " + ShellQuote(Document) + " -");
+  ASSERT_EQ(oracle.Status, 0);
+  EXPECT_EQ(AsciiWords(oracle.Output).size(), 16u);
+  EXPECT_EQ(AsciiWords(written), AsciiWords(oracle.Output));
+  EXPECT_TRUE(QString::fromUtf8(written).toUtf8() == QByteArray::fromStdString(written));
+}
+
+TEST_F(ConversionPagesTest, TextRefusedForWantOfThePasswordStillWritesTheLineBreak) {
+  Open("enc-aes-128.pdf", u"user1");
+  ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {1, 3, 1, 96});
+  const std::vector<TRecordedMessage> expected = {
+      {u"The pages were not extracted successfully.", TMessageIcon::Information}};
+  EXPECT_EQ(Page.Messages, expected);
+  EXPECT_EQ(ReadFileBytes(Temp.Path() + "/a.b_Extracted_TXT/pageoutput.txt"), "\r\n");
+}
+
+TEST_F(ConversionPagesTest, RangeOutsideTheDocumentExtractsNothing) {
+  Open("gs-manpage.pdf");
+  ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {2000000000, 5, 1, 96});
+  const std::vector<TRecordedMessage> expected = {
+      {u"The pages were not extracted successfully.", TMessageIcon::Information}};
+  EXPECT_EQ(Page.Messages, expected);
+  EXPECT_EQ(ReadFileBytes(Temp.Path() + "/a.b_Extracted_TXT/pageoutput.txt"), "\r\n");
+}
+
+TEST_F(ConversionPagesTest, NothingHappensWithoutADocumentOrAFolder) {
+  Open("gs-manpage.pdf");
+  ConvertPDFToImage(Page.Context(), Choose(Temp.Path()), nullptr, Wide(Document), {1, 1, 5, 50});
+  ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), nullptr, Wide(Document), {1, 1, 5, 50});
+  EXPECT_TRUE(ChooseTitles.empty());
+  ConvertPDFToImage(Page.Context(), Choose(std::nullopt), &PDF, Wide(Document), {1, 1, 5, 50});
+  ConvertPDFToTXT(Page.Context(), Choose(std::nullopt), &PDF, Wide(Document), {1, 1, 5, 50});
+  EXPECT_EQ(ChooseTitles.size(), 2u);
+  EXPECT_TRUE(Page.Messages.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Temp.Path()), {}), 1);
+}
+
+TEST_F(ConversionPagesTest, AFolderThatCannotBeMadeFailsWithAMessage) {
+  Open("gs-manpage.pdf");
+  // A file where the folder would go: nothing can be created under it.
+  const std::string blocked = Temp.File("blocked");
+  WriteFileBytes(blocked, "x");
+  ConvertPDFToImage(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
+  const std::vector<TRecordedMessage> image = {
+      {Wide(blocked + "/a.b_Extracted_Images/"), TMessageIcon::Information},
+      {u"The pages were not rendered successfully.", TMessageIcon::Information}};
+  EXPECT_EQ(Page.Messages, image);
+  Page.Messages.clear();
+  ConvertPDFToTXT(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
+  const std::vector<TRecordedMessage> text = {
+      {Wide("Cannot create file \"" + blocked + "/a.b_Extracted_TXT/pageoutput.txt\"."), TMessageIcon::Error}};
+  EXPECT_EQ(Page.Messages, text);
+}
+
+}  // namespace
+}  // namespace pvx::test

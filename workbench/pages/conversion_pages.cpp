@@ -1,0 +1,111 @@
+#include "workbench/pages/conversion_pages.h"
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "engine/api/parvix.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx {
+
+namespace {
+
+const char16_t* const kImageFormatExts[] = {u".bmp", u".jpg", u".wmf", u".emf", u".eps",  u".png",
+                                            u".gif", u".tif", u".emf", u".html", u".tif"};
+
+constexpr std::int32_t kRunningText = 0;
+
+// Ends EndBusy however the command ends.
+class TBusy {
+public:
+  TBusy() { BeginBusy(); }
+  ~TBusy() { EndBusy(); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+std::optional<std::string> ChooseFolder(const TPageContext& context, const TFolderChooser& chooseFolder) {
+  return chooseFolder(context.Owner, "Please select a folder");
+}
+
+// A folder that cannot be made is not reported here: the write into it fails and says so.
+void ForceFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+}
+
+}  // namespace
+
+TFolderChooser DesktopFolderChooser() {
+  return [](QWidget* owner, const std::string& title) -> std::optional<std::string> {
+    std::string folder;
+    if (!BrowseForFolder(owner, folder, title, "")) return std::nullopt;
+    return folder;
+  };
+}
+
+std::u16string ImageFormatExt(std::int32_t format) {
+  if (format < 0 || format >= static_cast<std::int32_t>(std::size(kImageFormatExts))) return u"";
+  return kImageFormatExts[format];
+}
+
+std::string ExtractedFolder(const std::string& chosenFolder, const std::u16string& documentFileName,
+                            const std::string& suffix) {
+  const std::string file = ToQString(documentFileName).toStdString();
+  const std::string stem = RemoveFileExt(file.substr(file.find_last_of('/') + 1));
+  return AddTrailingBackslash(AddTrailingBackslash(chosenFolder) + stem + suffix);
+}
+
+void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
+                       const std::u16string& documentFileName, const TConversionSettings& settings) {
+  if (!pdf) return;
+  const std::optional<std::string> chosen = ChooseFolder(context, chooseFolder);
+  if (!chosen) return;
+  const TBusy busy;
+  const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_Images");
+  ForceFolder(folder);
+  context.Message(FromQString(QString::fromStdString(folder)), TMessageIcon::Information);
+  const std::u16string pattern =
+      FromQString(QString::fromStdString(folder + "page%poutput")) + ImageFormatExt(settings.Format);
+  // The engine puts a reversed range in order itself.
+  const bool rendered =
+      pdf->RenderPagesToFiles(settings.DPI, settings.FromPage, settings.ToPage, settings.Format, pattern) != 0;
+  context.Message(rendered ? u"The pages were rendered successfully." : u"The pages were not rendered successfully.",
+                  TMessageIcon::Information);
+}
+
+void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
+                     const std::u16string& documentFileName, const TConversionSettings& settings) {
+  if (!pdf) return;
+  const std::optional<std::string> chosen = ChooseFolder(context, chooseFolder);
+  if (!chosen) return;
+  const TBusy busy;
+  std::int32_t first = settings.FromPage;
+  std::int32_t last = settings.ToPage;
+  if (last < first) std::swap(first, last);
+  // Pages outside the document have no text; the range read is bounded by the document.
+  first = std::max(first, 1);
+  last = std::min(last, pdf->PageCount());
+  std::u16string text;
+  for (std::int32_t page = first; page <= last; ++page)
+    text += pdf->GetFilePageText(documentFileName, u"", page, kRunningText);
+
+  const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
+  ForceFolder(folder);
+  const QString fileName = QString::fromStdString(folder + "pageoutput.txt");
+  QFile file(fileName);
+  const QByteArray bytes = ToQString(text).toUtf8() + "\r\n";
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    context.Message(FromQString(QStringLiteral("Cannot create file \"%1\".").arg(fileName)), TMessageIcon::Error);
+    return;
+  }
+  file.close();
+  context.Message(text.empty() ? u"The pages were not extracted successfully." : u"The pages were extracted successfully.",
+                  TMessageIcon::Information);
+}
+
+}  // namespace pvx
