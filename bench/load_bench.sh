@@ -4,10 +4,6 @@
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
-probe=${PROBE:-build/bench/tools/pdfprobe/pdfprobe}
-data=${TESTDATA:-../shared/testdata/pdf}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 make_1000_pages "$data" "$work/pages-1000.pdf"
 

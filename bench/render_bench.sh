@@ -4,10 +4,6 @@
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
-probe=${PROBE:-build/bench/tools/pdfprobe/pdfprobe}
-data=${TESTDATA:-../shared/testdata/pdf}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 printf '%-22s %5s %10s %12s %8s\n' file page ours_ms pdftoppm_ms ratio
 for item in tex-manual.pdf:5 tex-form.pdf:3 gs-manpage.pdf:1 rl-truetype.pdf:1 img-dct.pdf:1 img-alpha.pdf:1; do

@@ -1,6 +1,13 @@
 #!/bin/sh
 # Shared helpers of the benchmark scripts: median wall time of a command over several runs.
 # Usage: . bench/timed.sh; median_ms RUNS command args...
+# Sourcing also sets what every timing script works with: the probe program ($probe), the shared test files
+# ($data) and a scratch folder ($work) that goes when the script ends.
+probe=${PROBE:-build/bench/tools/pdfprobe/pdfprobe}
+data=${TESTDATA:-../shared/testdata/pdf}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 median_ms() {
   runs=$1
   shift

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "platform/os/file_stream.h"
+#include "platform/os/ini_text.h"
 
 namespace pvx {
 
@@ -19,43 +19,12 @@ constexpr std::int64_t kMaxFileSize = 16 * 1024 * 1024;
 
 constexpr std::size_t kNone = std::string::npos;
 
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
-// The name of a "[Section]" line.
-std::optional<std::string_view> SectionOf(std::string_view line) {
-  line = Trim(line);
-  if (line.empty() || line.front() != '[') return std::nullopt;
-  const std::size_t close = line.find(']');
-  if (close == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(1, close - 1));
-}
-
-// The key of a "Key=Value" line; none for a comment (";" first) or a line without "=".
-std::optional<std::string_view> KeyOf(std::string_view line) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos || Trim(line).front() == ';') return std::nullopt;
-  return Trim(line.substr(0, equals));
-}
-
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // Blanks at either end and enclosing quotes would be lost on reading, so such values are quoted.
 std::string QuotedIfNeeded(const std::string& value) {
   const bool enclosed = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-  if (enclosed || Trim(value).size() != value.size()) return '"' + value + '"';
+  if (enclosed || IniTrim(value).size() != value.size()) return '"' + value + '"';
   return value;
 }
 
@@ -80,30 +49,15 @@ TIniFile::TIniFile(std::string fileName) : fFileName(std::move(fileName)) {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  bool inSection = false;
-  for (const std::string& line : fLines) {
-    if (const auto name = SectionOf(line)) {
-      inSection = SameName(*name, section);
-      continue;
-    }
-    const auto name = KeyOf(line);
-    if (!inSection || !name || !SameName(*name, key)) continue;
-    std::string_view value = Trim(std::string_view(line).substr(line.find('=') + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return std::string(value);
-  }
-  return defaultValue;
+  std::optional<std::string_view> value = FindIniValue(fLines, section, key);
+  if (!value) return defaultValue;
+  if (value->size() >= 2 && value->front() == '"' && value->back() == '"') value = value->substr(1, value->size() - 2);
+  return std::string(*value);
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
                                    std::int32_t defaultValue) const {
-  const std::string text = ReadString(section, key, "");
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return defaultValue;
-  return value;
+  return IniInteger(ReadString(section, key, ""), defaultValue);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
@@ -111,29 +65,29 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  const std::string_view trimmedKey = Trim(key);
+  const std::string_view trimmedKey = IniTrim(key);
   if (trimmedKey.empty() || trimmedKey.size() != key.size() || key.front() == '[' || key.front() == ';' ||
       key.find('=') != std::string::npos || HasLineBreak(key) || HasLineBreak(value) ||
-      section.find(']') != std::string::npos || HasLineBreak(section) || Trim(section).size() != section.size())
+      section.find(']') != std::string::npos || HasLineBreak(section) || IniTrim(section).size() != section.size())
     return false;
   const std::string entry = key + "=" + QuotedIfNeeded(value);
 
   std::size_t insertAt = kNone;  // after the last non-blank line of the first matching section
   bool inSection = false;
   for (std::size_t i = 0; i < fLines.size(); ++i) {
-    if (const auto name = SectionOf(fLines[i])) {
+    if (const auto name = IniSectionOf(fLines[i])) {
       if (inSection) break;
-      inSection = SameName(*name, section);
+      inSection = SameIniName(*name, section);
       if (inSection) insertAt = i + 1;
       continue;
     }
     if (!inSection) continue;
-    const auto name = KeyOf(fLines[i]);
-    if (name && SameName(*name, key)) {
+    const auto name = IniKeyOf(fLines[i]);
+    if (name && SameIniName(*name, key)) {
       fLines[i] = entry;
       return true;
     }
-    if (!Trim(fLines[i]).empty()) insertAt = i + 1;
+    if (!IniTrim(fLines[i]).empty()) insertAt = i + 1;
   }
   if (insertAt != kNone) {
     fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);

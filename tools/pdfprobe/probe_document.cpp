@@ -8,6 +8,7 @@
 #include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
 #include "platform/xml/xml_document.h"
+#include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -15,12 +16,7 @@ namespace pvx::probe {
 namespace {
 
 int Load(const TArgs& args, TPDFDocument& document) {
-  std::string bytes;
-  if (args.empty() || !ReadWholeFile(args[0], bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", args.empty() ? "" : args[0].c_str());
-    return -1;
-  }
-  return document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password")));
+  return LoadDocument(args.empty() ? std::string() : args[0], args, document);
 }
 
 int CommandInfo(const TArgs& args) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
+#include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -15,13 +16,8 @@ namespace pvx::probe {
 namespace {
 
 bool Load(const std::string& path, const TArgs& args, TPDFDocument& document) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    return false;
-  }
-  const int load = document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password")));
-  if (load != TPDFDocument::kLoaded) std::fprintf(stderr, "load: %d\n", load);
+  const int load = LoadDocument(path, args, document);
+  if (load >= 0 && load != TPDFDocument::kLoaded) std::fprintf(stderr, "load: %d\n", load);
   return load == TPDFDocument::kLoaded;
 }
 

@@ -11,12 +11,12 @@
 
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_document.h"
-#include "engine/core/text_strings.h"
 #include "engine/images/image_decoder.h"
 #include "engine/images/inline_image.h"
 #include "engine/images/picasso.h"
 #include "platform/gdi/canvas.h"
 #include "platform/os/file_stream.h"
+#include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -186,15 +186,9 @@ int CommandImages(const TArgs& args) {
     std::fprintf(stderr, "usage: pdfprobe images FILE --page N OUTDIR [--password P]\n");
     return 2;
   }
-  std::string bytes;
-  if (!ReadWholeFile(args[0], bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
-    return 1;
-  }
   TPDFDocument document;
-  if (document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password"))) !=
-      TPDFDocument::kLoaded) {
-    std::fprintf(stderr, "cannot load %s\n", args[0].c_str());
+  if (const int load = LoadDocument(args[0], args, document); load != TPDFDocument::kLoaded) {
+    if (load >= 0) std::fprintf(stderr, "cannot load %s\n", args[0].c_str());
     return 1;
   }
   TPDFDictionary* page = document.PageTree().GetPage(std::atoi(pageText.c_str()));

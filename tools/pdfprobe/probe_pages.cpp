@@ -14,6 +14,7 @@
 #include "engine/core/pdf_font.h"
 #include "engine/core/text_strings.h"
 #include "platform/os/ansi_code_page.h"
+#include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -21,13 +22,8 @@ namespace pvx::probe {
 namespace {
 
 bool Load(const TArgs& args, TPDFDocument& document) {
-  std::string bytes;
-  if (args.empty() || !ReadWholeFile(args[0], bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", args.empty() ? "" : args[0].c_str());
-    return false;
-  }
-  const int load = document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password")));
-  if (load != TPDFDocument::kLoaded) std::fprintf(stderr, "load: %d\n", load);
+  const int load = LoadDocument(args.empty() ? std::string() : args[0], args, document);
+  if (load >= 0 && load != TPDFDocument::kLoaded) std::fprintf(stderr, "load: %d\n", load);
   return load == TPDFDocument::kLoaded;
 }
 

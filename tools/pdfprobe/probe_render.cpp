@@ -8,9 +8,9 @@
 #include <map>
 
 #include "engine/core/pdf_document.h"
-#include "engine/core/text_strings.h"
 #include "engine/render/page_render.h"
 #include "platform/os/stream.h"
+#include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
 namespace pvx::probe {
@@ -41,15 +41,9 @@ int CommandRender(const TArgs& args) {
                          "[--password P] [--box 1..5]\n");
     return 2;
   }
-  std::string bytes;
-  if (!ReadWholeFile(args[0], bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
-    return 1;
-  }
   TPDFDocument document;
-  if (document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password"))) !=
-      TPDFDocument::kLoaded) {
-    std::fprintf(stderr, "cannot load %s\n", args[0].c_str());
+  if (const int load = LoadDocument(args[0], args, document); load != TPDFDocument::kLoaded) {
+    if (load >= 0) std::fprintf(stderr, "cannot load %s\n", args[0].c_str());
     return 1;
   }
   if (page > document.PageCount()) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "workbench/app/mem_ini_file.h"
+#include "platform/os/mem_ini_file.h"
 
 namespace pvx {
 

@@ -1,13 +1,17 @@
 // A private Xvfb display for tests that need one; DISPLAY points at it while it runs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "tests/platform/audio/private_pulse_server.h"
+#include "tests/platform/audio/child_process.h"
+#include "tests/support/test_support.h"
 
 namespace pvx::test {
 
@@ -16,20 +20,21 @@ public:
   TPrivateXServer() {
     int ready[2];
     if (pipe(ready) != 0) return;
-    fPid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    fXvfb = std::make_unique<TChildProcess>(std::vector<std::string>{
+        "Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
     close(ready[1]);
     // Xvfb writes its display number once it accepts clients.
     pollfd fd{ready[0], POLLIN, 0};
     std::string number;
     char c;
-    while (fPid > 0 && poll(&fd, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    while (fXvfb->Started() && poll(&fd, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (number.empty()) return;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     fReady = true;
   }
   ~TPrivateXServer() {
-    StopProgram(fPid);
+    fXvfb.reset();
     unsetenv("DISPLAY");
   }
   TPrivateXServer(const TPrivateXServer&) = delete;
@@ -43,7 +48,7 @@ public:
   }
 
 private:
-  pid_t fPid = -1;
+  std::unique_ptr<TChildProcess> fXvfb;
   bool fReady = false;
 };
 

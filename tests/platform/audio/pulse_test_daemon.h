@@ -1,13 +1,12 @@
-// A private PulseAudio daemon for the audio tests: one null sink ("pvxnull", whose monitor hears what is
-// played), reached through a socket in a temporary folder that PULSE_SERVER points at.
+// A private PulseAudio daemon for the audio tests: one null sink ("pvxnull", 44100 samples a second, 16-bit
+// stereo, whose monitor hears what is played, "what the sound card plays"), reached through a socket in a
+// temporary folder that PULSE_SERVER points at while it runs.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,48 +15,10 @@
 #include <vector>
 
 #include "platform/audio/pulse_context.h"
+#include "tests/platform/audio/child_process.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::test {
-
-// A child process that is ended (SIGTERM) and reaped when the object goes.
-class TChildProcess {
-public:
-  // Runs argv with its standard output and error going to the given files; environment additions as
-  // "NAME=value".
-  TChildProcess(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errorPath,
-                const std::vector<std::string>& environment = {}) {
-    fPid = fork();
-    if (fPid != 0) return;
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    if (!freopen(outPath.c_str(), "wb", stdout) || !freopen(errorPath.c_str(), "wb", stderr)) _exit(127);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  ~TChildProcess() { End(); }
-  TChildProcess(const TChildProcess&) = delete;
-  TChildProcess& operator=(const TChildProcess&) = delete;
-
-  bool Started() const { return fPid > 0; }
-  bool Exited() {
-    if (fPid <= 0) return true;
-    if (waitpid(fPid, nullptr, WNOHANG) != fPid) return false;
-    fPid = -1;
-    return true;
-  }
-  void End() {
-    if (fPid <= 0) return;
-    kill(fPid, SIGTERM);
-    waitpid(fPid, nullptr, 0);
-    fPid = -1;
-  }
-
-private:
-  pid_t fPid = -1;
-};
 
 class TPulseTestDaemon {
 public:
@@ -74,15 +35,17 @@ public:
     // -n: no default script; no idle exit; no shared memory, which a sandbox may lack. As root the
     // daemon warns but runs in this per-user mode.
     fDaemon = std::make_unique<TChildProcess>(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                                 "--use-pid-file=no", "--system=false", "--log-target=stderr",
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                 "--disable-shm=yes", "--use-pid-file=no", "--system=false", "--log-target=stderr",
                                  "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                                 "-L", std::string("module-null-sink sink_name=") + kSink},
+                                 "-L", std::string("module-null-sink sink_name=") + kSink +
+                                           " rate=44100 format=s16le channels=2"},
         "/dev/null", fDir.File("daemon.log"),
         std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home});
     fOldServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    for (int attempt = 0; attempt < 100 && !fDaemon->Exited(); ++attempt) {
+    // Up to fifteen seconds on a busy machine, unless the daemon gives up first.
+    for (int attempt = 0; attempt < 300 && !fDaemon->Exited(); ++attempt) {
       if (std::filesystem::exists(socket) && TPulseContext::Connect()) {
         // An idle null sink renders two seconds at a time, so its monitor would deliver in bursts; a
         // silent low-latency stream keeps it rendering in small steps, as a sound card does.
@@ -94,14 +57,16 @@ public:
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    fWhy = "no PulseAudio daemon could be started: " + Log();
+    fWhy = "no PulseAudio daemon could be started (is pulseaudio installed?): " + Log();
   }
   ~TPulseTestDaemon() {
-    if (fKeepAlive) fKeepAlive->End();
-    fDaemon->End();
+    fKeepAlive.reset();
+    fDaemon.reset();
     if (fOldServer.empty()) unsetenv("PULSE_SERVER");
     else setenv("PULSE_SERVER", fOldServer.c_str(), 1);
   }
+  TPulseTestDaemon(const TPulseTestDaemon&) = delete;
+  TPulseTestDaemon& operator=(const TPulseTestDaemon&) = delete;
 
   bool Running() const { return fRunning; }
   const std::string& Why() const { return fWhy; }
@@ -114,6 +79,15 @@ public:
   }
   std::string File(const std::string& name) const { return fDir.File(name); }
 
+  // Starts playing raw 16-bit stereo samples at 44100 into the null sink.
+  std::unique_ptr<TChildProcess> Play(const std::vector<std::int16_t>& samples) {
+    const std::string file = fDir.File("tone" + std::to_string(fPlays++) + ".raw");
+    WriteFileBytes(file, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+    return std::make_unique<TChildProcess>(std::vector<std::string>{
+        "pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=50",
+        std::string("--device=") + kSink, file});
+  }
+
 private:
   TTempDir fDir;
   std::unique_ptr<TChildProcess> fDaemon;
@@ -121,9 +95,11 @@ private:
   std::string fOldServer;
   bool fRunning = false;
   std::string fWhy;
+  int fPlays = 0;
 };
 
-// Base of the tests that need the daemon; skips them when none can be started at all.
+// Base of the tests that need the daemon: one for the whole suite; the tests skip, saying why, when none can
+// be started at all.
 class PulseTest : public testing::Test {
 protected:
   static void SetUpTestSuite() { fDaemon = std::make_unique<TPulseTestDaemon>(); }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/platform/audio/private_pulse_server.h"
-#include "tests/platform/audio/tone_analysis.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/pulse_test_daemon.h"
 
 namespace pvx {
 namespace {
@@ -32,7 +32,7 @@ struct TBuffer {
   TWaveHdr Header{};
 };
 
-using WaveInTest = test::PulseServerTest;
+using WaveInTest = test::PulseTest;
 
 TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
   TCollector collector;
@@ -48,7 +48,7 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
   EXPECT_EQ(waveInAddBuffer(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveInUnprepareHeader(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-  const pid_t player = Server().Play(test::StereoTone(3.0, 1000, 16000));
+  auto player = fDaemon->Play(test::StereoTone(3.0, 1000, 16000));
 
   std::vector<std::int16_t> captured;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -63,7 +63,7 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
     }
     collector.Returned.clear();
   }
-  test::StopProgram(player);
+  player->End();
   test::ExpectStereoTone(captured, 1000, 16000);
 
   EXPECT_EQ(waveInClose(device), WAVERR_STILLPLAYING);

@@ -7,8 +7,8 @@
 
 #include "recorder/audio/audio_control_source.h"
 #include "recorder/audio/audio_errors.h"
-#include "tests/platform/audio/private_pulse_server.h"
-#include "tests/platform/audio/tone_analysis.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/pulse_test_daemon.h"
 #include "tests/recorder/audio/audio_test_components.h"
 
 namespace pvx {
@@ -58,7 +58,7 @@ TEST(TdeAudioIO, ReusesTheClosestFreeBlockThatWastesLessThanItGives) {
   EXPECT_NE(pool.AllocBlock(16), nullptr);
 }
 
-struct AudioInTest : test::PulseServerTest {
+struct AudioInTest : test::PulseTest {
   AudioInTest() {
     UseRecorderFormat(in);
     in.BeforeOpen = [this](TComponent*) { events += "<open"; };
@@ -86,9 +86,9 @@ TEST_F(AudioInTest, CapturesThePlayedToneForObserversAndTheLevelSource) {
   in.Loaded();  // AutoOpen
   ASSERT_TRUE(in.Active());
   EXPECT_EQ(in.BufferSize(), 22048u);  // 22050 trimmed to whole frames
-  const pid_t player = Server().Play(test::StereoTone(3.0, 1000, 16000));
+  auto player = fDaemon->Play(test::StereoTone(3.0, 1000, 16000));
   PumpUntil([&] { return test::MeasureTone(captured).SoundingFrames >= 44100; });
-  test::StopProgram(player);
+  player->End();
 
   test::ExpectStereoTone(captured, 1000, 16000);
   for (std::int32_t size : sizes) EXPECT_EQ(size, 22048);

@@ -6,7 +6,7 @@
 
 #include "tests/support/test_support.h"
 #include "workbench/app/global_vars.h"
-#include "workbench/app/mem_ini_file.h"
+#include "platform/os/mem_ini_file.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {

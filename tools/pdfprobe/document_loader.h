@@ -1,0 +1,14 @@
+// Loading the document that a pdfprobe command names, with the password of its --password option.
+#pragma once
+
+#include <string>
+
+#include "engine/core/pdf_document.h"
+#include "tools/pdfprobe/probe_commands.h"
+
+namespace pvx::probe {
+
+// The result of loading the file at path; -1, said on stderr, when the file cannot be read.
+int LoadDocument(const std::string& path, const TArgs& args, TPDFDocument& document);
+
+}  // namespace pvx::probe
