@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -137,5 +138,22 @@ public:
 private:
   std::string fPixels;
 };
+
+// The share of the pixels of a width x height area in which some channel of ours differs from theirs by more
+// than the threshold: glyph edges differ between any two renderers, a lost image, colour or text run does
+// not. ours is called as ours(x, y, channel) and gives 0..255.
+template <class OursChannel>
+double StronglyDifferentShare(int width, int height, const OursChannel& ours, const TRenderedPage& theirs,
+                              int threshold = 96) {
+  std::int64_t different = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(ours(x, y, channel) - theirs.Channel(x, y, channel)) > threshold) {
+          ++different;
+          break;
+        }
+  return static_cast<double>(different) / (static_cast<double>(width) * height);
+}
 
 }  // namespace pvx::test

@@ -37,17 +37,9 @@ std::unique_ptr<test::TRenderedPage> PaintEPS(const std::string& epsPath, std::s
 double DifferentShare(const test::TRenderedPage& ours, const test::TRenderedPage& theirs) {
   if (ours.Width == 0 || std::abs(ours.Width - theirs.Width) > 1 || std::abs(ours.Height - theirs.Height) > 1)
     return -1;
-  const int width = std::min(ours.Width, theirs.Width);
-  const int height = std::min(ours.Height, theirs.Height);
-  std::int64_t different = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(ours.Channel(x, y, channel) - theirs.Channel(x, y, channel)) > 96) {
-          ++different;
-          break;
-        }
-  return static_cast<double>(different) / (static_cast<double>(width) * height);
+  return test::StronglyDifferentShare(
+      std::min(ours.Width, theirs.Width), std::min(ours.Height, theirs.Height),
+      [&ours](int x, int y, int channel) { return ours.Channel(x, y, channel); }, theirs);
 }
 
 struct TEPSCase {

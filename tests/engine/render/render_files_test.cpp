@@ -33,17 +33,10 @@ double DifferentShare(const std::string& path, std::int32_t page, int dpi, const
   EXPECT_NEAR(bitmap.Height(), theirs.Height, 1);
   const int width = std::min(bitmap.Width(), theirs.Width);
   const int height = std::min(bitmap.Height(), theirs.Height);
-  std::int64_t different = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t color = ours.Pixel(x, y);
-      for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(static_cast<int>((color >> (8 * channel)) & 0xFF) - theirs.Channel(x, y, channel)) > 96) {
-          ++different;
-          break;
-        }
-    }
-  const double share = static_cast<double>(different) / (static_cast<double>(width) * height);
+  const double share = test::StronglyDifferentShare(
+      width, height,
+      [&ours](int x, int y, int channel) { return static_cast<int>((ours.Pixel(x, y) >> (8 * channel)) & 0xFF); },
+      theirs);
   std::printf("%s page %d: %.4f of the pixels differ\n", path.c_str(), page, share);
   return share;
 }
