@@ -18,6 +18,7 @@
 namespace pvx::recorder {
 namespace {
 
+// The display and application of the whole test program.
 const auto* const kWindowEnvironment = ::testing::AddGlobalTestEnvironment(new test::TWindowEnvironment);
 
 }  // namespace
