@@ -199,6 +199,42 @@ TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
   EXPECT_NEAR(pvx::test::ToneFrequency(heard, 44100, 2), 440, 5);
 }
 
+// A run starts where the slider stands; a paused run resumes where it stopped, whichever row is selected.
+TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  FilesToOpen = {QString::fromStdString(MakeToneFile(Home() + "/long.wav", 6.0, 440)),
+                 QString::fromStdString(MakeToneFile(Home() + "/short.wav", 1.0, 880))};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 2);
+  SelectRow(0);
+  Child<QSlider>("SliderPlay").setValue(50);
+  std::vector<QString> times;
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  ASSERT_TRUE(test::PumpUntil([&] {
+    times.push_back(Text("LabelTime"));
+    return Text("LabelTime") == "0:00:04";
+  }));
+  EXPECT_EQ(std::count(times.begin(), times.end(), "0:00:01"), 0) << "the run began at 0:00:03";
+  EXPECT_GE(Child<QSlider>("SliderPlay").value(), 60);
+
+  Trigger("ActionPlayPause");
+  EXPECT_TRUE(Form->PlayPaused());
+  EXPECT_FALSE(Form->Playing());
+  test::PumpFor(0.5);
+  SelectRow(1);
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  test::PumpFor(0.5);
+  EXPECT_EQ(Text("LabelTime"), "0:00:04") << "the first file goes on";
+
+  Trigger("ActionPlayStop");
+  EXPECT_FALSE(Form->Playing());
+  EXPECT_FALSE(Form->PlayPaused());
+  EXPECT_EQ(Text("LabelTime"), "0:00:00");
+  EXPECT_EQ(Child<QSlider>("SliderPlay").value(), 0);
+}
+
 // The list is kept in its file and comes back at the next start; rows are removed only after the
 // confirmation, and their files only when it says so.
 TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
