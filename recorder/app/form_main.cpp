@@ -334,6 +334,13 @@ void TFormMain::PumpServers() {
     ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
   }
   AudioRecord.ProcessEvents();
+  // A device that goes away (unplugged, the sound server ended) ends the recording with what it holds.
+  if (FRecording && AudioRecord.LastError() != 0) {
+    StopRecording();
+    UpdateActions();
+    ShowMessage("The recording device stopped delivering sound, so the recording was stopped.",
+                QMessageBox::Critical);
+  }
   AudioPlayer.ProcessEvents();
 }
 

@@ -361,5 +361,30 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   EXPECT_NEAR(seconds, 2.0, 0.3) << "the pause is not recorded";
 }
 
+// A suite of its own: its sound server loses the sound card.
+using FormMainLostDeviceTest = test::RecorderWindowTest;
+
+// A device that disappears while recording ends the recording, says so, and keeps what was recorded.
+TEST_F(FormMainLostDeviceTest, ARecordingWhoseDeviceGoesAwayStopsAndKeepsItsSound) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  Form->ApplySettings();
+  auto player = fDaemon->Play(pvx::test::StereoTone(20.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  test::PumpFor(1.0);
+  const auto unload = pvx::test::RunCommand("pactl unload-module module-null-sink 2>&1");
+  ASSERT_EQ(unload.Status, 0) << unload.Output;
+  ASSERT_TRUE(test::PumpUntil([&] { return !Form->Recording() && Form->RecordingsWritten(); }));
+  player->End();
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  EXPECT_NE(std::find_if(Messages.begin(), Messages.end(),
+                         [](const test::TShownMessage& m) { return m.Text.contains("stopped delivering sound"); }),
+            Messages.end());
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  EXPECT_GT(std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]), 0.5);
+}
+
 }  // namespace
 }  // namespace pvx::recorder
