@@ -88,9 +88,10 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   const std::string executable = QCoreApplication::applicationFilePath().toStdString();
   const std::string playExe = AddTrailingBackslash(QFileInfo(QString::fromStdString(executable)).path().toStdString()) +
                               "Play.exe";
+  // A failed write skips the rest of its root's values.
   for (TRegistryRoot root : {TRegistryRoot::CurrentUser, TRegistryRoot::LocalMachine})
-    RegWriteString("AppPath", executable, root, kToolbarRecordKey) &&
-        RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
+    if (RegWriteString("AppPath", executable, root, kToolbarRecordKey))
+      RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
 
   CreateCapture();
   QTimer::singleShot(0, this, [this] { WMDeferredStart(); });
