@@ -1,0 +1,38 @@
+#include "recorder/app/recorder_dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
+
+#include "recorder/app/recorder_funcs.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx::recorder {
+
+TRecorderDialogs DesktopRecorderDialogs() {
+  TRecorderDialogs dialogs;
+  dialogs.MessageBox = [](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+  };
+  dialogs.Ask = [](QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    owner);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+  };
+  dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
+  dialogs.OpenFiles = [](QWidget* owner, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileNames(owner, QString(), folder, filter, nullptr,
+                                         QFileDialog::ReadOnly | QFileDialog::DontResolveSymlinks);
+  };
+  dialogs.BrowseFolder = [](QWidget* owner, std::string& folder, const std::string& title) {
+    return pvx::BrowseForFolder(owner, folder, title, "");
+  };
+  dialogs.ShellOpen = [](const QString& target) { ShellOpenBusy(target.toStdString()); };
+  dialogs.StartProgram = [](const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+  };
+  return dialogs;
+}
+
+}  // namespace pvx::recorder
