@@ -35,6 +35,7 @@ TFormMain::TMergeSplitGroups TFormMain::CreateMergeSplitGroups() {
   groups.PDFMerge->addAction("&Merge PDF", this, [this] { dxBarLargeButton1Click(); });
 
   groups.SplitSettings = fRibbon->AddGroup("Split Settings");
+  groups.SplitSettings->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto* modes = new QActionGroup(groups.SplitSettings);
   modes->setExclusive(true);
   const std::pair<const char*, std::function<void()>> kModes[] = {

@@ -34,12 +34,16 @@ TPrintDialog::TPrintDialog(QWidget* owner, const std::vector<std::string>& print
   fTo->setValue(std::max(pageCount, 1));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  form->addRow("&Printer:", fPrinters);
+  auto* printerLabel = new QLabel("&Printer:", this);
+  printerLabel->setBuddy(fPrinters);
+  form->addRow(printerLabel, fPrinters);
   auto* range = new QHBoxLayout;
   range->addWidget(fFrom);
   range->addWidget(new QLabel("to", this));
   range->addWidget(fTo);
-  form->addRow("Pages &from:", range);
+  auto* rangeLabel = new QLabel("Pages &from:", this);
+  rangeLabel->setBuddy(fFrom);
+  form->addRow(rangeLabel, range);
   layout->addLayout(form);
   if (printers.empty()) layout->addWidget(new QLabel("No printer is installed.", this));
   layout->addWidget(fButtons);
