@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <cmath>
 
 #include "workbench/util/util_funcs.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kSlideHeight = 90;
 constexpr int kPictureWidth = 120;
 constexpr int kPictureHeight = 80;
+constexpr int kTextLeft = 136;
 constexpr int kTextWidth = 280;
 enum TColumn : int { ColumnPicture, ColumnFileName, ColumnPath, ColumnSize, ColumnDate, ColumnCount };
 
@@ -45,6 +47,38 @@ QString DateText(TDateTime date) {
   return day == QDate::currentDate() ? QString("Today") : day.toString(Qt::ISODate);
 }
 
+// The text part of a slide: each value below its neighbour, preceded by its caption (the file name's in
+// bold), at the tops 0, 33, 49 and 65 of the row.
+class TSlideTextDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+    struct TLine {
+      int Column;
+      const char* Caption;
+      int Top;
+    };
+    const TLine kLines[] = {{ColumnFileName, "File Name:  ", 0}, {ColumnPath, "Path:  ", 33},
+                            {ColumnSize, "Size:  ", 49}, {ColumnDate, "Date:  ", 65}};
+    painter->save();
+    painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    for (const TLine& line : kLines) {
+      QFont font = option.font;
+      font.setBold(line.Column == ColumnFileName);
+      painter->setFont(font);
+      const QRect place(option.rect.left() + 4, option.rect.top() + line.Top, kTextWidth, QFontMetrics(font).height() * (line.Column == ColumnFileName ? 2 : 1));
+      const QString value = index.sibling(index.row(), line.Column).data().toString();
+      painter->drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, line.Caption + value);
+    }
+    painter->restore();
+  }
+};
+
 QTableWidgetItem* ReadOnlyItem(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -54,14 +88,14 @@ QTableWidgetItem* ReadOnlyItem(const QString& text) {
 }  // namespace
 
 TMergeFileGrid::TMergeFileGrid(QWidget* parent) : QTableWidget(0, ColumnCount, parent) {
-  setHorizontalHeaderLabels({"", "File Name:  ", "Path:  ", "Size:  ", "Date:  "});
-  QFont bold = horizontalHeader()->font();
-  bold.setBold(true);
-  horizontalHeaderItem(ColumnFileName)->setFont(bold);
-  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A slide per row: the picture, then one column that draws the four values; the other value columns
+  // hold the data only.
+  horizontalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
-  setColumnWidth(ColumnPicture, kPictureWidth + 16);
-  for (const int column : {ColumnFileName, ColumnPath}) setColumnWidth(column, kTextWidth);
+  setShowGrid(false);
+  setColumnWidth(ColumnPicture, kTextLeft);
+  for (const int column : {ColumnPath, ColumnSize, ColumnDate}) setColumnHidden(column, true);
+  setItemDelegateForColumn(ColumnFileName, new TSlideTextDelegate(this));
   verticalHeader()->setDefaultSectionSize(kSlideHeight);
   verticalHeader()->hide();
   setIconSize(QSize(kPictureWidth, kPictureHeight));
