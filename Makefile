@@ -1,4 +1,4 @@
-# The user commands: `make run`, `make run-recorder` and `make test`. Both first install any missing Debian package.
+# The user commands: `make run`, `make run-recorder` and `make test`. Each first installs any missing Debian package.
 SHELL := /bin/sh
 JOBS ?= $(shell nproc)
 TEST_BUILD := build/test

@@ -20,6 +20,7 @@
 #include "workbench/app/global_vars.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/merge_file_grid.h"
 
 namespace pvx {
 
@@ -77,6 +78,10 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   layout->setContentsMargins(0, 0, 0, 0);
   ieDisplay = new TPreviewView(area);
   layout->addWidget(ieDisplay);
+  NextGrid = new TMergeFileGrid(area);
+  NextGrid->AfterRowMove = [this] { NextGridAfterRowMove(); };
+  NextGrid->hide();
+  layout->addWidget(NextGrid);
   setCentralWidget(area);
   dxStatusBarPanel = new QLabel(this);
   dxStatusBarPanel->setFixedWidth(400);
@@ -94,6 +99,7 @@ void TFormMain::CreateRibbon() {
   AddButton(preview, "&Load PDF", [this] { dxBarLargeButtonLoadClick(); })->setShortcut(QKeySequence("Ctrl+O"));
   AddButton(preview, "&Close", [this] { dxBarLargeButtonCloseClick(); });
   preview->addSeparator();
+  AddButton(preview, "&Print", [this] { dxBarLargeButtonPrintClick(); })->setShortcut(QKeySequence("Ctrl+P"));
   AddButton(preview, "&Save", [this] { dxBarLargeButtonSavePDFClick(); })->setShortcut(QKeySequence("Ctrl+S"));
   AddButton(preview, "&Save as", [this] { dxBarLargeButtonSaveAsClick(); })->setShortcut(QKeySequence("Ctrl+Shift+S"));
   AddButton(preview, "&Document properties", [this] { dxBarLargeButtonDocPropertiesClick(); });
@@ -134,11 +140,12 @@ void TFormMain::CreateRibbon() {
   AddButton(help, "Homepage", [this] { dxBarLargeButtonHomepageClick(); });
 
   const TConversionGroups conversion = CreateConversionGroups();
+  const TMergeSplitGroups mergeSplit = CreateMergeSplitGroups();
   fRibbon->AddTab("PDF Preview", {preview, zoom, page});
   fRibbon->AddTab("PDF to Image", {preview, page, conversion.SetPage, conversion.ImageSettings, conversion.PDFtoImage});
   fRibbon->AddTab("PDF to TXT", {preview, page, conversion.SetPage, conversion.TXTSettings, conversion.PDFtoTXT});
-  fRibbon->AddTab("PDF Merge", {});
-  fRibbon->AddTab("PDF Split", {preview, page});
+  fRibbon->AddTab("PDF Merge", {mergeSplit.FileList, mergeSplit.PDFMerge});
+  fRibbon->AddTab("PDF Split", {preview, page, mergeSplit.SplitSettings, mergeSplit.PDFSplit});
   fRibbon->AddTab("Scan to PDF / JPG to PDF", {});
   fRibbon->AddTab("OCR", {preview});
   fRibbon->AddTab("Tools", {tools});
@@ -181,12 +188,20 @@ void TFormMain::RibbonTabChanged(int tab) {
     case RibbonTabPDFtoImage:
     case RibbonTabPDFtoTXT:
     case RibbonTabPDFSplit:
+      NextGrid->hide();
       ieDisplay->setMaximumWidth(QWIDGETSIZE_MAX);
       ieDisplay->show();
       break;
     case RibbonTabPDFMerge:
-    case RibbonTabScantoPDF: ieDisplay->hide(); break;
+      ieDisplay->hide();
+      NextGrid->show();
+      break;
+    case RibbonTabScantoPDF:
+      ieDisplay->hide();
+      NextGrid->hide();
+      break;
     case RibbonTabOCR:
+      NextGrid->hide();
       ieDisplay->setMaximumWidth(kOCRPreviewWidth);
       ieDisplay->show();
       break;

@@ -11,11 +11,13 @@
 
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/pages/conversion_pages.h"
+#include "workbench/pages/merge_split_pages.h"
 #include "workbench/pages/password_commands.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QSpinBox;
 class QToolBar;
 
 namespace pvx {
@@ -23,6 +25,8 @@ namespace pvx {
 class TOCRObject;
 class TParvix;
 class TPreviewView;
+class TMergeFileGrid;
+class TPageRangeEdit;
 class TRibbon;
 
 // The ribbon's tabs, in order.
@@ -110,6 +114,7 @@ public:
   void dxBarLargeButtonAllPagesClick();
   void dxBarLargeButtonPDFtoImageClick();
   void dxBarLargeButtonPDFtoTXTClick();
+  void dxBarLargeButtonExporttoWordClick();
   std::int32_t FromPage() const { return FFromPage; }
   std::int32_t ToPage() const { return FToPage; }
   // The From and To combos of the Image Settings (0) and TXT Settings (1) groups, which show the same range.
@@ -117,8 +122,32 @@ public:
   QComboBox& ToCombo(int group) { return *dxBarComboTo[group]; }
   QComboBox& FormatCombo() { return *dxBarComboOutputFormat; }
   QComboBox& DPICombo() { return *dxBarComboDPI; }
-  // The folder picker of the conversion commands; tests replace it.
+  // The folder picker of the conversion, merge and split commands; tests replace it.
   TFolderChooser ChooseConversionFolder = DesktopFolderChooser();
+
+  // Printing the open document (form_main_print.cpp).
+  void dxBarLargeButtonPrintClick();
+
+  // The merge list and the split settings (form_main_merge.cpp).
+  void AddMergeFile(const QString& path);
+  void AddMergeFiles(const QStringList& paths);
+  void SelectMergeRow(int index);
+  void dxBarLargeButtonAddtoListClick();
+  void dxBarLargeButtonRemoveClick();
+  void dxBarLargeButtonClearClick();
+  void dxBarLargeButtonUpClick();
+  void dxBarLargeButtonDownClick();
+  void NextGridAfterRowMove();
+  void dxBarLargeButton1Click();
+  void dxBarButtonSplitaftereveryClick();
+  void dxBarButtonTopbookmarksClick();
+  void dxBarButtonPagerangeClick();
+  void dxBarLargeButtonSplitPDFClick();
+  TMergeFileGrid& MergeGrid() { return *NextGrid; }
+  QSpinBox& SplitEveryEdit() { return *dxBarEditSplitafterevery; }
+  TPageRangeEdit& PageRangeEdit() { return *dxBarEditPagerange; }
+  // The split modes' check buttons: every N, each bookmark, page range.
+  QAction& SplitModeButton(TSplitMode mode);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -142,6 +171,14 @@ private:
     QToolBar* PDFtoTXT;
   };
   TConversionGroups CreateConversionGroups();
+  struct TMergeSplitGroups {
+    QToolBar* FileList;
+    QToolBar* PDFMerge;
+    QToolBar* SplitSettings;
+    QToolBar* PDFSplit;
+  };
+  TMergeSplitGroups CreateMergeSplitGroups();
+  void ShowSplitMode(TSplitMode mode);
   // Fills the From and To combos with the pages, or with the single item "0" without a document.
   void RefillRangeCombos(std::int32_t pageCount);
   void SelectRange();
@@ -161,6 +198,10 @@ private:
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;
   QComboBox* dxBarComboDPI = nullptr;
+  TMergeFileGrid* NextGrid = nullptr;
+  std::array<QAction*, 3> fSplitModeButtons{};
+  QSpinBox* dxBarEditSplitafterevery = nullptr;
+  TPageRangeEdit* dxBarEditPagerange = nullptr;
 
   bool FUpdatingPageCombos = false;
   bool FShowSecurityTab = false;
