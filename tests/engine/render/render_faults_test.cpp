@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/engine/fonts/truetype_test_support.h"
+#include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
 namespace pvx {
@@ -68,6 +70,92 @@ std::string AnnotatedPage() {
   return PagePdf(parts);
 }
 
+// A page that shows text in font /F, object 5, with the objects after it numbered from 6.
+std::string TextPage(const std::string& content, const std::string& font, std::vector<std::string> more = {}) {
+  std::vector<std::string> extra{font};
+  extra.insert(extra.end(), more.begin(), more.end());
+  return PagePdf(test::TPageParts("BT /F 1 Tf " + content + " ET", "<< /Font << /F 5 0 R >> >>", extra));
+}
+
+std::string StandardFontPage(const char* baseFont, const char* shown) {
+  return TextPage(std::string("24 0 0 24 0 0 Tm 0.2 1.5 Td (") + shown + ") Tj",
+                  std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFont + " >>");
+}
+
+// A square glyph of 800 units at (100, 100), in glyph spaces of 2000 units per em: drawn at 40 points it is 16
+// points wide, 32 when the glyph space is taken for one of 1000 units.
+constexpr const char* kHalfMatrix = "0.0005 0 0 0.0005 0 0";
+const char* const kSquareText = "40 0 0 40 10 10 Tm";
+
+std::string Type1HalfMatrixPage() {
+  using test::Op;
+  using test::T1;
+  test::TType1Program program;
+  program.ClearText = test::Type1ClearText("StandardEncoding", kHalfMatrix);
+  const std::string square = T1({0, 1000}) + Op(13) + T1({100, 100}) + Op(21) + T1({800, 0}) + Op(5) + T1({0, 800}) +
+                             Op(5) + T1({-800, 0}) + Op(5) + Op(9) + Op(14);
+  program.Private = test::Type1Private({}, {{"a", square}});
+  const std::string fontFile = test::StreamBody("/Length1 " + std::to_string(program.ClearText.size()) + " /Length2 " +
+                                                    std::to_string(program.Encrypted().size()) + " /Length3 " +
+                                                    std::to_string(program.Trailer.size()),
+                                                program.Bytes());
+  return TextPage(std::string(kSquareText) + " (aa) Tj",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 97 /LastChar 97 /Widths [500] "
+                  "/FontDescriptor 6 0 R >>",
+                  {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+                   "/Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 /FontFile 7 0 R >>",
+                   fontFile});
+}
+
+std::string CIDFontDictMatrixPage() {
+  using test::DictInt;
+  using test::DictReal;
+  using test::T2;
+  test::TCFFProgram program;
+  program.TopDict = DictInt(391) + DictInt(392) + DictInt(0) + "\x0c\x1e";  // ROS Adobe-Identity-0
+  program.Strings = {"Adobe", "Identity"};
+  program.CharStrings = {"\x0e", T2({100, 100}) + "\x15" + T2({800, 0, 0, 800, -800, 0}) + "\x05\x0e"};
+  program.Charset = std::string("\x00\x00\x01", 3);
+  program.FDSelect = std::string("\x00\x00\x00", 3);
+  program.FontDictSubrs = {{"\x0b"}};
+  program.FontDictEntries = DictReal("0.0005") + DictReal("0") + DictReal("0") + DictReal("0.0005") + DictReal("0") +
+                            DictReal("0") + "\x0c\x07";
+  return TextPage(std::string(kSquareText) + " <00010001> Tj",
+                  "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+                  {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 500 >>",
+                   "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+                   "/Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 /FontFile3 8 0 R >>",
+                   test::StreamBody("/Subtype /CIDFontType0C", program.Bytes())});
+}
+
+// Squares of a Type 3 font whose glyph space has 1000 units, spread by character and word spacing.
+std::string Type3SpacingPage() {
+  std::string widths;
+  for (int code = 32; code <= 97; ++code) widths += code == 97 ? "600 " : "250 ";
+  return TextPage("20 0 0 20 5 10 Tm 0.4 Tc (aaaa) Tj 0 Tc 0 2.5 Td 0.5 Tw (a a a) Tj",
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [32 /space 97 /sq] >> "
+                  "/FirstChar 32 /LastChar 97 /Widths [" +
+                      widths + "] /Resources << >> >>",
+                  {test::StreamBody("", "600 0 0 0 500 500 d1 0 0 500 500 re f")});
+}
+
+// A TrueType subset as other producers write it (no glyph names), of a small .notdef box and two large
+// glyphs, shown as "AB" through WinAnsiEncoding or the encoding given, the font not symbolic.
+std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::string& encoding = "/WinAnsiEncoding") {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 700)}),
+                                           test::SimpleGlyph({{{0, 0}, {700, 0}, {350, 700}}})};
+  const std::string program = test::TestFont(glyphs, {cmap}).Build();
+  return TextPage("40 0 0 40 10 30 Tm (AB) Tj",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 /Widths [800 800] "
+                  "/Encoding " + encoding + " /FontDescriptor 6 0 R >>",
+                  {"<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 700 700] /ItalicAngle 0 "
+                   "/Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+                   test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
+}
+
 const TFaultCase kFaultCases[] = {
     {"QRestoresTheClipAfterAFill",
      [] { return PagePdf(test::TPageParts("0 0 1 rg 90 90 10 10 re f q 50 50 50 50 re W n Q " + kAfterClip)); }},
@@ -77,6 +165,20 @@ const TFaultCase kFaultCases[] = {
                                        {kClippingForm}));
      }},
     {"EveryAnnotationDrawn", AnnotatedPage},
+    {"ZapfDingbats", [] { return StandardFontPage("ZapfDingbats", "4AHn"); }},
+    {"SymbolMathematicalGlyphs", [] { return StandardFontPage("Symbol", "\\042\\044\\316\\245"); }},
+    {"Type1FontMatrix", Type1HalfMatrixPage},
+    {"CIDFontDictFontMatrix", CIDFontDictMatrixPage},
+    {"Type3CharacterAndWordSpacing", Type3SpacingPage},
+    // A symbol character map only: its codes are looked up as the font's own.
+    {"TrueTypeSubsetWithSymbolMapOnly",
+     [] { return TrueTypeSubsetPage({3, 0, test::CmapFormat4({{0xF041, 0xF042, 1 - 0xF041 + 65536, {}}})}); }},
+    // Glyph names that are Unicode values written out.
+    {"TrueTypeSubsetWithUnicodeNames",
+     [] {
+       return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})},
+                                 "<< /Type /Encoding /Differences [65 /uni0041 /uni0042] >>");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
