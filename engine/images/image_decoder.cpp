@@ -516,11 +516,22 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
 void TPDFImageDecoder::DecodeJPX() {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
+  picture.SetIndexed(fColorSpaceName == "Indexed");
   try {
     TByteViewStream input(fData);
     picture.LoadFromStream(input);
   } catch (const std::exception&) {
     return;
+  }
+  // SMaskInData: the file's own opacity channel is the soft mask, unless the dictionary names one.
+  const TPDFDictionary* dictionary = fImageStream ? fImageStream->Dictionary() : nullptr;
+  const std::optional<double> maskInData =
+      dictionary ? NumberValue(LookupObject(dictionary->GetValue("SMaskInData")), OnLookup) : std::nullopt;
+  if (maskInData && *maskInData > 0 && picture.Alpha() && fMaskKind == kImageMaskNone && !fIsMask) {
+    fMaskBitmap = std::move(picture.Alpha());
+    fMaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    fMaskDecodeText.clear();
+    fMaskKind = kImageMaskSoft;
   }
   fWorkBitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
   TBitmap& bitmap = *fWorkBitmap;

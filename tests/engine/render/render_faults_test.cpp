@@ -2,10 +2,13 @@
 // each built small and compared with pdftoppm's rendering: at most 1 % of the pixels may differ strongly.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <vector>
 
+#include "engine/images/png_writer.h"
+#include "platform/os/stream.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
@@ -156,6 +159,88 @@ std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::strin
                    test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
 }
 
+// A page filled green with the image over all of it.
+std::string ImagePage(const std::string& imageEntries, const std::string& data) {
+  return PagePdf(test::TPageParts("0 1 0 rg 0 0 100 100 re f q 100 0 0 100 0 0 cm /Im Do Q",
+                                  "<< /XObject << /Im 5 0 R >> >>",
+                                  {test::StreamBody("/Type /XObject /Subtype /Image " + imageEntries, data)}));
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+// Four palette entries of the 256 of an Indexed space, the rest gray: hexadecimal text.
+std::string PaletteHex(const std::vector<std::array<int, 3>>& entries, std::size_t first, std::size_t count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (std::size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int v = i >= first && i - first < entries.size() ? entries[i - first][static_cast<std::size_t>(c)] : 128;
+      hex += kDigits[v >> 4];
+      hex += kDigits[v & 15];
+    }
+  return hex;
+}
+
+const std::vector<std::array<int, 3>> kFourColours = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}};
+
+// A JPEG 2000 file made by opj_compress from the input file (its name tells the format; raw samples take
+// rawFormat); empty when the tool is missing or fails.
+std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "") {
+  if (!test::HaveTool("opj_compress")) return {};
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File(inputName), input);
+  const std::string output = folder.File("image.jp2");
+  const std::string command = "opj_compress -n 1 -i " + test::ShellQuote(folder.File(inputName)) + " -o " +
+                              test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) + " >/dev/null 2>&1";
+  return test::RunCommand(command).Status == 0 ? test::ReadFileBytes(output) : std::string();
+}
+
+// Palette indices 0..15 in four-bit JPEG 2000 samples.
+std::string IndexedJPEG2000Page() {
+  std::string indices;
+  for (int i = 0; i < 16; ++i) indices += static_cast<char>(i);
+  const std::string jpx = JPEG2000Of(indices, "indices.raw", "4,4,1,4,u");
+  if (jpx.empty()) return {};
+  std::vector<std::array<int, 3>> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back({i * 16, 255 - i * 16, (i * 64) % 256});
+  return ImagePage("/Width 4 /Height 4 /BitsPerComponent 4 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 15 <" +
+                       PaletteHex(palette, 0, 16) + ">]",
+                   jpx);
+}
+
+// Drawn one sample per pixel: left half opaque red; right half blue, transparent above and half transparent
+// below.
+std::string AlphaJPEG2000Page() {
+  constexpr int kSide = 100;
+  TBitmap colours(kSide, kSide, TPixelFormat::pf24bit);
+  TBitmap alpha(kSide, kSide, TPixelFormat::pf24bit);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      colours.SetPixelColor(x, y, x < kSide / 2 ? test::kRed : test::kBlue);
+      const std::uint32_t level = x < kSide / 2 ? 255 : y < kSide / 2 ? 0 : 128;
+      alpha.SetPixelColor(x, y, level * 0x010101);
+    }
+  TPNGWriter writer(colours);
+  writer.SetAlphaMask(&alpha, false);
+  TMemoryStream png;
+  writer.SaveToStream(png);
+  const std::string jpx = JPEG2000Of(png.Data(), "image.png");
+  if (jpx.empty()) return {};
+  return ImagePage("/Width 100 /Height 100 /SMaskInData 1 /Filter /JPXDecode", jpx);
+}
+
+// 40,000 red samples in a row.
+std::string WideImagePage() {
+  constexpr int kWidth = 40000;
+  std::string samples;
+  for (int x = 0; x < kWidth; ++x) samples += Bytes({255, 0, 0});
+  return ImagePage("/Width 40000 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", samples);
+}
+
 const TFaultCase kFaultCases[] = {
     {"QRestoresTheClipAfterAFill",
      [] { return PagePdf(test::TPageParts("0 0 1 rg 90 90 10 10 re f q 50 50 50 50 re W n Q " + kAfterClip)); }},
@@ -179,6 +264,30 @@ const TFaultCase kFaultCases[] = {
        return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})},
                                  "<< /Type /Encoding /Differences [65 /uni0041 /uni0042] >>");
      }},
+    {"IndexedJPEG2000BelowEightBits", IndexedJPEG2000Page},
+    {"JPEG2000SMaskInData", AlphaJPEG2000Page, true},
+    {"DecodeInvertsRGB",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
+                        Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
+     }},
+    {"DecodeInvertsCMYK",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]",
+                        Bytes({0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 255, 255, 255, 255, 0, 255}));
+     }},
+    {"DecodeReversesIndices",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /Decode [255 0] /ColorSpace [/Indexed /DeviceRGB 255 <" +
+                            PaletteHex(kFourColours, 252, 256) + ">]",
+                        Bytes({0, 1, 2, 3}));
+     }},
+    {"DecodeGrayRange",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [0.8 0.2]",
+                        Bytes({0, 255, 128, 64}));
+     }},
+    {"ImageWiderThanTheDrawingSurface", WideImagePage},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
