@@ -7,10 +7,12 @@
 #include <ostream>
 #include <vector>
 
+#include "engine/images/ccitt_encoder.h"
 #include "engine/images/png_writer.h"
 #include "platform/os/stream.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
+#include "tests/engine/images/jbig2_encoder_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
 namespace pvx {
@@ -241,6 +243,49 @@ std::string WideImagePage() {
   return ImagePage("/Width 40000 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", samples);
 }
 
+// A 100 x 100 JBIG2 picture drawn one sample per pixel: noise in bands of rows that typical prediction skips
+// after the first, so that every context occurs.
+std::string JBIG2Page(int band, std::size_t codedBytes = std::string::npos) {
+  std::vector<std::vector<std::uint8_t>> rows(100, std::vector<std::uint8_t>(100));
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (y % band == 0) noise = noise * 1103515245 + 12345;
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          y % band == 0 ? (noise >> 16) & 1 : rows[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x)];
+    }
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+                   test::JBIG2Template3Page(rows, codedBytes));
+}
+
+// A shading of a type the back-end does not draw, painted by sh inside a clip and as a pattern colour: blue
+// throughout, as the fill colour in force.
+std::string UnsupportedShadingPage() {
+  const std::string radial =
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 200] /Extend [true true] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+  return PagePdf(test::TPageParts("0 0 1 rg q 10 10 40 80 re W n /Sh sh Q /Pattern cs /P scn 60 10 30 80 re f",
+                                  "<< /Shading << /Sh 5 0 R >> /Pattern << /P 6 0 R >> >>",
+                                  {radial, "<< /PatternType 2 /Shading 5 0 R >>"}));
+}
+
+// Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half replaced by runs that
+// end the data in the middle of a row.
+std::string DamagedGroup4Page() {
+  constexpr int kSide = 100;
+  constexpr int kStride = (kSide + 7) / 8;
+  std::vector<std::uint8_t> rows(kStride * kSide, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 30 + y / 4; x < kSide; ++x) rows[static_cast<std::size_t>(y * kStride + x / 8)] |= 0x80 >> (x % 8);
+  std::string data = EncodeCCITTGroup4(rows, kSide, kSide, kStride);
+  data = data.substr(0, data.size() / 2);
+  // Horizontal mode, then an end-of-line code where a run should be.
+  for (int i = 0; i < 8; ++i) data += "\x20\x01";
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
+                   "/DecodeParms << /K -1 /Columns 100 >>",
+                   data);
+}
+
 const TFaultCase kFaultCases[] = {
     {"QRestoresTheClipAfterAFill",
      [] { return PagePdf(test::TPageParts("0 0 1 rg 90 90 10 10 re f q 50 50 50 50 re W n Q " + kAfterClip)); }},
@@ -288,6 +333,11 @@ const TFaultCase kFaultCases[] = {
                         Bytes({0, 255, 128, 64}));
      }},
     {"ImageWiderThanTheDrawingSurface", WideImagePage},
+    {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
+    // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
+    {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
+    {"UnsupportedShadingPaintsTheFillColour", UnsupportedShadingPage},
+    {"Group4DamagedPartWay", DamagedGroup4Page},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
