@@ -490,9 +490,11 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
 }
 
 std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const {
-  // Painted white where nothing decodes; a dark pixel is a set bit, as the fax decoder gives black.
+  // Painted first in a colour no bilevel picture has: what the reader leaves of it was not decoded (white),
+  // and a picture it left whole is no picture at all. A dark pixel is a set bit, as the fax decoder gives black.
+  constexpr std::uint32_t kUnpainted = 0xFF00FF;
   TBitmap picture(columns, fHeight, TPixelFormat::pf24bit);
-  picture.Fill(0xFFFFFF);
+  picture.Fill(kUnpainted);
   strip.SetPosition(0);
   {
     TPDFPicasso picasso;
@@ -501,12 +503,16 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
   }
   picture.SetPixelFormat(TPixelFormat::pf24bit);
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(fHeight), 0);
+  bool painted = false;
   for (std::int32_t y = 0; y < fHeight; ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
-    for (std::int32_t x = 0; x < columns; ++x, pixel += 3)
+    for (std::int32_t x = 0; x < columns; ++x, pixel += 3) {
+      if (pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF) continue;
+      painted = true;
       if (pixel[1] < 128) rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+    }
   }
-  return rows;
+  return painted ? rows : std::vector<std::uint8_t>();
 }
 
 void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {

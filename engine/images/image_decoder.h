@@ -111,7 +111,8 @@ private:
   void DecodeDCT();
   void DecodeCCITT(TPDFDictionary* parms);
   void DecodeJBIG2(TPDFObject* globals);
-  // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel.
+  // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
+  // when it decodes nothing.
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
   void DecodeJPX();
   bool WithinBudget() const;
