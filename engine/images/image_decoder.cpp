@@ -429,6 +429,7 @@ void TPDFImageDecoder::DecodeDCT() {
   }
   fWorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
   if (fMaskKind == kImageMaskColorKey) ApplyColorKeyToBitmap();
+  ApplyDecodeToBitmap(*fWorkBitmap);
   PostConvert(*fWorkBitmap, false);
 }
 

@@ -135,6 +135,8 @@ private:
   static std::uint8_t ChannelByte(double x);
   std::vector<std::int32_t> ColorKeyRanges(std::int32_t components, std::int32_t maximum) const;
   std::vector<std::array<std::uint8_t, 3>> IndexedPalette() const;
+  // Maps the channels of a decoded gray or RGB bitmap (a codec's samples) through the Decode array.
+  void ApplyDecodeToBitmap(TBitmap& bitmap) const;
   // The palette by sample value, through the image's Decode array.
   std::vector<std::array<std::uint8_t, 3>> DecodedPalette(const std::vector<double>& decode) const;
   void MakePreparedPNG();

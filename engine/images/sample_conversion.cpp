@@ -58,19 +58,8 @@ public:
     }
   }
 
-  // Level maps sample i of component c = i mod components from 0..2^bits - 1 onto [Dmin, Dmax] of the
-  // Decode array's pair c (a default pair where the array is short).
-  void SetDecode(const std::vector<double>& decode, std::int32_t components) {
-    const double largest = fBits >= 8 ? 255 : (1 << fBits) - 1;
-    fDecodedLevels.assign(static_cast<std::size_t>(components), {});
-    for (std::size_t c = 0; c < fDecodedLevels.size(); ++c) {
-      const double low = 2 * c + 1 < decode.size() ? decode[2 * c] : 0;
-      const double high = 2 * c + 1 < decode.size() ? decode[2 * c + 1] : 1;
-      for (std::uint32_t raw = 0; raw <= largest; ++raw)
-        fDecodedLevels[c][raw] = static_cast<std::uint8_t>(
-            std::nearbyint(std::clamp(low + raw * (high - low) / largest, 0.0, 1.0) * 255));
-    }
-  }
+  // Level maps sample i of component c = i mod components through levels[c] (DecodedLevels).
+  void SetDecode(std::vector<std::array<std::uint8_t, 256>> levels) { fDecodedLevels = std::move(levels); }
 
 private:
   std::string_view fData;
@@ -78,6 +67,23 @@ private:
   std::int32_t fBits;
   std::vector<std::array<std::uint8_t, 256>> fDecodedLevels;
 };
+
+// For each of the components, the level (0..255) of every sample value of that many bits (16 bits by their
+// high byte): the value mapped from 0..2^bits - 1 onto [Dmin, Dmax] of the Decode array's pair for the
+// component (a default pair where the array is short).
+std::vector<std::array<std::uint8_t, 256>> DecodedLevels(const std::vector<double>& decode, std::int32_t components,
+                                                         std::int32_t bits) {
+  const double largest = bits >= 8 ? 255 : (1 << bits) - 1;
+  std::vector<std::array<std::uint8_t, 256>> levels(static_cast<std::size_t>(components));
+  for (std::size_t c = 0; c < levels.size(); ++c) {
+    const double low = 2 * c + 1 < decode.size() ? decode[2 * c] : 0;
+    const double high = 2 * c + 1 < decode.size() ? decode[2 * c + 1] : 1;
+    for (std::uint32_t raw = 0; raw <= largest; ++raw)
+      levels[c][raw] =
+          static_cast<std::uint8_t>(std::nearbyint(std::clamp(low + raw * (high - low) / largest, 0.0, 1.0) * 255));
+  }
+  return levels;
+}
 
 // The numbers of a Decode array's text; empty when it holds anything else.
 std::vector<double> DecodeNumbers(std::string_view text) {
@@ -222,7 +228,8 @@ void TPDFImageDecoder::ConvertColorSamples(std::string_view data, std::int32_t r
 
   TSampleRow row(data, rowBytes, fBitsPerComponent);
   // Lab's Decode array is its ranges, which the Lab conversion applies.
-  if (space != "Indexed" && space != "Lab" && !DefaultDecode(decode)) row.SetDecode(decode, components);
+  if (space != "Indexed" && space != "Lab" && !DefaultDecode(decode))
+    row.SetDecode(DecodedLevels(decode, components, fBitsPerComponent));
   for (std::int32_t y = 0; y < fHeight; ++y) {
     row.Load(y);
     std::uint8_t* pixel = fWorkBitmap->ScanLine(y);
@@ -273,6 +280,22 @@ std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::IndexedPalette() cons
   std::vector<std::array<std::uint8_t, 3>> palette(256);
   for (std::int32_t i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = LookupRGB(i);
   return palette;
+}
+
+void TPDFImageDecoder::ApplyDecodeToBitmap(TBitmap& bitmap) const {
+  const bool gray = fColorSpaceName == "DeviceGray";
+  if (!gray && fColorSpaceName != "DeviceRGB") return;
+  const std::vector<double> decode = DecodeNumbers(fDecodeText);
+  if (DefaultDecode(decode)) return;
+  const std::vector<std::array<std::uint8_t, 256>> levels = DecodedLevels(decode, gray ? 1 : 3, 8);
+  // Gray in every channel, else red, green, blue in bytes 2, 1, 0.
+  const auto& red = levels[0];
+  const auto& green = levels[gray ? 0 : 1];
+  const auto& blue = levels[gray ? 0 : 2];
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* pixel = bitmap.ScanLine(y);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x, pixel += 3) WriteBGR(pixel, red[pixel[2]], green[pixel[1]], blue[pixel[0]]);
+  }
 }
 
 std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::DecodedPalette(const std::vector<double>& decode) const {

@@ -235,6 +235,24 @@ std::string AlphaJPEG2000Page() {
   return ImagePage("/Width 100 /Height 100 /SMaskInData 1 /Filter /JPXDecode", jpx);
 }
 
+// A red JPEG of 100 x 100 samples made by ImageMagick in the colour space given; empty when convert is
+// missing or fails. (pdftoppm blends one row or column at an edge inside a picture drawn one sample per
+// pixel, which alone would differ in 1 % of the page.)
+std::string RedJPEG(const std::string& colourSpace) {
+  if (!test::HaveTool("convert")) return {};
+  test::TTempDir folder;
+  const std::string output = folder.File("image.jpg");
+  const std::string command = "convert -size 100x100 xc:red -colorspace " + colourSpace +
+                              " -sampling-factor 1x1 -quality 95 " + test::ShellQuote(output) + " >/dev/null 2>&1";
+  return test::RunCommand(command).Status == 0 ? test::ReadFileBytes(output) : std::string();
+}
+
+std::string DecodedJPEGPage(const std::string& colourSpace, const std::string& entries) {
+  const std::string jpeg = RedJPEG(colourSpace);
+  if (jpeg.empty()) return {};
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode " + entries, jpeg);
+}
+
 // 40,000 red samples in a row.
 std::string WideImagePage() {
   constexpr int kWidth = 40000;
@@ -332,6 +350,9 @@ const TFaultCase kFaultCases[] = {
        return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [0.8 0.2]",
                         Bytes({0, 255, 128, 64}));
      }},
+    {"DecodeInvertsJPEGRGB",
+     [] { return DecodedJPEGPage("sRGB", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"); }},
+    {"DecodeGrayRangeOfJPEG", [] { return DecodedJPEGPage("Gray", "/ColorSpace /DeviceGray /Decode [0.8 0.2]"); }},
     {"ImageWiderThanTheDrawingSurface", WideImagePage},
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
