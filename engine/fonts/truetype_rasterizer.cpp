@@ -36,8 +36,8 @@ std::uint16_t NameUnicode(std::string_view name) {
   if (name.size() == 7 && name.starts_with("uni")) digits = name.substr(3);
   else if (name.size() == 5 && name.starts_with('u')) digits = name.substr(1);
   std::uint16_t value = 0;
-  if (digits.empty() || std::from_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr != digits.data() + digits.size())
-    return 0;
+  const char* end = digits.data() + digits.size();
+  if (digits.empty() || std::from_chars(digits.data(), end, value, 16).ptr != end) return 0;
   return value;
 }
 

@@ -490,7 +490,8 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   if (fMaskKind == kImageMaskStencil && !fIsMask && !ImageListMode) PrepareStencilPNG(*fWorkBitmap);
 }
 
-std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const {
+std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns,
+                                                                std::size_t stride) const {
   // Painted first in a colour no bilevel picture has: what the reader leaves of it was not decoded (white),
   // and a picture it left whole is no picture at all. A dark pixel is a set bit, as the fax decoder gives black.
   constexpr std::uint32_t kUnpainted = 0xFF00FF;
@@ -510,7 +511,8 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
     for (std::int32_t x = 0; x < columns; ++x, pixel += 3) {
       if (pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF) continue;
       painted = true;
-      if (pixel[1] < 128) rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+      if (pixel[1] < 128)
+        rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
     }
   }
   return painted ? rows : std::vector<std::uint8_t>();

@@ -202,7 +202,10 @@ bool WithinBudget(const opj_image_t& image) {
 
 std::vector<TPaletteEntry> GrayPalette() {
   std::vector<TPaletteEntry> gray(256);
-  for (int i = 0; i < 256; ++i) gray[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint8_t>(i);
+    gray[static_cast<std::size_t>(i)] = {level, level, level, 0};
+  }
   return gray;
 }
 

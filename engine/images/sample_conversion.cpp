@@ -294,7 +294,8 @@ void TPDFImageDecoder::ApplyDecodeToBitmap(TBitmap& bitmap) const {
   const auto& blue = levels[gray ? 0 : 2];
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     std::uint8_t* pixel = bitmap.ScanLine(y);
-    for (std::int32_t x = 0; x < bitmap.Width(); ++x, pixel += 3) WriteBGR(pixel, red[pixel[2]], green[pixel[1]], blue[pixel[0]]);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x, pixel += 3)
+      WriteBGR(pixel, red[pixel[2]], green[pixel[1]], blue[pixel[0]]);
   }
 }
 

@@ -122,7 +122,8 @@ inline std::string JBIG2Template3Page(const std::vector<std::vector<std::uint8_t
     return JBIG2Number32(number) + static_cast<char>(type) + '\0' + '\x01' +
            JBIG2Number32(static_cast<std::uint32_t>(data.size())) + data;
   };
-  const std::string size = JBIG2Number32(static_cast<std::uint32_t>(width)) + JBIG2Number32(static_cast<std::uint32_t>(height));
+  const std::string size =
+      JBIG2Number32(static_cast<std::uint32_t>(width)) + JBIG2Number32(static_cast<std::uint32_t>(height));
   const std::string origin = JBIG2Number32(0) + JBIG2Number32(0);
   return segment(0, 48, size + origin + std::string(3, '\0')) +
          segment(1, 38, size + origin + '\0' + std::string("\x0e\x02\xff", 3) + coded) + segment(2, 49, "");

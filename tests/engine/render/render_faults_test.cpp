@@ -154,8 +154,8 @@ std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::strin
                                            test::SimpleGlyph({{{0, 0}, {700, 0}, {350, 700}}})};
   const std::string program = test::TestFont(glyphs, {cmap}).Build();
   return TextPage("40 0 0 40 10 30 Tm (AB) Tj",
-                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 /Widths [800 800] "
-                  "/Encoding " + encoding + " /FontDescriptor 6 0 R >>",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 "
+                  "/Widths [800 800] /Encoding " + encoding + " /FontDescriptor 6 0 R >>",
                   {"<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 700 700] /ItalicAngle 0 "
                    "/Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
                    test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
@@ -174,7 +174,7 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
-// Four palette entries of the 256 of an Indexed space, the rest gray: hexadecimal text.
+// The hexadecimal lookup of an Indexed space of count entries: the given ones from index first on, gray others.
 std::string PaletteHex(const std::vector<std::array<int, 3>>& entries, std::size_t first, std::size_t count) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
@@ -197,7 +197,8 @@ std::string JPEG2000Of(const std::string& input, const std::string& inputName, c
   test::WriteFileBytes(folder.File(inputName), input);
   const std::string output = folder.File("image.jp2");
   const std::string command = "opj_compress -n 1 -i " + test::ShellQuote(folder.File(inputName)) + " -o " +
-                              test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) + " >/dev/null 2>&1";
+                              test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) +
+                              " >/dev/null 2>&1";
   return test::RunCommand(command).Status == 0 ? test::ReadFileBytes(output) : std::string();
 }
 
@@ -287,8 +288,8 @@ std::string UnsupportedShadingPage() {
                                   {radial, "<< /PatternType 2 /Shading 5 0 R >>"}));
 }
 
-// Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half replaced by runs that
-// end the data in the middle of a row.
+// Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half
+// replaced by codes that end it in the middle of a row.
 std::string DamagedGroup4Page() {
   constexpr int kSide = 100;
   constexpr int kStride = (kSide + 7) / 8;
@@ -341,8 +342,8 @@ const TFaultCase kFaultCases[] = {
      }},
     {"DecodeReversesIndices",
      [] {
-       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /Decode [255 0] /ColorSpace [/Indexed /DeviceRGB 255 <" +
-                            PaletteHex(kFourColours, 252, 256) + ">]",
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /Decode [255 0] "
+                        "/ColorSpace [/Indexed /DeviceRGB 255 <" + PaletteHex(kFourColours, 252, 256) + ">]",
                         Bytes({0, 1, 2, 3}));
      }},
     {"DecodeGrayRange",
