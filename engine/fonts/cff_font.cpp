@@ -227,11 +227,8 @@ private:
     const TPDFDictionary* topDict = ParseDict(topDictData, kTopDictOperators);
     if (!topDict) return;
     fDecoder.IsCIDKeyed = topDict->GetValue("ROS") != nullptr;
-    if (const TPDFArray* matrix = pdf_cast<TPDFArray>(topDict->GetValue("FontMatrix")))
-      if (const TPDFNumeric* scale = pdf_cast<TPDFNumeric>(matrix->GetItem(0))) {
-        fDecoder.GlyphScale = scale->GetValue() * 1000;
-        if (fDecoder.GlyphScale == 0) fDecoder.GlyphScale = 1.0;
-      }
+    const double topScale = FontMatrixScale(topDict);
+    if (pdf_cast<TPDFArray>(topDict->GetValue("FontMatrix"))) fDecoder.GlyphScale = topScale != 0 ? topScale : 1.0;
     std::vector<std::string> charStrings;
     if (const auto offset = IntegerValue(topDict, "CharStrings")) charStrings = ReadIndexAt(*offset);
     if (!charStrings.empty()) {
@@ -244,12 +241,25 @@ private:
       if (const auto offset = IntegerValue(topDict, "FDArray")) {
         // Font dict indexes count within this font's FDArray.
         fDecoder.FDSubrs.clear();
-        for (const std::string& fontDict : ReadIndexAt(*offset))
-          fDecoder.FDSubrs.push_back(ReadLocalSubrs(ParseDict(fontDict, kTopDictOperators)));
+        fDecoder.FDGlyphScales.clear();
+        for (const std::string& fontDict : ReadIndexAt(*offset)) {
+          const TPDFDictionary* dictionary = ParseDict(fontDict, kTopDictOperators);
+          fDecoder.FDSubrs.push_back(ReadLocalSubrs(dictionary));
+          fDecoder.FDGlyphScales.push_back(FontDictScale(topScale, FontMatrixScale(dictionary)) / fDecoder.GlyphScale);
+        }
       }
     }
     if (const TPDFDictionary* privateDict = ReadPrivateDict(topDict))
       if (const auto subrs = IntegerValue(privateDict, "Subrs")) fDecoder.Subrs = ReadIndexAt(fPrivateOffset + *subrs);
+  }
+
+  // The glyph scale of a font dict from its FontMatrix and the top font's (0 where absent), combined as
+  // other readers do: two matrices of many units per em give the finer one, otherwise they multiply.
+  static double FontDictScale(double topScale, double dictScale) {
+    if (dictScale <= 0) dictScale = 1;
+    if (topScale <= 0) return dictScale;
+    if (topScale < 1000 && dictScale < 1000) return std::min(topScale, dictScale);
+    return topScale * dictScale / 1000;
   }
 
   TCharStringList ReadLocalSubrs(const TPDFDictionary* fontDict) {

@@ -57,12 +57,14 @@ using TStandInFamilies = std::array<std::string_view, 3>;
 constexpr TStandInFamilies kMonospaceFamilies = {"Nimbus Mono PS", "Liberation Mono", "Courier New"};
 constexpr TStandInFamilies kSansFamilies = {"Liberation Sans", "Nimbus Sans", "Arial"};
 constexpr TStandInFamilies kSerifFamilies = {"Liberation Serif", "Nimbus Roman", "Times New Roman"};
-// Symbol's glyphs are looked up by Unicode, which only TrueType outlines do; its Greek letters are serif ones.
+// Symbol's clone has every glyph of its encoding (the serif text faces lack the mathematical ones, such as
+// "universal" and "existential"); its glyphs are looked up by Unicode.
+constexpr TStandInFamilies kSymbolFamilies = {"Standard Symbols PS", "Liberation Serif", "Symbol"};
 constexpr std::pair<std::string_view, const TStandInFamilies*> kStandIns[] = {
     {"CourierNew", &kMonospaceFamilies},
     {"Arial", &kSansFamilies},
     {"TimesNewRoman", &kSerifFamilies},
-    {"Symbol", &kSerifFamilies}};
+    {"Symbol", &kSymbolFamilies}};
 
 // The family that stands in for a standard face (without style) that is not installed under its name; empty
 // for other names.
@@ -132,6 +134,9 @@ private:
   void SetEncoding(const std::string& name);
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
+  // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
+  // parser that read the program found TrueType outlines.
+  std::unique_ptr<TPDFType1Decoder> SfntCFFOutliner(const TPDFTrueTypeParser& parser, const std::string& program) const;
   // The outliner of the installed face that stands in for the face name: TrueType outlines from the sfnt
   // tables, or CFF outlines when the face has them. trueType receives the TrueType outliner, else nullptr.
   std::unique_ptr<TPDFFontRasterizer> InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const;
@@ -214,17 +219,21 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::NewType1Decoder() const {
   return decoder;
 }
 
+std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeParser& parser,
+                                                              const std::string& program) const {
+  if (program.empty() || parser.CFFTableOffset() <= 0) return nullptr;
+  auto decoder = NewType1Decoder();
+  TMemoryStream data(program);
+  decoder->LoadCFF(data);
+  return decoder;
+}
+
 std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
   auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
   MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), outliner->GetFont());
   outliner->LoadInstalledFont();
   trueType = nullptr;
-  if (outliner->HasCFF()) {
-    auto decoder = NewType1Decoder();
-    TMemoryStream data(outliner->FontData());
-    decoder->LoadCFF(data);
-    return decoder;
-  }
+  if (auto decoder = SfntCFFOutliner(outliner->Parser(), outliner->FontData())) return decoder;
   trueType = outliner.get();
   return outliner;
 }
@@ -277,10 +286,18 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
       }
       if (buildOutliners) {
         if (StandardGroup == kDingbatsFontIndex) {
+          // The built-in dingbats face keeps CFF outlines.
           FaceName = kDingbatsFace;
+          const std::string program = GetDingbatsFontData();
           auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-          outliner->Parser().LoadFromString(GetDingbatsFontData());
-          Rasterizer = std::move(outliner);
+          outliner->Parser().LoadFromString(program);
+          if (auto decoder = SfntCFFOutliner(outliner->Parser(), program)) {
+            // Its glyphs are named a1 to a191, through the face's own encoding.
+            if (EncodingName.empty()) decoder->GetEncoding(Names);
+            Rasterizer = std::move(decoder);
+          } else {
+            Rasterizer = std::move(outliner);
+          }
         } else {
           FaceName = StandardGroupFace(StandardGroup);
           TPDFTrueTypeRasterizer2* trueType = nullptr;
@@ -296,14 +313,16 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
     if (program.empty()) return;
     auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
     outliner->Parser().LoadFromString(program);
-    if (outliner->Parser().CFFTableOffset() > 0) {
-      auto decoder = NewType1Decoder();
-      TMemoryStream data(program);
-      decoder->LoadCFF(data);
+    if (auto decoder = SfntCFFOutliner(outliner->Parser(), program)) {
       Rasterizer = std::move(decoder);
       return;
     }
-    outliner->SetFontFlags(Flags);
+    // A program with a symbol character map and neither a Unicode nor a Macintosh one can only be read by
+    // its codes, whatever the flags say.
+    const TPDFTrueTypeParser& parser = outliner->Parser();
+    const bool codesOnly =
+        parser.FindEncoding(3, 0) >= 0 && parser.FindEncoding(3, 1) < 0 && parser.FindEncoding(1, 0) < 0;
+    outliner->SetFontFlags(codesOnly ? Flags | kFlagSymbolic : Flags);
     if (outliner->Symbolic()) {
       for (std::size_t code = 0; code < Names.size(); ++code) Names[code] = CIDGlyphKey(static_cast<std::int64_t>(code));
       SymbolicOrComposite = true;

@@ -151,6 +151,11 @@ std::string TPDFType1Decoder::GetCharString(std::string_view glyphKey) {
   std::int64_t index = -1;
   if (const auto found = fGlyphIndex.find(std::string(glyphKey)); found != fGlyphIndex.end()) {
     index = found->second;
+  } else if (IsUnicodeGlyphKey(glyphKey)) {
+    // An installed face standing in for one whose glyphs are keyed by Unicode (Symbol) names its glyphs.
+    if (const auto named = fGlyphIndex.find(UnicodeToGlyphName(UnicodeGlyphKeyValue(glyphKey)));
+        named != fGlyphIndex.end())
+      index = named->second;
   } else if (glyphKey.starts_with(kGIDKeyPrefix)) {
     const std::string_view number = glyphKey.substr(kGIDKeyPrefix.size());
     if (const auto cid = fGlyphIndex.find(std::string(kCIDKeyPrefix) + std::string(number)); cid != fGlyphIndex.end())
@@ -181,12 +186,24 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
   bool found = true;
   auto cached = ShapeCache.find(glyphKey);
   if (cached == ShapeCache.end()) {
-    cached = ShapeCache.emplace(std::string(glyphKey), TPDFGenericShape()).first;
+    cached = ShapeCache.emplace(std::string(glyphKey), TGlyphShape()).first;
     BuildGlyphCommands(glyphKey);
-    found = TOutlineRecorder(cached->second).Record(Commands);
+    found = TOutlineRecorder(cached->second.Shape).Record(Commands);
+    GetCharString(glyphKey);
+    if (CurrentFD >= 0 && static_cast<std::size_t>(CurrentFD) < FDGlyphScales.size())
+      cached->second.Scale = FDGlyphScales[static_cast<std::size_t>(CurrentFD)];
   }
-  PaintGenericShape(canvas, cached->second, GlyphPlacement(scaled, x, y));
+  const double fdScale = cached->second.Scale;
+  PaintGenericShape(canvas, cached->second.Shape,
+                    MultiplyMatrix(TPDFMatrix{fdScale, 0, 0, fdScale, 0, 0}, GlyphPlacement(scaled, x, y)));
   return found;
+}
+
+double FontMatrixScale(const TPDFDictionary* dictionary) {
+  const TPDFArray* matrix = dictionary ? pdf_cast<TPDFArray>(dictionary->GetValue("FontMatrix")) : nullptr;
+  const TPDFNumeric* first = matrix ? pdf_cast<TPDFNumeric>(matrix->GetItem(0)) : nullptr;
+  const double scale = first ? first->GetValue() * 1000 : 0;
+  return std::isfinite(scale) ? scale : 0;
 }
 
 std::string OutlineCommand(std::string_view name, std::span<const std::string> arguments) {

@@ -92,6 +92,8 @@ public:
   // CID-keyed CFF: the local subroutines of each font dict, and the font dict of each glyph index.
   std::vector<TCharStringList> FDSubrs;
   std::vector<std::int32_t> FDSelect;
+  // CID-keyed CFF: the size of each font dict's glyphs relative to GlyphScale, from its own FontMatrix.
+  std::vector<double> FDGlyphScales;
   // Owns every dictionary parsed from font program text.
   TPDFStructure Structure;
   // The dictionary of the Type 1 clear text.
@@ -115,8 +117,13 @@ public:
   TPDFObjectLookupEvent OnObjectLookup;
   // Lead bytes of every Type 1 charstring; -1: charstrings are not enciphered.
   std::int32_t LenIV = 4;
-  // Glyph outlines in glyph space by key.
-  std::map<std::string, TPDFGenericShape, std::less<>> ShapeCache;
+  // A glyph outline in the glyph space of its font dict, and that space's size relative to GlyphScale.
+  struct TGlyphShape {
+    TPDFGenericShape Shape;
+    double Scale = 1;
+  };
+  // Glyph outlines by key.
+  std::map<std::string, TGlyphShape, std::less<>> ShapeCache;
 
 private:
   std::vector<std::string> fGlyphNames;
@@ -134,6 +141,9 @@ inline std::string OutlineCommand(std::string_view name, std::initializer_list<s
 // 247..254 with the byte after it. Reads the number at position and moves past it; false when data[position] is
 // not such a byte or the second byte is missing.
 bool ReadShortInteger(std::string_view data, std::size_t& position, std::int32_t& value);
+// The first element of the dictionary's FontMatrix times 1000: how large its glyph space is against one of 1000
+// units per em; 0 when it has no usable FontMatrix.
+double FontMatrixScale(const TPDFDictionary* dictionary);
 // The charstring number text: integers plainly, other values with at most 6 decimals.
 std::string CharStringNumberText(double value);
 // The glyph name of a code in the Standard Encoding of the Type 1 format, which accented glyphs use; empty for

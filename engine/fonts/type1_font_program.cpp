@@ -326,6 +326,8 @@ bool TPDFType1Decoder::ParseFontProgram() {
   if (!dictionary) return false;
   Structure.ReleaseObject(FontDict);
   FontDict = dictionary;
+  // A program whose glyph space is not 1000 units per em says so in its FontMatrix.
+  if (const double scale = FontMatrixScale(FontDict); scale != 0) GlyphScale = scale;
   if (const TPDFArray* encoding = pdf_cast<TPDFArray>(FontDict->GetValue("Encoding"))) {
     std::int64_t code = 0;
     for (std::int32_t i = 0; i < encoding->Count(); ++i) {

@@ -39,6 +39,8 @@ public:
   TParvixCaseSensitiveStringList CharNames;
   TParvixStringList CharProcs;
   TPDFMatrix FontMatrix{1, 0, 0, 1, 0, 0};
+  // Glyph-space units in one unit of unscaled text space, which character and word spacing are given in.
+  double GlyphUnitsPerTextUnit() const { return FontMatrix.a != 0 ? 1 / FontMatrix.a : 1; }
 };
 
 }  // namespace pvx

@@ -429,6 +429,7 @@ void TPDFImageDecoder::DecodeDCT() {
   }
   fWorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
   if (fMaskKind == kImageMaskColorKey) ApplyColorKeyToBitmap();
+  ApplyDecodeToBitmap(*fWorkBitmap);
   PostConvert(*fWorkBitmap, false);
 }
 
@@ -455,22 +456,26 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
     }
   }
   if (!decoded) {
-    // The renderer's image list still gets the data, wrapped as the Group 4 TIFF strip it is. A drawing
-    // gets nothing: re-encoded through the platform, undecodable rows would come back as made-up white ones.
-    if (!ImageListMode || byteAlign) return;
+    // The data is still the Group 4 TIFF strip it is: the renderer's image list gets that strip, and a
+    // drawing the rows that the platform's TIFF reader recovers from it, as other readers show them.
+    if (byteAlign) return;
     TPDFTIFFMaker tiff;
     tiff.CompressionKind = TPDFTIFFMaker::kGroup4;
     tiff.Width = columns;
     tiff.Height = fHeight;
-    tiff.Photometric = invert != (fMaskKind == kImageMaskStencil);
+    tiff.Photometric = ImageListMode && invert != (fMaskKind == kImageMaskStencil);
     tiff.XResolution = tiff.YResolution = 0;
     tiff.Data = std::move(fData);
     fData.clear();
-    fPreparedStream = std::make_unique<TMemoryStream>();
-    tiff.SaveToStream(*fPreparedStream);
-    fPreparedKind = kPreparedTIFF;
-    fReady = true;
-    return;
+    auto strip = std::make_unique<TMemoryStream>();
+    tiff.SaveToStream(*strip);
+    if (ImageListMode) {
+      fPreparedStream = std::move(strip);
+      fPreparedKind = kPreparedTIFF;
+      fReady = true;
+      return;
+    }
+    rows = RecoveredGroup4Rows(*strip, columns, static_cast<std::size_t>(decoder.Stride()));
   }
   if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * fHeight) return;
 
@@ -483,6 +488,34 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   fDecodeText = "[ 0 1 ]";
   fReady = true;
   if (fMaskKind == kImageMaskStencil && !fIsMask && !ImageListMode) PrepareStencilPNG(*fWorkBitmap);
+}
+
+std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns,
+                                                                std::size_t stride) const {
+  // Painted first in a colour no bilevel picture has: what the reader leaves of it was not decoded (white),
+  // and a picture it left whole is no picture at all. A dark pixel is a set bit, as the fax decoder gives black.
+  constexpr std::uint32_t kUnpainted = 0xFF00FF;
+  TBitmap picture(columns, fHeight, TPixelFormat::pf24bit);
+  picture.Fill(kUnpainted);
+  strip.SetPosition(0);
+  {
+    TPDFPicasso picasso;
+    picasso.BeginGDIPlus(&picture.Canvas(), fSettings);
+    picasso.DrawImageStream(strip, 1, 0, 0, columns, fHeight, false);
+  }
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(fHeight), 0);
+  bool painted = false;
+  for (std::int32_t y = 0; y < fHeight; ++y) {
+    const std::uint8_t* pixel = picture.ScanLine(y);
+    for (std::int32_t x = 0; x < columns; ++x, pixel += 3) {
+      if (pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF) continue;
+      painted = true;
+      if (pixel[1] < 128)
+        rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+    }
+  }
+  return painted ? rows : std::vector<std::uint8_t>();
 }
 
 void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
@@ -516,11 +549,22 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
 void TPDFImageDecoder::DecodeJPX() {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
+  picture.SetIndexed(fColorSpaceName == "Indexed");
   try {
     TByteViewStream input(fData);
     picture.LoadFromStream(input);
   } catch (const std::exception&) {
     return;
+  }
+  // SMaskInData: the file's own opacity channel is the soft mask, unless the dictionary names one.
+  const TPDFDictionary* dictionary = fImageStream ? fImageStream->Dictionary() : nullptr;
+  const std::optional<double> maskInData =
+      dictionary ? NumberValue(LookupObject(dictionary->GetValue("SMaskInData")), OnLookup) : std::nullopt;
+  if (maskInData && *maskInData > 0 && picture.Alpha() && fMaskKind == kImageMaskNone && !fIsMask) {
+    fMaskBitmap = std::move(picture.Alpha());
+    fMaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    fMaskDecodeText.clear();
+    fMaskKind = kImageMaskSoft;
   }
   fWorkBitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
   TBitmap& bitmap = *fWorkBitmap;

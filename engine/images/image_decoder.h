@@ -111,6 +111,9 @@ private:
   void DecodeDCT();
   void DecodeCCITT(TPDFDictionary* parms);
   void DecodeJBIG2(TPDFObject* globals);
+  // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
+  // when it decodes nothing.
+  std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
   void DecodeJPX();
   bool WithinBudget() const;
   bool Inverted(std::string_view decode) const;
@@ -132,6 +135,10 @@ private:
   static std::uint8_t ChannelByte(double x);
   std::vector<std::int32_t> ColorKeyRanges(std::int32_t components, std::int32_t maximum) const;
   std::vector<std::array<std::uint8_t, 3>> IndexedPalette() const;
+  // Maps the channels of a decoded gray or RGB bitmap (a codec's samples) through the Decode array.
+  void ApplyDecodeToBitmap(TBitmap& bitmap) const;
+  // The palette by sample value, through the image's Decode array.
+  std::vector<std::array<std::uint8_t, 3>> DecodedPalette(const std::vector<double>& decode) const;
   void MakePreparedPNG();
   void PostConvert(TBitmap& bitmap, bool samplesConverted);
   void ConvertLab(TBitmap& bitmap);

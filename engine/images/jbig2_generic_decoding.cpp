@@ -26,7 +26,7 @@ constexpr TGenericTemplate kGenericTemplates[4] = {
     {-1, 3, -2, 5, 4, 4, 0x3953},
     {-1, 4, -2, 5, 3, 1, 0x079A},
     {-1, 3, -2, 4, 2, 1, 0x00E3},
-    {0, 0, -3, 5, 4, 1, 0x018A},
+    {0, 0, -3, 5, 4, 1, 0x018B},
 };
 
 constexpr std::uint32_t kRefinementTypicalPredictionContext[2] = {0x0040, 0x0008};
@@ -47,6 +47,8 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
   if (at.size() < shape.ATCount || stats.Count() < (std::size_t{1} << contextBits)) {
     throw EJBIG2Error("generic region without its template");
   }
+  // Fill decodes about a pixel per bit.
+  decoder.AllowFill(std::int64_t{fWidth} * fHeight / 4);
   const std::uint32_t mask2 = (1u << shape.Row2Count) - 1;
   const std::uint32_t mask1 = (1u << shape.Row1Count) - 1;
   const std::uint32_t mask0 = (1u << shape.Row0Count) - 1;

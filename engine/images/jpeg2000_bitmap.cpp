@@ -158,11 +158,14 @@ void ConvertSYCC(TBitmap& bitmap, std::int32_t step) {
 
 // Writes one component's samples, scaled to 8 bits, into byte offset of every pixel; a subsampled
 // component's sample fills its whole dx x dy block, leaving the other components' bytes alone.
-void PlaceComponent(const opj_image_comp_t& component, TBitmap& bitmap, std::uint32_t offset, std::uint32_t step) {
+// Palette indices keep their values (clamped to a byte) instead.
+void PlaceComponent(const opj_image_comp_t& component, TBitmap& bitmap, std::uint32_t offset, std::uint32_t step,
+                    bool indices) {
   const std::int64_t sampleOffset = component.sgnd ? std::int64_t{1} << (component.prec - 1) : 0;
   const std::int64_t largest = (std::int64_t{1} << component.prec) - 1;
   const auto scale = [&](std::int32_t sample) -> std::uint8_t {
     if (component.prec == 8) return static_cast<std::uint8_t>((sample & 0xFF) + (sampleOffset & 0xFF));
+    if (indices) return static_cast<std::uint8_t>(std::clamp<std::int64_t>(sample + sampleOffset, 0, 255));
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>((sample + sampleOffset) * 255 / largest, 0, 255));
   };
   const std::int64_t width = bitmap.Width(), height = bitmap.Height();
@@ -197,28 +200,46 @@ bool WithinBudget(const opj_image_t& image) {
   return true;
 }
 
-TBitmap BuildBitmap(const opj_image_t& image) {
+std::vector<TPaletteEntry> GrayPalette() {
+  std::vector<TPaletteEntry> gray(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint8_t>(i);
+    gray[static_cast<std::size_t>(i)] = {level, level, level, 0};
+  }
+  return gray;
+}
+
+TBitmap BuildBitmap(const opj_image_t& image, bool indices) {
   const std::uint32_t used = image.numcomps == 3 || image.numcomps == 4 ? image.numcomps : 1;
   const OPJ_COLOR_SPACE colorSpace = ColorSpaceOf(image);
   TBitmap bitmap(static_cast<std::int32_t>(image.x1 - image.x0), static_cast<std::int32_t>(image.y1 - image.y0),
                  used == 3   ? TPixelFormat::pf24bit
                  : used == 4 ? TPixelFormat::pf32bit
                              : TPixelFormat::pf8bit);
-  if (used == 1) {
-    std::vector<TPaletteEntry> gray(256);
-    for (int i = 0; i < 256; ++i) gray[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
-    bitmap.SetPalette(std::move(gray));
-  }
+  if (used == 1) bitmap.SetPalette(GrayPalette());
   for (std::uint32_t i = 0; i < used; ++i) {
     const opj_image_comp_t& component = image.comps[i];
     if (!component.data) throw EJpeg2000Error(kDecodingFailed);
     // A lone component is the gray level whatever its kind; a placement outside the pixel (a fourth
     // channel of three, say) is dropped rather than written into the next pixel.
     const std::uint32_t offset = used == 1 ? 0 : PlacementOf(ChannelTypeOf(image, colorSpace, i), colorSpace, i, used);
-    if (offset < used) PlaceComponent(component, bitmap, offset, used);
+    if (offset < used) PlaceComponent(component, bitmap, offset, used, indices && used == 1);
   }
   if (colorSpace == OPJ_CLRSPC_SYCC && used >= 3) ConvertSYCC(bitmap, static_cast<std::int32_t>(used));
   return bitmap;
+}
+
+// The first component marked as opacity, as 8-bit levels; nullptr when no component is.
+std::unique_ptr<TBitmap> AlphaPlane(const opj_image_t& image) {
+  for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
+    if (!image.comps[i].alpha || !image.comps[i].data) continue;
+    auto plane = std::make_unique<TBitmap>(static_cast<std::int32_t>(image.x1 - image.x0),
+                                           static_cast<std::int32_t>(image.y1 - image.y0), TPixelFormat::pf8bit);
+    plane->SetPalette(GrayPalette());
+    PlaceComponent(image.comps[i], *plane, 0, 1, false);
+    return plane;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -259,7 +280,8 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   }
   stream.SetPosition(start + static_cast<std::int64_t>(input.Consumed));
   if (!decoded) throw EJpeg2000Error(kDecodingFailed);
-  static_cast<TBitmap&>(*this) = BuildBitmap(*image);
+  static_cast<TBitmap&>(*this) = BuildBitmap(*image, fIndexed);
+  fAlpha = AlphaPlane(*image);
 }
 
 void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {

@@ -2,6 +2,7 @@
 // as a JP2 file, through OpenJPEG.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 
 #include "platform/gdi/bitmap.h"
@@ -30,9 +31,15 @@ public:
   // The image decoder's hint that the image is CMYK; kept for it, read by nothing here.
   void SetCMYK(bool cmyk) { fCMYK = cmyk; }
   bool CMYK() const { return fCMYK; }
+  // A lone component holds palette indices: its samples are kept as they are, not scaled to 8 bits.
+  void SetIndexed(bool indexed) { fIndexed = indexed; }
+  // After loading: the component that the file marks as opacity, as an 8-bit gray bitmap; nullptr without one.
+  std::unique_ptr<TBitmap>& Alpha() { return fAlpha; }
 
 private:
   bool fCMYK = false;
+  bool fIndexed = false;
+  std::unique_ptr<TBitmap> fAlpha;
 };
 
 }  // namespace pvx

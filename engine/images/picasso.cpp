@@ -332,8 +332,12 @@ void TPDFPicasso::CloseTwoPointPath() {
 }
 
 void TPDFPicasso::ApplyPendingClip() {
-  if (fClipPending && fPath) GDIPlus().GdipSetClipPath(fGraphics, fPath, CombineModeIntersect);
-  fCurrentClipRegion = nullptr;
+  // Only a clip that changes leaves the kept region behind: after a plain fill the region still describes
+  // the clip in force, and q must be able to save it.
+  if (fClipPending && fPath) {
+    GDIPlus().GdipSetClipPath(fGraphics, fPath, CombineModeIntersect);
+    fCurrentClipRegion = nullptr;
+  }
   fClipPending = false;
 }
 
@@ -416,7 +420,6 @@ void TPDFPicasso::EndPath() {
   if (fTargetKind == TPicassoTarget::GDIPlus && fPath) {
     CloseTwoPointPath();
     if (fSettings.ClipPaths) ApplyPendingClip();
-    fCurrentClipRegion = nullptr;
     fClipPending = false;
     DeletePath();
   } else if (fTargetKind == TPicassoTarget::GDI && fCanvas) {

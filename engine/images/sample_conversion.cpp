@@ -1,6 +1,7 @@
 // Samples of any colour space and bit depth into the decoder's work bitmap, the colour key as a mask of raw
 // samples, and the conversions that the codecs' results share (Lab, Separation, DeviceN, ICC profiles,
 // Indexed JPEG 2000).
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -42,9 +43,12 @@ public:
       }
     }
   }
-  // Sample i scaled to 0..255 (16 bits by their high byte).
+  // Sample i scaled to 0..255 (16 bits by their high byte), through the Decode array when one was set.
   std::uint8_t Level(std::int64_t i) const {
     const std::uint32_t raw = Raw(i);
+    if (!fDecodedLevels.empty())
+      return fDecodedLevels[static_cast<std::size_t>(i % static_cast<std::int64_t>(fDecodedLevels.size()))]
+                           [fBits == 16 ? raw >> 8 : raw];
     switch (fBits) {
       case 1: return static_cast<std::uint8_t>(raw * 255);
       case 2: return static_cast<std::uint8_t>(raw * 85);
@@ -54,11 +58,58 @@ public:
     }
   }
 
+  // Level maps sample i of component c = i mod components through levels[c] (DecodedLevels).
+  void SetDecode(std::vector<std::array<std::uint8_t, 256>> levels) { fDecodedLevels = std::move(levels); }
+
 private:
   std::string_view fData;
   std::vector<std::uint8_t> fRow;
   std::int32_t fBits;
+  std::vector<std::array<std::uint8_t, 256>> fDecodedLevels;
 };
+
+// For each of the components, the level (0..255) of every sample value of that many bits (16 bits by their
+// high byte): the value mapped from 0..2^bits - 1 onto [Dmin, Dmax] of the Decode array's pair for the
+// component (a default pair where the array is short).
+std::vector<std::array<std::uint8_t, 256>> DecodedLevels(const std::vector<double>& decode, std::int32_t components,
+                                                         std::int32_t bits) {
+  const double largest = bits >= 8 ? 255 : (1 << bits) - 1;
+  std::vector<std::array<std::uint8_t, 256>> levels(static_cast<std::size_t>(components));
+  for (std::size_t c = 0; c < levels.size(); ++c) {
+    const double low = 2 * c + 1 < decode.size() ? decode[2 * c] : 0;
+    const double high = 2 * c + 1 < decode.size() ? decode[2 * c + 1] : 1;
+    for (std::uint32_t raw = 0; raw <= largest; ++raw)
+      levels[c][raw] =
+          static_cast<std::uint8_t>(std::nearbyint(std::clamp(low + raw * (high - low) / largest, 0.0, 1.0) * 255));
+  }
+  return levels;
+}
+
+// The numbers of a Decode array's text; empty when it holds anything else.
+std::vector<double> DecodeNumbers(std::string_view text) {
+  std::vector<double> numbers;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '[' || c == ']' || c == ' ') {
+      ++at;
+      continue;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || !std::isfinite(value)) return {};
+    numbers.push_back(value);
+    at = static_cast<std::size_t>(end - text.data());
+  }
+  return numbers;
+}
+
+// Whether every pair of the Decode array is [0 1], the mapping samples have anyway.
+bool DefaultDecode(const std::vector<double>& decode) {
+  for (std::size_t i = 0; i + 1 < decode.size(); i += 2)
+    if (decode[i] != 0 || decode[i + 1] != 1) return false;
+  return true;
+}
 
 // An 8-bit gray mask: white where the image shows, black where matches(x, y) leaves it out.
 template <class TMatches>
@@ -168,21 +219,24 @@ void TPDFImageDecoder::ConvertColorSamples(std::string_view data, std::int32_t r
   fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf24bit);
   const std::string& space = fColorSpaceName;
   const bool gray = space == "DeviceGray" || space == "Separation";
-  const bool invert = Inverted(fDecodeText);
+  const std::vector<double> decode = DecodeNumbers(fDecodeText);
   if (gray) fDecodeText = "[ 0 1 ]";
   else if (space == "DeviceRGB" || space == "Lab") fDecodeText = "[ 0 1 0 1 0 1 ]";
   std::vector<std::array<std::uint8_t, 3>> palette;
-  if (space == "Indexed") palette = IndexedPalette();
+  if (space == "Indexed") palette = DecodedPalette(decode);
   TPDFDeviceNColor tints(static_cast<std::size_t>(components));
 
   TSampleRow row(data, rowBytes, fBitsPerComponent);
+  // Lab's Decode array is its ranges, which the Lab conversion applies.
+  if (space != "Indexed" && space != "Lab" && !DefaultDecode(decode))
+    row.SetDecode(DecodedLevels(decode, components, fBitsPerComponent));
   for (std::int32_t y = 0; y < fHeight; ++y) {
     row.Load(y);
     std::uint8_t* pixel = fWorkBitmap->ScanLine(y);
     for (std::int64_t x = 0; x < fWidth; ++x, pixel += 3) {
       const std::int64_t first = x * components;
       if (gray) {
-        const std::uint8_t level = invert ? static_cast<std::uint8_t>(255 - row.Level(first)) : row.Level(first);
+        const std::uint8_t level = row.Level(first);
         WriteBGR(pixel, level, level, level);
       } else if (space == "DeviceRGB" || space == "Lab") {
         WriteBGR(pixel, row.Level(first), row.Level(first + 1), row.Level(first + 2));
@@ -225,6 +279,36 @@ void TPDFImageDecoder::ApplyColorKeyToSamples(std::string_view data, std::int32_
 std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::IndexedPalette() const {
   std::vector<std::array<std::uint8_t, 3>> palette(256);
   for (std::int32_t i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = LookupRGB(i);
+  return palette;
+}
+
+void TPDFImageDecoder::ApplyDecodeToBitmap(TBitmap& bitmap) const {
+  const bool gray = fColorSpaceName == "DeviceGray";
+  if (!gray && fColorSpaceName != "DeviceRGB") return;
+  const std::vector<double> decode = DecodeNumbers(fDecodeText);
+  if (DefaultDecode(decode)) return;
+  const std::vector<std::array<std::uint8_t, 256>> levels = DecodedLevels(decode, gray ? 1 : 3, 8);
+  // Gray in every channel, else red, green, blue in bytes 2, 1, 0.
+  const auto& red = levels[0];
+  const auto& green = levels[gray ? 0 : 1];
+  const auto& blue = levels[gray ? 0 : 2];
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* pixel = bitmap.ScanLine(y);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x, pixel += 3)
+      WriteBGR(pixel, red[pixel[2]], green[pixel[1]], blue[pixel[0]]);
+  }
+}
+
+std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::DecodedPalette(const std::vector<double>& decode) const {
+  std::vector<std::array<std::uint8_t, 3>> palette = IndexedPalette();
+  if (decode.size() < 2 || fBitsPerComponent > 8) return palette;
+  // The Decode array maps a sample onto the index it stands for: [2^bits - 1 0] reverses the palette.
+  const std::int32_t largest = (1 << fBitsPerComponent) - 1;
+  const std::vector<std::array<std::uint8_t, 3>> indexed = palette;
+  for (std::int32_t raw = 0; raw <= largest; ++raw) {
+    const double index = std::clamp(std::nearbyint(decode[0] + raw * (decode[1] - decode[0]) / largest), 0.0, 255.0);
+    palette[static_cast<std::size_t>(raw)] = indexed[static_cast<std::size_t>(index)];
+  }
   return palette;
 }
 

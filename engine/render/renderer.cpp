@@ -563,7 +563,7 @@ void TPDFRenderer::ApplyStrokeState() {
   TPDFPicasso& canvas = *run.Canvas;
   const TPDFGraphicsState& state = run.State;
   canvas.SetStrokeAlpha(state.StrokeAlpha);
-  if (state.StrokePattern) {
+  if (PaintsPattern(state.StrokePattern)) {
     SetPatternMatrix(*state.StrokePattern);
     canvas.SetStrokePattern(state.StrokePattern);
   } else {
@@ -581,6 +581,11 @@ void TPDFRenderer::ApplyStrokeState() {
   canvas.SetMiterLimit(state.MiterLimit);
 }
 
+bool TPDFRenderer::PaintsPattern(const TPVXPattern* pattern) {
+  // A shading the back-end cannot draw paints with the current colour instead.
+  return pattern && pattern->Kind() != TPVXPatternKind::Empty;
+}
+
 void TPDFRenderer::SetPatternMatrix(const TPVXPattern& pattern) {
   // Patterns live in the space of the page or form that paints them, not in the transformation in force
   // when they are used; their own Matrix maps onto that space.
@@ -592,7 +597,7 @@ void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   TPDFPicasso& canvas = *run.Canvas;
   canvas.SetFillAlpha(run.State.FillAlpha);
   canvas.SetFillRule(fillRule);
-  if (run.State.FillPattern) {
+  if (PaintsPattern(run.State.FillPattern)) {
     SetPatternMatrix(*run.State.FillPattern);
     canvas.SetFillPattern(run.State.FillPattern);
   } else {

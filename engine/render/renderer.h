@@ -266,6 +266,8 @@ private:
   // Kind 3: the image drawn into the unit square of Matrix.
   void DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key);
   void ApplyFillState(std::uint8_t fillRule);
+  // Whether the fill or stroke paints with the pattern rather than with the colour.
+  static bool PaintsPattern(const TPVXPattern* pattern);
   // Places a pattern: its own Matrix, then the pattern space of the run.
   void SetPatternMatrix(const TPVXPattern& pattern);
   // The clip of a form's BBox or an annotation's Rect, through the current matrix.

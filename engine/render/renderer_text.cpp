@@ -123,6 +123,7 @@ void TPDFRenderer::DrawTextOutlines() {
   const double size = std::fabs(state.FontSize);
   const double horizontal = state.HorizontalScaling / 100;
   const double rise = state.TextRise * units / size;
+  const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const std::int32_t fontNumber = font->ObjectNumber;
 
   const auto drawGlyph = [&](std::string_view key, double x) {
@@ -159,8 +160,8 @@ void TPDFRenderer::DrawTextOutlines() {
           const auto b = static_cast<std::uint8_t>(c);
           double advance = size * font->Widths[b] / state.FontSize;
           if (rasterizer && scale != 0 && scale != 1) advance = advance / scale * horizontal;
-          advance += state.CharSpacing * units / size;
-          if (b == 32) advance += state.WordSpacing * units / size;
+          advance += state.CharSpacing * spacingUnits / size;
+          if (b == 32) advance += state.WordSpacing * spacingUnits / size;
           drawGlyph(font->GlyphNames[b], t);
           t += advance;
         }

@@ -48,6 +48,7 @@ void TPDFRenderer::FeedTextFunnel() {
   const TPDFPoint top = TransformPoint({0, units});
   const double deviceSize = std::hypot(top.x - origin.x, top.y - origin.y);
   const double y = descent + state.TextRise * units / size;
+  const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const double height = ascent - descent;
   const std::string colorKey = FunnelColorKey(state.FillColor);
   const std::string& fontKey = font->FaceName;
@@ -151,8 +152,8 @@ void TPDFRenderer::FeedTextFunnel() {
         const auto b = static_cast<std::uint8_t>(c);
         const std::u16string text = FontCollection->CodeToUnicode(b);
         const bool blank = text == u" ";
-        lastSpacing = state.CharSpacing * units / size;
-        if (blank) lastSpacing += state.WordSpacing * units / size;
+        lastSpacing = state.CharSpacing * spacingUnits / size;
+        if (blank) lastSpacing += state.WordSpacing * spacingUnits / size;
         const double width = size * font->Widths[b] / state.FontSize + lastSpacing;
         if (state.WordSpacing > 1 && !pending.empty() && blank) {
           emitPending(advance - runStart);

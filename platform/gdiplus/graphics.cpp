@@ -133,11 +133,54 @@ cairo_filter_t Filter(InterpolationMode mode) {
   }
 }
 
+// Cairo paints no image whose side passes its fixed-point range (nothing at all appears): larger images are
+// drawn from a copy scaled down to this side, each pixel the average of the block it stands for.
+constexpr std::int32_t kMaxDrawnImageSide = 16384;
+
+TBitmapImage ReducedToDrawableSize(const TBitmapImage& bitmap) {
+  TBitmapImage reduced;
+  reduced.Width = std::min(bitmap.Width, kMaxDrawnImageSide);
+  reduced.Height = std::min(bitmap.Height, kMaxDrawnImageSide);
+  reduced.Pixels.resize(static_cast<std::size_t>(reduced.Width) * reduced.Height);
+  const auto first = [](std::int32_t i, std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>(std::int64_t{i} * from / to);
+  };
+  for (std::int32_t y = 0; y < reduced.Height; ++y) {
+    const std::int32_t top = first(y, bitmap.Height, reduced.Height);
+    const std::int32_t bottom = std::max(top + 1, first(y + 1, bitmap.Height, reduced.Height));
+    for (std::int32_t x = 0; x < reduced.Width; ++x) {
+      const std::int32_t left = first(x, bitmap.Width, reduced.Width);
+      const std::int32_t right = std::max(left + 1, first(x + 1, bitmap.Width, reduced.Width));
+      std::uint64_t sums[4] = {};
+      for (std::int32_t sy = top; sy < bottom; ++sy)
+        for (std::int32_t sx = left; sx < right; ++sx) {
+          const ARGB pixel = bitmap.Pixels[static_cast<std::size_t>(sy) * bitmap.Width + sx];
+          for (int channel = 0; channel < 4; ++channel) sums[channel] += (pixel >> (8 * channel)) & 0xFF;
+        }
+      const std::uint64_t count = static_cast<std::uint64_t>(bottom - top) * (right - left);
+      ARGB average = 0;
+      for (int channel = 0; channel < 4; ++channel)
+        average |= static_cast<ARGB>((sums[channel] + count / 2) / count) << (8 * channel);
+      reduced.Pixels[static_cast<std::size_t>(y) * reduced.Width + x] = average;
+    }
+  }
+  return reduced;
+}
+
 GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* corners, GpRectF source,
                        const GpImageAttributes* attributes) {
   auto* bitmap = dynamic_cast<TBitmapImage*>(image);
   if (!graphics || !corners) return InvalidParameter;
   if (!bitmap) return image ? NotImplemented : InvalidParameter;
+  TBitmapImage reduced;
+  if (!graphics->Recorder && (bitmap->Width > kMaxDrawnImageSide || bitmap->Height > kMaxDrawnImageSide)) {
+    reduced = ReducedToDrawableSize(*bitmap);
+    const double sx = static_cast<double>(reduced.Width) / bitmap->Width;
+    const double sy = static_cast<double>(reduced.Height) / bitmap->Height;
+    source = {static_cast<REAL>(source.X * sx), static_cast<REAL>(source.Y * sy), static_cast<REAL>(source.Width * sx),
+              static_cast<REAL>(source.Height * sy)};
+    bitmap = &reduced;
+  }
   cairo_matrix_t matrix;
   if (!CornerMatrix(corners, source, matrix)) return InvalidParameter;
   if (graphics->Recorder) {

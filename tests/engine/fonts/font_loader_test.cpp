@@ -79,9 +79,12 @@ TEST(FontLoader, SymbolAndDingbats) {
   TPDFFontCollectionData& dingbats =
       LoadText(dingbatCollection, dingbatObjects, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
   EXPECT_EQ(dingbats.FaceName, "TRXDingbats");
-  auto* outliner = dynamic_cast<TPDFTrueTypeRasterizer2*>(dingbats.Rasterizer.get());
+  // The built-in face keeps CFF outlines; its glyphs are named through its own encoding.
+  auto* outliner = dynamic_cast<TPDFType1Decoder*>(dingbats.Rasterizer.get());
   ASSERT_NE(outliner, nullptr);
-  EXPECT_GT(outliner->Parser().GetGlyphCount(), 100);
+  EXPECT_GT(outliner->GlyphNames().size(), 100u);
+  EXPECT_EQ(dingbats.GlyphNames['4'], "a20");
+  EXPECT_GT(DrawnCommands(*dingbats.Rasterizer, dingbats.GlyphNames['4']), 3u);
   // The dingbats' own widths, not 750 for all.
   EXPECT_EQ(dingbats.Widths[' '], 278);
   EXPECT_EQ(dingbats.Widths[0x21], 974);
@@ -538,7 +541,9 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"Helvetica-Oblique", 0, debian, "Liberation Sans", {false, true}},
       {"Arial,BoldItalic", 0, debian, "Liberation Sans", {true, true}},
       {"ABCDEF+Arial-ItalicMT", 0, debian, "Liberation Sans", {false, true}},
-      {"Symbol", 4, debian, "Liberation Serif", {false, false}},
+      // Symbol's clone has the mathematical glyphs that the text faces lack.
+      {"Symbol", 4, debian, "Standard Symbols PS", {false, false}},
+      {"Symbol", 4, liberation, "Liberation Serif", {false, false}},
       {"Times-Bold", 0, urw, "Nimbus Roman", {true, false}},
       {"Courier-Oblique", 0, urw, "Nimbus Mono PS", {false, true}},
       {"Arial,Bold", 0, urw, "Nimbus Sans", {true, false}},

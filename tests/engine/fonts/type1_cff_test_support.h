@@ -93,12 +93,13 @@ inline std::string Type1Private(const std::vector<std::string>& subrs, const std
   return text;
 }
 
-inline std::string Type1ClearText(const std::string& encoding = "StandardEncoding") {
+inline std::string Type1ClearText(const std::string& encoding = "StandardEncoding",
+                                  const std::string& fontMatrix = "0.001 0 0 0.001 0 0") {
   return "%!PS-AdobeFont-1.0: Test 001.000\n11 dict begin\n/FontInfo 2 dict dup begin\n/Notice (Made (for) tests) "
          "readonly def\nend readonly def\n/FontName /Test def\n/Encoding " +
          encoding +
-         " def\n/PaintType 0 def\n/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
-         "/FontBBox {-10 -20 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+         " def\n/PaintType 0 def\n/FontType 1 def\n/FontMatrix [" +
+         fontMatrix + "] readonly def\n/FontBBox {-10 -20 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
 }
 
 // A FontFile stream in structure with Length1, Length2 and Length3 of the program's parts.
@@ -191,6 +192,8 @@ struct TCFFProgram {
   // CID-keyed: written when FontDictSubrs is not empty (the Top DICT should carry ROS).
   std::string FDSelect;
   std::vector<std::vector<std::string>> FontDictSubrs;
+  // Entries other than Private written into every font dict (a FontMatrix).
+  std::string FontDictEntries;
 
   std::string Bytes() const {
     // Every offset is a five-byte integer, so sizes are known before offsets are.
@@ -234,13 +237,13 @@ struct TCFFProgram {
     // The font dicts' INDEX has the same size whatever offsets its dicts hold; their Private DICTs follow it.
     const std::int32_t fdArrayAt = at;
     if (cid) {
-      const std::string placeholder = DictInt(0) + DictInt(0) + "\x12";
+      const std::string placeholder = FontDictEntries + DictInt(0) + DictInt(0) + "\x12";
       at += static_cast<std::int32_t>(CFFIndex(std::vector<std::string>(fontPrivates.size(), placeholder)).size());
     }
     std::vector<std::string> fontDicts;
     std::string fontPrivateBytes;
     for (const auto& [dict, subrs] : fontPrivates) {
-      fontDicts.push_back(DictInt(static_cast<std::int32_t>(dict.size())) + DictInt(at) + "\x12");
+      fontDicts.push_back(FontDictEntries + DictInt(static_cast<std::int32_t>(dict.size())) + DictInt(at) + "\x12");
       fontPrivateBytes += dict + subrs;
       at += static_cast<std::int32_t>(dict.size() + subrs.size());
     }

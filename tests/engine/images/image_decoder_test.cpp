@@ -415,13 +415,9 @@ TEST(ImageDecoderTest, HostileImagesFailCleanly) {
       {"<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>", "not a jpeg"},
       {"<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode >>", "not jpeg 2000"},
       {"<< /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "not jbig2"},
-      // Fax data the fax decoder refuses is a failed image, with or without byte alignment, never
-      // made-up rows.
+      // Byte-aligned fax data the fax decoder refuses is a failed image, never made-up rows.
       {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
        "/DecodeParms << /K -1 /Columns 16 /EncodedByteAlign true >> >>",
-       "\x02\x00\x00\x00"},
-      {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-       "/DecodeParms << /K -1 /Columns 16 >> >>",
        "\x02\x00\x00\x00"},
       {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
        "/DecodeParms << /K -1 /Columns 99999999 >> >>",
@@ -434,6 +430,14 @@ TEST(ImageDecoderTest, HostileImagesFailCleanly) {
     const TBitmap page = Drawn(*decoder, 4, 4, 0, kGreen);
     EXPECT_EQ(page.PixelColor(2, 2), kGreen);
   }
+  // Without byte alignment the data goes through the TIFF fall-back instead: the rows it recovers (none
+  // here) show and the rest is white, as pdftoppm draws it; nothing black is made up.
+  auto fallback = Decode(MakeImage(structure,
+                                   "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter "
+                                   "/CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >> >>",
+                                   std::string("\x02\x00\x00\x00", 4)));
+  ASSERT_TRUE(fallback->Ready());
+  EXPECT_EQ(Drawn(*fallback, 4, 4, 0, kGreen).PixelColor(2, 2), kWhite);
   // A self-referencing Indexed base is no base: the image decodes, black.
   auto decoder = Decode(MakeImage(structure, "<< /Width 1 /Height 1 /ColorSpace 5 0 R /BitsPerComponent 8 >>",
                                   std::string(1, '\x01')));

@@ -100,16 +100,18 @@ private:
   std::map<std::int32_t, TPDFObject*> fObjects;
 };
 
-// A page painted by pdftoppm at a resolution, as RGB pixels.
+// A page painted by pdftoppm (or, with byMutool, by mutool) at a resolution, as RGB pixels.
 class TRenderedPage {
 public:
-  TRenderedPage(const std::string& pdfPath, int page, int dpi) {
+  TRenderedPage(const std::string& pdfPath, int page, int dpi, bool byMutool = false) {
     TTempDir folder;
     const std::string base = folder.File("page");
-    if (RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                   std::to_string(page) + " -singlefile " + ShellQuote(pdfPath) + " " + ShellQuote(base))
-            .Status != 0)
-      return;
+    const std::string command =
+        byMutool ? "mutool draw -q -r " + std::to_string(dpi) + " -o " + ShellQuote(base + ".ppm") + " " +
+                       ShellQuote(pdfPath) + " " + std::to_string(page) + " 2>/dev/null"
+                 : "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                       std::to_string(page) + " -singlefile " + ShellQuote(pdfPath) + " " + ShellQuote(base);
+    if (RunCommand(command).Status != 0) return;
     const std::string ppm = ReadFileBytes(base + ".ppm");
     // P6, width, height, maximum 255, one blank, then the pixels.
     std::size_t at = 0;

@@ -5,43 +5,15 @@
 // image, a wrong colour, a missing glyph run) exceeds it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-
 #include "engine/core/text_strings.h"
-#include "tests/engine/images/outside_tools.h"
-#include "tests/engine/render/render_test_support.h"
-#include "tests/support/test_support.h"
+#include "tests/engine/render/pdftoppm_share.h"
 
 namespace pvx {
 namespace {
 
-// Renders the page of the file (opened with the password) and returns the share of its pixels that differ
-// strongly from pdftoppm's rendering of reference (the file itself when empty); -1 when pdftoppm fails.
-double DifferentShare(const std::string& path, std::int32_t page, int dpi, const std::u16string& password = u"",
-                      const std::string& reference = "") {
-  test::TRenderedDocument ours("");
-  EXPECT_EQ(ours.Document.LoadFromString(test::ReadFileBytes(path), password), TPDFDocument::kLoaded);
-  ours.Document.GetOCGStates(ours.Renderer.OCGStates);
-  ours.Render(page, dpi);
-  EXPECT_EQ(ours.Renderer.LastError, "");
-  const test::TRenderedPage theirs(reference.empty() ? path : reference, page, dpi);
-  if (theirs.Width == 0) return -1;
-  const TBitmap& bitmap = *ours.Renderer.Bitmap;
-  // pdftoppm rounds the page size; we take its ceiling.
-  EXPECT_NEAR(bitmap.Width(), theirs.Width, 1);
-  EXPECT_NEAR(bitmap.Height(), theirs.Height, 1);
-  const int width = std::min(bitmap.Width(), theirs.Width);
-  const int height = std::min(bitmap.Height(), theirs.Height);
-  const double share = test::StronglyDifferentShare(
-      width, height,
-      [&ours](int x, int y, int channel) { return static_cast<int>((ours.Pixel(x, y) >> (8 * channel)) & 0xFF); },
-      theirs);
-  std::printf("%s page %d: %.4f of the pixels differ\n", path.c_str(), page, share);
-  return share;
-}
+using test::DifferentShare;
 
-bool HaveOracles() { return test::HaveTool("pdftoppm") && test::HaveTool("ps2pdf") && test::HaveTool("pdftocairo"); }
+bool HaveOracles() { return test::HaveRenderOracles(); }
 
 struct TFileCase {
   const char* File;

@@ -1,0 +1,369 @@
+// Pages that once rendered wrong (content clipped away, glyphs missing or mis-sized, image colours off),
+// each built small and compared with pdftoppm's rendering: at most 1 % of the pixels may differ strongly.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "engine/images/ccitt_encoder.h"
+#include "engine/images/png_writer.h"
+#include "platform/os/stream.h"
+#include "tests/engine/fonts/truetype_test_support.h"
+#include "tests/engine/fonts/type1_cff_test_support.h"
+#include "tests/engine/images/jbig2_encoder_test_support.h"
+#include "tests/engine/render/pdftoppm_share.h"
+
+namespace pvx {
+namespace {
+
+constexpr double kMaxDifferent = 0.01;
+
+// The share of strongly different pixels of page 1 of the file, rendered at 72 DPI.
+double BuiltPageShare(const std::string& pdf, bool byMutool) {
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, pdf);
+  return test::DifferentShare(path, 1, 72, u"", "", byMutool);
+}
+
+struct TFaultCase {
+  const char* Name;
+  // Builds the file; empty when a tool it needs is missing.
+  std::function<std::string()> Pdf;
+  // pdftoppm draws the page wrong itself (it ignores a JPEG 2000 image's own opacity, and decodes typical
+  // prediction of JBIG2 template 3 with another context than jbig2dec does): mutool is the oracle.
+  bool ByMutool = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const TFaultCase& c) { return out << c.Name; }
+
+class RenderFaultsTest : public testing::TestWithParam<TFaultCase> {};
+
+TEST_P(RenderFaultsTest, MatchesPdftoppm) {
+  if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
+  const std::string pdf = GetParam().Pdf();
+  if (pdf.empty()) GTEST_SKIP() << "a tool that makes the page is missing";
+  const double share = BuiltPageShare(pdf, GetParam().ByMutool);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, kMaxDifferent);
+}
+
+std::string PagePdf(const test::TPageParts& parts) { return test::OnePagePdf(parts); }
+
+// A red square that lies outside a clip set and dropped again, after something was painted.
+const std::string kAfterClip = "1 0 0 rg 0 0 50 50 re f";
+
+// A form clipped to its box in the upper right, which paints a blue square there.
+const std::string kClippingForm =
+    test::StreamBody("/Type /XObject /Subtype /Form /BBox [50 50 100 100]", "0 0 1 rg 60 60 20 20 re f");
+
+std::string AnnotatedPage() {
+  test::TPageParts parts("0 0 1 rg 90 90 10 10 re f");
+  parts.PageEntries = "/Annots [5 0 R 6 0 R]";
+  const auto annotation = [](const char* rect, int appearance) {
+    return "<< /Type /Annot /Subtype /Square /Rect " + std::string(rect) + " /AP << /N " +
+           std::to_string(appearance) + " 0 R >> >>";
+  };
+  const auto appearance = [](const char* colour) {
+    return test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 30 30]",
+                            std::string(colour) + " rg 0 0 30 30 re f");
+  };
+  parts.Extra = {annotation("[10 10 40 40]", 7), annotation("[60 10 90 40]", 8), appearance("1 0 0"),
+                 appearance("0 1 0")};
+  return PagePdf(parts);
+}
+
+// A page that shows text in font /F, object 5, with the objects after it numbered from 6.
+std::string TextPage(const std::string& content, const std::string& font, std::vector<std::string> more = {}) {
+  std::vector<std::string> extra{font};
+  extra.insert(extra.end(), more.begin(), more.end());
+  return PagePdf(test::TPageParts("BT /F 1 Tf " + content + " ET", "<< /Font << /F 5 0 R >> >>", extra));
+}
+
+std::string StandardFontPage(const char* baseFont, const char* shown) {
+  return TextPage(std::string("24 0 0 24 0 0 Tm 0.2 1.5 Td (") + shown + ") Tj",
+                  std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFont + " >>");
+}
+
+// A square glyph of 800 units at (100, 100), in glyph spaces of 2000 units per em: drawn at 40 points it is 16
+// points wide, 32 when the glyph space is taken for one of 1000 units.
+constexpr const char* kHalfMatrix = "0.0005 0 0 0.0005 0 0";
+const char* const kSquareText = "40 0 0 40 10 10 Tm";
+
+std::string Type1HalfMatrixPage() {
+  using test::Op;
+  using test::T1;
+  test::TType1Program program;
+  program.ClearText = test::Type1ClearText("StandardEncoding", kHalfMatrix);
+  const std::string square = T1({0, 1000}) + Op(13) + T1({100, 100}) + Op(21) + T1({800, 0}) + Op(5) + T1({0, 800}) +
+                             Op(5) + T1({-800, 0}) + Op(5) + Op(9) + Op(14);
+  program.Private = test::Type1Private({}, {{"a", square}});
+  const std::string fontFile = test::StreamBody("/Length1 " + std::to_string(program.ClearText.size()) + " /Length2 " +
+                                                    std::to_string(program.Encrypted().size()) + " /Length3 " +
+                                                    std::to_string(program.Trailer.size()),
+                                                program.Bytes());
+  return TextPage(std::string(kSquareText) + " (aa) Tj",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 97 /LastChar 97 /Widths [500] "
+                  "/FontDescriptor 6 0 R >>",
+                  {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+                   "/Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 /FontFile 7 0 R >>",
+                   fontFile});
+}
+
+std::string CIDFontDictMatrixPage() {
+  using test::DictInt;
+  using test::DictReal;
+  using test::T2;
+  test::TCFFProgram program;
+  program.TopDict = DictInt(391) + DictInt(392) + DictInt(0) + "\x0c\x1e";  // ROS Adobe-Identity-0
+  program.Strings = {"Adobe", "Identity"};
+  program.CharStrings = {"\x0e", T2({100, 100}) + "\x15" + T2({800, 0, 0, 800, -800, 0}) + "\x05\x0e"};
+  program.Charset = std::string("\x00\x00\x01", 3);
+  program.FDSelect = std::string("\x00\x00\x00", 3);
+  program.FontDictSubrs = {{"\x0b"}};
+  program.FontDictEntries = DictReal("0.0005") + DictReal("0") + DictReal("0") + DictReal("0.0005") + DictReal("0") +
+                            DictReal("0") + "\x0c\x07";
+  return TextPage(std::string(kSquareText) + " <00010001> Tj",
+                  "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+                  {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 500 >>",
+                   "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+                   "/Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 /FontFile3 8 0 R >>",
+                   test::StreamBody("/Subtype /CIDFontType0C", program.Bytes())});
+}
+
+// Squares of a Type 3 font whose glyph space has 1000 units, spread by character and word spacing.
+std::string Type3SpacingPage() {
+  std::string widths;
+  for (int code = 32; code <= 97; ++code) widths += code == 97 ? "600 " : "250 ";
+  return TextPage("20 0 0 20 5 10 Tm 0.4 Tc (aaaa) Tj 0 Tc 0 2.5 Td 0.5 Tw (a a a) Tj",
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [32 /space 97 /sq] >> "
+                  "/FirstChar 32 /LastChar 97 /Widths [" +
+                      widths + "] /Resources << >> >>",
+                  {test::StreamBody("", "600 0 0 0 500 500 d1 0 0 500 500 re f")});
+}
+
+// A TrueType subset as other producers write it (no glyph names), of a small .notdef box and two large
+// glyphs, shown as "AB" through WinAnsiEncoding or the encoding given, the font not symbolic.
+std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::string& encoding = "/WinAnsiEncoding") {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 700)}),
+                                           test::SimpleGlyph({{{0, 0}, {700, 0}, {350, 700}}})};
+  const std::string program = test::TestFont(glyphs, {cmap}).Build();
+  return TextPage("40 0 0 40 10 30 Tm (AB) Tj",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 "
+                  "/Widths [800 800] /Encoding " + encoding + " /FontDescriptor 6 0 R >>",
+                  {"<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 700 700] /ItalicAngle 0 "
+                   "/Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+                   test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
+}
+
+// A page filled green with the image over all of it.
+std::string ImagePage(const std::string& imageEntries, const std::string& data) {
+  return PagePdf(test::TPageParts("0 1 0 rg 0 0 100 100 re f q 100 0 0 100 0 0 cm /Im Do Q",
+                                  "<< /XObject << /Im 5 0 R >> >>",
+                                  {test::StreamBody("/Type /XObject /Subtype /Image " + imageEntries, data)}));
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+// The hexadecimal lookup of an Indexed space of count entries: the given ones from index first on, gray others.
+std::string PaletteHex(const std::vector<std::array<int, 3>>& entries, std::size_t first, std::size_t count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (std::size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int v = i >= first && i - first < entries.size() ? entries[i - first][static_cast<std::size_t>(c)] : 128;
+      hex += kDigits[v >> 4];
+      hex += kDigits[v & 15];
+    }
+  return hex;
+}
+
+const std::vector<std::array<int, 3>> kFourColours = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}};
+
+// A JPEG 2000 file made by opj_compress from the input file (its name tells the format; raw samples take
+// rawFormat); empty when the tool is missing or fails.
+std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "") {
+  if (!test::HaveTool("opj_compress")) return {};
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File(inputName), input);
+  const std::string output = folder.File("image.jp2");
+  const std::string command = "opj_compress -n 1 -i " + test::ShellQuote(folder.File(inputName)) + " -o " +
+                              test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) +
+                              " >/dev/null 2>&1";
+  return test::RunCommand(command).Status == 0 ? test::ReadFileBytes(output) : std::string();
+}
+
+// Palette indices 0..15 in four-bit JPEG 2000 samples.
+std::string IndexedJPEG2000Page() {
+  std::string indices;
+  for (int i = 0; i < 16; ++i) indices += static_cast<char>(i);
+  const std::string jpx = JPEG2000Of(indices, "indices.raw", "4,4,1,4,u");
+  if (jpx.empty()) return {};
+  std::vector<std::array<int, 3>> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back({i * 16, 255 - i * 16, (i * 64) % 256});
+  return ImagePage("/Width 4 /Height 4 /BitsPerComponent 4 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 15 <" +
+                       PaletteHex(palette, 0, 16) + ">]",
+                   jpx);
+}
+
+// Drawn one sample per pixel: left half opaque red; right half blue, transparent above and half transparent
+// below.
+std::string AlphaJPEG2000Page() {
+  constexpr int kSide = 100;
+  TBitmap colours(kSide, kSide, TPixelFormat::pf24bit);
+  TBitmap alpha(kSide, kSide, TPixelFormat::pf24bit);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      colours.SetPixelColor(x, y, x < kSide / 2 ? test::kRed : test::kBlue);
+      const std::uint32_t level = x < kSide / 2 ? 255 : y < kSide / 2 ? 0 : 128;
+      alpha.SetPixelColor(x, y, level * 0x010101);
+    }
+  TPNGWriter writer(colours);
+  writer.SetAlphaMask(&alpha, false);
+  TMemoryStream png;
+  writer.SaveToStream(png);
+  const std::string jpx = JPEG2000Of(png.Data(), "image.png");
+  if (jpx.empty()) return {};
+  return ImagePage("/Width 100 /Height 100 /SMaskInData 1 /Filter /JPXDecode", jpx);
+}
+
+// A red JPEG of 100 x 100 samples made by ImageMagick in the colour space given; empty when convert is
+// missing or fails. (pdftoppm blends one row or column at an edge inside a picture drawn one sample per
+// pixel, which alone would differ in 1 % of the page.)
+std::string RedJPEG(const std::string& colourSpace) {
+  if (!test::HaveTool("convert")) return {};
+  test::TTempDir folder;
+  const std::string output = folder.File("image.jpg");
+  const std::string command = "convert -size 100x100 xc:red -colorspace " + colourSpace +
+                              " -sampling-factor 1x1 -quality 95 " + test::ShellQuote(output) + " >/dev/null 2>&1";
+  return test::RunCommand(command).Status == 0 ? test::ReadFileBytes(output) : std::string();
+}
+
+std::string DecodedJPEGPage(const std::string& colourSpace, const std::string& entries) {
+  const std::string jpeg = RedJPEG(colourSpace);
+  if (jpeg.empty()) return {};
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode " + entries, jpeg);
+}
+
+// 40,000 red samples in a row.
+std::string WideImagePage() {
+  constexpr int kWidth = 40000;
+  std::string samples;
+  for (int x = 0; x < kWidth; ++x) samples += Bytes({255, 0, 0});
+  return ImagePage("/Width 40000 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", samples);
+}
+
+// A 100 x 100 JBIG2 picture drawn one sample per pixel: noise in bands of rows that typical prediction skips
+// after the first, so that every context occurs.
+std::string JBIG2Page(int band, std::size_t codedBytes = std::string::npos) {
+  std::vector<std::vector<std::uint8_t>> rows(100, std::vector<std::uint8_t>(100));
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (y % band == 0) noise = noise * 1103515245 + 12345;
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          y % band == 0 ? (noise >> 16) & 1 : rows[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x)];
+    }
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+                   test::JBIG2Template3Page(rows, codedBytes));
+}
+
+// A shading of a type the back-end does not draw, painted by sh inside a clip and as a pattern colour: blue
+// throughout, as the fill colour in force.
+std::string UnsupportedShadingPage() {
+  const std::string radial =
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 200] /Extend [true true] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+  return PagePdf(test::TPageParts("0 0 1 rg q 10 10 40 80 re W n /Sh sh Q /Pattern cs /P scn 60 10 30 80 re f",
+                                  "<< /Shading << /Sh 5 0 R >> /Pattern << /P 6 0 R >> >>",
+                                  {radial, "<< /PatternType 2 /Shading 5 0 R >>"}));
+}
+
+// Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half
+// replaced by codes that end it in the middle of a row.
+std::string DamagedGroup4Page() {
+  constexpr int kSide = 100;
+  constexpr int kStride = (kSide + 7) / 8;
+  std::vector<std::uint8_t> rows(kStride * kSide, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 30 + y / 4; x < kSide; ++x) rows[static_cast<std::size_t>(y * kStride + x / 8)] |= 0x80 >> (x % 8);
+  std::string data = EncodeCCITTGroup4(rows, kSide, kSide, kStride);
+  data = data.substr(0, data.size() / 2);
+  // Horizontal mode, then an end-of-line code where a run should be.
+  for (int i = 0; i < 8; ++i) data += "\x20\x01";
+  return ImagePage("/Width 100 /Height 100 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
+                   "/DecodeParms << /K -1 /Columns 100 >>",
+                   data);
+}
+
+const TFaultCase kFaultCases[] = {
+    {"QRestoresTheClipAfterAFill",
+     [] { return PagePdf(test::TPageParts("0 0 1 rg 90 90 10 10 re f q 50 50 50 50 re W n Q " + kAfterClip)); }},
+    {"ContentAfterAClippingForm",
+     [] {
+       return PagePdf(test::TPageParts("0 0 1 rg 90 0 10 10 re f /F Do " + kAfterClip, "<< /XObject << /F 5 0 R >> >>",
+                                       {kClippingForm}));
+     }},
+    {"EveryAnnotationDrawn", AnnotatedPage},
+    {"ZapfDingbats", [] { return StandardFontPage("ZapfDingbats", "4AHn"); }},
+    {"SymbolMathematicalGlyphs", [] { return StandardFontPage("Symbol", "\\042\\044\\316\\245"); }},
+    {"Type1FontMatrix", Type1HalfMatrixPage},
+    {"CIDFontDictFontMatrix", CIDFontDictMatrixPage},
+    {"Type3CharacterAndWordSpacing", Type3SpacingPage},
+    // A symbol character map only: its codes are looked up as the font's own.
+    {"TrueTypeSubsetWithSymbolMapOnly",
+     [] { return TrueTypeSubsetPage({3, 0, test::CmapFormat4({{0xF041, 0xF042, 1 - 0xF041 + 65536, {}}})}); }},
+    // Glyph names that are Unicode values written out.
+    {"TrueTypeSubsetWithUnicodeNames",
+     [] {
+       return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})},
+                                 "<< /Type /Encoding /Differences [65 /uni0041 /uni0042] >>");
+     }},
+    {"IndexedJPEG2000BelowEightBits", IndexedJPEG2000Page},
+    {"JPEG2000SMaskInData", AlphaJPEG2000Page, true},
+    {"DecodeInvertsRGB",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
+                        Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
+     }},
+    {"DecodeInvertsCMYK",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]",
+                        Bytes({0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 255, 255, 255, 255, 0, 255}));
+     }},
+    {"DecodeReversesIndices",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /Decode [255 0] "
+                        "/ColorSpace [/Indexed /DeviceRGB 255 <" + PaletteHex(kFourColours, 252, 256) + ">]",
+                        Bytes({0, 1, 2, 3}));
+     }},
+    {"DecodeGrayRange",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [0.8 0.2]",
+                        Bytes({0, 255, 128, 64}));
+     }},
+    {"DecodeInvertsJPEGRGB",
+     [] { return DecodedJPEGPage("sRGB", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"); }},
+    {"DecodeGrayRangeOfJPEG", [] { return DecodedJPEGPage("Gray", "/ColorSpace /DeviceGray /Decode [0.8 0.2]"); }},
+    {"ImageWiderThanTheDrawingSurface", WideImagePage},
+    {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
+    // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
+    {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
+    {"UnsupportedShadingPaintsTheFillColour", UnsupportedShadingPage},
+    {"Group4DamagedPartWay", DamagedGroup4Page},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<TFaultCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace pvx
