@@ -66,7 +66,11 @@ bool TSmartPDFReader::CheckHeader() {
   const std::size_t pdf = head.find("%PDF-");
   if (pdf != std::string::npos) return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
   const std::size_t ps = head.find("%!PS-Adobe-");
-  if (ps == std::string::npos) return false;
+  if (ps == std::string::npos) {
+    // Some producers put more than 1024 bytes in front of the header; offsets still count from the file's start.
+    const std::int64_t late = fSections.FindFirstFrom("%PDF-", 0);
+    return late >= 0 && VersionRun(fSections.ReadAt(late + 5, 10), fVersion);
+  }
   const std::string_view after = std::string_view(head).substr(ps + 11, 20);
   const std::size_t inner = after.find("PDF-");
   return inner != std::string_view::npos && VersionRun(after.substr(inner + 4, 10), fVersion);
@@ -210,9 +214,14 @@ const TSmartPDFReader::TObjectStream* TSmartPDFReader::LoadObjectStream(std::int
 
 std::string TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t number, std::int32_t index) {
   const TObjectStream* stream = LoadObjectStream(streamNumber);
-  if (!stream || index < 0 || index >= static_cast<std::int32_t>(stream->Pairs.size())) return {};
-  const auto i = static_cast<std::size_t>(index);
-  if (stream->Pairs[i].first != number) return {};
+  if (!stream) return {};
+  // The stream's own list of numbers decides: an entry whose index names another object finds its object
+  // by number instead.
+  auto i = static_cast<std::size_t>(std::max(index, 0));
+  if (i >= stream->Pairs.size() || stream->Pairs[i].first != number)
+    for (i = 0; i < stream->Pairs.size() && stream->Pairs[i].first != number; ++i) {
+    }
+  if (i >= stream->Pairs.size()) return {};
   const std::int64_t dataSize = static_cast<std::int64_t>(stream->Data.size());
   const std::int64_t from = stream->First + stream->Pairs[i].second;
   std::int64_t to = i + 1 < stream->Pairs.size() ? stream->First + stream->Pairs[i + 1].second : dataSize;

@@ -15,6 +15,7 @@
 #include "engine/core/acroform.h"
 #include "engine/core/indirect_object.h"
 #include "engine/core/number_lists.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/ocg_states.h"
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_structure.h"
@@ -184,6 +185,10 @@ private:
   void EmptyLinearizationDictionary();
   void ResetPageTree(TPDFDictionary* root);
   const TPDFObjectStream* ObjectStream(std::int32_t number);
+  // Whether the object's text opens with its own header; when it does not, the object moves to its header
+  // elsewhere in the file. False when the file holds no such header: the object is missing.
+  bool LocateObjectText(TPDFIndObj& object);
+  bool HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) const;
   TPDFObject* CopyObject(TPDFDocument& source, const TPDFObject* object, int depth);
   void CopyQueuedObjects(TPDFDocument& source);
   std::string NewFontName() const;
@@ -197,6 +202,7 @@ private:
   std::vector<TPDFXRefItem> fItems;
   TPVXSortedUniqueIntegerList fSeenNumbers;
   std::vector<std::int64_t> fSectionStarts;
+  TObjectHeaderIndex fHeaderIndex;
   std::vector<std::unique_ptr<TPDFIndObj>> fObjects;
   std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
   std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;

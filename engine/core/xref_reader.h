@@ -36,6 +36,8 @@ public:
   // The two section readers: at the offset just after "xref", respectively just after " obj".
   bool ReadXRefTable(std::int64_t position);
   bool ReadXRefStream(std::int64_t position);
+  // Offset of the first occurrence of needle at or after start, -1 when none.
+  std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
 
   TEntryEvent OnEntry;
   TTrailerEvent OnTrailer;
@@ -43,11 +45,12 @@ public:
   bool HasXRefStm = false;
 
 private:
+  // Reports a failed section; gives result back.
+  bool Finish(std::int64_t offset, bool result);
   // Offset of the last occurrence of needle that ends at or before end, -1 when none; reads backwards in
   // overlapping windows.
   std::int64_t FindLastBefore(std::string_view needle, std::int64_t end);
-  // Offset of the first occurrence of needle at or after start, -1 when none.
-  std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
+
   void ReportEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
 
   TStream& fStream;
