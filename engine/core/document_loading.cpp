@@ -54,6 +54,7 @@ void TPDFDocument::Clear() {
 void TPDFDocument::ResetPageTree(TPDFDictionary* root) {
   fPageTree = std::make_unique<TPDFPageTree>(root);
   fPageTree->OnPageNumberOf = [this](TPDFIndRef* ref) { return PageNumberOfReference(ref); };
+  fPageTree->OnDocumentRoot = [this]() -> TPDFObject* { return fTrailer; };
 }
 
 std::int32_t TPDFDocument::PageNumberOfReference(TPDFIndRef* ref) {

@@ -186,6 +186,49 @@ TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
   }
 }
 
+TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
+  // 120 pages, each with an image of its own; page 1's image is also shown by page 50, which goes.
+  test::TTempDir temp;
+  const std::string file = temp.File("images.pdf");
+  constexpr int kPages = 120;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  std::uint32_t seed = 12345;
+  for (int page = 0; page < kPages; ++page) {
+    const int number = 3 + 3 * page;
+    kids += std::to_string(number) + " 0 R ";
+    const std::string shared = page == 49 ? " /Shared 5 0 R" : "";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources << /XObject << /Im " +
+                      std::to_string(number + 2) + " 0 R" + shared + " >> >> /Contents " + std::to_string(number + 1) +
+                      " 0 R >>");
+    objects.push_back(test::StreamBody("", "q 100 0 0 100 50 50 cm /Im Do Q"));
+    std::string pixels(48 * 48 * 3, '\0');
+    for (char& byte : pixels) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    objects.push_back(test::StreamBody(
+        "/Type /XObject /Subtype /Image /Width 48 /Height 48 /ColorSpace /DeviceRGB /BitsPerComponent 8", pixels));
+  }
+  objects[1] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(kPages) + " >>";
+  test::WriteFileBytes(file, test::BuildPdf(objects));
+
+  const std::string out = temp.File("deleted.pdf");
+  Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 11-110");
+  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_EQ(test::PdfinfoPages(out), 20);
+  const std::size_t before = test::ReadFileBytes(file).size();
+  const std::size_t after = test::ReadFileBytes(out).size();
+  EXPECT_LT(after * 4, before) << after << " of " << before << " bytes";
+  // The kept pages look as they did, page 1 with the image it shared with a deleted page.
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{10, 10}, std::pair{11, 111}, std::pair{20, 120}}) {
+    const std::string was = temp.File("was");
+    const std::string is = temp.File("is");
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(original) + " -l " + std::to_string(original) +
+                     " -singlefile " + ShellQuote(file) + " " + ShellQuote(was));
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) + " -singlefile " +
+                     ShellQuote(out) + " " + ShellQuote(is));
+    EXPECT_TRUE(test::ReadFileBytes(was + ".ppm") == test::ReadFileBytes(is + ".ppm")) << "page " << kept;
+  }
+}
+
 TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
   test::TTempDir temp;
   const std::string out = temp.File("stamped.pdf");
