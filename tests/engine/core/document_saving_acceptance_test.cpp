@@ -155,6 +155,16 @@ TEST(SavingAcceptance, EncryptsInFourStrengths) {
   }
 }
 
+// Whether pdftoppm draws page kept of out exactly as page original of file.
+bool SamePicture(const test::TTempDir& temp, const std::string& file, int original, const std::string& out, int kept) {
+  const auto draw = [&](const std::string& pdf, int page, const std::string& name) {
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " +
+                     ShellQuote(pdf) + " " + ShellQuote(temp.File(name)));
+    return test::ReadFileBytes(temp.File(name) + ".ppm");
+  };
+  return draw(file, original, "before") == draw(out, kept, "after");
+}
+
 TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
   test::TTempDir temp;
   const std::string file = temp.File("shared-form.pdf");
@@ -175,15 +185,8 @@ TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
   Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 2-3");
   EXPECT_TRUE(QpdfClean(out));
   EXPECT_EQ(test::PdfinfoPages(out), 2);
-  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}}) {
-    const std::string before = temp.File("before");
-    const std::string after = temp.File("after");
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(original) + " -l " + std::to_string(original) +
-                     " -singlefile " + ShellQuote(file) + " " + ShellQuote(before));
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) + " -singlefile " +
-                     ShellQuote(out) + " " + ShellQuote(after));
-    EXPECT_TRUE(test::ReadFileBytes(before + ".ppm") == test::ReadFileBytes(after + ".ppm")) << "page " << kept;
-  }
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}})
+    EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
 }
 
 TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
@@ -218,15 +221,8 @@ TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
   const std::size_t after = test::ReadFileBytes(out).size();
   EXPECT_LT(after * 4, before) << after << " of " << before << " bytes";
   // The kept pages look as they did, page 1 with the image it shared with a deleted page.
-  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{10, 10}, std::pair{11, 111}, std::pair{20, 120}}) {
-    const std::string was = temp.File("was");
-    const std::string is = temp.File("is");
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(original) + " -l " + std::to_string(original) +
-                     " -singlefile " + ShellQuote(file) + " " + ShellQuote(was));
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) + " -singlefile " +
-                     ShellQuote(out) + " " + ShellQuote(is));
-    EXPECT_TRUE(test::ReadFileBytes(was + ".ppm") == test::ReadFileBytes(is + ".ppm")) << "page " << kept;
-  }
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{10, 10}, std::pair{11, 111}, std::pair{20, 120}})
+    EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
 }
 
 TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
