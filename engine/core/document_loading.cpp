@@ -29,6 +29,7 @@ TPDFDocument::~TPDFDocument() = default;
 void TPDFDocument::Clear() {
   fObjectStreams.clear();
   fFonts.clear();
+  fPageList.clear();
   fObjects.clear();
   fNumberIndex.clear();
   fStructure->Clear();

@@ -133,6 +133,15 @@ public:
   // Page copying and page queries (page_copying.cpp).
   bool CopyPagesFrom(TPDFDocument& source, std::string_view rangeText);
   void CopyDictionaryEntries(TPDFDocument& source, const TPDFDictionary* from, TPDFDictionary* to);
+  // The text of one object of source (given as text) as it reads in this document during a copy: what its
+  // references reach is copied, a copied page is referred to by its copy, a page left out by null.
+  std::string CopyObjectText(TPDFDocument& source, std::string_view text);
+  // The document's own list of page objects, which nothing fills: its count and item index (nullptr
+  // outside it).
+  std::int32_t PageListCount() const { return static_cast<std::int32_t>(fPageList.size()); }
+  TPDFObject* GetPageListItem(std::int32_t index) const {
+    return index >= 0 && index < PageListCount() ? fPageList[static_cast<std::size_t>(index)] : nullptr;
+  }
   std::int32_t GetPageRotation();
   std::int32_t PagesBefore(TPDFIndRef* pageRef);
   bool LoadForm();
@@ -209,6 +218,7 @@ private:
   std::unique_ptr<TPDFPageTree> fPageTree;
   std::vector<std::unique_ptr<TPDFFont>> fFonts;
   std::unique_ptr<TPDFForm> fForm;
+  std::vector<TPDFObject*> fPageList;  // objects of the structure
   bool fFormLoaded = false;
   // During a page copy: source object numbers and the numbers of their copies; pages left out.
   std::map<std::int32_t, std::int32_t> fCopyMap;
