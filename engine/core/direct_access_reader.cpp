@@ -53,7 +53,9 @@ void TSmartPDFReader::Open() {
     fStatus = kNoHeader;
     return;
   }
-  if (!LoadXRef() || fTrailers.empty()) {
+  // A file with junk before its header may count its offsets from the file's start or from the header.
+  if (!LoadXRefFrom(0) && fHeaderOffset > 0 && !LoadXRefFrom(fHeaderOffset)) LoadXRefFrom(0);
+  if (fTrailers.empty()) {
     fStatus = kNoXRef;
     return;
   }
@@ -61,14 +63,34 @@ void TSmartPDFReader::Open() {
   fEncrypted = fTrailer->GetValue("Encrypt") != nullptr;
 }
 
+bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
+  fSections.SetBase(base);
+  fBase = base;
+  fSize = fStream.Size() - base;
+  fEntries.clear();
+  fEntrySection.clear();
+  fSection = 0;
+  fHybridSection = -1;
+  fKnownOffsets = TSortedNumberList();
+  fTrailers.clear();
+  fXRefStream = false;
+  fCache.clear();
+  fObjectStreams.clear();
+  if (!LoadXRef() || fTrailers.empty()) return false;
+  const TPDFIndRef* root = GetTrailerRef("Root");
+  return root && !GetObjectText(root->ObjectNumber()).empty();
+}
+
 bool TSmartPDFReader::CheckHeader() {
   const std::string head = fSections.ReadAt(0, kHeaderWindow);
   const std::size_t pdf = head.find("%PDF-");
+  if (pdf != std::string::npos) fHeaderOffset = static_cast<std::int64_t>(pdf);
   if (pdf != std::string::npos) return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
   const std::size_t ps = head.find("%!PS-Adobe-");
   if (ps == std::string::npos) {
     // Some producers put more than 1024 bytes in front of the header; offsets still count from the file's start.
     const std::int64_t late = fSections.FindFirstFrom("%PDF-", 0);
+    fHeaderOffset = std::max<std::int64_t>(late, 0);
     return late >= 0 && VersionRun(fSections.ReadAt(late + 5, 10), fVersion);
   }
   const std::string_view after = std::string_view(head).substr(ps + 11, 20);

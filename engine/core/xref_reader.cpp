@@ -41,11 +41,17 @@ std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
 
 TPDFXRefReader::TPDFXRefReader(TStream& stream) : fStream(stream), fSize(stream.Size()) {}
 
+void TPDFXRefReader::SetBase(std::int64_t base) {
+  fBase = std::clamp<std::int64_t>(base, 0, fStream.Size());
+  fSize = fStream.Size() - fBase;
+  fVisited.clear();
+}
+
 std::string TPDFXRefReader::ReadAt(std::int64_t offset, std::int64_t count) {
   offset = std::max<std::int64_t>(offset, 0);
   count = std::min(count, fSize - offset);
   if (count <= 0) return {};
-  fStream.SetPosition(offset);
+  fStream.SetPosition(fBase + offset);
   return fStream.ReadString(count);
 }
 

@@ -48,9 +48,6 @@ TEST(QpdfSuiteLoadingTest, EveryFileQpdfAcceptsLoadsWithItsPageCount) {
     ASSERT_EQ(document.LoadFromString(bytes, u""), TPDFDocument::kLoaded) << file.Name;
     if (file.Pages >= 0) EXPECT_EQ(document.PageCount(), file.Pages) << file.Name;
 
-    // Direct access reads offsets from the file's first byte only; a file with junk before its header whose
-    // offsets count from the header is for the whole-file load, which retries from the header.
-    if (file.Name == "leading-junk.pdf") continue;
     TByteViewStream stream(bytes);
     TSmartPDFReader reader(stream);
     ASSERT_EQ(reader.Status(), TSmartPDFReader::kLoaded) << file.Name;
