@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/md5.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/stream_bounds.h"
@@ -27,15 +28,6 @@ bool VersionRun(std::string_view text, std::string& version) {
   if (std::count(run.begin(), run.end(), '.') > 1) return false;
   version = std::string(run);
   return true;
-}
-
-// Skips white space, then reads an unsigned decimal number; -1 when there is none.
-std::int64_t ReadUnsigned(std::string_view text, std::size_t& position) {
-  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
-  const std::size_t start = position;
-  while (position < text.size() && IsDigitChar(static_cast<unsigned char>(text[position])) && position - start < 12)
-    ++position;
-  return position == start ? -1 : TextToInt64Def(text.substr(start, position - start), -1);
 }
 
 }  // namespace
@@ -195,11 +187,9 @@ std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
   if (end <= entry.Value1) end = fSize;
   std::string text = fSections.ReadAt(entry.Value1, end - entry.Value1);
   // The text must open with this object's header, "N G obj".
-  std::size_t position = 0;
-  if (ReadUnsigned(text, position) != number || ReadUnsigned(text, position) < 0) return {};
-  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
-  if (text.compare(position, 3, "obj") != 0) return {};
-  text.erase(0, position + 3);
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
+  if (!header || header->Number != number) return {};
+  text.erase(0, header->End);
   return text;
 }
 
