@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,6 +119,9 @@ public:
   void SetOutlinesRef(const TPDFIndRef* reference, std::int32_t offset);
   // Chains the other file's top-level items after this file's (called on the first file of a merge).
   void MergeOutlines(TSmartPDFDocument& other, std::int32_t offset);
+  // Joins the other file's named destinations to this file's (named_destination_merge.cpp); a name this
+  // file already uses is renamed in the other file, with the outline items and links that use it.
+  void MergeNamedDestinations(TSmartPDFDocument& other, std::int32_t offset);
 
   // Form fields for signing (direct_access_fields.cpp). Names are full field names (parents' partial names
   // joined with "."), compared exactly; only the top-level fields of the form are searched.
@@ -175,6 +179,10 @@ private:
   std::u16string PartialFieldName(const TPDFDictionary* field, std::int32_t number);
   TPDFIndRef* DuplicatePage(const TPDFIndRef* page);
   void MakeInheritedExplicit(TPDFDictionary* page, std::int32_t number);
+  // Gives the destinations named under the old names (strings of name trees, names of /Dests) their new
+  // names in every outline item and every link and go-to action of the pages.
+  void RenameDestinationUses(const std::map<std::string, std::string>& strings,
+                             const std::map<std::string, std::string>& names);
   void Collect(std::int32_t number);
   void Progress(int percent);
 

@@ -116,6 +116,7 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
     else
       a.SetOutlinesRef(b.GetOutlinesRef(), offset);
   }
+  a.MergeNamedDestinations(b, offset);
 
   TPDFStructure scratch;
   for (std::int32_t n = 1; n <= offset; ++n) CopyObject(a, writer, scratch, n, 0);

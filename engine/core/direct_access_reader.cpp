@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/md5.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/stream_bounds.h"
@@ -29,15 +30,6 @@ bool VersionRun(std::string_view text, std::string& version) {
   return true;
 }
 
-// Skips white space, then reads an unsigned decimal number; -1 when there is none.
-std::int64_t ReadUnsigned(std::string_view text, std::size_t& position) {
-  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
-  const std::size_t start = position;
-  while (position < text.size() && IsDigitChar(static_cast<unsigned char>(text[position])) && position - start < 12)
-    ++position;
-  return position == start ? -1 : TextToInt64Def(text.substr(start, position - start), -1);
-}
-
 }  // namespace
 
 TSmartPDFReader::TSmartPDFReader(TStream& stream)
@@ -53,7 +45,9 @@ void TSmartPDFReader::Open() {
     fStatus = kNoHeader;
     return;
   }
-  if (!LoadXRef() || fTrailers.empty()) {
+  // A file with junk before its header may count its offsets from the file's start or from the header.
+  if (!LoadXRefFrom(0) && fHeaderOffset > 0 && !LoadXRefFrom(fHeaderOffset)) LoadXRefFrom(0);
+  if (fTrailers.empty()) {
     fStatus = kNoXRef;
     return;
   }
@@ -61,12 +55,36 @@ void TSmartPDFReader::Open() {
   fEncrypted = fTrailer->GetValue("Encrypt") != nullptr;
 }
 
+bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
+  fSections.SetBase(base);
+  fBase = base;
+  fSize = fStream.Size() - base;
+  fEntries.clear();
+  fEntrySection.clear();
+  fSection = 0;
+  fHybridSection = -1;
+  fKnownOffsets = TSortedNumberList();
+  fTrailers.clear();
+  fXRefStream = false;
+  fCache.clear();
+  fObjectStreams.clear();
+  if (!LoadXRef() || fTrailers.empty()) return false;
+  const TPDFIndRef* root = GetTrailerRef("Root");
+  return root && !GetObjectText(root->ObjectNumber()).empty();
+}
+
 bool TSmartPDFReader::CheckHeader() {
   const std::string head = fSections.ReadAt(0, kHeaderWindow);
   const std::size_t pdf = head.find("%PDF-");
+  if (pdf != std::string::npos) fHeaderOffset = static_cast<std::int64_t>(pdf);
   if (pdf != std::string::npos) return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
   const std::size_t ps = head.find("%!PS-Adobe-");
-  if (ps == std::string::npos) return false;
+  if (ps == std::string::npos) {
+    // Some producers put more than 1024 bytes in front of the header; offsets still count from the file's start.
+    const std::int64_t late = fSections.FindFirstFrom("%PDF-", 0);
+    fHeaderOffset = std::max<std::int64_t>(late, 0);
+    return late >= 0 && VersionRun(fSections.ReadAt(late + 5, 10), fVersion);
+  }
   const std::string_view after = std::string_view(head).substr(ps + 11, 20);
   const std::size_t inner = after.find("PDF-");
   return inner != std::string_view::npos && VersionRun(after.substr(inner + 4, 10), fVersion);
@@ -169,11 +187,9 @@ std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
   if (end <= entry.Value1) end = fSize;
   std::string text = fSections.ReadAt(entry.Value1, end - entry.Value1);
   // The text must open with this object's header, "N G obj".
-  std::size_t position = 0;
-  if (ReadUnsigned(text, position) != number || ReadUnsigned(text, position) < 0) return {};
-  while (position < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[position]))) ++position;
-  if (text.compare(position, 3, "obj") != 0) return {};
-  text.erase(0, position + 3);
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
+  if (!header || header->Number != number) return {};
+  text.erase(0, header->End);
   return text;
 }
 
@@ -210,9 +226,14 @@ const TSmartPDFReader::TObjectStream* TSmartPDFReader::LoadObjectStream(std::int
 
 std::string TSmartPDFReader::GetObjectFromStream(std::int32_t streamNumber, std::int32_t number, std::int32_t index) {
   const TObjectStream* stream = LoadObjectStream(streamNumber);
-  if (!stream || index < 0 || index >= static_cast<std::int32_t>(stream->Pairs.size())) return {};
-  const auto i = static_cast<std::size_t>(index);
-  if (stream->Pairs[i].first != number) return {};
+  if (!stream) return {};
+  // The stream's own list of numbers decides: an entry whose index names another object finds its object
+  // by number instead.
+  auto i = static_cast<std::size_t>(std::max(index, 0));
+  if (i >= stream->Pairs.size() || stream->Pairs[i].first != number)
+    for (i = 0; i < stream->Pairs.size() && stream->Pairs[i].first != number; ++i) {
+    }
+  if (i >= stream->Pairs.size()) return {};
   const std::int64_t dataSize = static_cast<std::int64_t>(stream->Data.size());
   const std::int64_t from = stream->First + stream->Pairs[i].second;
   std::int64_t to = i + 1 < stream->Pairs.size() ? stream->First + stream->Pairs[i + 1].second : dataSize;

@@ -52,6 +52,9 @@ public:
   bool HasXRefStream() const { return fXRefStream; }
   // The offset named by the last "startxref".
   std::int64_t StartOffset() const { return fStartOffset; }
+  // Where offset 0 of the file's sections lies in the stream: the header's position for a file with junk
+  // before its header whose offsets count from the header, else 0.
+  std::int64_t Base() const { return fBase; }
   TStream& Stream() const { return fStream; }
   TPDFStructure& Structure() const { return *fStructure; }
 
@@ -93,6 +96,8 @@ private:
   void Open();
   bool CheckHeader();
   bool LoadXRef();
+  // Reads the cross-reference data with offsets counted from base; true when the catalogue can be read.
+  bool LoadXRefFrom(std::int64_t base);
   void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
   void OnXRefTrailer(const std::string& text);
   const TObjectStream* LoadObjectStream(std::int32_t number);
@@ -105,6 +110,8 @@ private:
   TPDFDictionary* fTrailer = nullptr;
   std::uint8_t fStatus = kLoaded;
   std::int64_t fStartOffset = 0;
+  std::int64_t fHeaderOffset = 0;
+  std::int64_t fBase = 0;
   bool fEncrypted = false;
   bool fXRefStream = false;
   std::vector<TSmartPDFXRefEntry> fEntries;

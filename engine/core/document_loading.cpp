@@ -29,6 +29,7 @@ TPDFDocument::~TPDFDocument() = default;
 void TPDFDocument::Clear() {
   fObjectStreams.clear();
   fFonts.clear();
+  fPageList.clear();
   fObjects.clear();
   fNumberIndex.clear();
   fStructure->Clear();
@@ -36,6 +37,7 @@ void TPDFDocument::Clear() {
   fItems.clear();
   fSeenNumbers.Clear();
   fSectionStarts.clear();
+  fHeaderIndex = TObjectHeaderIndex();
   fFileBytes.clear();
   fEncryption = TPDFEncryption();
   fAcceptedPassword.clear();
@@ -53,6 +55,7 @@ void TPDFDocument::Clear() {
 void TPDFDocument::ResetPageTree(TPDFDictionary* root) {
   fPageTree = std::make_unique<TPDFPageTree>(root);
   fPageTree->OnPageNumberOf = [this](TPDFIndRef* ref) { return PageNumberOfReference(ref); };
+  fPageTree->OnDocumentRoot = [this]() -> TPDFObject* { return fTrailer; };
 }
 
 std::int32_t TPDFDocument::PageNumberOfReference(TPDFIndRef* ref) {
@@ -111,7 +114,7 @@ int TPDFDocument::ParseFile(const std::u16string& password) {
 }
 
 bool TPDFDocument::CheckHeader() {
-  const std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
+  std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
   auto versionAfter = [&](std::size_t start, std::string& version) {
     const std::string_view text = head.substr(std::min(start, head.size()), 10);
     std::size_t n = 0;
@@ -123,6 +126,13 @@ bool TPDFDocument::CheckHeader() {
   bool valid = false;
   const std::size_t pdf = head.find("%PDF-");
   if (pdf != std::string_view::npos) valid = versionAfter(pdf + 5, fVersion);
+  // Some producers put more than 1024 bytes in front of the header; their offsets still count from the
+  // file's start (else the retry from the header reads them).
+  if (pdf == std::string_view::npos && head.find("%!PS-Adobe-") == std::string_view::npos)
+    if (const std::size_t late = fFileBytes.find("%PDF-"); late != std::string::npos) {
+      head = std::string_view(fFileBytes).substr(late, 16);
+      return versionAfter(5, fVersion);
+    }
   const std::size_t ps = head.find("%!PS-Adobe-");
   if (ps != std::string_view::npos) {
     const std::string_view next = head.substr(ps + 11, 20);
@@ -204,20 +214,29 @@ void TPDFDocument::BuildObjectList() {
   };
   std::vector<TKey> keys;
   keys.reserve(fItems.size() + fSectionStarts.size());
+  // An entry whose offset does not hold its object's header bounds nothing: its object is looked for by
+  // its header when first read.
+  std::vector<std::int32_t> strays;
   for (std::int64_t start : fSectionStarts) keys.push_back({std::max<std::int64_t>(start, 0), -1});
-  for (std::size_t i = 0; i < fItems.size(); ++i)
-    keys.push_back({std::max<std::int64_t>(fItems[i].Offset, 0), static_cast<std::int32_t>(i)});
-  // Section starts sort before objects at the same offset, so an object there keeps its text; of two
-  // objects at one offset the higher-numbered gets the text.
+  for (std::size_t i = 0; i < fItems.size(); ++i) {
+    const TPDFXRefItem& item = fItems[i];
+    if (item.Compressed || HeaderMatches(item.Offset, item.Number, item.Generation))
+      keys.push_back({std::max<std::int64_t>(item.Offset, 0), static_cast<std::int32_t>(i)});
+    else
+      strays.push_back(static_cast<std::int32_t>(i));
+  }
+  // Section starts sort before objects at the same offset, so an object there keeps its text.
   std::stable_sort(keys.begin(), keys.end(), [this](const TKey& a, const TKey& b) {
     if (a.Offset != b.Offset) return a.Offset < b.Offset;
     if ((a.Item < 0) != (b.Item < 0)) return a.Item < 0;
     if (a.Item < 0) return false;
     return fItems[static_cast<std::size_t>(a.Item)].Number < fItems[static_cast<std::size_t>(b.Item)].Number;
   });
+  for (const std::int32_t stray : strays) keys.push_back({fItems[static_cast<std::size_t>(stray)].Offset, stray});
 
   fObjects.clear();
   const std::int64_t fileLength = static_cast<std::int64_t>(fFileBytes.size());
+  const std::size_t sorted = keys.size() - strays.size();
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (keys[k].Item < 0) continue;
     const TPDFXRefItem& item = fItems[static_cast<std::size_t>(keys[k].Item)];
@@ -229,11 +248,27 @@ void TPDFDocument::BuildObjectList() {
     object->StreamNumber = item.StreamNumber;
     object->StreamIndex = item.StreamIndex;
     object->TextOffset = item.Offset;
-    const std::int64_t next = k + 1 < keys.size() ? keys[k + 1].Offset : fileLength;
-    object->TextLength = std::max<std::int64_t>(0, std::min(next, fileLength) - item.Offset);
+    const std::int64_t next = k + 1 < sorted ? keys[k + 1].Offset : fileLength;
+    object->TextLength = k >= sorted ? 0 : std::max<std::int64_t>(0, std::min(next, fileLength) - item.Offset);
     fObjects.push_back(std::move(object));
   }
   RebuildNumberIndex();
+}
+
+bool TPDFDocument::HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) const {
+  if (offset <= 0) return false;
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(fFileBytes, static_cast<std::size_t>(offset));
+  return header && header->Number == number && header->Generation == generation;
+}
+
+bool TPDFDocument::LocateObjectText(TPDFIndObj& object) {
+  if (object.TextLength > 0 && HeaderMatches(object.TextOffset, object.Number, object.Generation)) return true;
+  // The entry's offset lands on another object or on nothing: the object's own header decides.
+  const std::optional<TObjectHeader> header = fHeaderIndex.Find(fFileBytes, object.Number, object.Generation);
+  if (!header) return false;
+  object.TextOffset = static_cast<std::int64_t>(header->Start);
+  object.TextLength = static_cast<std::int64_t>(fHeaderIndex.NextHeaderAfter(fFileBytes, header->Start) - header->Start);
+  return true;
 }
 
 void TPDFDocument::RebuildNumberIndex() {

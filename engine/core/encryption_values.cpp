@@ -92,7 +92,9 @@ void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values) {
       keep();
       values.StringsInClear = stringFilter.empty() || stringFilter == "Identity";
       values.StreamsInClear = streamFilter.empty() || streamFilter == "Identity";
-      values.KeyLength = CryptFilterKeyBits(filter ? filter->GetValue("Length") : nullptr, v == 5 ? "AESV3" : method);
+      // A filter that does not give its key length uses the one of the dictionary.
+      const TPDFObject* filterLength = filter ? filter->GetValue("Length") : nullptr;
+      values.KeyLength = CryptFilterKeyBits(filterLength ? filterLength : encrypt.GetValue("Length"), v == 5 ? "AESV3" : method);
       if (v == 5) {
         values.OE = DirectBytes(encrypt, "OE");
         values.UE = DirectBytes(encrypt, "UE");

@@ -33,11 +33,20 @@ std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
   const std::string fallback = header + "null\rendobj";
   const TPDFObjectStream* stream = ObjectStream(object.StreamNumber);
   if (!stream || stream->First <= 0 || stream->N <= 0 || !stream->Offsets) return fallback;
-  const std::int32_t i = object.StreamIndex;
-  if (i < 0 || i >= stream->N || stream->Offsets->Count() < 2 * stream->N) return fallback;
-  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * i));
+  if (stream->Offsets->Count() < 2 * stream->N) return fallback;
+  const auto names = [&](std::int32_t index) {
+    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * index));
+    return number && number->GetValue() == object.Number;
+  };
+  // The stream's own list of numbers decides: an entry whose index names another object finds its object
+  // by number instead.
+  std::int32_t i = object.StreamIndex;
+  if (i < 0 || i >= stream->N || !names(i))
+    for (i = 0; i < stream->N && !names(i); ++i) {
+    }
+  if (i >= stream->N) return fallback;
   const TPDFNumeric* start = pdf_cast<TPDFNumeric>(stream->Offsets->GetItem(2 * i + 1));
-  if (!number || number->GetValue() != object.Number || !start) return fallback;
+  if (!start) return fallback;
   // The object runs from its start to the next object's start, or to the end of the data.
   const std::int64_t dataSize = static_cast<std::int64_t>(stream->Data.size());
   const std::int64_t from = stream->First + start->GetInteger();
@@ -79,7 +88,7 @@ TPDFObject* TPDFIndObj::GetObject() {
 void TPDFIndObj::Parse() {
   Parsed = true;
   TPDFStructure& structure = fDocument->Structure();
-  const std::string text = GetRawText();
+  const std::string text = Compressed || fDocument->LocateObjectText(*this) ? GetRawText() : std::string();
   if (Compressed) Decrypted = true;  // its object stream was decrypted as a whole
 
   std::size_t position = 0;

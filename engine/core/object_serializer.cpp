@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_object.h"
 #include "engine/core/pdf_structure.h"
 
@@ -43,7 +44,13 @@ void AppendPDFNumber(std::string& out, double value) {
 
 void TPDFBoolean::WriteTo(std::string& out, int) const { out += fValue ? "true" : "false"; }
 
-void TPDFNumeric::WriteTo(std::string& out, int) const { AppendPDFNumber(out, fValue); }
+void TPDFNumeric::WriteTo(std::string& out, int) const {
+  const std::int32_t precision = Structure() ? Structure()->NumberPrecision : TPDFStructure::kShortestNumbers;
+  if (precision < 0)
+    AppendPDFNumber(out, fValue);
+  else
+    out += FloatToPDFText(precision, fValue);
+}
 
 void TPDFString::WriteTo(std::string& out, int) const {
   if (fWriteMode == kHexadecimal) {

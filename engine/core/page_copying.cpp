@@ -69,6 +69,15 @@ void TPDFDocument::CopyQueuedObjects(TPDFDocument& source) {
   }
 }
 
+std::string TPDFDocument::CopyObjectText(TPDFDocument& source, std::string_view text) {
+  TPDFStructure scratch;
+  // References inside the text resolve in the source, as the object they were read from does.
+  scratch.OnLookup = source.Structure().OnLookup;
+  TPDFObject* copy = CopyObject(source, scratch.ParseObject(text), 1);
+  CopyQueuedObjects(source);
+  return copy->SaveToString();
+}
+
 void TPDFDocument::CopyDictionaryEntries(TPDFDocument& source, const TPDFDictionary* from, TPDFDictionary* to) {
   for (std::int32_t i = 0; i < from->Count(); ++i) {
     const TPDFDictionaryEntry entry = from->GetEntry(i);

@@ -293,18 +293,73 @@ void TPDFPageTree::DeletePages(std::int32_t startPage, std::int32_t count) {
     TPDFArray* Kids;
     TPDFObject* Item;
     TPDFDictionary* Parent;
+    TPDFDictionary* Page;
   };
   std::vector<TDeleted> deleted;
   for (std::int32_t n = std::max(startPage, 1); n < startPage + count && n <= PageCount(); ++n) {
     TSlot slot;
-    if (FindPage(n, &slot)) deleted.push_back({slot.Kids, slot.Kids->GetItem(slot.Index), slot.Parent});
+    if (TPDFDictionary* page = FindPage(n, &slot)) deleted.push_back({slot.Kids, slot.Kids->GetItem(slot.Index), slot.Parent, page});
   }
   for (const TDeleted& page : deleted) {
     page.Kids->Remove(page.Item, false);
     AdjustCounts(page.Parent, -1);
   }
   fPageCache.clear();
+  std::vector<TPDFDictionary*> pages;
+  for (const TDeleted& page : deleted) pages.push_back(page.Page);
+  ReleaseUnusedResources(pages);
   SelectPage(std::min(fSelectedNumber, PageCount()));
+}
+
+namespace {
+
+// Every indirect object reached from start, through references, arrays, dictionaries and stream dictionaries,
+// into reached; objects in stop are neither entered nor added, and /Parent links are not followed from pages
+// when skipParents is set.
+void CollectReached(TPDFObject* start, const std::set<const TPDFObject*>& stop, bool skipParents,
+                    std::set<TPDFObject*>& reached) {
+  std::vector<TPDFObject*> pending = {start};
+  std::set<const TPDFObject*> entered;
+  while (!pending.empty()) {
+    TPDFObject* object = pending.back();
+    pending.pop_back();
+    if (!object) continue;
+    if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) {
+      object = reference->Resolve();
+      if (!object || stop.contains(object) || !reached.insert(object).second) continue;
+    }
+    if (!entered.insert(object).second) continue;
+    if (TPDFStream* stream = pdf_cast<TPDFStream>(object)) {
+      pending.push_back(stream->Dictionary());
+    } else if (const TPDFArray* array = pdf_cast<TPDFArray>(object)) {
+      for (std::int32_t i = 0; i < array->Count(); ++i) pending.push_back(array->GetItem(i));
+    } else if (const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object)) {
+      for (std::int32_t i = 0; i < dictionary->Count(); ++i) {
+        const TPDFDictionaryEntry entry = dictionary->GetEntry(i);
+        if (skipParents && entry.Key && entry.Key->GetValue() == "Parent") continue;
+        pending.push_back(entry.Value);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TPDFPageTree::ReleaseUnusedResources(const std::vector<TPDFDictionary*>& deletedPages) {
+  if (deletedPages.empty() || !fRoot) return;
+  // What the rest of the document still reaches stays whole: the pages kept, and through the document's
+  // root also outlines, forms and annotations, even where they share objects with the deleted pages.
+  const std::set<const TPDFObject*> deleted(deletedPages.begin(), deletedPages.end());
+  std::set<TPDFObject*> kept;
+  CollectReached(OnDocumentRoot ? OnDocumentRoot() : nullptr, deleted, false, kept);
+  CollectReached(fRoot, deleted, false, kept);
+  // Of what only the deleted pages reach (their content, images, fonts, forms), the stream data goes.
+  for (TPDFDictionary* page : deletedPages) {
+    std::set<TPDFObject*> reached;
+    CollectReached(page, {}, true, reached);
+    for (TPDFObject* object : reached)
+      if (TPDFStream* stream = pdf_cast<TPDFStream>(object); stream && !kept.contains(stream)) stream->SetData("", false);
+  }
 }
 
 TPDFObject* TPDFPageTree::PageReference(std::int32_t n) {

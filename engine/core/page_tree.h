@@ -38,9 +38,11 @@ public:
   TPDFDictionary* GetResources();
   void AddFontResource(const TPDFFont& font);
   void InsertPages(std::int32_t position, std::int32_t count, double width, double height);
-  // Detaches the pages from the tree; their objects stay untouched, since other pages, forms or
-  // annotations may still use their resources and content.
+  // Detaches the pages from the tree and releases what only they used (see ReleaseUnusedResources).
   void DeletePages(std::int32_t startPage, std::int32_t count);
+  // Empties the data of every stream that the deleted pages reach (their content, images, fonts, forms)
+  // unless the rest of the document still reaches it; the page objects stay, unreachable from the tree.
+  void ReleaseUnusedResources(const std::vector<TPDFDictionary*>& deletedPages);
   // The /Kids item that stands for page n.
   TPDFObject* PageReference(std::int32_t n);
   std::int32_t PageNumberOf(TPDFIndRef* ref);
@@ -56,6 +58,8 @@ public:
   static TPDFObject* InheritedAttribute(TPDFDictionary* page, std::string_view key);
 
   TPageNumberEvent OnPageNumberOf;
+  // The object everything of the document is reached from (its trailer); what it reaches is never released.
+  std::function<TPDFObject*()> OnDocumentRoot;
 
 private:
   struct TSlot {

@@ -15,6 +15,7 @@
 #include "engine/core/acroform.h"
 #include "engine/core/indirect_object.h"
 #include "engine/core/number_lists.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/ocg_states.h"
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_structure.h"
@@ -136,6 +137,15 @@ public:
   // Page copying and page queries (page_copying.cpp).
   bool CopyPagesFrom(TPDFDocument& source, std::string_view rangeText);
   void CopyDictionaryEntries(TPDFDocument& source, const TPDFDictionary* from, TPDFDictionary* to);
+  // The text of one object of source (given as text) as it reads in this document during a copy: what its
+  // references reach is copied, a copied page is referred to by its copy, a page left out by null.
+  std::string CopyObjectText(TPDFDocument& source, std::string_view text);
+  // The document's own list of page objects, which nothing fills: its count and item index (nullptr
+  // outside it).
+  std::int32_t PageListCount() const { return static_cast<std::int32_t>(fPageList.size()); }
+  TPDFObject* GetPageListItem(std::int32_t index) const {
+    return index >= 0 && index < PageListCount() ? fPageList[static_cast<std::size_t>(index)] : nullptr;
+  }
   std::int32_t GetPageRotation();
   std::int32_t PagesBefore(TPDFIndRef* pageRef);
   bool LoadForm();
@@ -188,6 +198,10 @@ private:
   void EmptyLinearizationDictionary();
   void ResetPageTree(TPDFDictionary* root);
   const TPDFObjectStream* ObjectStream(std::int32_t number);
+  // Whether the object's text opens with its own header; when it does not, the object moves to its header
+  // elsewhere in the file. False when the file holds no such header: the object is missing.
+  bool LocateObjectText(TPDFIndObj& object);
+  bool HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) const;
   TPDFObject* CopyObject(TPDFDocument& source, const TPDFObject* object, int depth);
   void CopyQueuedObjects(TPDFDocument& source);
   std::string NewFontName() const;
@@ -201,12 +215,14 @@ private:
   std::vector<TPDFXRefItem> fItems;
   TPVXSortedUniqueIntegerList fSeenNumbers;
   std::vector<std::int64_t> fSectionStarts;
+  TObjectHeaderIndex fHeaderIndex;
   std::vector<std::unique_ptr<TPDFIndObj>> fObjects;
   std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
   std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;
   std::unique_ptr<TPDFPageTree> fPageTree;
   std::vector<std::unique_ptr<TPDFFont>> fFonts;
   std::unique_ptr<TPDFForm> fForm;
+  std::vector<TPDFObject*> fPageList;  // objects of the structure
   bool fFormLoaded = false;
   // During a page copy: source object numbers and the numbers of their copies; pages left out.
   std::map<std::int32_t, std::int32_t> fCopyMap;

@@ -134,10 +134,12 @@ bool TParvixSignDoc::WriteUpdate(TStream& output) {
   TSmartPDFWriter writer(update);
   TPDFDictionary* trailer = fDocument->WriteChangedObjects(writer);
   if (!trailer) return false;
+  // The update's offsets count as the file's own do: from the header when junk before it is not counted.
+  const std::int64_t offsetBase = base - fReader->Base();
   if (fReader->HasXRefStream())
-    writer.WriteXRefStream(trailer, base);
+    writer.WriteXRefStream(trailer, offsetBase);
   else
-    writer.WriteXRefTable(trailer, base, false);
+    writer.WriteXRefTable(trailer, offsetBase, false);
   fSignatureLength = fSignatureNumber > 0 ? writer.ObjectLength(fSignatureNumber) : 0;
   if (fSignatureLength <= 0) return false;
   fSignaturePosition = base + writer.ObjectPosition(fSignatureNumber);

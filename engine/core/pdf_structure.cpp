@@ -30,6 +30,7 @@ void TPDFStructure::Clear() {
   fObjects.shrink_to_fit();
   fHoles = 0;
   fSharedKeys.clear();
+  NumberPrecision = kShortestNumbers;
 }
 
 void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> object) {

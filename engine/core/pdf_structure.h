@@ -27,8 +27,13 @@ public:
   TPDFStructure(const TPDFStructure&) = delete;
   TPDFStructure& operator=(const TPDFStructure&) = delete;
 
-  // Frees every owned object.
+  // Frees every owned object and takes the shortest number form again.
   void Clear();
+
+  // Numbers are written in the shortest form that reads back to the same value; a caller that wants
+  // fewer digits sets the most decimals a number is written with.
+  static constexpr std::int32_t kShortestNumbers = -1;
+  std::int32_t NumberPrecision = kShortestNumbers;
 
   // Makes and registers a new object of kind T.
   template <class T, class... Args>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/object_headers.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
@@ -40,11 +41,17 @@ std::int64_t NumberOr(const TPDFObject* object, std::int64_t fallback) {
 
 TPDFXRefReader::TPDFXRefReader(TStream& stream) : fStream(stream), fSize(stream.Size()) {}
 
+void TPDFXRefReader::SetBase(std::int64_t base) {
+  fBase = std::clamp<std::int64_t>(base, 0, fStream.Size());
+  fSize = fStream.Size() - fBase;
+  fVisited.clear();
+}
+
 std::string TPDFXRefReader::ReadAt(std::int64_t offset, std::int64_t count) {
   offset = std::max<std::int64_t>(offset, 0);
   count = std::min(count, fSize - offset);
   if (count <= 0) return {};
-  fStream.SetPosition(offset);
+  fStream.SetPosition(fBase + offset);
   return fStream.ReadString(count);
 }
 
@@ -109,19 +116,39 @@ bool TPDFXRefReader::ReadSection(std::int64_t offset) {
   if (fVisited.size() > kMaxSections) return false;
   if (OnSection) OnSection(offset);
 
+  // Producers miss the section a little: the offset may fall on the white space before it.
+  std::int64_t start = offset;
+  for (const std::string gap = ReadAt(offset, 64); start - offset < static_cast<std::int64_t>(gap.size()) &&
+                                                    IsPDFWhiteSpace(static_cast<unsigned char>(gap[start - offset]));)
+    ++start;
+  const std::string at = ReadAt(start, 24);
+  if (at.starts_with("xref") && (at.size() == 4 || IsPDFWhiteSpace(static_cast<unsigned char>(at[4]))))
+    return Finish(offset, ReadXRefTable(start + 4));
+  if (const std::optional<TObjectHeader> header = ObjectHeaderAt(at, 0))
+    return Finish(offset, ReadXRefStream(start + static_cast<std::int64_t>(header->End)));
+
+  // Otherwise the keywords near the offset tell; nine bytes more in front show an "xref" that ends a
+  // "startxref" even when the window starts inside it.
   const std::int64_t window = std::max<std::int64_t>(0, offset - 10);
-  const std::string head = ReadAt(window, 40);
-  std::size_t t = head.find("txref");
-  std::size_t x = head.find("xref");
-  const std::size_t o = head.find(" obj");
-  // An "xref" that belongs to "startxref" is not a table.
-  if (t != std::string::npos && x == t + 1) x = std::string::npos;
+  const std::int64_t lookBack = std::min<std::int64_t>(window, 9);
+  const std::string head = ReadAt(window - lookBack, 40 + lookBack);
+  const auto inWindow = [&](std::size_t found) {
+    return found == std::string::npos ? found : found - static_cast<std::size_t>(lookBack);
+  };
+  std::size_t x = head.find("xref", static_cast<std::size_t>(lookBack));
+  while (x != std::string::npos && x >= 5 && head.compare(x - 5, 5, "start") == 0) x = head.find("xref", x + 4);
+  x = inWindow(x);
+  const std::size_t o = inWindow(head.find(" obj", static_cast<std::size_t>(lookBack)));
 
   bool result = false;
   if (x == std::string::npos && o != std::string::npos)
     result = ReadXRefStream(window + static_cast<std::int64_t>(o) + 4);
   else if (x != std::string::npos && (o == std::string::npos || o > x))
     result = ReadXRefTable(window + static_cast<std::int64_t>(x) + 4);
+  return Finish(offset, result);
+}
+
+bool TPDFXRefReader::Finish(std::int64_t offset, bool result) {
   if (!result && OnSection) OnSection(-offset);
   return result;
 }
@@ -153,21 +180,44 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position) {
     if (first < 0 || count <= 0) break;
     position += static_cast<std::int64_t>(i);
 
-    // Entries of 18 bytes followed by any end-of-line bytes; a count larger than the file ends with the file.
+    // Entries of an offset, a generation and a type byte, each on its own line: 18 bytes and an end of line
+    // as written, but also with other white space, short numbers or words after the type. A count larger
+    // than the file ends with the file.
     const std::int64_t available = std::max<std::int64_t>(0, fSize - position);
     const std::int64_t wanted = std::min(count, available / 18 + 1);
-    const std::string entries = ReadAt(position, wanted * 20) + "trailer";
+    std::string entries = ReadAt(position, wanted * 20 + kTrailerWindow);
     std::size_t q = 0;
-    for (std::int64_t k = 0; k < wanted && q + 18 <= entries.size(); ++k) {
-      const std::string_view entry = std::string_view(entries).substr(q, 18);
-      const std::int64_t offset = TextToInt64Def(entry.substr(0, 10), 0);
-      const std::int32_t generation = TextToIntDef(entry.substr(11, 5), 0);
+    auto skip = [&](auto&& inSet) {
+      for (;;) {
+        while (q < entries.size() && inSet(static_cast<unsigned char>(entries[q]))) ++q;
+        if (q < entries.size()) return;
+        const std::string more = ReadAt(position + static_cast<std::int64_t>(entries.size()), kTrailerWindow);
+        if (more.empty()) return;
+        entries += more;
+      }
+    };
+    auto field = [&](std::size_t maxDigits) {
+      skip([](unsigned char c) { return c == ' ' || c == '\t'; });
+      const std::size_t start = q;
+      skip([&](unsigned char c) { return IsDigitChar(c) && q - start < maxDigits; });
+      return std::string_view(entries).substr(start, q - start);
+    };
+    for (std::int64_t k = 0; k < wanted; ++k) {
+      skip([](unsigned char c) { return IsPDFWhiteSpace(c); });
+      if (entries.compare(q, 7, "trailer") == 0) break;
+      const std::string_view offsetDigits = field(20);
+      const std::string_view generationDigits = field(10);
+      skip([](unsigned char c) { return c == ' ' || c == '\t'; });
+      if (offsetDigits.empty() || generationDigits.empty() || q >= entries.size()) break;
+      const char type = entries[q++];
       const std::int64_t number = first + k;
       if (number > INT32_MAX) break;
-      ReportEntry(static_cast<std::int32_t>(number), offset, entry[17], generation);
-      q += 18;
-      while (q < entries.size() && (entries[q] == '\r' || entries[q] == '\n' || entries[q] == ' ')) ++q;
+      ReportEntry(static_cast<std::int32_t>(number), TextToInt64Def(offsetDigits, 0), type,
+                  TextToIntDef(generationDigits, 0));
+      // Whatever else the line holds is no entry.
+      skip([](unsigned char c) { return c != '\r' && c != '\n'; });
     }
+    skip([](unsigned char c) { return IsPDFWhiteSpace(c); });
     position += static_cast<std::int64_t>(q);
     if (position >= fSize) break;
   }

@@ -29,6 +29,9 @@ public:
 
   // The offset written after the last "startxref" of the file, 0 when there is none.
   std::int64_t FindStartXRef();
+  // Reads as if the stream began at base: a file with junk before its header may count its offsets from
+  // the header. Sections read so far are forgotten.
+  void SetBase(std::int64_t base);
   // Up to count bytes from offset (a negative offset counts as 0).
   std::string ReadAt(std::int64_t offset, std::int64_t count);
   // Reads the section at offset and every section it links to; true when the whole /Prev chain was read.
@@ -36,6 +39,8 @@ public:
   // The two section readers: at the offset just after "xref", respectively just after " obj".
   bool ReadXRefTable(std::int64_t position);
   bool ReadXRefStream(std::int64_t position);
+  // Offset of the first occurrence of needle at or after start, -1 when none.
+  std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
 
   TEntryEvent OnEntry;
   TTrailerEvent OnTrailer;
@@ -43,14 +48,16 @@ public:
   bool HasXRefStm = false;
 
 private:
+  // Reports a failed section; gives result back.
+  bool Finish(std::int64_t offset, bool result);
   // Offset of the last occurrence of needle that ends at or before end, -1 when none; reads backwards in
   // overlapping windows.
   std::int64_t FindLastBefore(std::string_view needle, std::int64_t end);
-  // Offset of the first occurrence of needle at or after start, -1 when none.
-  std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
+
   void ReportEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
 
   TStream& fStream;
+  std::int64_t fBase = 0;
   std::int64_t fSize;
   std::set<std::int64_t> fVisited;  // sections read so far: a /Prev or /XRefStm loop ends the walk
 };

@@ -7,6 +7,7 @@
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_routines.h"
+#include "engine/fonts/font_streams.h"
 #include "platform/os/ansi_code_page.h"
 
 namespace pvx {
@@ -20,6 +21,10 @@ constexpr std::int32_t kBlankCode = 32;
 // Thousandths of an em taken for a blank whose width the font does not tell.
 constexpr double kDefaultSpaceWidth = 280;
 constexpr double kUnknownWidth = 750;
+// Narrower than any real word space: such a blank width is taken as missing.
+constexpr double kMinSpaceWidth = 100;
+// Forms inside forms deeper than this are hostile.
+constexpr int kMaxFormDepth = 12;
 
 bool IsContentWhiteSpace(char c) {
   return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -122,8 +127,8 @@ std::u16string CleanUp(const std::u16string& text) {
 // The state of one scan.
 class TTextScan {
 public:
-  TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text)
-      : fExtractor(extractor), fMode(mode), fText(text) {
+  TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text, int depth = 0)
+      : fExtractor(extractor), fMode(mode), fText(text), fDepth(depth) {
     fWidths.fill(kUnknownWidth);
     GlyphNamesToAnsi(extractor.GlyphNames, fTexts);
   }
@@ -147,6 +152,15 @@ private:
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
   double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
   double LineThreshold() const { return std::abs(1.7 * fFontSize * fTmScale); }
+  // A move between two shown strings that parts words: on the same line forward by half a blank or more, or
+  // back by more than a line's height; a small step back only takes back the spacing after the last letter
+  // (producers that letter-space a word in pieces move each piece's start so).
+  // Letters spaced by half a blank or more read as separate words, as a move of that much between strings.
+  bool LettersSpaced() const { return fCharSpacing >= SpaceThreshold() && fCharSpacing > 0; }
+  bool IsWordGap(double move, double rise) const {
+    if (std::abs(rise) >= LineThreshold() / 2) return std::abs(move) >= SpaceThreshold();
+    return move >= SpaceThreshold() || move <= -LineThreshold();
+  }
   void AppendLineBreak() { fText += kLineBreak; }
   // Mode 0 appends the text of a shown string; mode 2 a line for it at (x, Y).
   void Show(const std::u16string& shown, double x);
@@ -160,6 +174,8 @@ private:
   void MoveTextMatrix();
   void MoveText(bool setLeading);
   void HandleOperator(std::string_view token, TContentTokenizer& tokenizer);
+  // The text of a form XObject, read with the form's resources where it has its own.
+  void ShowForm(std::string_view name);
 
   TPDFExtractor& fExtractor;
   std::int32_t fMode;
@@ -179,16 +195,21 @@ private:
   std::array<std::string, 6> fHistory;
   // Whether a font of this page is current: the collection's current font may still be another page's.
   bool fFontSelected = false;
+  TPDFIndRef* fFontReference = nullptr;
+  int fDepth;  // forms entered to reach this content
 };
 
 double TTextScan::TextWidth(std::string_view bytes) const {
-  double sum = 0;
+  // Glyph widths are thousandths of the font size; character and word spacing are text space units already.
+  double glyphs = 0;
+  double spacing = 0;
   for (const char byte : bytes) {
     const auto code = static_cast<std::uint8_t>(byte);
-    sum += fWidths[code] + fCharSpacing;
-    if (code == fSpaceCode) sum += fWordSpacing;
+    glyphs += fWidths[code];
+    spacing += fCharSpacing;
+    if (code == fSpaceCode) spacing += fWordSpacing;
   }
-  return sum * fTmScale * fFontSize / 1000;
+  return glyphs * fTmScale * fFontSize / 1000 + spacing;
 }
 
 std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
@@ -228,8 +249,8 @@ void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
     double number = 0;
     if (IsStringToken(token)) {
       std::string bytes = DecodeStringToken(token);
-      // Letters spaced wider than a blank read as separate words; the blanks count as the font's own.
-      const bool spaced = fSpaceWidth * fTmScale * fFontSize / 1000 < fCharSpacing;
+      // The blanks put between widely spaced letters count as the font's own.
+      const bool spaced = LettersSpaced();
       fArrayText += Decode(bytes, spaced);
       if (spaced && bytes.size() > 1) {
         std::string withBlanks;
@@ -257,6 +278,7 @@ void TTextScan::SelectFont() {
   collection.SelectFont(reference);
   if (!collection.Current) return;
   fFontSelected = true;
+  fFontReference = reference;
   fWidths = collection.Current->Widths;
   fTexts = collection.Current->AnsiTexts;
   fFontSize = NumberOr(1, 12);
@@ -271,8 +293,12 @@ void TTextScan::SelectFont() {
         break;
       }
   }
+  // A blank without width (some producers give the space glyph none, since they never show it) would
+  // make every kerning step and every letter spacing a word break.
   const double width = fWidths[static_cast<std::size_t>(fSpaceCode)];
-  fSpaceWidth = !isBlank(static_cast<std::size_t>(fSpaceCode)) || width == kUnknownWidth ? kDefaultSpaceWidth : width;
+  fSpaceWidth = !isBlank(static_cast<std::size_t>(fSpaceCode)) || width == kUnknownWidth || width < kMinSpaceWidth
+                    ? kDefaultSpaceWidth
+                    : width;
 }
 
 void TTextScan::MoveTextMatrix() {
@@ -280,7 +306,7 @@ void TTextScan::MoveTextMatrix() {
   if (Operand(5) == "0" && Operand(4) == "0" && Operand(3) == Operand(6)) fTmScale = NumberOr(6, 1.0);
   const double e = NumberOr(2, 0);
   const double f = NumberOr(1, 0);
-  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && std::abs(e - fX) >= SpaceThreshold()) fText += u' ';
+  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && IsWordGap(e - fX, NumberOr(1, 0) - fY)) fText += u' ';
   fX = e;
   if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) {
     if (std::abs(f - fY) >= LineThreshold() / 2) AppendLineBreak();
@@ -303,7 +329,7 @@ void TTextScan::MoveText(bool setLeading) {
   fLineY = fY;
   if (fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
   const bool blank = setLeading ? fX - fPrevX >= TextWidth(std::string(1, static_cast<char>(fSpaceCode)))
-                                : std::abs(fX - fPrevX) >= SpaceThreshold();
+                                : IsWordGap(fX - fPrevX, fY - fPrevY);
   if (blank) fText += u' ';
   if (std::abs(fY - fPrevY) >= LineThreshold() / 2) AppendLineBreak();
   if (fY - fPrevY >= LineThreshold()) AppendLineBreak();
@@ -336,7 +362,7 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
       NextLine();
       if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) AppendLineBreak();
     }
-    Show(Decode(fCurrentString), fX);
+    Show(Decode(fCurrentString, LettersSpaced()), fX);
     fX += TextWidth(fCurrentString);
     fCurrentString.clear();
   } else if (token == "TJ") {
@@ -357,7 +383,43 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
     if (fMode == kModeRunningText) AppendLineBreak();
   } else if (token == "ID") {
     tokenizer.SkipInlineImage();
+  } else if (token == "Do") {
+    ShowForm(Operand(1));
   }
+}
+
+void TTextScan::ShowForm(std::string_view name) {
+  if (name.size() < 2 || name[0] != '/' || fDepth >= kMaxFormDepth) return;
+  TPDFDictionary* resources = fExtractor.PageResources;
+  const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(resources->GetValue("XObject")));
+  TPDFObject* entry = xobjects ? xobjects->GetValue(name.substr(1)) : nullptr;
+  const TPDFStream* form = pdf_cast<TPDFStream>(fExtractor.LookupObject(entry));
+  const TPDFName* subtype = form ? pdf_cast<TPDFName>(form->Dictionary()->GetValue("Subtype")) : nullptr;
+  if (!subtype || subtype->GetValue() != "Form") return;
+  // A form that shows itself, directly or further down, is read once.
+  if (std::find(fExtractor.OpenForms.begin(), fExtractor.OpenForms.end(), form) != fExtractor.OpenForms.end()) return;
+  const std::string content = FontStreamData(entry, {fExtractor.OnLookup, fExtractor.OnDecryptStream,
+                                                     fExtractor.OnEncryptStream});
+  TPDFDictionary* ownResources = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(form->Dictionary()->GetValue("Resources")));
+
+  struct TScope {
+    TPDFExtractor& Extractor;
+    TPDFDictionary* Resources;
+    TPDFDictionary* Fonts;
+    ~TScope() {
+      Extractor.OpenForms.pop_back();
+      Extractor.SetResources(*Resources);
+      Extractor.FontDictionary = Fonts;
+    }
+  } scope{fExtractor, resources, fExtractor.FontDictionary};
+  fExtractor.OpenForms.push_back(form);
+  if (ownResources) fExtractor.SetResources(*ownResources);
+  // The form's text stands apart from the text around it.
+  if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
+  TTextScan(fExtractor, fMode, fText, fDepth + 1).Run(content);
+  if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
+  // The form selected fonts of its own.
+  if (fFontSelected && fFontReference) fExtractor.FontCollection->SelectFont(fFontReference);
 }
 
 void TTextScan::Run(std::string_view content) {
@@ -384,6 +446,14 @@ void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std
   GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
   TTextScan(*this, mode, text).Run(content);
   text = CleanUp(text);
+}
+
+void TPDFExtractor::SetResources(TPDFDictionary& resources) {
+  PageResources = &resources;
+  FontDictionary = pdf_cast<TPDFDictionary>(LookupObject(resources.GetValue("Font")));
+  // The names of the cache are those of the resources just left.
+  BaseFontCacheKeys.Clear();
+  BaseFontCacheNames.Clear();
 }
 
 TPDFObject* TPDFExtractor::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }

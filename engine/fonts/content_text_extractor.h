@@ -1,5 +1,5 @@
 // The fast path of page-text extraction: a scan of the page's content stream that follows only the text-state
-// and text-positioning operators (no graphics state, no forms), decodes shown strings through the font
+// and text-positioning operators (no graphics state; form XObjects read in place), decodes shown strings through the font
 // collection, and writes running text with blanks and line breaks guessed from the text positions (mode 0)
 // or one comma-separated line per shown string (mode 2).
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/font_encodings.h"
 #include "engine/core/object_events.h"
@@ -30,6 +31,8 @@ public:
   void ExtractText(std::string_view content, std::int32_t mode, std::u16string& text);
 
   TPDFObject* LookupObject(TPDFObject* object) const;
+  // Makes resources the ones whose fonts and forms the scan reads (a form's own, while its text is read).
+  void SetResources(TPDFDictionary& resources);
   // The BaseFont name of the font resource, empty when there is none; cached per resource name.
   std::string FindBaseFontName(std::string_view resourceName);
   // The reference under which the Font dictionary lists the resource, or nullptr.
@@ -39,6 +42,11 @@ public:
   std::string ColorText = "#000000";
   TPDFDictionary* PageResources;
   TPDFObjectLookupEvent OnLookup;
+  // Read around the content of a form XObject of an encrypted document.
+  TPDFStreamCryptEvent OnDecryptStream;
+  TPDFStreamCryptEvent OnEncryptStream;
+  // The forms whose text is being read, outermost first.
+  std::vector<const TPDFStream*> OpenForms;
   // Resource names compare case-sensitively, as PDF names do.
   TParvixCaseSensitiveStringList BaseFontCacheKeys;
   TParvixCaseSensitiveStringList BaseFontCacheNames;

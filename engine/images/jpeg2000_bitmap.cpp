@@ -10,6 +10,8 @@
 
 #include <openjpeg.h>
 
+#include "engine/images/picture_formats.h"
+
 namespace pvx {
 
 namespace {
@@ -346,5 +348,38 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {
     throw EJpeg2000Error(kEncodingFailed);
   stream.WriteString(output.Bytes);
 }
+
+namespace {
+
+// JPEG 2000 files are pictures of their own: a JP2 file, or a bare codestream under either of its names.
+TPictureFormat Jpeg2000Format(const char* extension) {
+  return {extension, "JPEG 2000 Image",
+          [](TStream& stream, TBitmap& bitmap) {
+            TJpeg2000Bitmap picture;
+            try {
+              picture.LoadFromStream(stream);
+            } catch (const EJpeg2000Error&) {
+              return false;
+            }
+            bitmap = picture;
+            return true;
+          },
+          [](const TBitmap& bitmap, TStream& stream) {
+            TJpeg2000Bitmap picture;
+            static_cast<TBitmap&>(picture) = bitmap;
+            try {
+              picture.SaveToStream(stream);
+            } catch (const EJpeg2000Error&) {
+              return false;
+            }
+            return true;
+          }};
+}
+
+const TPictureFormatRegistration kJp2(Jpeg2000Format("jp2"));
+const TPictureFormatRegistration kJ2k(Jpeg2000Format("j2k"));
+const TPictureFormatRegistration kJpc(Jpeg2000Format("jpc"));
+
+}  // namespace
 
 }  // namespace pvx

@@ -182,7 +182,7 @@ bool TPDFJPEGImage::Decode() {
   if (!fDecodeMode) {
     fBitmap.reset();
     fDecodeMode = true;
-    fBitmap = DecodeData();
+    DecodedBitmap();
   }
   return fBitmap != nullptr;
 }
@@ -209,13 +209,71 @@ bool TPDFJPEGImage::GetEmpty() const {
   return !fBitmap || fBitmap->Empty();
 }
 
-std::int32_t TPDFJPEGImage::GetWidth() const { return fBitmap ? fBitmap->Width() : fImage->Width; }
+namespace {
 
-std::int32_t TPDFJPEGImage::GetHeight() const { return fBitmap ? fBitmap->Height() : fImage->Height; }
+// The size libjpeg gives a side scaled down by 1 / denominator.
+std::int32_t Scaled(std::int32_t size, TJPEGScale scale) {
+  const std::int32_t denominator = 1 << static_cast<int>(scale);
+  return (size + denominator - 1) / denominator;
+}
+
+}  // namespace
+
+std::int32_t TPDFJPEGImage::GetWidth() const { return fBitmap ? fBitmap->Width() : Scaled(fImage->Width, Options.Scale); }
+
+std::int32_t TPDFJPEGImage::GetHeight() const {
+  return fBitmap ? fBitmap->Height() : Scaled(fImage->Height, Options.Scale);
+}
+
+void TPDFJPEGImage::Progress(TJPEGProgressStage stage, int percent) {
+  if (OnProgress) OnProgress(*this, stage, percent);
+}
 
 const TBitmap* TPDFJPEGImage::DecodedBitmap() {
-  if (!fBitmap) fBitmap = DecodeData();
+  if (fBitmap || fImage->Data.empty()) return fBitmap.get();
+  Progress(TJPEGProgressStage::psStarting, 0);
+  fBitmap = DecodeData();
+  Progress(TJPEGProgressStage::psEnding, fBitmap ? 100 : 0);
   return fBitmap.get();
+}
+
+void TPDFJPEGImage::Draw(TCanvas& canvas, const TRect& rectangle) {
+  if (const TBitmap* bitmap = DecodedBitmap())
+    canvas.CopyRect(rectangle, *bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()});
+}
+
+bool TPDFJPEGImage::Equals(const TPDFJPEGImage& other) const {
+  if (!fImage->Data.empty() && !other.fImage->Data.empty()) return fImage->Data == other.fImage->Data;
+  return fImage == other.fImage;
+}
+
+bool TPDFJPEGImage::ReadData(TStream& stream) {
+  const std::string count = stream.ReadString(4);
+  if (count.size() < 4) return false;
+  std::uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<std::uint8_t>(count[static_cast<std::size_t>(i)]);
+  const std::string data = stream.ReadString(size);
+  TByteViewStream file(data);
+  LoadFromStream(file);
+  return data.size() == size;
+}
+
+bool TPDFJPEGImage::WriteData(TStream& stream) {
+  std::string data;
+  if (!GetEmpty()) {
+    TMemoryStream encoded;
+    if (!SaveToStream(encoded)) return false;
+    data = encoded.TakeData();
+  }
+  const auto size = static_cast<std::uint32_t>(data.size());
+  std::string count(4, '\0');
+  for (int i = 0; i < 4; ++i) count[static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  try {
+    stream.WriteString(count + data);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() const {
@@ -232,7 +290,7 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() const {
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
-    info.scale_denom = 1;
+    info.scale_denom = 1u << static_cast<unsigned>(options.Scale);
     info.do_block_smoothing = options.Smoothing;
     if (options.Grayscale) info.out_color_space = JCS_GRAYSCALE;
     // The bitmap's 24-bit pixels are blue, green, red.
@@ -310,6 +368,13 @@ void TPDFJPEGImage::ConvertCMYK(TBitmap& bitmap) const {
 bool TPDFJPEGImage::Encode() {
   fImage = std::make_shared<TJPEGData>();
   if (!fBitmap || fBitmap->Empty()) return false;
+  Progress(TJPEGProgressStage::psStarting, 0);
+  const bool encoded = EncodeBitmap();
+  Progress(TJPEGProgressStage::psEnding, encoded ? 100 : 0);
+  return encoded;
+}
+
+bool TPDFJPEGImage::EncodeBitmap() {
   TBitmap source = *fBitmap;
   source.SetPixelFormat(TPixelFormat::pf24bit);
   std::string out;

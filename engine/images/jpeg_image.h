@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/tobject.h"
 #include "engine/images/color_manager.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -23,6 +25,9 @@ struct TJPEGData {
 };
 
 enum class TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
+// Decoding at full size, or at a half, a quarter or an eighth of it.
+enum class TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };
+enum class TJPEGProgressStage : std::uint8_t { psStarting, psRunning, psEnding };
 enum class TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
 
 struct TJPEGOptions {
@@ -35,6 +40,7 @@ struct TJPEGOptions {
   // 8-bit: decode to at most 236 palette colours.
   TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
   bool Smoothing = true;
+  TJPEGScale Scale = TJPEGScale::jsFullSize;
 };
 
 inline constexpr TJPEGOptions kJPEGDefaults{};
@@ -67,6 +73,15 @@ public:
   bool Decode();
   // Writes the decoded bitmap as a BMP file; false when the data does not decode.
   bool SaveAsBitmap(TStream& stream);
+  // Stretches the decoded picture onto the rectangle of the canvas; nothing when the data does not decode.
+  void Draw(TCanvas& canvas, const TRect& rectangle);
+  // Pictures with compressed data on both sides are equal when the data is; otherwise only pictures sharing
+  // one compressed file are.
+  bool Equals(const TPDFJPEGImage& other) const;
+  // The picture as a stored property: a 32-bit little-endian byte count, then the compressed data (count 0
+  // for an empty picture). ReadData false when the stream holds less than the count.
+  bool ReadData(TStream& stream);
+  bool WriteData(TStream& stream);
 
   // The manager is not owned and must outlive the picture; nullptr keeps the current one.
   void SetColorManager(TPDFColorManager* manager);
@@ -74,6 +89,9 @@ public:
   bool GetEmpty() const;
   std::int32_t GetWidth() const;
   std::int32_t GetHeight() const;
+  // Called when decoding or encoding starts (0 percent) and when it ends (100, or 0 when it failed).
+  std::function<void(TPDFJPEGImage& sender, TJPEGProgressStage stage, int percent)> OnProgress;
+
   // True when the loaded file has several scans.
   bool Progressive() const { return fProgressive; }
   // The compressed data and its header values; empty before any load or encoding.
@@ -81,9 +99,11 @@ public:
 
 private:
   const TBitmap* DecodedBitmap();
+  void Progress(TJPEGProgressStage stage, int percent);
   std::unique_ptr<TBitmap> DecodeData() const;
   void ConvertCMYK(TBitmap& bitmap) const;
   bool Encode();
+  bool EncodeBitmap();
 
   std::shared_ptr<TJPEGData> fImage;
   std::unique_ptr<TBitmap> fBitmap;

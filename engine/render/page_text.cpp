@@ -81,6 +81,8 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   documentFonts.OnEncryptStream = encrypt;
   TPDFExtractor extractor(*resources, documentFonts);
   extractor.OnLookup = lookup;
+  extractor.OnDecryptStream = decrypt;
+  extractor.OnEncryptStream = encrypt;
   extractor.ExtractText(content, mode, text);
 }
 

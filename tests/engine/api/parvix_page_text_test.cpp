@@ -58,7 +58,7 @@ const TPageTextCase kPageTextCases[] = {
     {"objstm_running", "tex-objstm.pdf", 5, 0, u"", "", "-raw", 0.95},
     {"objstm_layout", "tex-objstm.pdf", 5, 7, u"", "", "", 0.95},
     {"links_running", "tex-links.pdf", 3, 0, u"", "", "-raw", 0.95},
-    {"gs_manpage_running", "gs-manpage.pdf", 2, 0, u"", "", "-raw", 0.85},
+    {"gs_manpage_running", "gs-manpage.pdf", 2, 0, u"", "", "-raw", 0.95},
     {"gs_manpage_layout", "gs-manpage.pdf", 2, 7, u"", "", "", 0.85},
     {"truetype_layout", "rl-truetype.pdf", 1, 7, u"", "", "", 0.95},
     {"truetype_running", "rl-truetype.pdf", 1, 0, u"", "", "-raw", 0.95},
@@ -68,6 +68,58 @@ const TPageTextCase kPageTextCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Files, ParvixPageTextFiles, testing::ValuesIn(kPageTextCases),
                          test::CaseName<TPageTextCase>);
+
+// A book as Ghostscript writes it from PostScript: lines shown plainly, with letter spacing (ashow, which
+// becomes Tc) and with word spacing (widthshow, which becomes Tw), in two fonts.
+std::string GhostscriptBookProgram() {
+  static const char* const kWords[] = {"paper", "river", "stone", "window", "garden", "letter", "morning", "silver",
+                                       "harbour", "lantern", "meadow", "thunder", "village", "compass", "orchard"};
+  std::string program = "%!PS\n";
+  std::size_t word = 0;
+  for (int page = 0; page < 6; ++page) {
+    for (int line = 0; line < 45; ++line) {
+      std::string text;
+      for (int k = 0; k < 8; ++k) text += std::string(k ? " " : "") + kWords[(word++ * 7) % std::size(kWords)];
+      const char* font = line % 3 == 0 ? "/Helvetica" : "/Times-Roman";
+      program += std::string(font) + " findfont 10 scalefont setfont 72 " + std::to_string(740 - 15 * line) + " moveto ";
+      if (line % 4 == 1)
+        program += "0.4 0 (" + text + ") ashow\n";
+      else if (line % 4 == 2)
+        program += "2.5 0 32 (" + text + ") widthshow\n";
+      else
+        program += "(" + text + ") show\n";
+    }
+    program += "showpage\n";
+  }
+  return program;
+}
+
+// Running text of every page of the shared files with text and of a Ghostscript-made book agrees with
+// pdftotext's text in content order, word for word (F1 of at least 0.95 on each page).
+TEST(ParvixPageText, RunningTextOfEveryPageAgreesWithPdftotext) {
+  if (!test::HaveTool("pdftotext") || !test::HaveTool("ps2pdf")) GTEST_SKIP() << "pdftotext or ps2pdf is missing";
+  test::TTempDir folder;
+  std::vector<std::pair<std::string, std::u16string>> files;
+  for (const test::TTextFile& file : test::kTextFiles)
+    files.emplace_back(test::TestDataPath("pdf/" + file.Name), file.Password);
+  files.emplace_back(test::GhostscriptPdf(folder, GhostscriptBookProgram()), u"");
+  for (const auto& [file, password] : files) {
+    const std::vector<std::u16string> pages = test::PdftotextPages(file, WideToUTF8(password), "-raw");
+    ASSERT_FALSE(pages.empty()) << file;
+    TParvix parvix;
+    double lowest = 1;
+    for (std::size_t page = 1; page <= pages.size(); ++page) {
+      const std::u16string& theirs = pages[page - 1];
+      const std::u16string ours = parvix.GetFilePageText(test::Wide(file), password, static_cast<std::int32_t>(page), 0);
+      const double f1 = test::WordF1(theirs, ours);
+      lowest = std::min(lowest, f1);
+      EXPECT_GE(f1, 0.95) << file << " page " << page << "\nours:\n"
+                          << WideToUTF8(test::NormalizedSpace(ours)) << "\ntheirs:\n"
+                          << WideToUTF8(test::NormalizedSpace(theirs));
+    }
+    std::printf("%s: lowest F1 of a page %.3f\n", file.c_str(), lowest);
+  }
+}
 
 TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
   test::TTempDir folder;

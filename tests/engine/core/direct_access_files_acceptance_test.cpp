@@ -2,7 +2,9 @@
 // page boxes, outlines and form fields of the outputs; refused inputs and outputs leave no file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "engine/core/direct_access_files.h"
@@ -189,6 +191,91 @@ TEST(DirectAccessMergeAcceptance, FormFieldsAndOutlinesOfBothFiles) {
   ExpectQpdfClean(output);
   EXPECT_EQ(FieldNames(output), (std::vector<std::string>{"betaField1", "betaField2"}));
   EXPECT_EQ(OutlineTitles(output), (std::vector<std::string>{"Beta1", "Beta2"}));
+}
+
+// Where mupdf takes every outline item and every link of a file: one "page:N" (or the link's address)
+// per item, in order, page by page for the links; a named destination that leads nowhere gives "none".
+std::vector<std::string> Targets(const test::TTempDir& temp, const std::string& file, int pageShift = 0) {
+  const std::string script = temp.File("targets.js");
+  test::WriteFileBytes(script,
+                       "var doc = new PDFDocument(scriptArgs[0]);\n"
+                       "function target(uri) {\n"
+                       "  if (!uri) return 'none';\n"
+                       "  var m = /^#page=(\\d+)/.exec(uri);\n"
+                       "  return m ? 'page:' + (parseInt(m[1]) + parseInt(scriptArgs[1])) : uri;\n"
+                       "}\n"
+                       "function walk(items) {\n"
+                       "  for (var i = 0; items && i < items.length; ++i) {\n"
+                       "    print('outline ' + target(items[i].uri));\n"
+                       "    walk(items[i].down);\n"
+                       "  }\n"
+                       "}\n"
+                       "walk(doc.loadOutline());\n"
+                       "for (var p = 0; p < doc.countPages(); ++p) {\n"
+                       "  var links = doc.loadPage(p).getLinks();\n"
+                       "  for (var k = 0; k < links.length; ++k) print('link ' + target(links[k].uri));\n"
+                       "}\n");
+  const std::string output = test::RunCommand("mutool run " + ShellQuote(script) + " " + ShellQuote(file) + " " +
+                                              std::to_string(pageShift) + " 2>/dev/null")
+                                 .Output;
+  std::vector<std::string> targets;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) targets.push_back(line);
+  return targets;
+}
+
+// pdfinfo -dests: the page of every named destination, by name.
+std::map<std::string, int> DestinationPages(const std::string& file) {
+  std::istringstream lines(test::RunCommand("pdfinfo -dests " + ShellQuote(file)).Output);
+  std::map<std::string, int> pages;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.rfind('"');
+    if (open == std::string::npos || close <= open) continue;
+    pages[line.substr(open + 1, close - open - 1)] = std::atoi(line.c_str());
+  }
+  return pages;
+}
+
+TEST(DirectAccessMergeAcceptance, NamedDestinationsOfBothFilesLeadToTheirPages) {
+  test::TTempDir temp;
+  const std::string links = test::TestDataPath("pdf/tex-links.pdf");
+  const std::string objstm = test::TestDataPath("pdf/tex-objstm.pdf");
+  // pdfTeX names its destinations alike in every file: merged with itself, every name of the second copy is
+  // taken already.
+  for (const auto& [first, second] : {std::pair{links, objstm}, std::pair{objstm, objstm}}) {
+    SCOPED_TRACE(first + " + " + second);
+    const std::string output = temp.File("merged.pdf");
+    ASSERT_EQ(Merge(first, second, output), kDirectAccessDone);
+    ExpectQpdfClean(output);
+    const int shift = test::PdfinfoPages(first);
+
+    // Outline items and links: the first file's lead where they did, the second file's to their pages
+    // behind the first file's. The outline items of both files come first, then the links page by page.
+    const std::vector<std::string> firstTargets = Targets(temp, first);
+    const std::vector<std::string> secondTargets = Targets(temp, second, shift);
+    std::vector<std::string> expected;
+    for (const char* kind : {"outline", "link"})
+      for (const std::vector<std::string>* part : {&firstTargets, &secondTargets})
+        for (const std::string& target : *part)
+          if (target.starts_with(kind)) expected.push_back(target);
+    const std::vector<std::string> merged = Targets(temp, output);
+    EXPECT_EQ(merged, expected);
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), "link none"), 0);
+
+    // Every named destination of both files is there: the first file's by its name, the second file's by
+    // its name or, where the first file has that name, by a name of its own.
+    const std::map<std::string, int> firstPages = DestinationPages(first);
+    const std::map<std::string, int> secondPages = DestinationPages(second);
+    const std::map<std::string, int> mergedPages = DestinationPages(output);
+    EXPECT_EQ(mergedPages.size(), firstPages.size() + secondPages.size());
+    for (const auto& [name, page] : firstPages) EXPECT_EQ(mergedPages.at(name), page) << name;
+    for (const auto& [name, page] : secondPages) {
+      const std::string kept = firstPages.contains(name) ? name + "-2" : name;
+      ASSERT_TRUE(mergedPages.contains(kept)) << kept;
+      EXPECT_EQ(mergedPages.at(kept), page + shift) << kept;
+    }
+  }
 }
 
 TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {

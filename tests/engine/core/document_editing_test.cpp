@@ -208,6 +208,23 @@ TEST(DocumentEditingTest, CopiedPagesCarryTheirObjectsAndDropLinksToPagesLeftOut
   EXPECT_EQ(pdf_cast<TPDFArray>(copy.Form()->AcroForm()->GetValue("Fields", true))->Count(), 1);
   EXPECT_FALSE(copy.CopyPagesFrom(source, "9"));
   EXPECT_EQ(source.PagesBefore(pdf_cast<TPDFIndRef>(source.PageTree().PageReference(3))), 2);
+
+  // One object's text rewritten for another document: what it refers to is copied there, once.
+  TPDFDocument other;
+  other.NewDocument();
+  const std::string text = other.CopyObjectText(source, "<< /Im 6 0 R /Again [ 6 0 R ] /Size 12 >>");
+  const TPDFDictionary* rewritten = Dictionary(other.Structure().ParseObject(text));
+  ASSERT_NE(rewritten, nullptr);
+  const TPDFIndRef* image = pdf_cast<TPDFIndRef>(rewritten->GetValue("Im"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(pdf_cast<TPDFArray>(rewritten->GetValue("Again"))->GetItem(0)->SaveToString(), image->SaveToString());
+  EXPECT_EQ(rewritten->GetValue("Size")->SaveToString(), "12");
+  const TPDFStream* copied = pdf_cast<TPDFStream>(other.OnResolveReference(image->ObjectNumber()));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->RawData(), "A");
+  // Nothing fills the document's own page list.
+  EXPECT_EQ(copy.PageListCount(), 0);
+  EXPECT_EQ(copy.GetPageListItem(0), nullptr);
 }
 
 }  // namespace

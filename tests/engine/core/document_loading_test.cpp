@@ -70,7 +70,9 @@ TEST(DocumentLoadingTest, DamageTable) {
       {"junk before the header, offsets from the header", std::string(300, '#') + "\n" + good, 0},
       {"junk before the header, offsets from the file start",
        WithPrefixCountedFromFileStart(good, std::string(300, '#') + "\n"), 0},
-      {"header beyond the first 1024 bytes", WithPrefixCountedFromFileStart(good, std::string(1100, ' ')), 2},
+      {"header beyond the first 1024 bytes, offsets from the file start",
+       WithPrefixCountedFromFileStart(good, std::string(1100, ' ')), 0},
+      {"header beyond the first 1024 bytes, offsets from the header", std::string(1100, ' ') + good, 0},
       {"/Prev pointing to itself", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
       {"/Prev cycle of two",
        [&] {
@@ -176,19 +178,46 @@ TEST(DocumentLoadingTest, NewestInUseEntryWinsAndFreeEntriesHideNothing) {
   EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(4))->GetValue(), "kept");
 }
 
-TEST(DocumentLoadingTest, ObjectsThatReadAsNull) {
-  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>",
-                                     "(three)", "(four)"});
-  // Object 4's entry points at object 3: its text starts with a different number.
-  file.replace(EntryAt(file, 4), 10, file.substr(EntryAt(file, 3), 10));
+TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"};
+  for (int n = 3; n <= 15; ++n) bodies.push_back("(object " + std::to_string(n) + ")");
+  const std::string good = test::BuildPdf(bodies);
+  const auto offsetOf = [&](int n) { return std::stol(good.substr(EntryAt(good, n), 10)); };
+  const auto entry = [](long offset) {
+    char text[11];
+    std::snprintf(text, sizeof text, "%010ld", offset);
+    return std::string(text);
+  };
+  struct MissCase {
+    const char* name;
+    int number;
+    long offset;           // written into the number's entry
+    const char* expected;  // what the number reads as; nullptr: null
+  };
+  const MissCase cases[] = {
+      {"on another object's header", 4, offsetOf(3), "object 4"},
+      {"inside a longer number (the 5 0 obj of 15 0 obj)", 5, offsetOf(15) + 1, "object 5"},
+      {"at offset 0", 6, 0, "object 6"},
+      {"into the middle of another object", 7, offsetOf(3) + 9, "object 7"},
+  };
+  for (const MissCase& c : cases) {
+    std::string file = good;
+    file.replace(EntryAt(file, c.number), 10, entry(c.offset));
+    TPDFDocument document;
+    ASSERT_EQ(Load(document, file), 0) << c.name;
+    // The object found by its own header; the object whose header stands at the offset keeps its text.
+    EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(c.number))->GetValue(), c.expected) << c.name;
+    for (int n = 3; n <= 15; ++n)
+      EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(n))->GetValue(), "object " + std::to_string(n))
+          << c.name << " " << n;
+  }
+  // An object whose header is nowhere in the file reads as null, not as the object at its offset.
+  std::string file = Replace(good, "8 0 obj", "8 1 obj");
+  file.replace(EntryAt(file, 8), 10, entry(offsetOf(3)));
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
-  // Two entries at one offset: the higher number gets the text and reads through it as a wrong number.
-  const TPDFObject* three = document.OnResolveReference(3);
-  const TPDFObject* four = document.OnResolveReference(4);
-  EXPECT_EQ(three->Kind(), TPDFObjectKind::Null);
-  EXPECT_EQ(four->Kind(), TPDFObjectKind::Null);
-  EXPECT_EQ(four->IndNumber(), 3);
+  EXPECT_EQ(document.OnResolveReference(8)->Kind(), TPDFObjectKind::Null);
+  EXPECT_EQ(pdf_cast<TPDFString>(document.OnResolveReference(3))->GetValue(), "object 3");
 }
 
 TEST(DocumentLoadingTest, ObjectKeywordWithoutBlankAndObjectStreams) {
@@ -207,8 +236,9 @@ TEST(DocumentLoadingTest, ObjectKeywordWithoutBlankAndObjectStreams) {
   const std::size_t xref = file.size();
   auto row = [](int type, std::size_t a, int b) { return std::string{static_cast<char>(type)} +
       std::string{static_cast<char>(a >> 8), static_cast<char>(a & 0xFF)} + std::string{static_cast<char>(b)}; };
+  // Object 4's entry gives the index of object 3: the stream's own list of numbers finds it.
   const std::string rows = row(0, 0, 255) + row(1, offsets[0], 0) + row(1, offsets[1], 0) + row(2, 5, 0) +
-                           row(2, 5, 1) + row(1, offsets[2], 0) + row(2, 5, 7) + row(1, xref, 0);
+                           row(2, 5, 0) + row(1, offsets[2], 0) + row(2, 5, 7) + row(1, xref, 0);
   file += "7 0 obj\n<< /Type /XRef /Size 8 /W [ 1 2 1 ] /Root 1 0 R /Length " + std::to_string(rows.size()) +
           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   // Object 6 is in object stream 5 at index 7, beyond its /N: it reads as null.

@@ -155,6 +155,16 @@ TEST(SavingAcceptance, EncryptsInFourStrengths) {
   }
 }
 
+// Whether pdftoppm draws page kept of out exactly as page original of file.
+bool SamePicture(const test::TTempDir& temp, const std::string& file, int original, const std::string& out, int kept) {
+  const auto draw = [&](const std::string& pdf, int page, const std::string& name) {
+    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " +
+                     ShellQuote(pdf) + " " + ShellQuote(temp.File(name)));
+    return test::ReadFileBytes(temp.File(name) + ".ppm");
+  };
+  return draw(file, original, "before") == draw(out, kept, "after");
+}
+
 TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
   test::TTempDir temp;
   const std::string file = temp.File("shared-form.pdf");
@@ -175,15 +185,44 @@ TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
   Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 2-3");
   EXPECT_TRUE(QpdfClean(out));
   EXPECT_EQ(test::PdfinfoPages(out), 2);
-  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}}) {
-    const std::string before = temp.File("before");
-    const std::string after = temp.File("after");
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(original) + " -l " + std::to_string(original) +
-                     " -singlefile " + ShellQuote(file) + " " + ShellQuote(before));
-    test::RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) + " -singlefile " +
-                     ShellQuote(out) + " " + ShellQuote(after));
-    EXPECT_TRUE(test::ReadFileBytes(before + ".ppm") == test::ReadFileBytes(after + ".ppm")) << "page " << kept;
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}})
+    EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
+}
+
+TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
+  // 120 pages, each with an image of its own; page 1's image is also shown by page 50, which goes.
+  test::TTempDir temp;
+  const std::string file = temp.File("images.pdf");
+  constexpr int kPages = 120;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  std::uint32_t seed = 12345;
+  for (int page = 0; page < kPages; ++page) {
+    const int number = 3 + 3 * page;
+    kids += std::to_string(number) + " 0 R ";
+    const std::string shared = page == 49 ? " /Shared 5 0 R" : "";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources << /XObject << /Im " +
+                      std::to_string(number + 2) + " 0 R" + shared + " >> >> /Contents " + std::to_string(number + 1) +
+                      " 0 R >>");
+    objects.push_back(test::StreamBody("", "q 100 0 0 100 50 50 cm /Im Do Q"));
+    std::string pixels(48 * 48 * 3, '\0');
+    for (char& byte : pixels) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    objects.push_back(test::StreamBody(
+        "/Type /XObject /Subtype /Image /Width 48 /Height 48 /ColorSpace /DeviceRGB /BitsPerComponent 8", pixels));
   }
+  objects[1] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(kPages) + " >>";
+  test::WriteFileBytes(file, test::BuildPdf(objects));
+
+  const std::string out = temp.File("deleted.pdf");
+  Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 11-110");
+  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_EQ(test::PdfinfoPages(out), 20);
+  const std::size_t before = test::ReadFileBytes(file).size();
+  const std::size_t after = test::ReadFileBytes(out).size();
+  EXPECT_LT(after * 4, before) << after << " of " << before << " bytes";
+  // The kept pages look as they did, page 1 with the image it shared with a deleted page.
+  for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{10, 10}, std::pair{11, 111}, std::pair{20, 120}})
+    EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
 }
 
 TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "engine/core/pdf_structure.h"
 
@@ -36,6 +37,19 @@ TEST(ObjectSerializerTest, Scalars) {
       {s.NewDictionary(), "<<\n>>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.object->SaveToString(), c.text);
+}
+
+TEST(ObjectSerializerTest, NumberPrecisionSetByACaller) {
+  TPDFStructure s;
+  TPDFArray* numbers = s.NewRealArray(std::vector<double>{612, 0.5, 1.23456, -0.00001, 0.00048828, 2.99996});
+  // By default the shortest exact form: stored coordinates and scale factors stay as they were.
+  EXPECT_EQ(numbers->SaveToString(), "[ 612 0.5 1.23456 -0.00001 0.00048828 2.99996 ]");
+  s.NumberPrecision = 4;
+  EXPECT_EQ(numbers->SaveToString(), "[ 612 0.5 1.2346 0 0.0005 3 ]");
+  s.NumberPrecision = 0;
+  EXPECT_EQ(numbers->SaveToString(), "[ 612 1 1 0 0 3 ]");
+  s.Clear();
+  EXPECT_EQ(s.NumberPrecision, TPDFStructure::kShortestNumbers);
 }
 
 TEST(ObjectSerializerTest, ContainersLayout) {

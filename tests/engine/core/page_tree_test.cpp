@@ -118,13 +118,15 @@ TEST(PageTreeTest, InsertingAndDeletingPagesKeepsCountsAndObjects) {
   EXPECT_EQ(TPDFPageTree::InheritedAttribute(tree.GetPage(2), "MediaBox")->SaveToString(), "[ 0 0 200 200 ]");
   EXPECT_EQ(tree.GetPage(3)->IndNumber(), 5);
 
-  // Deleting detaches the pages; their content and the shared resources stay as they were.
+  // Deleting detaches the pages and empties the content only they used; the resources the kept pages
+  // inherit stay as they were.
   tree.DeletePages(1, 2);
   EXPECT_EQ(tree.PageCount(), 4);
   EXPECT_EQ(tree.GetPage(1)->IndNumber(), 5);
   EXPECT_EQ(Dictionary(document.OnResolveReference(3))->GetIntegerValue("Count", 0), 1);
-  EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(8))->GetDecodedData(), "0 0 m 10 10 l S");
+  EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(8))->GetDecodedData(), "");
   EXPECT_NE(Dictionary(document.OnResolveReference(3))->GetValue("Resources"), nullptr);
+  EXPECT_EQ(Dictionary(document.OnResolveReference(7))->GetTypeName(), "Font");
 }
 
 TEST(PageTreeTest, HostileTreesEndTheWalk) {

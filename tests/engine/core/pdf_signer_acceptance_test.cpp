@@ -343,6 +343,19 @@ TEST_F(PdfSignerAcceptance, InputWithoutAFinalLineBreakSigns) {
   EXPECT_EQ(test::RunCommand("qpdf --check " + ShellQuote(output) + " 2>&1").Status, 0);
 }
 
+// Junk before the header with offsets that count from the header: the update's offsets count so too.
+TEST_F(PdfSignerAcceptance, InputWithJunkBeforeTheHeaderSigns) {
+  const std::string bytes = "junk before the header\n" + OnePage("");
+  const std::string input = fFolder.File("input.pdf");
+  test::WriteFileBytes(input, bytes);
+  const std::string output = fFolder.File("signed.pdf");
+  ASSERT_EQ(Sign(input, output), "done");
+  ExpectSoundSignature(output);
+  EXPECT_EQ(test::ReadFileBytes(output).substr(0, bytes.size()), bytes);
+  const auto check = test::RunCommand("qpdf --check " + ShellQuote(output) + " 2>&1");
+  EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
 // The steps through the engine's own interface: out of order they fail, and a signature that cannot be
 // made at the last step leaves no output.
 TEST_F(PdfSignerAcceptance, OutputAppearsOnlyWhenSigned) {

@@ -71,6 +71,51 @@ TEST(XRefReaderTest, ReadsTablesWithOddEntryLayouts) {
                                                        "trailer"}));
 }
 
+TEST(XRefReaderTest, TableEntriesWithWordsAfterTheTypeAndBlankLines) {
+  // As some producers write them (qpdf's suite has such a file): whatever follows the type on its line is
+  // no entry, and blank lines between entries are no entries either.
+  const std::string file =
+      "%PDF-1.3\n"
+      "xref\n"
+      "0 4\n"
+      "0000000000 65535 f don't panic \n"
+      "0000000009 00000 n life is too short \n"
+      "\n\n\n"
+      "0000000063 00000 n \n"
+      "  135 0 n\n"
+      "trailer <<\n  /Size 4\n>>\nstartxref\n9\n%%EOF\n";
+  TByteViewStream stream(file);
+  TPDFXRefReader reader(stream);
+  Recorder recorder;
+  recorder.Attach(reader);
+  EXPECT_TRUE(reader.ReadSection(reader.FindStartXRef()));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"section 9", "0f0/65535", "1n9/0", "2n63/0", "3n135/0",
+                                                       "trailer"}));
+}
+
+TEST(XRefReaderTest, SectionOffsetsThatMissTheSectionByAFewBytes) {
+  // An older revision's tail, then a cross-reference stream: offsets on the white space before the stream
+  // and on the end marker in front of it (whose look-back window starts inside "startxref") find it.
+  const std::string head = "%PDF-1.5\nstartxref\n116\n%%EOF\n\n";
+  const std::size_t object = head.size();
+  const std::string file = head + "5 0 obj\n<< /Type /XRef /Size 6 /W [ 1 1 1 ] /Index [ 5 1 ] /Length 3 >>\nstream\n" +
+                           std::string("\x01\x09\x00", 3) + "\nendstream\nendobj\n";
+  for (std::size_t before = 0; before <= 7; ++before) {
+    TByteViewStream stream(file);
+    TPDFXRefReader reader(stream);
+    Recorder recorder;
+    recorder.Attach(reader);
+    const std::int64_t offset = static_cast<std::int64_t>(object - before);
+    EXPECT_TRUE(reader.ReadSection(offset)) << before;
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"section " + std::to_string(offset), "5n9/0", "trailer"}))
+        << before;
+  }
+  // A table whose offset falls on the blank line before "xref".
+  const std::string table = "%PDF-1.4\n\n\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n";
+  TByteViewStream stream(table);
+  EXPECT_TRUE(TPDFXRefReader(stream).ReadSection(9));
+}
+
 TEST(XRefReaderTest, ReadsStreamsWithIndexAndWidths) {
   // /W [1 2 1], /Index [0 3 10 2]: entries 0, 1, 2, 10, 11.
   const std::string rows = std::string("\x00\x00\x00\xFF", 4) + std::string("\x01\x00\x0F\x00", 4) +

@@ -22,8 +22,19 @@ public:
                       "1 beginbfrange <0041> <005A> <0061> endbfrange");
     objects.Add(13, "<< /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /ToUnicode 12 0 R "
                     "/DescendantFonts [ << /Subtype /CIDFontType2 /BaseFont /Comp >> ] >>");
-    objects.Add(14, "<< /F1 10 0 R /f1 11 0 R /C1 13 0 R /D1 << /Subtype /Type1 /BaseFont /Times-Roman >> >>");
-    resources = objects.Dictionary("<< /Font 14 0 R >>");
+    // A font whose blank has no width, as some producers write it.
+    std::string widths = "0";
+    for (int code = 33; code <= 126; ++code) widths += " 500";
+    objects.Add(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [ " +
+                        widths + " ] >>");
+    objects.Add(14, "<< /F1 10 0 R /f1 11 0 R /C1 13 0 R /D1 << /Subtype /Type1 /BaseFont /Times-Roman >> /Z1 15 0 R >>");
+    // Forms: one on the page's fonts, one with fonts of its own, one that shows itself, and an image.
+    objects.AddStream(20, "<< /Type /XObject /Subtype /Form /BBox [ 0 0 100 100 ] >>", "BT /F1 12 Tf (inside) Tj ET");
+    objects.AddStream(21, "<< /Subtype /Form /Resources << /Font << /G1 11 0 R >> /XObject << /X1 20 0 R >> >> >>",
+                      "BT /G1 12 Tf (own) Tj ET /X1 Do");
+    objects.AddStream(22, "<< /Subtype /Form >>", "BT /F1 12 Tf (again) Tj ET /X3 Do");
+    objects.AddStream(23, "<< /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>", "BT (no) Tj ET");
+    resources = objects.Dictionary("<< /Font 14 0 R /XObject << /X1 20 0 R /X2 21 0 R /X3 22 0 R /I1 23 0 R >> >>");
   }
 
   std::u16string Extract(std::string_view content, std::int32_t mode) {
@@ -81,8 +92,34 @@ TEST(ContentTextExtractor, RunningText) {
       {"graphics only", "q 1 0 0 1 0 0 cm 0 0 m 10 10 l S Q", u""},
       {"operands missing", "Tf Tm Td TD TL Tw Tc rg g Tj TJ '", u"\r\n"},
       {"rotated text keeps its guesses", "BT /F1 12 Tf -1 0 0 -1 300 300 Tm (A) Tj (B) Tj ET", u"\r\n\r\nAB"},
+      // Spacing is in text space units: the word goes on exactly where "by def" with its word spacing ends.
+      {"word spacing counts in text space units", "BT /F1 10 Tf 3 Tw (by def) Tj 30.24 0 Td (ault) Tj ET",
+       u"by default"},
+      {"character spacing counts in text space units", "BT /F1 10 Tf 1 Tc (wo) Tj 14.78 0 Td (rd) Tj ET", u"word"},
+      {"a step back over the spacing after the last letter",
+       "BT /F1 10 Tf 2.5 Tc (,p) Tj 0 Tc 10.84 0 Td (rint) Tj ET", u", print"},
+      {"a blank without width: kerning keeps words whole",
+       "BT /Z1 10 Tf [(C) -20 (+) -20 (+) -400 (Anno) -15 (tations)] TJ ET", u"C++ Annotations"},
+      {"a blank without width: slight letter spacing keeps words whole",
+       "BT /Z1 10 Tf 0.5 Tc [(Anno) -15 (tations)] TJ ET", u"Annotations"},
   };
   ExpectExtracted(cases, 0);
+}
+
+TEST(ContentTextExtractor, TextOfFormXObjects) {
+  const TExtractionCase cases[] = {
+      {"a form's text where the form is shown", "BT /F1 12 Tf (before) Tj ET /X1 Do BT (after) Tj ET",
+       u"before\r\ninside\r\nafter"},
+      {"a form with fonts of its own, then the page's font again",
+       "BT /F1 12 Tf (a) Tj ET /X2 Do BT (b) Tj ET", u"a\r\nown\r\ninside\r\nb"},
+      {"a form that shows itself is read once", "/X3 Do", u"again\r\n"},
+      {"images and unknown names show nothing", "/I1 Do /X9 Do BT /F1 12 Tf (x) Tj ET", u"x"},
+  };
+  ExpectExtracted(cases, 0);
+  // A form without resources of its own reads those of the content that shows it: here X2's, without F1.
+  TExtractorPage page;
+  EXPECT_EQ(page.Extract("/X2 Do", 2),
+            u"0,0,#000000,12,\"Courier\",\"own\"\r\n0,0,#000000,12,\"\",\"inside\"\r\n");
 }
 
 TEST(ContentTextExtractor, StringLines) {
@@ -98,7 +135,7 @@ TEST(ContentTextExtractor, StringLines) {
       {"the quote operators show on the next line",
        "BT /F1 12 Tf 14 TL 72 700 Td (a) ' 3 1 (b) \" (c) Tj ET",
        u"72,686,#000000,12,\"Helvetica\",\"a\"\r\n72,672,#000000,12,\"Helvetica\",\"b\"\r\n"
-       u"78.68,672,#000000,12,\"Helvetica\",\"c\"\r\n"},
+       u"79.67,672,#000000,12,\"Helvetica\",\"c\"\r\n"},
       {"positioning writes nothing", "BT /F1 12 Tf 1 0 0 1 5 5 Tm 3 4 Td T* ET", u""},
   };
   ExpectExtracted(cases, 2);

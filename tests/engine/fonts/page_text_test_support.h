@@ -144,19 +144,31 @@ inline std::u16string NormalizedSpace(const std::u16string& text) {
   return result;
 }
 
-// The share of expected's words that actual has in the same order (the longest common subsequence of the word
-// lists over the length of expected's); 1 when expected has no words.
-inline double WordAgreement(const std::u16string& expected, const std::u16string& actual) {
-  const std::vector<std::u16string> a = Words(expected);
-  const std::vector<std::u16string> b = Words(actual);
-  if (a.empty()) return 1;
+// How many words the two texts have in the same order: the longest common subsequence of their word lists.
+inline std::size_t CommonWords(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b) {
   std::vector<std::size_t> previous(b.size() + 1, 0), current(b.size() + 1, 0);
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j)
       current[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
     std::swap(previous, current);
   }
-  return static_cast<double>(previous[b.size()]) / static_cast<double>(a.size());
+  return previous[b.size()];
+}
+
+// The share of expected's words that actual has in the same order; 1 when expected has no words.
+inline double WordAgreement(const std::u16string& expected, const std::u16string& actual) {
+  const std::vector<std::u16string> a = Words(expected);
+  if (a.empty()) return 1;
+  return static_cast<double>(CommonWords(a, Words(actual))) / static_cast<double>(a.size());
+}
+
+// The F1 score of actual's words against expected's, in order: words lost and words split or added both
+// count; 1 when neither has words.
+inline double WordF1(const std::u16string& expected, const std::u16string& actual) {
+  const std::vector<std::u16string> a = Words(expected);
+  const std::vector<std::u16string> b = Words(actual);
+  if (a.empty() && b.empty()) return 1;
+  return 2.0 * static_cast<double>(CommonWords(a, b)) / static_cast<double>(a.size() + b.size());
 }
 
 }  // namespace pvx::test

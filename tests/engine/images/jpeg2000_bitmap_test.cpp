@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/picture_formats.h"
 #include "engine/images/png_writer.h"
 #include "tests/engine/images/picture_files.h"
 
@@ -227,6 +228,37 @@ TEST(JPEG2000Bitmap, SavedFilesDecodeWithOpjDecompress) {
   static_cast<TBitmap&>(eightBit) = palette;
   test::StreamBytes([&](TStream& stream) { eightBit.SaveToStream(stream); });
   EXPECT_EQ(eightBit.PixelFormat(), TPixelFormat::pf8bit);
+}
+
+// The three JPEG 2000 extensions are picture formats: files of them load and save as any picture does.
+TEST_F(JPEG2000Files, RegisteredAsPictureFormats) {
+  const TBitmap source = test::PatternBitmap(67, 45);
+  for (const char* name : {"picture.jp2", "picture.j2k", "picture.jpc"}) {
+    SCOPED_TRACE(name);
+    const std::string extension = std::string(name).substr(std::string(name).find('.'));
+    const TPictureFormat* format = FindPictureFormat(extension);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->Description, "JPEG 2000 Image");
+    // A file that opj_compress wrote loads through the format (opj_compress calls a bare codestream .j2c).
+    const std::string written = extension == ".jpc" ? "opj.j2c" : "opj" + extension;
+    const std::string bytes = Compress("picture.ppm", test::PPMBytes(source), written);
+    TByteViewStream stream(bytes);
+    TBitmap loaded;
+    ASSERT_TRUE(format->Load(stream, loaded));
+    EXPECT_EQ(test::DifferingPixels(test::ReadPNM(test::PPMBytes(source)), loaded), 0);
+    // What the format saves is a JP2 file that loads again.
+    const std::string saved = test::StreamBytes([&](TStream& out) { EXPECT_TRUE(format->Save(source, out)); });
+    EXPECT_EQ(saved.substr(0, 8), std::string("\0\0\0\x0CjP  ", 8));
+    TByteViewStream again(saved);
+    TBitmap reloaded;
+    EXPECT_TRUE(format->Load(again, reloaded));
+    EXPECT_EQ(reloaded.Width(), 67);
+  }
+  EXPECT_EQ(FindPictureFormat("JP2"), FindPictureFormat("jp2"));
+  EXPECT_EQ(FindPictureFormat("jp3"), nullptr);
+  TByteViewStream notAPicture("plain text");
+  TBitmap none;
+  EXPECT_FALSE(FindPictureFormat("jp2")->Load(notAPicture, none));
 }
 
 TEST(JPEG2000Bitmap, ReportsUnknownAndBrokenFiles) {

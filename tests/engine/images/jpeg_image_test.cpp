@@ -113,7 +113,9 @@ TEST_F(JPEGFiles, OptionsMatchDjpegSwitches) {
     TJPEGOptions Options;
     const char* Switches;
   };
-  TJPEGOptions grayscale, eightBit, fast, fastEightBit;
+  TJPEGOptions grayscale, eightBit, fast, fastEightBit, half, eighth;
+  half.Scale = TJPEGScale::jsHalf;
+  eighth.Scale = TJPEGScale::jsEighth;
   grayscale.Grayscale = true;
   eightBit.PixelFormat = TJPEGPixelFormat::jf8Bit;
   fast.Performance = TJPEGPerformance::jpBestSpeed;
@@ -121,9 +123,16 @@ TEST_F(JPEGFiles, OptionsMatchDjpegSwitches) {
   fastEightBit.PixelFormat = TJPEGPixelFormat::jf8Bit;
   for (const TCase& c : {TCase{"grayscale", grayscale, "-grayscale -colors 236"}, TCase{"8-bit", eightBit, "-colors 236"},
                          TCase{"fast", fast, "-dct fast"},
-                         TCase{"fast 8-bit", fastEightBit, "-dct fast -colors 236 -onepass -dither ordered"}}) {
+                         TCase{"fast 8-bit", fastEightBit, "-dct fast -colors 236 -onepass -dither ordered"},
+                         TCase{"half size", half, "-scale 1/2"}, TCase{"eighth size", eighth, "-scale 1/8"}}) {
     SCOPED_TRACE(c.Name);
     const TBitmap bitmap = Decoded(bytes, c.Options);
+    // The size told before decoding is the decoded one.
+    TPDFJPEGImage undecoded;
+    undecoded.Options = c.Options;
+    Load(undecoded, bytes);
+    EXPECT_EQ(undecoded.GetWidth(), bitmap.Width());
+    EXPECT_EQ(undecoded.GetHeight(), bitmap.Height());
     EXPECT_EQ(bitmap.PixelFormat(), c.Options.Grayscale || c.Options.PixelFormat == TJPEGPixelFormat::jf8Bit
                                         ? TPixelFormat::pf8bit
                                         : TPixelFormat::pf24bit);
@@ -226,6 +235,56 @@ TEST(JPEGImage, SaveAfterLoadWritesTheSameBytes) {
   copy.Assign(image);
   EXPECT_EQ(&copy.Image(), &image.Image());
   EXPECT_FALSE(copy.GetEmpty());
+}
+
+TEST(JPEGImage, DrawingComparingStoringAndProgress) {
+  const std::string bytes = Encode(test::PatternBitmap(24, 16), 80);
+  TPDFJPEGImage image;
+  std::vector<std::string> events;
+  image.OnProgress = [&events](TPDFJPEGImage&, TJPEGProgressStage stage, int percent) {
+    events.push_back(std::to_string(static_cast<int>(stage)) + ":" + std::to_string(percent));
+  };
+  ASSERT_TRUE(Load(image, bytes));
+
+  // Drawn into a rectangle of its own size, the picture is its decoded bitmap.
+  TBitmap canvasBitmap(24, 16, TPixelFormat::pf32bit);
+  image.Draw(canvasBitmap.Canvas(), TRect{0, 0, 24, 16});
+  EXPECT_EQ(events, (std::vector<std::string>{"0:0", "2:100"}));
+  TBitmap decoded;
+  ASSERT_TRUE(image.AssignTo(decoded));
+  for (std::int32_t y = 0; y < 16; ++y)
+    for (std::int32_t x = 0; x < 24; ++x) EXPECT_EQ(canvasBitmap.PixelColor(x, y), decoded.PixelColor(x, y)) << x << "," << y;
+
+  // Equal by their data; pictures without data only when they share it.
+  TPDFJPEGImage same, other, bare, shared;
+  Load(same, bytes);
+  Load(other, Encode(test::PatternBitmap(24, 16), 30));
+  shared.Assign(bare);
+  EXPECT_TRUE(image.Equals(same));
+  EXPECT_FALSE(image.Equals(other));
+  EXPECT_FALSE(image.Equals(bare));
+  EXPECT_TRUE(bare.Equals(shared));
+
+  // Stored as a property: count and data, read back to the same picture; an empty picture is a count of 0.
+  TMemoryStream property;
+  ASSERT_TRUE(image.WriteData(property));
+  EXPECT_EQ(property.Size(), static_cast<std::int64_t>(bytes.size() + 4));
+  property.SetPosition(0);
+  TPDFJPEGImage read;
+  ASSERT_TRUE(read.ReadData(property));
+  EXPECT_TRUE(read.Equals(image));
+  TMemoryStream empty;
+  ASSERT_TRUE(bare.WriteData(empty));
+  EXPECT_EQ(empty.Data(), std::string(4, '\0'));
+  TByteViewStream cut(std::string_view(property.Data()).substr(0, 20));
+  EXPECT_FALSE(read.ReadData(cut));
+
+  // Encoding reports its start and end too.
+  events.clear();
+  image.AssignBitmap(decoded);
+  TMemoryStream encoded;
+  ASSERT_TRUE(image.SaveToStream(encoded));
+  EXPECT_EQ(events, (std::vector<std::string>{"0:0", "2:100"}));
 }
 
 TEST(JPEGImage, EmptyAndAssignedStates) {
