@@ -100,18 +100,19 @@ void TPNGWriter::SaveToStream(TStream& stream) const {
   if (!fICCProfile.empty()) WriteChunk(stream, "iCCP", std::string("PVXProfile\0\0", 12) + fICCProfile);
 
   const std::size_t channels = fAlpha ? 4 : 3;
-  std::string rows;
-  rows.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * channels + 1));
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
+  std::string rows(static_cast<std::size_t>(height) * rowBytes, '\0');
   for (std::int32_t y = 0; y < height; ++y) {
-    rows += '\0';
+    // Each row starts with its filter byte, 0 (none).
+    auto* out = reinterpret_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * rowBytes + 1;
     const std::uint8_t* pixel = fImage.ScanLine(y);
     const std::vector<std::uint8_t>* alphaRow =
         fAlpha ? &fAlphaRows[MaskIndex(y, height, fAlphaRows.size())] : nullptr;
-    for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-      rows += static_cast<char>(pixel[2]);
-      rows += static_cast<char>(pixel[1]);
-      rows += static_cast<char>(pixel[0]);
-      if (alphaRow) rows += static_cast<char>((*alphaRow)[MaskIndex(x, width, alphaRow->size())]);
+    for (std::int32_t x = 0; x < width; ++x, pixel += 3, out += channels) {
+      out[0] = pixel[2];
+      out[1] = pixel[1];
+      out[2] = pixel[0];
+      if (alphaRow) out[3] = (*alphaRow)[MaskIndex(x, width, alphaRow->size())];
     }
   }
   WriteChunk(stream, "IDAT", FlateCompressText(rows));

@@ -94,6 +94,9 @@ void TPDFRenderer::RenderPage() {
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
   switch (Kind) {
     case TPDFRenderKind::Bitmap:
+      // The page is drawn at the depth the canvas paints on; the last page's pixels, perhaps converted for
+      // its output, are dropped rather than converted back.
+      if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
       Bitmap->SetSize(PixelSize(w, DPI), PixelSize(h, DPI));
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
