@@ -10,6 +10,7 @@
 #include "engine/core/direct_access_info.h"
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/wide_file_stream.h"
+#include "engine/render/page_text.h"
 
 namespace pvx {
 
@@ -29,6 +30,8 @@ public:
   bool Serves(const std::u16string& fileName, const std::u16string& password) const;
 
   TSmartPDFDocument& Document() { return *fDocument; }
+  // The fonts that stay loaded for later pages.
+  TPDFPageTextFonts& Fonts() { return fFonts; }
 
 private:
   std::u16string fFileName;
@@ -38,6 +41,7 @@ private:
   std::unique_ptr<TSmartPDFReader> fReader;
   std::unique_ptr<TSmartPDFInfo> fInformation;
   std::unique_ptr<TSmartPDFDocument> fDocument;
+  TPDFPageTextFonts fFonts;
 };
 
 }  // namespace pvx

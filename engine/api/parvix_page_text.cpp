@@ -1,9 +1,8 @@
 // The text of one page of a file, read by direct access so that only the objects of that page are parsed.
 // The file stays open for the next call, which reads another page of the same unchanged file without reading
-// its cross-reference data again.
+// its cross-reference data again, and with the fonts that earlier pages loaded.
 #include "engine/api/page_text_file.h"
 #include "engine/api/parvix.h"
-#include "engine/fonts/font_collection.h"
 
 namespace pvx {
 
@@ -26,8 +25,7 @@ std::u16string TParvix::GetFilePageText(const std::u16string& fileName, const st
     // A page that does not exist has no text.
     TPDFIndRef* pageRef = document.GetPageRef(page);
     if (!pageRef) return text;
-    TPDFFontCollection fonts;
-    ExtractPageText(document, fonts, pageRef, mode, fTextOptions, text);
+    ExtractPageText(document, fPageTextFile->Fonts(), pageRef, mode, fTextOptions, text);
   } catch (...) {
     fLastError = kParvixInputUnreadable;
     text.clear();

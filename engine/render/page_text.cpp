@@ -10,8 +10,13 @@
 
 namespace pvx {
 
-void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
-                     std::int32_t mode, const TPDFTextOptions& options, std::u16string& text) {
+namespace {
+
+// renderFonts and fontObjects: the kept collection of modes 3 to 8 and the structure of the kept fonts'
+// objects, or nullptr for a collection of this call and fonts parsed with the page's objects.
+void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFFontCollection* renderFonts,
+                 TPDFStructure* fontObjects, TPDFIndRef* page, std::int32_t mode, const TPDFTextOptions& options,
+                 std::u16string& text) {
   text.clear();
   // Every object parsed for this page lives in this structure; the document's lookups go into it.
   TPDFStructure temporary;
@@ -39,11 +44,20 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   TPDFDictionary* resources = pdf_cast<TPDFDictionary>(resourcesEntry);
   if (mode == 1) mode = 2;
 
+  const TPDFObjectLookupEvent fontLookup =
+      fontObjects ? TPDFObjectLookupEvent([&document, fontObjects](TPDFIndRef* reference) {
+        return reference ? document.GetObject(reference->ObjectNumber(), fontObjects) : nullptr;
+      })
+                  : lookup;
+
   if (mode >= 3 && mode <= 8) {
-    TPDFFontCollection fonts;
+    TPDFFontCollection callFonts;
+    TPDFFontCollection& fonts = renderFonts ? *renderFonts : callFonts;
     fonts.BuildOutliners = true;
     fonts.KeepSymbolicDifferences = true;
-    fonts.OnLookup = lookup;
+    fonts.OnLookup = fontLookup;
+    // A collection kept from an earlier page starts this one without a current font, as a new one would.
+    fonts.Current = nullptr;
     TPDFRenderer renderer(fonts);
     renderer.OnLookup = lookup;
     renderer.OnDecrypt = decrypt;
@@ -76,12 +90,25 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   // would stay unresolved, and the font would read as the standard encoding; without its program the
   // encoding built into a Type 1 font would be lost.
   documentFonts.BuildOutliners = true;
-  documentFonts.OnLookup = lookup;
+  documentFonts.OnLookup = fontLookup;
+  documentFonts.Current = nullptr;
   documentFonts.OnDecryptStream = decrypt;
   documentFonts.OnEncryptStream = encrypt;
   TPDFExtractor extractor(*resources, documentFonts);
   extractor.OnLookup = lookup;
   extractor.ExtractText(content, mode, text);
+}
+
+}  // namespace
+
+void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
+                     std::int32_t mode, const TPDFTextOptions& options, std::u16string& text) {
+  ExtractText(document, documentFonts, nullptr, nullptr, page, mode, options, text);
+}
+
+void ExtractPageText(TSmartPDFDocument& document, TPDFPageTextFonts& fonts, TPDFIndRef* page, std::int32_t mode,
+                     const TPDFTextOptions& options, std::u16string& text) {
+  ExtractText(document, fonts.Extractor, &fonts.Renderer, &fonts.Objects, page, mode, options, text);
 }
 
 }  // namespace pvx

@@ -138,6 +138,14 @@ TEST(ParvixPageText, PagesInAnyOrderReadAsFromAFreshObject) {
           << "page " << page << " mode " << mode;
     }
   }
+  // Fonts kept from earlier pages of an encrypted file read as the fonts of a new object do.
+  for (const std::int32_t page : {1, 2, 3, 1})
+    for (const std::int32_t mode : {0, 7}) {
+      TParvix fresh;
+      const std::u16string file = test::SharedPdf("enc-aes-256.pdf");
+      EXPECT_EQ(kept.GetFilePageText(file, u"owner1", page, mode), fresh.GetFilePageText(file, u"owner1", page, mode))
+          << "encrypted page " << page << " mode " << mode;
+    }
   // Another password for the same file is checked again.
   const std::u16string encrypted = test::SharedPdf("enc-rc4-40.pdf");
   EXPECT_NE(kept.GetFilePageText(encrypted, u"user1", 1, 0), u"");
