@@ -91,6 +91,9 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
     : fWidth(other.fWidth), fHeight(other.fHeight), fFormat(other.fFormat), fPalette(std::move(other.fPalette)),
       fPixels(std::move(other.fPixels)) {
   other.DropCanvas();
+  // What is left behind is an empty bitmap, not a size without pixels.
+  other.fWidth = other.fHeight = 0;
+  other.fPixels.clear();
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
@@ -107,6 +110,8 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   fFormat = other.fFormat;
   fPalette = std::move(other.fPalette);
   fPixels = std::move(other.fPixels);
+  other.fWidth = other.fHeight = 0;
+  other.fPixels.clear();
   return *this;
 }
 

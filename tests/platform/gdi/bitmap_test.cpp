@@ -91,6 +91,7 @@ TEST(BitmapTest, RowConversionsKeepEveryPixel) {
         bitmap.ReadRowColors(y, row.data());
         for (std::int32_t x = 0; x < 13; ++x) ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.PixelColor(x, y));
       }
+      if (from == to) continue;  // nothing to convert
       TBitmap converted = bitmap;
       converted.SetPixelFormat(to);
       ASSERT_EQ(converted.PixelFormat(), to);
@@ -109,6 +110,21 @@ TEST(BitmapTest, RowConversionsKeepEveryPixel) {
       if (to == TPixelFormat::pf24bit) EXPECT_EQ(converted.SaveToBytes(), expected.SaveToBytes());
     }
   }
+}
+
+TEST(BitmapTest, AMovedFromBitmapIsEmptyAndCanBeDrawnOnAgain) {
+  TBitmap source(40, 30, TPixelFormat::pf32bit);
+  TBitmap taken(std::move(source));
+  EXPECT_TRUE(source.Empty());
+  EXPECT_EQ(source.Width(), 0);
+  TBitmap assigned;
+  assigned = std::move(taken);
+  EXPECT_TRUE(taken.Empty());
+  EXPECT_EQ(assigned.Width(), 40);
+  // Back to the size it had: new pixels to draw on, not a size without them.
+  taken.SetSize(40, 30);
+  taken.Fill(0x00FF00);
+  EXPECT_EQ(taken.PixelColor(39, 29), 0x00FF00u);
 }
 
 TEST(BitmapTest, SavingToAStreamWritesTheBytesOfSaveToBytes) {
