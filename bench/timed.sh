@@ -23,21 +23,6 @@ median_ms() {
   echo $times | tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-# Median wall milliseconds and the largest peak resident memory in KiB of a command over several runs, as
-# "MS KIB", from /usr/bin/time's accounting of each finished run.
-measure() {
-  runs=$1
-  shift
-  i=0
-  : >"$work/measure.txt"
-  while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f '%e %M' -a -o "$work/measure.txt" "$@" >/dev/null 2>&1 || true
-    i=$((i + 1))
-  done
-  sort -n "$work/measure.txt" | awk '{ ms[NR] = $1 * 1000; if ($2 > kib) kib = $2 }
-    END { printf "%d %d\n", ms[int((NR + 1) / 2)], kib }'
-}
-
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'
 }
