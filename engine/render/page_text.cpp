@@ -1,6 +1,7 @@
 #include "engine/render/page_text.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/core/direct_access_document.h"
 #include "engine/fonts/content_text_extractor.h"
@@ -25,7 +26,18 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
     ~TRouteLookups() { Document.SetTemporaryStructure(nullptr); }
   } route{document};
   document.SetTemporaryStructure(&temporary);
-  const TPDFObjectLookupEvent lookup = [&document](TPDFIndRef* reference) { return document.LookupObject(reference); };
+  // The renderer looks a page's ancestors up again for every inherited key, and a flat page tree's root holds
+  // a reference to every page: a dictionary is parsed once for the page and then served as it is. Streams
+  // are parsed afresh, as their data is decrypted and encrypted again around each read.
+  std::unordered_map<std::int32_t, TPDFObject*> dictionaries;
+  const TPDFObjectLookupEvent lookup = [&document, &dictionaries](TPDFIndRef* reference) -> TPDFObject* {
+    if (!reference) return nullptr;
+    const auto found = dictionaries.find(reference->ObjectNumber());
+    if (found != dictionaries.end()) return found->second;
+    TPDFObject* object = document.LookupObject(reference);
+    if (pdf_cast<TPDFDictionary>(object)) dictionaries.emplace(reference->ObjectNumber(), object);
+    return object;
+  };
   // Both do nothing for a document that is not encrypted.
   const TPDFStreamCryptEvent decrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
     document.DecryptStream(stream, reference);
@@ -44,11 +56,12 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   TPDFDictionary* resources = pdf_cast<TPDFDictionary>(resourcesEntry);
   if (mode == 1) mode = 2;
 
+  // A collection may outlive this call: its lookups never reach the page's memo.
   const TPDFObjectLookupEvent fontLookup =
       fontObjects ? TPDFObjectLookupEvent([&document, fontObjects](TPDFIndRef* reference) {
         return reference ? document.GetObject(reference->ObjectNumber(), fontObjects) : nullptr;
       })
-                  : lookup;
+                  : TPDFObjectLookupEvent([&document](TPDFIndRef* reference) { return document.LookupObject(reference); });
 
   if (mode >= 3 && mode <= 8) {
     TPDFFontCollection callFonts;
