@@ -14,14 +14,14 @@ here=$(dirname "$0")
 . "$here/timed.sh"
 runs=${RUNS:-3}
 
-# A book of 1,140 pages: tex-manual.pdf joined 30 times, each part a file of its own.
+# A book of 1,140 pages: tex-manual.pdf joined 30 times, each copy a file of its own.
 set --
 for i in $(seq 30); do
-  cp "$data/tex-manual.pdf" "$work/part$i.pdf"
-  set -- "$@" "$work/part$i.pdf"
+  cp "$data/tex-manual.pdf" "$work/copy$i.pdf"
+  set -- "$@" "$work/copy$i.pdf"
 done
 qpdf --empty --pages "$@" -- "$work/book.pdf"
-rm -f "$work"/part*.pdf
+rm -f "$work"/copy*.pdf
 mkdir -p "$work/out"
 
 # One run of a command line (words split as the shell splits them): appends "MS KIB" to file $1.

@@ -176,7 +176,7 @@ struct TFlateCompressor::TState {
         Failed = true;
         return;
       }
-      // Without a finish, deflate is done with this piece once it has taken all of it and left room.
+      // Without a finish, deflate is done with this slice once it has taken all of it and left room.
       if (flush != Z_FINISH && stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) return;
     }
   }

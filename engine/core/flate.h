@@ -26,8 +26,8 @@ inline constexpr std::int64_t kMaxDecodedSize = std::int64_t{1} << 30;
 // A zlib stream of bytes at the default level; empty input or a failure gives empty bytes.
 std::string FlateCompressText(std::string_view bytes);
 
-// A zlib stream at the default level made from bytes handed over piece by piece, so that the whole input
-// never has to be held at once. Finish gives the stream (empty for no input or a failure); no piece may be
+// A zlib stream at the default level made from bytes handed over slice by slice, so that the whole input
+// never has to be held at once. Finish gives the stream (empty for no input or a failure); no slice may be
 // added after it.
 class TFlateCompressor {
 public:
