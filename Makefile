@@ -34,6 +34,7 @@ bench: setup
 	sh bench/extract_memory_bench.sh
 	sh bench/save_bench.sh
 	sh bench/render_bench.sh
+	sh bench/tools_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
 FUZZ_SECONDS ?= 120

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/api/page_text_file.h"
 #include "engine/core/pdf_dates.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_font.h"

@@ -27,6 +27,7 @@ class TPDFFont;
 class TPDFIndRef;
 class TPDFObject;
 class TPDFPageTree;
+class TPageTextFile;
 class TPrinter;
 
 // Last-error codes.
@@ -263,6 +264,8 @@ private:
   std::int32_t fJPEGQuality = 75;
   std::vector<std::string> fPrintTitles;  // ANSI bytes
   TPDFTextOptions fTextOptions;
+  // The file the last page text was read from, kept open for the next page.
+  std::unique_ptr<TPageTextFile> fPageTextFile;
 };
 
 // The class the workbench creates for its temporary engine objects; the same as TParvix.

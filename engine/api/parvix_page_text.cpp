@@ -1,46 +1,36 @@
 // The text of one page of a file, read by direct access so that only the objects of that page are parsed.
+// The file stays open for the next call, which reads another page of the same unchanged file without reading
+// its cross-reference data again, and with the fonts that earlier pages loaded.
+#include "engine/api/page_text_file.h"
 #include "engine/api/parvix.h"
-#include "engine/core/direct_access_document.h"
-#include "engine/core/direct_access_info.h"
-#include "engine/core/direct_access_reader.h"
-#include "engine/core/wide_file_stream.h"
-#include "engine/fonts/font_collection.h"
 
 namespace pvx {
-
-namespace {
-
-constexpr std::uint32_t kReadDenyWrite = 0x20;
-
-}  // namespace
 
 std::u16string TParvix::GetFilePageText(const std::u16string& fileName, const std::u16string& password,
                                         std::int32_t page, std::int32_t mode) {
   std::u16string text;
   fLastError = kParvixNoError;
   try {
-    const std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(fileName, kReadDenyWrite);
-    TSmartPDFReader reader(*file);
-    if (reader.Status() != TSmartPDFReader::kLoaded) {
-      fLastError = kParvixNotReadableByDirectAccess;
-      return text;
+    if (!fPageTextFile || !fPageTextFile->Serves(fileName, password)) {
+      fPageTextFile.reset();
+      auto file = std::make_unique<TPageTextFile>(fileName);
+      switch (file->Open(password)) {
+        case TPageTextFile::TOpenResult::NotReadable: fLastError = kParvixNotReadableByDirectAccess; return text;
+        case TPageTextFile::TOpenResult::WrongPassword: fLastError = kParvixWrongPassword; return text;
+        case TPageTextFile::TOpenResult::Opened: break;
+      }
+      fPageTextFile = std::move(file);
     }
-    TSmartPDFInfo information(reader, password);
-    if (information.EncryptedFlag() == TSmartPDFCrypt::kUnsupported ||
-        (information.EncryptedFlag() == TSmartPDFCrypt::kEncrypted && !information.Crypt().PasswordAccepted())) {
-      fLastError = kParvixWrongPassword;
-      return text;
-    }
-    TSmartPDFDocument document(reader);
-    document.SetInformation(&information);
+    TSmartPDFDocument& document = fPageTextFile->Document();
     // A page that does not exist has no text.
-    TPDFIndRef* pageRef = document.FindPageRef(page);
+    TPDFIndRef* pageRef = document.GetPageRef(page);
     if (!pageRef) return text;
-    TPDFFontCollection fonts;
-    ExtractPageText(document, fonts, pageRef, mode, fTextOptions, text);
+    ExtractPageText(document, fPageTextFile->Fonts(), pageRef, mode, fTextOptions, text);
   } catch (...) {
     fLastError = kParvixInputUnreadable;
     text.clear();
+    // A file that failed once is read afresh next time.
+    fPageTextFile.reset();
   }
   return text;
 }

@@ -154,6 +154,55 @@ std::string FlateCompressText(std::string_view bytes) {
   return output;
 }
 
+struct TFlateCompressor::TState {
+  TZlibStream Deflater;
+  bool Failed = false;
+  bool Empty = true;
+  std::string Output;
+  std::size_t Produced = 0;
+
+  // Runs deflate over the remaining input with flush, growing the output as it fills.
+  void Run(std::string_view rest, int flush) {
+    z_stream& stream = Deflater.stream;
+    for (;;) {
+      FeedInput(stream, rest);
+      if (Produced == Output.size()) Output.resize(std::max<std::size_t>(Output.size() * 2, 65536));
+      SetOutput(stream, Output, Produced);
+      const uInt room = stream.avail_out;
+      const int result = deflate(&stream, flush);
+      Produced += room - stream.avail_out;
+      if (result == Z_STREAM_END) return;
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        Failed = true;
+        return;
+      }
+      // Without a finish, deflate is done with this slice once it has taken all of it and left room.
+      if (flush != Z_FINISH && stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) return;
+    }
+  }
+};
+
+TFlateCompressor::TFlateCompressor() : fState(std::make_unique<TState>()) {
+  if (deflateInit(&fState->Deflater.stream, Z_DEFAULT_COMPRESSION) != Z_OK) fState->Failed = true;
+  else fState->Deflater.end = deflateEnd;
+}
+
+TFlateCompressor::~TFlateCompressor() = default;
+
+void TFlateCompressor::Add(std::string_view bytes) {
+  if (fState->Failed || bytes.empty()) return;
+  fState->Empty = false;
+  fState->Run(bytes, Z_NO_FLUSH);
+}
+
+std::string TFlateCompressor::Finish() {
+  if (fState->Failed || fState->Empty) return {};
+  fState->Run({}, Z_FINISH);
+  if (fState->Failed) return {};
+  fState->Output.resize(fState->Produced);
+  return std::move(fState->Output);
+}
+
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit) {
   if (bytes.empty() || outputLimit <= 0) return {};
   TZlibStream inflater;

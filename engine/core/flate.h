@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,24 @@ inline constexpr std::int64_t kMaxDecodedSize = std::int64_t{1} << 30;
 
 // A zlib stream of bytes at the default level; empty input or a failure gives empty bytes.
 std::string FlateCompressText(std::string_view bytes);
+
+// A zlib stream at the default level made from bytes handed over slice by slice, so that the whole input
+// never has to be held at once. Finish gives the stream (empty for no input or a failure); no slice may be
+// added after it.
+class TFlateCompressor {
+public:
+  TFlateCompressor();
+  ~TFlateCompressor();
+  TFlateCompressor(const TFlateCompressor&) = delete;
+  TFlateCompressor& operator=(const TFlateCompressor&) = delete;
+
+  void Add(std::string_view bytes);
+  std::string Finish();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+};
 
 // The inflated bytes of a zlib stream. Damaged or truncated data gives what was inflated before the damage;
 // output stops at outputLimit bytes. Data that does not start as a zlib stream gives empty bytes.

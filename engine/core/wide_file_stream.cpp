@@ -59,6 +59,28 @@ std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& 
   return std::make_unique<TParvixWideFileStream>(fileName, mode);
 }
 
+namespace {
+
+TWideFileStamp StampOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+          static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+TWideFileStamp FileStamp(const TFileStream& file) {
+  struct stat info;
+  return ::fstat(file.Handle(), &info) == 0 ? StampOf(info) : TWideFileStamp{};
+}
+
+bool WideFileStamp(const std::u16string& fileName, TWideFileStamp& stamp) {
+  struct stat info;
+  if (!StatWide(fileName, info)) return false;
+  stamp = StampOf(info);
+  return true;
+}
+
 bool WideFileExists(const std::u16string& fileName) {
   struct stat info;
   return StatWide(fileName, info) && !S_ISDIR(info.st_mode);

@@ -32,6 +32,20 @@ public:
 
 std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& fileName, std::uint32_t mode);
 
+// What tells whether a file on disk is still the one that was read: the file itself, its size and the time of
+// its last change.
+struct TWideFileStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ChangedSeconds = 0;
+  std::int64_t ChangedNanoseconds = 0;
+  bool operator==(const TWideFileStamp&) const = default;
+};
+// The stamp of an open file, and of a file by name (false when it cannot be had).
+TWideFileStamp FileStamp(const TFileStream& file);
+bool WideFileStamp(const std::u16string& fileName, TWideFileStamp& stamp);
+
 // True when an entry of that name exists and is not a folder.
 bool WideFileExists(const std::u16string& fileName);
 // True when the path exists and is a folder.

@@ -65,7 +65,8 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, std::u16string_view text,
   const TPDFPoint p4 = TransformPoint(matrix, {x, y + height});
   // Nothing to place, or no place to put it.
   if (text.empty() || !IsFinite(start) || !IsFinite(p2) || !IsFinite(p3) || !IsFinite(p4)) return;
-  const std::string matrixKey = FunnelMatrixKey(matrix);
+  // Only a funnel that compares matrices needs the key, and making it costs more than the rest of adding a run.
+  const std::string matrixKey = SkipMatrixKey ? std::string() : FunnelMatrixKey(matrix);
 
   TPDFTextFunnelBlock* target = nullptr;
   bool fromSecondPass = false;

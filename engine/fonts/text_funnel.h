@@ -25,7 +25,7 @@ struct TPDFTextFunnelBlock {
   std::u16string Text;
   // The page x at which each UTF-16 unit of Text starts.
   std::vector<double> Advances;
-  // Of the block's first run.
+  // Of the block's first run; MatrixKey stays empty in a funnel that skips matrix keys.
   std::string FontKey;
   std::string MatrixKey;
   std::string ColorKey;

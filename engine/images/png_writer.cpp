@@ -40,7 +40,9 @@ std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSi
 
 }  // namespace
 
-TPNGWriter::TPNGWriter(const TBitmap& bitmap) : fImage(bitmap) { fImage.SetPixelFormat(TPixelFormat::pf24bit); }
+TPNGWriter::TPNGWriter(const TBitmap& bitmap) : fImage(bitmap) {
+  if (fImage.BitsPerPixel() < 24) fImage.SetPixelFormat(TPixelFormat::pf24bit);
+}
 
 void TPNGWriter::SetDPI(std::int32_t dpi) { fDpi = dpi; }
 
@@ -68,9 +70,18 @@ void TPNGWriter::SetAlphaMask(const TBitmap* mask, bool invert) {
 
 void TPNGWriter::SetICCProfile(const std::string& profile) { fICCProfile = FlateCompressText(profile); }
 
-void TPNGWriter::SaveToStream(TStream& stream) const {
-  const std::int32_t width = fImage.Width();
-  const std::int32_t height = fImage.Height();
+void TPNGWriter::SaveToStream(TStream& stream) const { WriteImage(fImage, stream); }
+
+void TPNGWriter::SaveBitmap(const TBitmap& bitmap, std::int32_t dpi, TStream& stream) {
+  const bool direct = bitmap.BitsPerPixel() >= 24;
+  TPNGWriter writer(direct ? TBitmap() : bitmap);
+  writer.SetDPI(dpi);
+  writer.WriteImage(direct ? bitmap : writer.fImage, stream);
+}
+
+void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
+  const std::int32_t width = image.Width();
+  const std::int32_t height = image.Height();
   stream.WriteString(std::string_view(kSignature, kSignatureLength));
 
   std::string header;
@@ -100,21 +111,25 @@ void TPNGWriter::SaveToStream(TStream& stream) const {
   if (!fICCProfile.empty()) WriteChunk(stream, "iCCP", std::string("PVXProfile\0\0", 12) + fICCProfile);
 
   const std::size_t channels = fAlpha ? 4 : 3;
-  std::string rows;
-  rows.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * channels + 1));
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
+  const std::size_t step = static_cast<std::size_t>(image.BitsPerPixel() / 8);
+  // Rows are compressed one at a time: the raw picture is never held whole.
+  TFlateCompressor compressor;
+  std::string row(rowBytes, '\0');  // starts with the filter byte, 0 (none)
   for (std::int32_t y = 0; y < height; ++y) {
-    rows += '\0';
-    const std::uint8_t* pixel = fImage.ScanLine(y);
+    auto* out = reinterpret_cast<std::uint8_t*>(row.data()) + 1;
+    const std::uint8_t* pixel = image.ScanLine(y);
     const std::vector<std::uint8_t>* alphaRow =
         fAlpha ? &fAlphaRows[MaskIndex(y, height, fAlphaRows.size())] : nullptr;
-    for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-      rows += static_cast<char>(pixel[2]);
-      rows += static_cast<char>(pixel[1]);
-      rows += static_cast<char>(pixel[0]);
-      if (alphaRow) rows += static_cast<char>((*alphaRow)[MaskIndex(x, width, alphaRow->size())]);
+    for (std::int32_t x = 0; x < width; ++x, pixel += step, out += channels) {
+      out[0] = pixel[2];
+      out[1] = pixel[1];
+      out[2] = pixel[0];
+      if (alphaRow) out[3] = (*alphaRow)[MaskIndex(x, width, alphaRow->size())];
     }
+    compressor.Add(row);
   }
-  WriteChunk(stream, "IDAT", FlateCompressText(rows));
+  WriteChunk(stream, "IDAT", compressor.Finish());
   WriteChunk(stream, "IEND", {});
 }
 

@@ -15,7 +15,7 @@ namespace pvx {
 
 class TPNGWriter : public TObject {
 public:
-  // Keeps a copy of the bitmap converted to 24 bits per pixel.
+  // Keeps a copy of the bitmap, converted to 24 bits per pixel unless it has 24 or 32.
   explicit TPNGWriter(const TBitmap& bitmap);
 
   // Dots per inch for the pHYs chunk; 0 (the default) writes none.
@@ -31,8 +31,13 @@ public:
 
   // Writes the whole PNG at the stream's position.
   void SaveToStream(TStream& stream) const;
+  // Writes the bitmap as a PNG with that resolution (0: none) as a writer of it would, without keeping a copy
+  // of a 24- or 32-bit bitmap.
+  static void SaveBitmap(const TBitmap& bitmap, std::int32_t dpi, TStream& stream);
 
 private:
+  void WriteImage(const TBitmap& image, TStream& stream) const;
+
   std::int32_t fDpi = 0;
   TBitmap fImage;
   bool fAlpha = false;

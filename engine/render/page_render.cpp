@@ -3,7 +3,11 @@
 #include "engine/render/page_render.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <future>
+#include <vector>
 
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_numbers.h"
@@ -94,6 +98,9 @@ void TPDFRenderer::RenderPage() {
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
   switch (Kind) {
     case TPDFRenderKind::Bitmap:
+      // The page is drawn at the depth the canvas paints on; the last page's pixels, perhaps converted for
+      // its output, are dropped rather than converted back.
+      if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
       Bitmap->SetSize(PixelSize(w, DPI), PixelSize(h, DPI));
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
@@ -245,7 +252,16 @@ struct TRenderRun {
 
   // Writes the output of the formats that are written after rendering.
   void Write(std::int32_t format, std::int32_t quality, TStream& stream) {
-    TBitmap& bitmap = *Renderer.Bitmap;
+    switch (format) {
+      case kFormatWMF:
+      case kFormatEMF: Renderer.Metafile->SaveToStream(stream); break;
+      case kFormatEPS: Renderer.EPSCanvas->SaveToStream(stream); break;
+      default: WriteBitmap(format, quality, Renderer.DPI, *Renderer.Bitmap, stream); break;
+    }
+  }
+
+  // The picture formats written from the page bitmap.
+  static void WriteBitmap(std::int32_t format, std::int32_t quality, double dpi, TBitmap& bitmap, TStream& stream) {
     switch (format) {
       case kFormatBMP:
         bitmap.SetPixelFormat(TPixelFormat::pf24bit);
@@ -258,27 +274,65 @@ struct TRenderRun {
         jpeg.SaveToStream(stream);
         break;
       }
-      case kFormatWMF:
-      case kFormatEMF: Renderer.Metafile->SaveToStream(stream); break;
-      case kFormatPNG: {
-        TPNGWriter png(bitmap);
-        png.SetDPI(RoundToPixel(Renderer.DPI));
-        png.SaveToStream(stream);
-        break;
-      }
+      case kFormatPNG: TPNGWriter::SaveBitmap(bitmap, RoundToPixel(dpi), stream); break;
       case kFormatGIF: {
         TPDFGIFWriter gif;
         gif.SetBitmap(bitmap);
         gif.SaveToStream(stream);
         break;
       }
-      case kFormatTIFF: SaveBitmapAsTIFF(bitmap, stream, Renderer.DPI); break;
-      case kFormatBilevelTIFF: SaveBitmapAsBilevelTIFF(bitmap, stream, Renderer.DPI); break;
-      case kFormatEPS: Renderer.EPSCanvas->SaveToStream(stream); break;
+      case kFormatTIFF: SaveBitmapAsTIFF(bitmap, stream, dpi); break;
+      case kFormatBilevelTIFF: SaveBitmapAsBilevelTIFF(bitmap, stream, dpi); break;
       default: break;
     }
   }
 };
+
+// The formats whose writers use nothing but the bitmap and the stream they are given (no GDI+), so that a
+// page can be written on a second thread while the next one renders.
+constexpr std::size_t kWritersAtOnce = 1;
+
+bool WritesApart(std::int32_t format) {
+  return format == kFormatBMP || format == kFormatPNG || format == kFormatJPEG;
+}
+
+// Rendered pages are encoded and written on other threads (kWritersAtOnce pages at a time) while the next
+// page renders; each bitmap written from draws a later page. One writer already hides the encoding of most
+// pages behind the rendering of the next; each more would hold one more page in memory. A page's file is created once the page has
+// rendered and no earlier page has failed to be written, so a failure still leaves the files of the pages
+// before it (and at most those of the pages that were being written with it).
+void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t first, std::int32_t last,
+                             std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
+                             std::string& errorText) {
+  using TWritten = std::unique_ptr<TBitmap>;
+  std::deque<std::future<TWritten>> writing;
+  std::vector<TWritten> spare;
+  // Takes back the bitmap of the oldest page being written; get() passes on its failure.
+  const auto finishOldest = [&] {
+    spare.push_back(writing.front().get());
+    writing.pop_front();
+  };
+  TMemoryStream unused;  // these formats record nothing while they render
+  for (std::int32_t n = first; n <= last; ++n) {
+    if (!spare.empty()) {
+      run.Renderer.Bitmap = std::move(spare.back());
+      spare.pop_back();
+    }
+    run.Render(tree.GetPage(n), format, unused, errorText);
+    TWritten page = std::move(run.Renderer.Bitmap);
+    run.Renderer.Bitmap = std::make_unique<TBitmap>();
+    while (!writing.empty() &&
+           (writing.size() >= kWritersAtOnce || writing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+      finishOldest();
+    std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
+    writing.push_back(std::async(std::launch::async, [format, quality, dpi = run.Renderer.DPI, page = std::move(page),
+                                                      file = std::move(file)]() mutable {
+      TRenderRun::WriteBitmap(format, quality, dpi, *page, *file);
+      return std::move(page);
+    }));
+  }
+  while (!writing.empty()) finishOldest();
+}
 
 }  // namespace
 
@@ -287,6 +341,10 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
                                 const TGDIPlusSettings& settings, std::string& errorText,
                                 const TPVXOCGStateList& ocgStates) {
   TRenderRun run(format, dpi, settings, ocgStates);
+  if (WritesApart(format)) {
+    RenderPagesWritingApart(run, tree, first, last, format, quality, fileNamePattern, errorText);
+    return 1;
+  }
   for (std::int32_t n = first; n <= last; ++n) {
     std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
     run.Render(tree.GetPage(n), format, *file, errorText);

@@ -1,6 +1,7 @@
 #include "engine/render/page_text.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/core/direct_access_document.h"
 #include "engine/fonts/content_text_extractor.h"
@@ -10,8 +11,13 @@
 
 namespace pvx {
 
-void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
-                     std::int32_t mode, const TPDFTextOptions& options, std::u16string& text) {
+namespace {
+
+// renderFonts and fontObjects: the kept collection of modes 3 to 8 and the structure of the kept fonts'
+// objects, or nullptr for a collection of this call and fonts parsed with the page's objects.
+void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFFontCollection* renderFonts,
+                 TPDFStructure* fontObjects, TPDFIndRef* page, std::int32_t mode, const TPDFTextOptions& options,
+                 std::u16string& text) {
   text.clear();
   // Every object parsed for this page lives in this structure; the document's lookups go into it.
   TPDFStructure temporary;
@@ -20,7 +26,18 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
     ~TRouteLookups() { Document.SetTemporaryStructure(nullptr); }
   } route{document};
   document.SetTemporaryStructure(&temporary);
-  const TPDFObjectLookupEvent lookup = [&document](TPDFIndRef* reference) { return document.LookupObject(reference); };
+  // The renderer looks a page's ancestors up again for every inherited key, and a flat page tree's root holds
+  // a reference to every page: a dictionary is parsed once for the page and then served as it is. Streams
+  // are parsed afresh, as their data is decrypted and encrypted again around each read.
+  std::unordered_map<std::int32_t, TPDFObject*> dictionaries;
+  const TPDFObjectLookupEvent lookup = [&document, &dictionaries](TPDFIndRef* reference) -> TPDFObject* {
+    if (!reference) return nullptr;
+    const auto found = dictionaries.find(reference->ObjectNumber());
+    if (found != dictionaries.end()) return found->second;
+    TPDFObject* object = document.LookupObject(reference);
+    if (pdf_cast<TPDFDictionary>(object)) dictionaries.emplace(reference->ObjectNumber(), object);
+    return object;
+  };
   // Both do nothing for a document that is not encrypted.
   const TPDFStreamCryptEvent decrypt = [&document](TPDFStream* stream, TPDFIndRef* reference) {
     document.DecryptStream(stream, reference);
@@ -39,11 +56,21 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   TPDFDictionary* resources = pdf_cast<TPDFDictionary>(resourcesEntry);
   if (mode == 1) mode = 2;
 
+  // A collection may outlive this call: its lookups never reach the page's memo.
+  const TPDFObjectLookupEvent fontLookup =
+      fontObjects ? TPDFObjectLookupEvent([&document, fontObjects](TPDFIndRef* reference) {
+        return reference ? document.GetObject(reference->ObjectNumber(), fontObjects) : nullptr;
+      })
+                  : TPDFObjectLookupEvent([&document](TPDFIndRef* reference) { return document.LookupObject(reference); });
+
   if (mode >= 3 && mode <= 8) {
-    TPDFFontCollection fonts;
+    TPDFFontCollection callFonts;
+    TPDFFontCollection& fonts = renderFonts ? *renderFonts : callFonts;
     fonts.BuildOutliners = true;
     fonts.KeepSymbolicDifferences = true;
-    fonts.OnLookup = lookup;
+    fonts.OnLookup = fontLookup;
+    // A collection kept from an earlier page starts this one without a current font, as a new one would.
+    fonts.Current = nullptr;
     TPDFRenderer renderer(fonts);
     renderer.OnLookup = lookup;
     renderer.OnDecrypt = decrypt;
@@ -76,7 +103,8 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   // would stay unresolved, and the font would read as the standard encoding; without its program the
   // encoding built into a Type 1 font would be lost.
   documentFonts.BuildOutliners = true;
-  documentFonts.OnLookup = lookup;
+  documentFonts.OnLookup = fontLookup;
+  documentFonts.Current = nullptr;
   documentFonts.OnDecryptStream = decrypt;
   documentFonts.OnEncryptStream = encrypt;
   TPDFExtractor extractor(*resources, documentFonts);
@@ -84,6 +112,18 @@ void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFo
   extractor.OnDecryptStream = decrypt;
   extractor.OnEncryptStream = encrypt;
   extractor.ExtractText(content, mode, text);
+}
+
+}  // namespace
+
+void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
+                     std::int32_t mode, const TPDFTextOptions& options, std::u16string& text) {
+  ExtractText(document, documentFonts, nullptr, nullptr, page, mode, options, text);
+}
+
+void ExtractPageText(TSmartPDFDocument& document, TPDFPageTextFonts& fonts, TPDFIndRef* page, std::int32_t mode,
+                     const TPDFTextOptions& options, std::u16string& text) {
+  ExtractText(document, fonts.Extractor, &fonts.Renderer, &fonts.Objects, page, mode, options, text);
 }
 
 }  // namespace pvx

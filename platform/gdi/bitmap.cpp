@@ -91,6 +91,9 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
     : fWidth(other.fWidth), fHeight(other.fHeight), fFormat(other.fFormat), fPalette(std::move(other.fPalette)),
       fPixels(std::move(other.fPixels)) {
   other.DropCanvas();
+  // What is left behind is an empty bitmap, not a size without pixels.
+  other.fWidth = other.fHeight = 0;
+  other.fPixels.clear();
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
@@ -107,6 +110,8 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   fFormat = other.fFormat;
   fPalette = std::move(other.fPalette);
   fPixels = std::move(other.fPixels);
+  other.fWidth = other.fHeight = 0;
+  other.fPixels.clear();
   return *this;
 }
 
@@ -130,6 +135,8 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   if (width < 0 || height < 0 || static_cast<std::int64_t>(width) * height > kMaxPixels)
     throw std::length_error("Bitmap size out of range");
   DropCanvas();
+  // The same size keeps every pixel: nothing to copy.
+  if (width == fWidth && height == fHeight) return;
   const std::int32_t newLine = RowBytes(width, BitsPerPixel());
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height), 0);
   const std::int32_t keepRows = std::min(height, fHeight);
@@ -168,12 +175,47 @@ void TBitmap::SetPixelColor(std::int32_t x, std::int32_t y, std::uint32_t color)
 }
 
 void TBitmap::Fill(std::uint32_t color) {
-  for (std::int32_t y = 0; y < fHeight; ++y)
-    for (std::int32_t x = 0; x < fWidth; ++x) SetPixelColor(x, y, color);
+  const int bits = BitsPerPixel();
+  if (bits < 24) throw std::logic_error("SetPixelColor needs a 24- or 32-bit bitmap");
+  const std::size_t step = static_cast<std::size_t>(bits / 8);
+  for (std::int32_t y = 0; y < fHeight; ++y) {
+    std::uint8_t* pixel = ScanLine(y);
+    // The fourth byte of a 32-bit pixel stays as it was.
+    for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) {
+      pixel[0] = static_cast<std::uint8_t>(color >> 16);
+      pixel[1] = static_cast<std::uint8_t>(color >> 8);
+      pixel[2] = static_cast<std::uint8_t>(color);
+    }
+  }
+}
+
+void TBitmap::ReadRowColors(std::int32_t y, std::uint32_t* colors) const {
+  const std::uint8_t* row = ScanLine(y);
+  const int bits = BitsPerPixel();
+  if (bits >= 24) {
+    const std::size_t step = static_cast<std::size_t>(bits / 8);
+    for (std::int32_t x = 0; x < fWidth; ++x, row += step)
+      colors[x] = row[2] | (row[1] << 8) | (static_cast<std::uint32_t>(row[0]) << 16);
+    return;
+  }
+  // Every index of the depth looked up once, with PixelColor's gray levels for indexes beyond the palette.
+  std::uint32_t table[256];
+  const unsigned entries = 1u << bits;
+  for (unsigned index = 0; index < entries; ++index) {
+    if (index < fPalette.size()) {
+      const TPaletteEntry& entry = fPalette[index];
+      table[index] = entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16);
+    } else {
+      const auto level = static_cast<std::uint32_t>(index * 255 / (entries - 1));
+      table[index] = level | (level << 8) | (level << 16);
+    }
+  }
+  for (std::int32_t x = 0; x < fWidth; ++x) colors[x] = table[IndexAt(row, x, bits)];
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == fFormat) return;
+  if (fFormat == TPixelFormat::pf32bit && format == TPixelFormat::pf24bit) return ShrinkTo24Bits();
   TBitmap converted(fWidth, fHeight, format);
   const int from = BitsPerPixel();
   const int to = converted.BitsPerPixel();
@@ -187,40 +229,73 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     for (std::int32_t y = 0; y < fHeight; ++y)
       for (std::int32_t x = 0; x < fWidth; ++x) SetIndexAt(converted.ScanLine(y), x, to, IndexAt(ScanLine(y), x, from));
   } else if (to >= 24) {
-    for (std::int32_t y = 0; y < fHeight; ++y)
-      for (std::int32_t x = 0; x < fWidth; ++x) converted.SetPixelColor(x, y, PixelColor(x, y));
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(fWidth));
+    const std::size_t step = static_cast<std::size_t>(to / 8);
+    for (std::int32_t y = 0; y < fHeight; ++y) {
+      ReadRowColors(y, colors.data());
+      std::uint8_t* pixel = converted.ScanLine(y);
+      for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) {
+        const std::uint32_t color = colors[static_cast<std::size_t>(x)];
+        pixel[0] = static_cast<std::uint8_t>(color >> 16);
+        pixel[1] = static_cast<std::uint8_t>(color >> 8);
+        pixel[2] = static_cast<std::uint8_t>(color);
+      }
+    }
   } else {
     const int levels = 1 << to;
     converted.fPalette = GrayPalette(levels);
-    for (std::int32_t y = 0; y < fHeight; ++y)
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(fWidth));
+    for (std::int32_t y = 0; y < fHeight; ++y) {
+      ReadRowColors(y, colors.data());
+      std::uint8_t* row = converted.ScanLine(y);
       for (std::int32_t x = 0; x < fWidth; ++x)
-        SetIndexAt(converted.ScanLine(y), x, to, Luminance(PixelColor(x, y)) * (levels - 1) / 255);
+        SetIndexAt(row, x, to, Luminance(colors[static_cast<std::size_t>(x)]) * (levels - 1) / 255);
+    }
   }
   *this = std::move(converted);
 }
 
-void TBitmap::SaveToStream(TStream& stream) const {
-  stream.WriteString(SaveToBytes());
+void TBitmap::ShrinkTo24Bits() {
+  DropCanvas();
+  const std::size_t from = static_cast<std::size_t>(BytesPerLine());
+  fFormat = TPixelFormat::pf24bit;
+  const std::size_t to = static_cast<std::size_t>(BytesPerLine());
+  // Each row and each pixel moves towards the start, never past bytes still to be read.
+  for (std::size_t y = 0; y < static_cast<std::size_t>(fHeight); ++y) {
+    const std::uint8_t* source = fPixels.data() + y * from;
+    std::uint8_t* target = fPixels.data() + y * to;
+    for (std::int32_t x = 0; x < fWidth; ++x, source += 4, target += 3) {
+      const std::uint8_t blue = source[0], green = source[1], red = source[2];
+      target[0] = blue;
+      target[1] = green;
+      target[2] = red;
+    }
+    std::fill(target, fPixels.data() + (y + 1) * to, std::uint8_t{0});
+  }
+  // The room stays allocated: giving it back would mean one more page-sized copy.
+  fPixels.resize(to * static_cast<std::size_t>(fHeight));
 }
 
-std::string TBitmap::SaveToBytes() const {
-  const int bits = BitsPerPixel();
-  std::vector<TPaletteEntry> palette = fPalette;
+namespace {
+
+// The file header, the info header and the palette of a BMP file of the bitmap.
+std::string BMPHeader(const TBitmap& bitmap, std::uint32_t imageBytes) {
+  const int bits = bitmap.BitsPerPixel();
+  std::vector<TPaletteEntry> palette = bitmap.Palette();
   if (bits <= 8 && palette.empty()) palette = GrayPalette(1 << bits);
   if (bits > 8) palette.clear();
   const std::uint32_t paletteBytes = static_cast<std::uint32_t>(palette.size() * 4);
-  const std::uint32_t imageBytes = static_cast<std::uint32_t>(fPixels.size());
   const std::uint32_t offset = 14 + 40 + paletteBytes;
 
   std::string out;
-  out.reserve(offset + imageBytes);
+  out.reserve(offset);
   out += "BM";
   PutLE(out, offset + imageBytes, 4);
   PutLE(out, 0, 4);
   PutLE(out, offset, 4);
   PutLE(out, 40, 4);
-  PutLE(out, static_cast<std::uint32_t>(fWidth), 4);
-  PutLE(out, static_cast<std::uint32_t>(fHeight), 4);
+  PutLE(out, static_cast<std::uint32_t>(bitmap.Width()), 4);
+  PutLE(out, static_cast<std::uint32_t>(bitmap.Height()), 4);
   PutLE(out, 1, 2);
   PutLE(out, static_cast<std::uint32_t>(bits), 2);
   PutLE(out, 0, 4);  // uncompressed
@@ -235,8 +310,33 @@ std::string TBitmap::SaveToBytes() const {
     out += static_cast<char>(entry.Red);
     out += '\0';
   }
-  for (std::int32_t y = fHeight - 1; y >= 0; --y)
-    out.append(reinterpret_cast<const char*>(ScanLine(y)), static_cast<std::size_t>(BytesPerLine()));
+  return out;
+}
+
+// Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
+constexpr std::size_t kRowBlockBytes = 1 << 20;
+
+}  // namespace
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  const std::size_t line = static_cast<std::size_t>(BytesPerLine());
+  stream.WriteString(BMPHeader(*this, static_cast<std::uint32_t>(fPixels.size())));
+  std::string block;
+  block.reserve(std::max(kRowBlockBytes, line));
+  for (std::int32_t y = fHeight - 1; y >= 0; --y) {
+    block.append(reinterpret_cast<const char*>(ScanLine(y)), line);
+    if (block.size() + line > kRowBlockBytes || y == 0) {
+      stream.WriteString(block);
+      block.clear();
+    }
+  }
+}
+
+std::string TBitmap::SaveToBytes() const {
+  const std::size_t line = static_cast<std::size_t>(BytesPerLine());
+  std::string out = BMPHeader(*this, static_cast<std::uint32_t>(fPixels.size()));
+  out.reserve(out.size() + line * static_cast<std::size_t>(fHeight));
+  for (std::int32_t y = fHeight - 1; y >= 0; --y) out.append(reinterpret_cast<const char*>(ScanLine(y)), line);
   return out;
 }
 

@@ -65,6 +65,8 @@ public:
 
   // The colour of a pixel as R + 256 G + 65536 B (through the palette for palette formats).
   std::uint32_t PixelColor(std::int32_t x, std::int32_t y) const;
+  // The colours of row y, one per pixel as PixelColor gives them, into colors (Width() entries).
+  void ReadRowColors(std::int32_t y, std::uint32_t* colors) const;
   // Sets a pixel of a 24- or 32-bit bitmap to a colour R + 256 G + 65536 B.
   void SetPixelColor(std::int32_t x, std::int32_t y, std::uint32_t color);
   // Fills every pixel of a 24- or 32-bit bitmap with one colour.
@@ -83,6 +85,8 @@ public:
 
 private:
   void DropCanvas();
+  // 32 to 24 bits in place, row by row, without a second buffer.
+  void ShrinkTo24Bits();
 
   std::unique_ptr<TCanvas> fCanvas;
   std::int32_t fWidth = 0;

@@ -26,8 +26,9 @@ TCairoSurface CopyBitmap(const TBitmap& bitmap) {
       std::memcpy(row, bitmap.ScanLine(y), static_cast<std::size_t>(bitmap.Width()) * 4);
       continue;
     }
+    bitmap.ReadRowColors(y, row);
     for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t color = bitmap.PixelColor(x, y);
+      const std::uint32_t color = row[x];
       row[x] = 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     }
   }

@@ -22,4 +22,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 std::string OptionValue(const TArgs& args, const std::string& name, const std::string& fallback = "");
 bool HasOption(const TArgs& args, const std::string& name);
 
+// The picture format code of a file name's extension (".png", ".bmp", ...), -1 for an unknown one.
+int FormatOfExtension(const std::string& name);
+// render FILE --pages RANGE OUT-PATTERN ...: a page range through the engine interface (probe_interface.cpp).
+int RenderPageRange(const TArgs& args);
+
 }  // namespace pvx::probe

@@ -2,7 +2,8 @@
 // tree's stream entry point into a picture whose format follows OUT's extension (.png, .bmp, .jpg, .gif,
 // .tif, .wmf, .emf, .html). A failure inside the page content is printed on stderr ("render error: ...")
 // and the picture is still written. Exits 1 when the file cannot be read or the output not made, 2 on a
-// usage error.
+// usage error. The form with --pages after FILE renders a page range through the engine interface
+// (probe_interface.cpp).
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,9 +16,7 @@
 
 namespace pvx::probe {
 
-namespace {
-
-int FormatOfName(const std::string& name) {
+int FormatOfExtension(const std::string& name) {
   static const std::map<std::string, int> kFormats = {
       {".png", kFormatPNG}, {".bmp", kFormatBMP}, {".jpg", kFormatJPEG}, {".gif", kFormatGIF},
       {".tif", kFormatTIFF}, {".wmf", kFormatWMF}, {".emf", kFormatEMF}, {".html", kFormatHTML}};
@@ -26,8 +25,11 @@ int FormatOfName(const std::string& name) {
   return found == kFormats.end() ? -1 : found->second;
 }
 
+namespace {
+
 int CommandRender(const TArgs& args) {
-  const int format = args.size() >= 3 ? FormatOfName(args[2]) : -1;
+  if (args.size() >= 2 && args[1] == "--pages") return RenderPageRange(args);
+  const int format = args.size() >= 3 ? FormatOfExtension(args[2]) : -1;
   int page = 0;
   double dpi = 0;
   try {
@@ -71,7 +73,10 @@ int CommandRender(const TArgs& args) {
   return 0;
 }
 
-const TProbeCommand kRender("render", "FILE PAGE OUT [--dpi N] [--password P] [--box 1..5]", CommandRender);
+const TProbeCommand kRender("render",
+                             "render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5] | "
+                             "render FILE --pages RANGE OUT-PATTERN [--dpi N] [--format F] [--password P]",
+                             CommandRender);
 
 }  // namespace
 

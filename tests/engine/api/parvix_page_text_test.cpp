@@ -179,5 +179,54 @@ TEST(ParvixPageText, HonoursTheDefaultOptions) {
   EXPECT_NE(parvix.GetFilePageText(file, u"", 1, 7).find(u"Hello World"), std::u16string::npos);
 }
 
+TEST(ParvixPageText, PagesInAnyOrderReadAsFromAFreshObject) {
+  // One object keeps the file open between calls; every page must read as a new object reads it.
+  const std::u16string file = test::SharedPdf("tex-manual.pdf");
+  TParvix kept;
+  for (const std::int32_t page : {3, 4, 5, 2, 38, 1, 2}) {
+    for (const std::int32_t mode : {0, 7}) {
+      TParvix fresh;
+      EXPECT_EQ(kept.GetFilePageText(file, u"", page, mode), fresh.GetFilePageText(file, u"", page, mode))
+          << "page " << page << " mode " << mode;
+    }
+  }
+  // Fonts kept from earlier pages of an encrypted file read as the fonts of a new object do.
+  for (const std::int32_t page : {1, 2, 3, 1})
+    for (const std::int32_t mode : {0, 7}) {
+      TParvix fresh;
+      const std::u16string file = test::SharedPdf("enc-aes-256.pdf");
+      EXPECT_EQ(kept.GetFilePageText(file, u"owner1", page, mode), fresh.GetFilePageText(file, u"owner1", page, mode))
+          << "encrypted page " << page << " mode " << mode;
+    }
+  // Another password for the same file is checked again.
+  const std::u16string encrypted = test::SharedPdf("enc-rc4-40.pdf");
+  EXPECT_NE(kept.GetFilePageText(encrypted, u"user1", 1, 0), u"");
+  EXPECT_EQ(kept.GetFilePageText(encrypted, u"wrong", 1, 0), u"");
+  EXPECT_EQ(kept.LastError(), kParvixWrongPassword);
+}
+
+TEST(ParvixPageText, AFileChangedBetweenCallsIsReadAgain) {
+  test::TTempDir folder;
+  const auto write = [&](const std::string& words) {
+    test::WriteFileBytes(
+        folder.File("changing.pdf"),
+        test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+                        "/Contents 4 0 R >>",
+                        test::StreamBody("", "BT /F1 12 Tf 20 150 Td (" + words + ") Tj ET"),
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+  };
+  TParvix parvix;
+  const std::u16string file = test::Wide(folder.File("changing.pdf"));
+  write("First words");
+  EXPECT_NE(parvix.GetFilePageText(file, u"", 1, 0).find(u"First words"), std::u16string::npos);
+  write("Second text, longer");
+  EXPECT_NE(parvix.GetFilePageText(file, u"", 1, 0).find(u"Second text, longer"), std::u16string::npos);
+  // Gone: the kept file does not answer for it.
+  std::remove(folder.File("changing.pdf").c_str());
+  EXPECT_EQ(parvix.GetFilePageText(file, u"", 1, 0), u"");
+  EXPECT_EQ(parvix.LastError(), kParvixInputUnreadable);
+}
+
 }  // namespace
 }  // namespace pvx

@@ -89,6 +89,23 @@ TEST(FlateCompression, RoundTripsAndWritesZlibStreams) {
   EXPECT_LT(FlateCompressText(std::string(1 << 20, '\0')).size(), 2000u);
 }
 
+// Pictures are compressed a row at a time: the stream must be the one the whole input gives at once, byte
+// for byte, however the input is cut (rows of one byte, odd sizes, slices larger than the output room).
+TEST(FlateCompression, SlicesGiveTheStreamOfTheWholeInput) {
+  const std::vector<std::string> inputs = {"x", LongText(300000), RandomBytes(70000, 1), std::string(1 << 20, '\0'),
+                                           RandomBytes(200000, 2) + std::string(100000, 'a')};
+  for (const std::string& input : inputs) {
+    for (const std::size_t slice : {std::size_t{1}, std::size_t{3826}, std::size_t{65536}, input.size()}) {
+      SCOPED_TRACE(std::to_string(input.size()) + " in slices of " + std::to_string(slice));
+      if (slice == 1 && input.size() > 100000) continue;
+      TFlateCompressor compressor;
+      for (std::size_t at = 0; at < input.size(); at += slice) compressor.Add(std::string_view(input).substr(at, slice));
+      EXPECT_EQ(compressor.Finish(), FlateCompressText(input));
+    }
+  }
+  EXPECT_EQ(TFlateCompressor().Finish(), "");
+}
+
 TEST(FlateCompression, EmptyInputGivesEmptyBytesBothWays) {
   EXPECT_EQ(FlateCompressText(""), "");
   EXPECT_EQ(FlateDecompressText(""), "");

@@ -2,9 +2,11 @@
 // formats, checked against pdftoppm where placement matters and against the formats' own signatures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
 #include "engine/core/wide_file_stream.h"
 #include "engine/render/page_render.h"
@@ -170,6 +172,30 @@ TEST(PageRender, PngPageMatchesThePage) {
   RenderPagesToFiles(document.PageTree(), 3, 2, 72, kFormatPNG, 0, UTF8ToWide(folder.File("none.png")),
                      DefaultGDIPlusSettings(), errorText, {});
   EXPECT_FALSE(WideFileExists(UTF8ToWide(folder.File("none3.png"))));
+}
+
+// Pages of a range are written on another thread while the next renders, from bitmaps that go round: every
+// file must be the bytes of that page rendered alone.
+TEST(PageRender, RangeFilesAreThePagesRenderedOneByOne) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf")), u""),
+            TPDFDocument::kLoaded);
+  test::TTempDir folder;
+  for (const auto& [format, extension] : {std::pair{kFormatPNG, ".png"}, std::pair{kFormatBMP, ".bmp"},
+                                          std::pair{kFormatJPEG, ".jpg"}}) {
+    std::string errorText;
+    RenderPagesToFiles(document.PageTree(), 1, 6, 30, format, 75, UTF8ToWide(folder.File(std::string("p") + extension)),
+                       DefaultGDIPlusSettings(), errorText, {});
+    for (std::int32_t page = 1; page <= 6; ++page) {
+      TMemoryStream alone;
+      RenderPageToStream(document.PageTree(), page, format, 30, 75, DefaultGDIPlusSettings(), alone, errorText, 2, {});
+      std::string expected = alone.Data();
+      // Only the stream form patches the resolution into a bitmap's header.
+      if (format == kFormatBMP) std::fill(expected.begin() + 38, expected.begin() + 46, '\0');
+      EXPECT_EQ(test::ReadFileBytes(folder.File("p" + std::to_string(page) + extension)), expected)
+          << extension << " page " << page;
+    }
+  }
 }
 
 TEST(PageRender, BitmapToStreamCarriesItsResolution) {

@@ -74,5 +74,69 @@ TEST(BitmapTest, ChangingTheDepthConvertsPixels) {
   EXPECT_EQ(color.PixelColor(0, 0), 0xFFFFFFu);
 }
 
+// Rows converted in bulk must give every pixel the colour PixelColor gives it, whatever the depths, padding
+// and palette (indexes beyond a short palette read as gray levels).
+TEST(BitmapTest, RowConversionsKeepEveryPixel) {
+  const TPixelFormat formats[] = {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                                  TPixelFormat::pf24bit, TPixelFormat::pf32bit};
+  for (const TPixelFormat from : formats) {
+    for (const TPixelFormat to : {TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+      TBitmap bitmap(13, 5, from);
+      for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t i = 0; i < bitmap.BytesPerLine(); ++i)
+          bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 53 + i * 29 + 7);
+      if (bitmap.BitsPerPixel() <= 8) bitmap.SetPalette({{255, 0, 0, 0}, {0, 128, 255, 0}, {9, 8, 7, 0}});
+      std::vector<std::uint32_t> row(13);
+      for (std::int32_t y = 0; y < 5; ++y) {
+        bitmap.ReadRowColors(y, row.data());
+        for (std::int32_t x = 0; x < 13; ++x) ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.PixelColor(x, y));
+      }
+      if (from == to) continue;  // nothing to convert
+      TBitmap converted = bitmap;
+      converted.SetPixelFormat(to);
+      ASSERT_EQ(converted.PixelFormat(), to);
+      for (std::int32_t y = 0; y < 5; ++y) {
+        for (std::int32_t x = 0; x < 13; ++x) ASSERT_EQ(converted.PixelColor(x, y), bitmap.PixelColor(x, y));
+        // Padding and a 24-bit source's fourth byte are zero.
+        const std::uint8_t* line = converted.ScanLine(y);
+        for (std::int32_t i = 13 * converted.BitsPerPixel() / 8; i < converted.BytesPerLine(); ++i) EXPECT_EQ(line[i], 0);
+        if (to == TPixelFormat::pf32bit && from != TPixelFormat::pf32bit)
+          for (std::int32_t x = 0; x < 13; ++x) EXPECT_EQ(line[x * 4 + 3], 0);
+      }
+      // The file written from the converted bitmap is the one written from a bitmap filled pixel by pixel.
+      TBitmap expected(13, 5, to);
+      for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t x = 0; x < 13; ++x) expected.SetPixelColor(x, y, bitmap.PixelColor(x, y));
+      if (to == TPixelFormat::pf24bit) EXPECT_EQ(converted.SaveToBytes(), expected.SaveToBytes());
+    }
+  }
+}
+
+TEST(BitmapTest, AMovedFromBitmapIsEmptyAndCanBeDrawnOnAgain) {
+  TBitmap source(40, 30, TPixelFormat::pf32bit);
+  TBitmap taken(std::move(source));
+  EXPECT_TRUE(source.Empty());
+  EXPECT_EQ(source.Width(), 0);
+  TBitmap assigned;
+  assigned = std::move(taken);
+  EXPECT_TRUE(taken.Empty());
+  EXPECT_EQ(assigned.Width(), 40);
+  // Back to the size it had: new pixels to draw on, not a size without them.
+  taken.SetSize(40, 30);
+  taken.Fill(0x00FF00);
+  EXPECT_EQ(taken.PixelColor(39, 29), 0x00FF00u);
+}
+
+TEST(BitmapTest, SavingToAStreamWritesTheBytesOfSaveToBytes) {
+  // Rows go out in blocks: a bitmap of several blocks must come out whole and in order.
+  TBitmap bitmap(700, 1200, TPixelFormat::pf24bit);
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) bitmap.ScanLine(y)[y % 2100] = static_cast<std::uint8_t>(y);
+  TMemoryStream stream;
+  bitmap.SaveToStream(stream);
+  EXPECT_EQ(stream.Data(), bitmap.SaveToBytes());
+  bitmap.Fill(0x123456);
+  EXPECT_EQ(bitmap.PixelColor(699, 1199), 0x123456u);
+}
+
 }  // namespace
 }  // namespace pvx
