@@ -226,26 +226,6 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
          static_cast<std::int64_t>(TrailerText.size()) == length3;
 }
 
-std::string TPDFType1Decoder::Decrypt(std::string_view data, std::uint16_t key, std::uint16_t skip) {
-  std::size_t start = 0;
-  if (const std::size_t keyword = data.find("eexec"); keyword != std::string_view::npos) start = keyword + 6;
-  std::string plain;
-  if (start >= data.size()) return plain;
-  plain.reserve(data.size() - start);
-  std::uint16_t r = key;
-  std::size_t dropped = 0;
-  for (std::size_t i = start; i < data.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(data[i]);
-    const auto p = static_cast<char>(c ^ (r >> 8));
-    r = static_cast<std::uint16_t>((c + r) * 52845u + 22719u);
-    if (dropped < skip)
-      ++dropped;
-    else
-      plain += p;
-  }
-  return plain;
-}
-
 void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>& tokens) {
   tokens.clear();
   std::string rd = "RD", nd = "ND", np = "NP";
