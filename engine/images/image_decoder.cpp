@@ -489,6 +489,7 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
   fReady = false;
   const std::string globalData = globals ? StreamData(globals) : std::string();
   TPVXJBIG2Decoder decoder;
+  decoder.SetPageLimit(fWidth, fHeight);
   try {
     const bool decoded = globals ? decoder.Decode(fData, globalData) : decoder.DecodeWithoutGlobals(fData);
     if (!decoded) return;
@@ -516,6 +517,7 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
 void TPDFImageDecoder::DecodeJPX() {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
+  picture.SetSizeLimit(fWidth, fHeight);
   try {
     TByteViewStream input(fData);
     picture.LoadFromStream(input);
