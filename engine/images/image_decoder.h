@@ -143,7 +143,7 @@ private:
 
   // Drawing (image_drawing.cpp).
   void PrimeDrawing();
-  void PrepareMaskedPNG();
+  void PrepareMaskedPNG(double drawnWidth, double drawnHeight);
   void BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height);
 
   TPDFStream* fImageStream = nullptr;
