@@ -175,7 +175,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
   fPainter.OnChange = nullptr;
   fPainter.Reset();
   fPainter.OnChange = [this](TPDFPainter&) { PainterChanged(); };
-  if (!fContentStreams.empty()) fPainter.SetContent(fContentStreams.back()->GetDecodedData());
+  if (!fContentStreams.empty()) fPainter.SetContent(fContentStreams.back()->GetDecodedData(kMaxContentSize));
   fCurrentStream = ContentStreamCount();
 }
 
@@ -325,7 +325,7 @@ std::int32_t TPDFPageTree::PageNumberOf(TPDFIndRef* ref) {
 
 std::string TPDFPageTree::GetContentText() {
   if (fCurrentStream < 1 || fCurrentStream > ContentStreamCount()) return {};
-  return fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->GetDecodedData();
+  return fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->GetDecodedData(kMaxContentSize);
 }
 
 bool TPDFPageTree::JoinContentStreams() {

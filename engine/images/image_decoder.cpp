@@ -1,6 +1,7 @@
 // Reading an image's dictionary, colour space and masks, the filter chain, and the four image codecs.
 #include "engine/images/image_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -53,10 +54,10 @@ TPDFFlateParms PredictorParameters(TPDFDictionary* parms, std::int32_t defaultPr
 
 // A length byte n below 128 copies the next n + 1 bytes, above 128 repeats the next byte 257 - n times,
 // 128 ends the data.
-std::string RunLengthDecode(std::string_view data) {
+std::string RunLengthDecode(std::string_view data, std::int64_t outputLimit) {
   std::string out;
   std::size_t at = 0;
-  while (at < data.size() && out.size() < static_cast<std::size_t>(kMaxDecodedSize)) {
+  while (at < data.size() && std::ssize(out) < outputLimit) {
     const auto length = static_cast<std::uint8_t>(data[at++]);
     if (length == 128) break;
     if (length < 128) {
@@ -257,6 +258,22 @@ void TPDFImageDecoder::DecodeFilters() {
   const TPDFArray* parmsList =
       fDecodeParmsText.empty() ? nullptr : pdf_cast<TPDFArray>(parser.ParseObject(fDecodeParmsText));
 
+  // No stage decodes more than the image can use: its samples (with a predictor's byte per row, and some
+  // room for an earlier stage's compressed data that came out a little larger), or for data a codec decodes
+  // further, a few times what its samples would take uncompressed.
+  const auto isCodec = [](const std::string& name) {
+    return name == "DCTDecode" || name == "DCT" || name == "JPEGDecode" || name == "CCITTFaxDecode" ||
+           name == "CCF" || name == "JBIG2Decode" || name == "JPXDecode";
+  };
+  const bool codec = std::any_of(filters.begin(), filters.end(), isCodec);
+  const std::int64_t bits = codec || fBitsPerComponent <= 0 ? 8 : std::min(fBitsPerComponent, 16);
+  const std::int64_t components = codec ? 4 : (fMaskKind == kImageMaskStencil ? 1 : ComponentCount());
+  const std::int64_t samples = ((std::int64_t{fWidth} * components * bits + 7) / 8 + 1) * fHeight;
+  constexpr std::int64_t kCodecSlack = std::int64_t{1} << 20;
+  constexpr std::int64_t kStageSlack = 4096;
+  const std::int64_t limit =
+      std::min(kMaxDecodedSize, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
+
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
   TPDFObject* globals = nullptr;
@@ -268,18 +285,20 @@ void TPDFImageDecoder::DecodeFilters() {
       TPDFLZWDecompressor lzw;
       lzw.SetEarlyChange(IntegerParameter(parms, "EarlyChange", 1, OnLookup) == 1);
       std::string decoded;
-      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded);
-      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded);
+      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded, limit);
+      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded, limit);
       fData = std::move(decoded);
     } else if (name == "RunLengthDecode" || name == "RL") {
-      fData = RunLengthDecode(fData);
+      fData = RunLengthDecode(fData, limit);
     } else if (name == "FlateDecode" || name == "Fl") {
-      fData = parms && parms->Count() > 0 ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup))
-                                          : FlateDecompressText(fData);
+      fData = parms && parms->Count() > 0
+                  ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup), limit)
+                  : FlateDecompressText(fData, limit);
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
       fData = ASCIIHexDecodeText("<" + fData + ">");
     } else if (name == "ASCII85Decode" || name == "A85") {
       fData = ASCII85DecodeText(fData);
+      if (std::ssize(fData) > limit) fData.resize(static_cast<std::size_t>(limit));
     } else if (name == "DCTDecode" || name == "DCT" || name == "JPEGDecode") {
       imageFilter = "DCTDecode";
       imageParms = parms;

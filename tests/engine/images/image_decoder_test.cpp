@@ -285,6 +285,23 @@ TEST(ImageDecoderTest, MasksAndTheirSizes) {
             (std::vector<std::uint32_t>{0, 0, 0, 0, kWhite, kWhite, kWhite, kWhite}));
 }
 
+TEST(ImageDecoderTest, AFlateBombIsDecodedOnlyAsFarAsTheSamplesGo) {
+  TPDFStructure structure;
+  const std::string bomb = FlateCompressText(std::string(8 << 20, '\x40'));
+  for (const char* filter : {"/FlateDecode", "[ /FlateDecode /FlateDecode ]"}) {
+    SCOPED_TRACE(filter);
+    const bool twice = std::string_view(filter).starts_with("[");
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 10 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                                "/Filter ") +
+                                        filter + " >>",
+                                    twice ? FlateCompressText(bomb) : bomb));
+    ASSERT_TRUE(decoder->Ready());
+    EXPECT_EQ(decoder->WorkBitmap()->PixelColor(9, 9), 0x404040u);
+    EXPECT_LE(decoder->GetDataSize(), 8192);
+  }
+}
+
 TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
   TPDFStructure structure;
   structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
