@@ -18,6 +18,7 @@
 #include "engine/images/lab_color_space.h"
 #include "engine/images/object_reading.h"
 #include "engine/images/picasso.h"
+#include "engine/images/sample_decimation.h"
 #include "engine/images/tiff_writer.h"
 #include "engine/images/tint_color_spaces.h"
 #include "platform/gdi/canvas.h"
@@ -164,6 +165,9 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (!stream) return;
   TPDFImageDecoder mask;
   mask.fIsMask = true;
+  // A mask is never shown larger than a few thousand pixels a side unless its image is as large.
+  constexpr std::int32_t kMaskSide = 4096;
+  mask.fMaxSide = std::max({kMaskSide, fWidth, fHeight});
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -315,11 +319,23 @@ void TPDFImageDecoder::DecodeFilters() {
     }
   }
 
-  if (imageFilter.empty()) ConvertSamples();
-  else if (imageFilter == "DCTDecode") DecodeDCT();
+  if (imageFilter.empty()) {
+    ShrinkToMaxSide();
+    ConvertSamples();
+  } else if (imageFilter == "DCTDecode") DecodeDCT();
   else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
   else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals);
   else DecodeJPX();
+}
+
+void TPDFImageDecoder::ShrinkToMaxSide() {
+  if (fMaxSide <= 0 || (fWidth <= fMaxSide && fHeight <= fMaxSide)) return;
+  const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
+  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return;
+  const std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
+  fData = DecimateSamples(fData, fWidth, fHeight, components * fBitsPerComponent, width, height);
+  fWidth = width;
+  fHeight = height;
 }
 
 // A filter given as a single name reads as a one-item array.

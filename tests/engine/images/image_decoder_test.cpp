@@ -325,6 +325,18 @@ TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
   };
   EXPECT_EQ(big(16), 20u);
   EXPECT_EQ(big(20), 10u);
+
+  // A mask far larger than any side of its image is thinned when it is read, before it becomes a bitmap.
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure, "<< /Width 40000 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                   std::string(40000 * 3, '\xFF'))
+                       : nullptr;
+  };
+  decoder = Decode(MakeImage(structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>",
+                             std::string(12, '\x80')));
+  ASSERT_NE(decoder->MaskBitmap(), nullptr);
+  EXPECT_EQ(decoder->MaskBitmap()->Width(), 4096);
+  EXPECT_EQ(decoder->MaskBitmap()->Height(), 3);
 }
 
 // A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.
