@@ -276,7 +276,7 @@ void TPDFImageDecoder::DecodeFilters() {
   constexpr std::int64_t kCodecSlack = std::int64_t{1} << 20;
   constexpr std::int64_t kStageSlack = 4096;
   const std::int64_t limit =
-      std::min(kMaxDecodedSize, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
+      std::min(kMaxImageSampleBytes, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
 
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
