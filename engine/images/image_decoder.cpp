@@ -167,7 +167,7 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   mask.fIsMask = true;
   // A mask is never shown larger than a few thousand pixels a side unless its image is as large.
   constexpr std::int32_t kMaskSide = 4096;
-  mask.fMaxSide = std::max({kMaskSide, fWidth, fHeight});
+  mask.fMaxSide = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -329,7 +329,7 @@ void TPDFImageDecoder::DecodeFilters() {
 }
 
 void TPDFImageDecoder::ShrinkToMaxSide() {
-  if (fMaxSide <= 0 || (fWidth <= fMaxSide && fHeight <= fMaxSide)) return;
+  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return;
   const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
   if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return;
   const std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);

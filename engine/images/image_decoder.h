@@ -170,8 +170,9 @@ private:
   TPDFColorManager* fColorManager = nullptr;
   std::uint8_t fMaskKind = kImageMaskNone;
   bool fIsMask = false;
-  // A mask's samples are thinned to at most this many pixels a side before conversion (0: as they are).
-  std::int32_t fMaxSide = 0;
+  // Raw samples are thinned to at most this many pixels a side before conversion: no page shows more, and a
+  // few bytes of data must not make a bitmap of a hundred million zero pixels. A mask's limit is lower.
+  std::int32_t fMaxSide = 16384;
   std::uint8_t fPreparedKind = kPreparedNone;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;

@@ -302,6 +302,20 @@ TEST(ImageDecoderTest, AFlateBombIsDecodedOnlyAsFarAsTheSamplesGo) {
   }
 }
 
+TEST(ImageDecoderTest, AnImageTallerThanAnyPageShowsIsThinned) {
+  // 16 x 11,111,111 pixels from four bytes of data (a fuzzer's finding): no bitmap of 178 million pixels.
+  TPDFStructure structure;
+  for (const char* dictionary : {"<< /Width 16 /Height 11111111 /ImageMask true /Decode [ 1 0 ] >>",
+                                 "<< /Width 16 /Height 11111111 /ColorSpace /DeviceGray /BitsPerComponent 8 >>"}) {
+    SCOPED_TRACE(dictionary);
+    auto decoder = Decode(MakeImage(structure, dictionary, "\xAA\x55\xAA\xEC"));
+    ASSERT_TRUE(decoder->Ready());
+    ASSERT_NE(decoder->WorkBitmap(), nullptr);
+    EXPECT_EQ(decoder->WorkBitmap()->Width(), 16);
+    EXPECT_EQ(decoder->WorkBitmap()->Height(), 16384);
+  }
+}
+
 TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
   TPDFStructure structure;
   structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
