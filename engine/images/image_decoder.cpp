@@ -509,12 +509,23 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   }
   if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * fHeight) return;
 
-  fWorkBitmap = std::make_unique<TBitmap>(columns, fHeight, TPixelFormat::pf1bit);
+  // A fax wider or taller than any page shows is thinned as raw samples are.
+  std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
+  std::string thinned;
+  std::int32_t width = columns, height = fHeight, shownWidth = fWidth;
+  if (width > fMaxSide || height > fMaxSide) {
+    width = std::min(columns, fMaxSide);
+    height = std::min(fHeight, fMaxSide);
+    shownWidth = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1));
+    thinned = DecimateSamples(bits, columns, fHeight, 1, width, height);
+    bits = thinned;
+  }
+  fWorkBitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf1bit);
   MakeTwoColorPalette(*fWorkBitmap, invert);
-  const auto stride = static_cast<std::size_t>(decoder.Stride());
-  for (std::int32_t y = 0; y < fHeight; ++y)
-    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride, fWorkBitmap->ScanLine(y));
-  fWorkBitmap->SetSize(fWidth, fHeight);
+  const auto stride = static_cast<std::size_t>((width + 7) / 8);
+  for (std::int32_t y = 0; y < height; ++y)
+    std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(y * stride), stride, fWorkBitmap->ScanLine(y));
+  fWorkBitmap->SetSize(shownWidth, height);
   fDecodeText = "[ 0 1 ]";
   fReady = true;
   if (fMaskKind == kImageMaskStencil && !fIsMask && !ImageListMode) PrepareStencilPNG(*fWorkBitmap);

@@ -314,6 +314,14 @@ TEST(ImageDecoderTest, AnImageTallerThanAnyPageShowsIsThinned) {
     EXPECT_EQ(decoder->WorkBitmap()->Width(), 16);
     EXPECT_EQ(decoder->WorkBitmap()->Height(), 16384);
   }
+  // A fax 150,000 rows tall whose data ends at once (another finding) is thinned the same way.
+  auto fax = Decode(MakeImage(structure,
+                              "<< /Width 1728 /Height 150000 /ImageMask true /Filter /CCITTFaxDecode "
+                              "/DecodeParms << /K 0 /Columns 1728 >> >>",
+                              std::string(4, '\0')));
+  ASSERT_NE(fax->WorkBitmap(), nullptr);
+  EXPECT_EQ(fax->WorkBitmap()->Width(), 1728);
+  EXPECT_EQ(fax->WorkBitmap()->Height(), 16384);
 }
 
 TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
