@@ -116,6 +116,7 @@ private:
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
   void DecodeJPX();
   bool WithinBudget() const;
+  void ShrinkToMaxSide();
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
@@ -150,7 +151,7 @@ private:
 
   // Drawing (image_drawing.cpp).
   void PrimeDrawing();
-  void PrepareMaskedPNG();
+  void PrepareMaskedPNG(double drawnWidth, double drawnHeight);
   void BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height);
 
   TPDFStream* fImageStream = nullptr;
@@ -176,6 +177,9 @@ private:
   TPDFColorManager* fColorManager = nullptr;
   std::uint8_t fMaskKind = kImageMaskNone;
   bool fIsMask = false;
+  // Raw samples are thinned to at most this many pixels a side before conversion: no page shows more, and a
+  // few bytes of data must not make a bitmap of a hundred million zero pixels. A mask's limit is lower.
+  std::int32_t fMaxSide = 16384;
   std::uint8_t fPreparedKind = kPreparedNone;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;

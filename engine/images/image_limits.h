@@ -7,5 +7,7 @@
 namespace pvx {
 
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
+// The most raw sample bytes an image's filter chain may produce: the pixel budget at four bytes a pixel.
+inline constexpr std::int64_t kMaxImageSampleBytes = 4 * kMaxImagePixels;
 
 }  // namespace pvx

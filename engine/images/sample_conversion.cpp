@@ -5,8 +5,8 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/core/flate.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/image_limits.h"
 #include "engine/images/lab_color_space.h"
 #include "engine/images/picasso.h"
 #include "engine/images/png_writer.h"
@@ -175,7 +175,7 @@ void TPDFImageDecoder::ConvertSamples() {
   const std::int32_t components = stencil ? 1 : ComponentCount();
   const std::int64_t rowBytes = (std::int64_t{fWidth} * components * bits + 7) / 8;
   // Depths PDF does not have, and rows that no decoded data could fill, are failures.
-  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || rowBytes * fHeight > kMaxDecodedSize) {
+  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || rowBytes * fHeight > kMaxImageSampleBytes) {
     fReady = false;
     return;
   }

@@ -2,6 +2,7 @@
 // file and by direct access, with the page count pdfinfo reports.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "engine/core/direct_access_document.h"
@@ -36,9 +37,18 @@ std::vector<TAcceptedFile> AcceptedFiles(const std::string& folder) {
   return files;
 }
 
+// Where our count differs from the outside tools' on purpose. The page count is the number of pages the
+// tree reaches, never what a /Count claims.
+const std::map<std::string, int> kOwnCounts = {
+    // The root says /Count 0 over one reachable page; pdfinfo, qpdf and mutool believe the 0.
+    {"many-nulls.pdf", 1},
+};
+
 TEST(QpdfSuiteLoadingTest, EveryFileQpdfAcceptsLoadsWithItsPageCount) {
   const std::string folder = test::TestDataPath("qpdf-suite");
-  const std::vector<TAcceptedFile> files = AcceptedFiles(folder);
+  std::vector<TAcceptedFile> files = AcceptedFiles(folder);
+  for (TAcceptedFile& file : files)
+    if (const auto own = kOwnCounts.find(file.Name); own != kOwnCounts.end()) file.Pages = own->second;
   // 537 of the 703 files pass qpdf's check.
   ASSERT_GT(files.size(), 500u);
   for (const TAcceptedFile& file : files) {
