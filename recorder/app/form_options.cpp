@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -103,6 +104,8 @@ TFormOptions::TFormOptions(QWidget* owner, TGlobalVars& vars, const TRecorderDia
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl);
   layout->addLayout(buttons);
+  // Wide enough for all five page tabs.
+  setMinimumWidth(PageControl->tabBar()->sizeHint().width() + 40);
 
   for (QAbstractButton* check : std::initializer_list<QAbstractButton*>{
            CheckBoxAGC, CheckBoxAccu, CheckBoxActiveHotKey, CheckBoxEnableSchedule, RadioButtonOnce, RadioButtonDaily,

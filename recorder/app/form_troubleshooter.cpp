@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include "platform/ui/link_label.h"
 
@@ -18,7 +19,6 @@ constexpr const char* kTopics[] = {"   Windows Vista/7", "   Sigmatel Audio", " 
 constexpr int kStreamingAudio = 2;
 constexpr int kItemHeight = 25;
 constexpr int kGroupWidth = 321;
-constexpr int kTextWidth = kGroupWidth - 24;
 
 constexpr const char* kVistaText =
     "By default, Microsoft has restricted some recording capabilities in Windows Vista/7. The ability to record "
@@ -40,28 +40,35 @@ constexpr const char* kQualityText =
     "In most cases recording quality depends from recording level and compression option. \r\n\r\n"
     "Before recording please adjust recording level to ~70% by VU-meters to avoid distortions.";
 
-// A page with its description group; labels are placed from the group's top left.
+// A page with its description group, whose labels stand one below the other from its top.
 QGroupBox* NewDescription(QStackedWidget* pages) {
   auto* page = new QWidget;
   pages->addWidget(page);
   auto* group = new QGroupBox("   Description   ", page);
   group->setGeometry(0, 22, kGroupWidth, 227);
+  auto* layout = new QVBoxLayout(group);
+  layout->setContentsMargins(10, 2, 10, 4);
+  layout->setSpacing(3);
+  layout->addStretch(1);
   return group;
 }
 
-QLabel* NewText(QGroupBox* group, const char* text, int top, int height) {
-  auto* label = new QLabel(QString(text).replace("\r\n", "\n"), group);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(12, top, kTextWidth, height);
+// Adds a label above the group's closing stretch.
+template <class TLabel>
+TLabel* Add(QGroupBox* group, TLabel* label) {
+  auto* layout = static_cast<QVBoxLayout*>(group->layout());
+  layout->insertWidget(layout->count() - 1, label);
   return label;
 }
 
-TLinkLabel* NewLink(QGroupBox* group, const QString& text, int top) {
-  auto* link = new TLinkLabel(text, group);
-  link->setGeometry(12, top, kTextWidth, 17);
-  return link;
+QLabel* NewText(QGroupBox* group, const char* text) {
+  auto* label = new QLabel(QString(text).replace("\r\n", "\n"), group);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return Add(group, label);
 }
+
+TLinkLabel* NewLink(QGroupBox* group, const QString& text) { return Add(group, new TLinkLabel(text, group)); }
 
 }  // namespace
 
@@ -88,19 +95,19 @@ TTroubleshooterForm::TTroubleshooterForm(QWidget* owner, TGlobalVars& vars, cons
   PageControlMain = new QStackedWidget(this);
   PageControlMain->setGeometry(144, 0, 329, 281);
   QGroupBox* vista = NewDescription(PageControlMain);
-  lab1 = NewText(vista, kVistaText, 24, 120);
-  lab2 = NewLink(vista, "See: How to change the audio source in Vista/Win7", 160);
+  lab1 = NewText(vista, kVistaText);
+  lab2 = NewLink(vista, "See: How to change the audio source in Vista/Win7");
   QGroupBox* sigmatel = NewDescription(PageControlMain);
-  lab3 = NewText(sigmatel, kSigmatelText, 24, 100);
-  lab4 = NewLink(sigmatel, "Read more...", 160);
+  lab3 = NewText(sigmatel, kSigmatelText);
+  lab4 = NewLink(sigmatel, "Read more...");
   lab4->hide();
   QGroupBox* streaming = NewDescription(PageControlMain);
-  lab5 = NewText(streaming, kStreamingText, 24, 150);
-  lab6 = NewText(streaming, "", 176, 30);
-  lab7 = NewLink(streaming, "See: Recording Tutorials", 206);
+  lab5 = NewText(streaming, kStreamingText);
+  lab6 = NewText(streaming, "");
+  lab7 = NewLink(streaming, "See: Recording Tutorials");
   QGroupBox* quality = NewDescription(PageControlMain);
-  lab8 = NewText(quality, kQualityText, 24, 100);
-  lab9 = NewLink(quality, "", 160);
+  lab8 = NewText(quality, kQualityText);
+  lab9 = NewLink(quality, "");
   lab2->OnClick = [this] { lab2Click(); };
   lab4->OnClick = [this] { lab4Click(); };
   lab7->OnClick = [this] { lab7Click(); };

@@ -73,7 +73,9 @@ TFormatSetupForm::TFormatSetupForm(QWidget* owner, TGlobalVars& vars, const TRec
   RadioButtonSpecify = new QRadioButton("&Specify Settings:", this);
   LabelSummary = new QLabel(this);
   LabelSummary->setWordWrap(true);
-  LabelSummary->setMinimumWidth(260);
+  LabelSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Room for the longest summary, a variable bit rate with all its flags, in three lines.
+  LabelSummary->setMinimumSize(300, LabelSummary->fontMetrics().lineSpacing() * 3 + 4);
   ButtonConfigure = new QPushButton("&Configure...", this);
   connect(RadioButtonPreset, &QRadioButton::clicked, this, [this] { UpdateEnabling(); });
   connect(RadioButtonSpecify, &QRadioButton::clicked, this, [this] { UpdateEnabling(); });
