@@ -1,4 +1,4 @@
-# The two user commands: `make run` and `make test`. Both first install any missing Debian package.
+# The user commands: `make run`, `make run-recorder` and `make test`. Both first install any missing Debian package.
 SHELL := /bin/sh
 JOBS ?= $(shell nproc)
 TEST_BUILD := build/test
@@ -6,7 +6,7 @@ RUN_BUILD := build/release
 BENCH_BUILD := build/bench
 FUZZ_BUILD := build/fuzz
 
-.PHONY: setup test run bench fuzz clean
+.PHONY: setup test run run-recorder bench fuzz clean
 
 setup:
 	@sh scripts/setup.sh
@@ -20,6 +20,11 @@ run: setup
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF
 	cmake --build $(RUN_BUILD) -j $(JOBS)
 	$(RUN_BUILD)/workbench/app/pdf
+
+run-recorder: setup
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target Corvanta
+	$(RUN_BUILD)/recorder/app/Corvanta
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_BENCH=ON

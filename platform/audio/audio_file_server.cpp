@@ -129,6 +129,12 @@ bool TAudioFile2::Close() {
   return FinishOutput();
 }
 
+void TAudioFile2::Discard() {
+  fReader.Close();
+  if (fOutput) fOutput->Failed = true;
+  FinishOutput();
+}
+
 bool TAudioFile2::SetWaveFormat(int sampleRate, int channels, int bitsPerSample) {
   const TWaveFormat format{sampleRate, channels, bitsPerSample};
   if (!format.IsValid()) return false;

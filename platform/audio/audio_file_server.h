@@ -45,6 +45,9 @@ public:
   // Completes the output under its name, or discards it when it failed; closes a file opened for reading.
   // False when an output had to be discarded.
   bool Close();
+  // Drops the output being written, leaving whatever had its name before untouched; closes a file opened
+  // for reading.
+  void Discard();
 
   // Settings of each output format; each call makes that format the current one. Values the format cannot
   // take are refused (false) and leave the settings as they were.

@@ -243,6 +243,16 @@ void TAudioRecord2::ProcessEvents() {
   DeliverBlocks();
 }
 
+TAudioBlock TAudioRecord2::TakeRemainder() {
+  if (fStream) {
+    fPulse->Iterate();
+    TakeCaptured();
+  }
+  TAudioBlock remainder = std::move(fProcessed);
+  fProcessed.clear();
+  return remainder;
+}
+
 // Moves what the server captured through the level logic, in whole windows.
 void TAudioRecord2::TakeCaptured() {
   for (int fragment = 0; fragment < kMaxFragmentsPerCall; ++fragment) {

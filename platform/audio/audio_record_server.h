@@ -73,6 +73,9 @@ public:
   void Stop();
   int LastError() const { return fLastError; }
   TAudioBlock GetBlock() const { return fBlock; }
+  // Takes out what was captured since the last block announced (through the level logic), so that a
+  // recording that stops or pauses keeps its last fraction of a block; raises no event.
+  TAudioBlock TakeRemainder();
 
   void SetAGCEnabled(int flag) { fGainControl.Enabled = flag != 0; }
   void SetAGCAttackTime(int ms) { fGainControl.AttackTimeMs = ms; }

@@ -66,7 +66,7 @@ void TFormName::ButtonOKClick() {
 
 void TFormName::labChangeClick() {
   std::string folder = fVars.OP_OutputFolder;
-  if (!fDialogs.PickFolder(this, folder)) return;
+  if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
   fVars.OP_OutputFolder = folder;
   labOutputPath->setText(QString::fromStdString(folder));
 }

@@ -339,7 +339,7 @@ void TFormOptions::UpdateEnabling() {
 
 void TFormOptions::ButtonChangeClick() {
   std::string folder = fVars.OP_OutputFolder;
-  if (!fDialogs.PickFolder(this, folder)) return;
+  if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
   fVars.OP_OutputFolder = folder;
   EditOutputDir->setText(QString::fromStdString(folder));
 }

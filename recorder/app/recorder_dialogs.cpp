@@ -1,6 +1,8 @@
 #include "recorder/app/recorder_dialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
 
 #include "platform/ui/window_placement.h"
 #include "recorder/app/global_vars.h"
@@ -15,11 +17,23 @@ TRecorderDialogs DesktopRecorderDialogs() {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.exec();
   };
-  dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
-  dialogs.PickFolder = [](QWidget* owner, std::string& folder) {
-    return BrowseForFolder(owner, folder, "Please select a folder", "");
+  dialogs.Ask = [](QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    owner);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
   };
-  dialogs.ShellOpen = [](const std::string& target) { ShellOpenBusy(target); };
+  dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
+  dialogs.OpenFiles = [](QWidget* owner, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileNames(owner, QString(), folder, filter, nullptr,
+                                         QFileDialog::ReadOnly | QFileDialog::DontResolveSymlinks);
+  };
+  dialogs.BrowseFolder = [](QWidget* owner, std::string& folder, const std::string& title) {
+    return pvx::BrowseForFolder(owner, folder, title, "");
+  };
+  dialogs.ShellOpen = [](const QString& target) { ShellOpenBusy(target.toStdString()); };
+  dialogs.StartProgram = [](const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+  };
   return dialogs;
 }
 

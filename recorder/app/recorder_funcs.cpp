@@ -12,16 +12,11 @@
 
 namespace pvx::recorder {
 
-namespace {
+TBusyScope::TBusyScope() { BeginBusy(); }
 
-// The busy cursor for the life of the object.
-class TBusyScope {
-public:
-  TBusyScope() { BeginBusy(); }
-  ~TBusyScope() { EndBusy(); }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-};
+TBusyScope::~TBusyScope() { EndBusy(); }
+
+namespace {
 
 void ReplaceFontBelow(TWindowHandle parent, const std::string& oldName, const std::string& newName) {
   for (TWindowHandle child : ChildControls(parent)) {

@@ -10,6 +10,15 @@
 
 namespace pvx::recorder {
 
+// The busy cursor for the life of the object.
+class TBusyScope {
+public:
+  TBusyScope();
+  ~TBusyScope();
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+};
+
 // Opens a file, folder or address with the desktop while the busy cursor shows.
 void ShellOpenBusy(const std::string& target);
 

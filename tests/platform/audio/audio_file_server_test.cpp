@@ -293,6 +293,20 @@ TEST(AudioFileServer, ReplacesAnExistingFileOnlyWhenComplete) {
   EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file is left";
 }
 
+// A discarded output leaves the earlier file of its name and no temporary file behind.
+TEST(AudioFileServer, DiscardKeepsThePreviousFile) {
+  TTempDir dir;
+  const std::string path = dir.File("take.mp3");
+  test::WriteFileBytes(path, "the previous take");
+  TAudioFile2 file;
+  ASSERT_TRUE(file.CreateOutput(Wide(path), TAudioFile2::kFormatMp3));
+  WriteInBlocks(file, test::SineSamples(44100, 2, 0.5, 440, 0.5));
+  file.Discard();
+  EXPECT_EQ(test::ReadFileBytes(path), "the previous take");
+  EXPECT_EQ(EntryCount(dir), 1u);
+  EXPECT_TRUE(file.Close()) << "nothing is left open";
+}
+
 // An empty recording is still a whole file with length 0.
 TEST(AudioFileServer, EmptyOutputReadsAsZeroLength) {
   TTempDir dir;

@@ -159,6 +159,30 @@ TEST_F(AudioRecordServerTest, CapturesWhatIsPlayed) {
   EXPECT_NEAR(PeakLevels(captured, 2).Left, 16384, 400);
 }
 
+// The fraction of a block captured before a stop can be taken out, with no event and less than a block.
+TEST_F(AudioRecordServerTest, TakesTheRemainderOfTheLastBlock) {
+  TAudioRecord2 record;
+  SelectMonitor(record);
+  ASSERT_TRUE(record.SetFormat(44100, 2));
+  record.SetBlockSize(record.BytesForMs(1000));
+  int events = 0;
+  record.OnEndArrayRecord = [&](int) { ++events; };
+  record.Start();
+  ASSERT_EQ(record.LastError(), 0);
+  TTonePlayer player(2.0);
+  std::size_t taken = 0;
+  Pump(10, {[&] { player.Pump(); }, [&] { record.ProcessEvents(); }}, [&] {
+    if (events == 0) return false;
+    taken = record.TakeRemainder().size();
+    return taken > 0;
+  });
+  record.Stop();
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, 176400u);
+  EXPECT_EQ(taken % 4, 0u) << "whole frames";
+  EXPECT_TRUE(record.TakeRemainder().empty()) << "taken once";
+}
+
 // With voice activation, silence yields no blocks; the tone does.
 TEST_F(AudioRecordServerTest, VoiceActivationWaitsForSound) {
   TAudioRecord2 record;

@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <chrono>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -196,6 +198,22 @@ TEST(OutputFormatFiles, DialogChoicesDecideTheWrittenFile) {
 
 class OutputFormatRecordingTest : public pvx::test::PulseTest {};
 
+// The strongest frequency of a mono signal between 300 and 600 Hz, to the hertz: a gap of silence in a
+// capture on a busy machine, or the noise of 8-bit samples, does not move it.
+double StrongestFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
+  double best = 0, bestPower = 0;
+  for (int frequency = 300; frequency <= 600; ++frequency) {
+    const double w = 2 * std::numbers::pi * frequency / sampleRate;
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      re += samples[i] * std::cos(w * double(i));
+      im += samples[i] * std::sin(w * double(i));
+    }
+    if (re * re + im * im > bestPower) bestPower = re * re + im * im, best = frequency;
+  }
+  return best;
+}
+
 // As the main window records: capture at the encoder's rate and channels, blocks of 200 ms into the file.
 TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
   const auto cases = FormatCases();
@@ -211,16 +229,21 @@ TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
     record.SelectDevice(record.CurrentDevice());
     record.SetFormat(file.SampleRate(), file.Channels());
     record.SetBlockSize(record.BytesForMs(200));
+    // Ten blocks of 200 ms make two seconds of file, from the first block that hears the tone: the player
+    // may take a while to start on a busy machine.
     int blocks = 0;
     record.OnEndArrayRecord = [&](int) {
-      file.WriteBlock(record.GetBlock());
+      const TAudioBlock block = record.GetBlock();
+      const auto samples = BlockSamples(block);
+      if (blocks == 0 && std::none_of(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 1000; }))
+        return;
+      file.WriteBlock(block);
       ++blocks;
     };
     record.Start();
     ASSERT_EQ(record.LastError(), 0);
-    const auto player = fDaemon->Play(pvx::test::SineSamples(44100, 2, 3.0, 440, 0.5));
-    // Ten blocks of 200 ms make two seconds of file.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto player = fDaemon->Play(pvx::test::SineSamples(44100, 2, 20.0, 440, 0.5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (blocks < 10 && std::chrono::steady_clock::now() < deadline) {
       record.ProcessEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -230,8 +253,7 @@ TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
     ASSERT_TRUE(file.Close());
     ExpectProbe(c, path, 2.0);
     // The tone came through.
-    const auto decoded = pvx::test::DecodeWithFfmpeg(path, 1);
-    EXPECT_NEAR(pvx::test::ToneFrequency(decoded, c.sampleRate, 1), 440, 10);
+    EXPECT_NEAR(StrongestFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 440, 2);
   }
 }
 

@@ -33,13 +33,13 @@ struct TScriptedDialogs {
       dialog.hide();
       return result;
     };
-    dialogs.PickFolder = [this](QWidget*, std::string& folder) {
+    dialogs.BrowseFolder = [this](QWidget*, std::string& folder, const std::string&) {
       PickerOpenedOn.push_back(folder);
       if (!PickedFolder) return false;
       folder = *PickedFolder;
       return true;
     };
-    dialogs.ShellOpen = [this](const std::string& target) { Opened.push_back(target); };
+    dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target.toStdString()); };
     return dialogs;
   }
 

@@ -1,0 +1,359 @@
+#include "recorder/app/form_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/audio/message_window.h"
+#include "platform/ui/window_placement.h"
+#include "recorder/app/global_vars.h"
+#include "recorder/app/recorder_funcs.h"
+#include "recorder/app/recording_hot_keys.h"
+#include "recorder/app/recording_writer.h"
+#include "recorder/app/settings_file.h"
+#include "recorder/audio/audio_control_source.h"
+#include "recorder/audio/audio_in.h"
+#include "recorder/hotkeys/hot_key_manager.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx::recorder {
+
+namespace {
+
+// How often the servers' events and the capture component's reports are delivered.
+constexpr int kServerPumpMs = 10;
+// The gauges' top: louder peaks mean the input is overdriven.
+constexpr int kGaugeTop = 32512;
+constexpr int kLevelDecay = 800;
+constexpr char kMixerProgram[] = "pavucontrol";
+
+}  // namespace
+
+double TimeOfDaySeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm fields{};
+  localtime_r(&now.tv_sec, &fields);
+  return fields.tm_hour * 3600.0 + fields.tm_min * 60.0 + fields.tm_sec + now.tv_nsec / 1e9;
+}
+
+TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
+    : fProgramFolder(std::move(programFolder)),
+      fDialogs(std::move(dialogs)),
+      AudioFile(std::make_unique<TAudioFile2>()) {
+  const std::string version = ReadVersion(fProgramFolder + "lame_KZV.dll");
+  setWindowTitle(QString::fromStdString(std::string(kApplicationTitle) + " " + version));
+  CreateActions();
+  CreateControls();
+  CreateScheduleAndHotKeys();
+  CreateTimers();
+
+  std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  localtime_r(&now, &fields);
+  GlobalVars = DefaultSettings(fields);
+
+  AudioRecord.SetFormat(44100, 2);
+  AudioFile->SetWaveFormat(44100, 2, 16);
+  LabelStaus->setText("Ready!");
+  UpdateActions();
+  ListDevices();
+
+  setFixedSize(560, GlobalVars.FullHeight);
+  if (!LoadSettings(GlobalVars)) {
+    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
+    move((screen.width() - width()) / 2, (screen.height() - GlobalVars.FullHeight) / 2);
+    RegWriteString("Path", GlobalVars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
+  }
+  LoadFormPosition("FormPos", this, "");
+  if (GlobalVars.OP_ShowBottomPanel) {
+    if (GlobalVars.OP_ShowMixerWindows)
+      ShowMixerPanel();
+    else
+      ShowFileListPanel();
+  } else {
+    setFixedHeight(GlobalVars.CompactHeight);
+    SelectBottomPage(GlobalVars.OP_ShowMixerWindows);
+  }
+
+  const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+  const std::string playExe = AddTrailingBackslash(QFileInfo(QString::fromStdString(executable)).path().toStdString()) +
+                              "Play.exe";
+  for (TRegistryRoot root : {TRegistryRoot::CurrentUser, TRegistryRoot::LocalMachine})
+    RegWriteString("AppPath", executable, root, kToolbarRecordKey) &&
+        RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
+
+  CreateCapture();
+  QTimer::singleShot(0, this, [this] { WMDeferredStart(); });
+}
+
+TFormMain::~TFormMain() {
+  fServerPump->stop();
+  fWriter.reset();
+  fClosingWriters.clear();
+  deAudioControlSource.reset();
+  deAudioIn.reset();
+}
+
+void TFormMain::CreateTimers() {
+  const auto makeTimer = [this](int interval, void (TFormMain::*tick)()) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, tick);
+    return timer;
+  };
+  FlashStausTimer = makeTimer(500, &TFormMain::FlashStausTimerTimer);
+  TimerTimeDisplay = makeTimer(100, &TFormMain::TimerTimeDisplayTimer);
+  TimerWaitForRecording = makeTimer(250, &TFormMain::TimerWaitForRecordingTimer);
+  TimerDeLevel = makeTimer(5, &TFormMain::TimerDeLevelTimer);
+  fServerPump = makeTimer(kServerPumpMs, &TFormMain::PumpServers);
+  TimerWaitForRecording->start();
+  TimerDeLevel->start();
+  fServerPump->start();
+
+  AudioRecord.OnEndArrayRecord = [this](int) { RecordBlock(); };
+  AudioPlayer.OnEndPlay = [this] { ActionPlayStopExecute(); };
+  AudioPlayer.OnEndArrayPlay = [this] { FeedPlayerBlock(); };
+  AudioPlayer.OnRequestOnLoadArray = [this] { FeedPlayerBlock(); };
+  AudioPlayer.OnTimer = [this](std::int64_t samples, int, int) { PlayerTimer(samples); };
+}
+
+// The capture component runs from the window's loading to its end, for the level gauges only.
+void TFormMain::CreateCapture() {
+  deAudioIn = std::make_unique<TdeAudioIn>(nullptr);
+  deAudioIn->SetBufferSize(22050);
+  TdeWaveFormat& format = deAudioIn->Format();
+  format.SetFormatTag(WAVE_FORMAT_PCM);
+  format.SetChannels(2);
+  format.SetSamplesPerSec(44100);
+  format.SetBitsPerSample(16);
+  format.SetBlockAlign(4);
+  format.SetAvgBytesPerSec(44100 * 4);
+  deAudioControlSource = std::make_unique<TdeAudioControlSource>(nullptr);
+  deAudioControlSource->SetAudioSource(deAudioIn.get());
+  deAudioControlSource->OnDataChanged = [this](TComponent*) { LevelDataChanged(); };
+  try {
+    deAudioIn->Loaded();
+  } catch (const std::exception& error) {
+    ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
+  }
+}
+
+void TFormMain::WMDeferredStart() {
+  LoadFileList();
+  ApplySettings();
+  FlashStausTimer->stop();
+  if (GlobalVars.ShowTroubleshooter) ActionTroubleshooterExecute();
+  show();
+}
+
+void TFormMain::ApplySettings() {
+  ApplyHotKeys();
+  ApplyEncoderSettings();
+  SetTopMost(this, GlobalVars.OP_SetTop);
+}
+
+void TFormMain::UpdateActions() {
+  const bool R = FRecording, RP = FRecordPaused, P = FPlaying, PP = FPlayPaused;
+  ActionRecord->setEnabled(!(P || PP || R));
+  ActionRecordPause->setEnabled(P || R);
+  ActionPlay->setEnabled(!(P || RP || R));
+  for (QAction* action : {ActionPlayPause, ActionPlayStop, ActionEditAudioFiles, ActionListAddFiles, ActionListDel,
+                          ActionListCopy, ActionOptions, ActionSchedule, ActionAbout, ActionTroubleshooter})
+    action->setEnabled(!(R || RP));
+}
+
+// The devices the capture server can record from; an unusable current device hands over to the next.
+void TFormMain::ListDevices() {
+  int current = AudioRecord.CurrentDevice();
+  const int count = AudioRecord.DeviceCount();
+  ComboBoxDevice->clear();
+  for (int device = 1; device <= count; ++device) {
+    AudioRecord.SelectDevice(device);
+    if (AudioRecord.DeviceUsable() != 0)
+      ComboBoxDevice->addItem(QString::fromStdString(AudioRecord.DeviceName()), device);
+    else if (device == current)
+      ++current;
+  }
+  if (count < current) current = 0;
+  AudioRecord.SelectDevice(current);
+  // The item that holds the device, so that the shown device is the one recorded even with gaps.
+  ComboBoxDevice->setCurrentIndex(ComboBoxDevice->findData(current));
+  FillMixerLines();
+  RefreshMixerControls();
+}
+
+void TFormMain::FillMixerLines() {
+  ComboBoxMixer->clear();
+  const int lines = AudioRecord.MixerLineCount();
+  if (lines <= 0) return;
+  int selected = 0;
+  for (int line = 1; line <= lines; ++line) {
+    AudioRecord.SelectMixerLine(line);
+    ComboBoxMixer->addItem(QString::fromStdString(AudioRecord.MixerLineName()));
+    if (AudioRecord.MixerLineSelected() != 0) selected = line - 1;
+  }
+  ComboBoxMixer->setCurrentIndex(selected);
+}
+
+void TFormMain::RefreshMixerControls() {
+  AudioRecord.SelectMixerLine(ComboBoxMixer->currentIndex() + 1);
+  AudioRecord.SetMixerLineSelected(-1);
+  const QSignalBlocker gainQuiet(tbGain), balanceQuiet(tbBalance);
+  tbGain->setEnabled(AudioRecord.HasVolume() != 0);
+  tbGain->setValue(AudioRecord.Volume());
+  tbBalance->setEnabled(AudioRecord.HasBalance() != 0);
+  tbBalance->setValue(AudioRecord.Balance());
+  LabelCurrent->setText(QString::number(tbGain->value() * 100 / 65535));
+  LabelCurrent2->setText(QString::number(tbBalance->value() - 50));
+}
+
+void TFormMain::ComboBoxDeviceChange() {
+  AudioRecord.SelectDevice(ComboBoxDevice->currentData().toInt());
+  FillMixerLines();
+  RefreshMixerControls();
+}
+
+void TFormMain::ComboBoxMixerChange() { RefreshMixerControls(); }
+
+void TFormMain::tbGainChange() {
+  AudioRecord.SelectMixerLine(ComboBoxMixer->currentIndex() + 1);
+  AudioRecord.SetVolume(tbGain->value());
+  LabelCurrent->setText(QString::number(tbGain->value() * 100 / 65535));
+}
+
+void TFormMain::tbBalanceChange() {
+  AudioRecord.SelectMixerLine(ComboBoxMixer->currentIndex() + 1);
+  AudioRecord.SetBalance(tbBalance->value());
+  LabelCurrent2->setText(QString::number(tbBalance->value() - 50));
+}
+
+void TFormMain::SelectBottomPage(bool mixer) {
+  const QString title = mixer ? "Mixer" : "Files List";
+  LabelPanel1->setText(title);
+  LabelPanel2->setText(title);
+  BottomArea->setCurrentWidget(mixer ? PanelMixer : PanelFileList);
+  ShowFileListbutton->setChecked(!mixer);
+  ShowMixerbutton->setChecked(mixer);
+}
+
+void TFormMain::ShowFileListPanel() {
+  setFixedHeight(GlobalVars.FullHeight);
+  SelectBottomPage(false);
+  GlobalVars.OP_ShowMixerWindows = false;
+  GlobalVars.OP_ShowBottomPanel = true;
+}
+
+void TFormMain::ShowMixerPanel() {
+  setFixedHeight(GlobalVars.FullHeight);
+  SelectBottomPage(true);
+  GlobalVars.OP_ShowMixerWindows = true;
+  GlobalVars.OP_ShowBottomPanel = true;
+}
+
+void TFormMain::ActionShowHideBottomExecute() {
+  const bool expand = height() == GlobalVars.CompactHeight;
+  setFixedHeight(expand ? GlobalVars.FullHeight : GlobalVars.CompactHeight);
+  GlobalVars.OP_ShowBottomPanel = expand;
+}
+
+void TFormMain::SkinButtonMouseUp(const QString& name, const QPoint& pos) {
+  const bool playing = FPlaying || FPlayPaused;
+  const bool recording = FRecording || FRecordPaused;
+  if (name == "devclosebutton" || name == "ShowHidebutton") {
+    ActionShowHideBottomExecute();
+  } else if (name == "EditAudiobutton") {
+    ActionEditAudioFilesExecute();
+  } else if (name == "Stopbutton") {
+    ActionRecordStopExecute();
+  } else if (name == "Pausebutton") {
+    ActionRecordPauseExecute();
+  } else if (name == "Recordbutton") {
+    if (playing)
+      ShowMessage("Please stop playing first.", QMessageBox::Warning);
+    else
+      ActionRecordExecute();
+  } else if (name == "ShowMixerbutton") {
+    ShowMixerPanel();
+  } else if (name == "ShowFileListbutton") {
+    ShowFileListPanel();
+  } else if (name == "Optionsbutton" || name == "Schedulebutton") {
+    if (recording)
+      ShowMessage("Please stop recording first.", QMessageBox::Warning);
+    else if (name == "Optionsbutton")
+      ActionOptionsExecute();
+    else
+      ActionScheduleExecute();
+  } else if (name == "Infobutton") {
+    PopupMenuHelp->popup(mapToGlobal(pos));
+  }
+}
+
+void TFormMain::ShowMessage(const QString& text, QMessageBox::Icon icon) {
+  fDialogs.MessageBox(this, text, kApplicationTitle, icon);
+}
+
+int TFormMain::ShowDialog(QDialog& dialog) { return RunDialog(fDialogs, dialog, this); }
+
+void TFormMain::LevelDataChanged() {
+  fLastLeftPeak = deAudioControlSource->LeftPeak();
+  fLastRightPeak = deAudioControlSource->RightPeak();
+  spSkinGaugeLeft->setValue(std::min(fLastLeftPeak, kGaugeTop));
+  spSkinGaugeRight->setValue(std::min(fLastRightPeak, kGaugeTop));
+}
+
+void TFormMain::TimerDeLevelTimer() {
+  LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
+  for (QProgressBar* gauge : {spSkinGaugeLeft, spSkinGaugeRight})
+    gauge->setValue(std::max(0, gauge->value() - kLevelDecay));
+}
+
+void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }
+
+// The servers and the capture component report on this thread, between the window's own events.
+void TFormMain::PumpServers() {
+  try {
+    ProcessMessages(std::chrono::milliseconds(0));
+  } catch (const std::exception& error) {
+    deAudioIn->SetActive(false);
+    ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
+  }
+  AudioRecord.ProcessEvents();
+  AudioPlayer.ProcessEvents();
+}
+
+// Linux has no mixer of its own; the desktop's volume control stands in when it is installed.
+void TFormMain::ActionWindowsMixerExecute() {
+  const TBusyScope busy;
+  const QString program = QStandardPaths::findExecutable(kMixerProgram);
+  if (program.isEmpty() || !fDialogs.StartProgram(program, {}))
+    ShowMessage(QString("The volume control \"%1\" is not installed.").arg(kMixerProgram), QMessageBox::Warning);
+}
+
+void TFormMain::ActionProductPageExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.HomePage)); }
+
+void TFormMain::ActionViewWelcomeExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.WelcomePage)); }
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  QCoreApplication::processEvents();
+  ActionRecordStopExecute();
+  FinishWriters(true);
+  SaveSettings(GlobalVars);
+  if (!SaveFormPosition("FormPos", this, ""))
+    ShowMessage("The window position could not be saved.", QMessageBox::Critical);
+  QWidget::closeEvent(event);
+}
+
+}  // namespace pvx::recorder

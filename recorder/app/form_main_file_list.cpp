@@ -1,0 +1,195 @@
+// The recordings list: its rows and list file, and the file commands on the selected rows.
+#include <QAction>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/file_names.h"
+#include "recorder/app/form_delete_confirm.h"
+#include "recorder/app/form_main.h"
+#include "recorder/app/global_vars.h"
+#include "recorder/app/recorder_funcs.h"
+#include "recorder/app/settings_file.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx::recorder {
+
+namespace {
+
+constexpr char kAudioFilter[] =
+    "All Supported Formats (*.wav *.mp3 *.wma *.ogg);;Wave Files (*.wav);;MPEG Layer 3 Files (*.mp3);;"
+    "Windows Media Audio Files (*.wma);;OGG Vorbis Audio Files (*.ogg)";
+
+// The row picture: a small sheet of music, 13 by 19.
+QIcon RowIcon() {
+  QPixmap sheet(13, 19);
+  sheet.fill(Qt::transparent);
+  QPainter painter(&sheet);
+  painter.setPen(QColor(60, 70, 90));
+  painter.setBrush(QColor(235, 240, 248));
+  painter.drawRect(0, 0, 12, 18);
+  painter.setBrush(QColor(40, 120, 200));
+  painter.drawEllipse(3, 11, 4, 4);
+  painter.drawLine(7, 13, 7, 4);
+  return QIcon(sheet);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void TFormMain::LoadFileList() {
+  ListViewFiles->setUpdatesEnabled(false);
+  std::ifstream list(GetListFileName(), std::ios::binary);
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    AddFileToList(line, false);
+  }
+  ListViewFiles->setUpdatesEnabled(true);
+}
+
+// Rewritten whole beside itself and renamed over the old list, so a failed write keeps the previous list.
+void TFormMain::SaveFileList() {
+  const std::string name = GetListFileName();
+  const std::string temp = name + ".new";
+  {
+    std::ofstream list(temp, std::ios::binary | std::ios::trunc);
+    for (const auto& item : fFileItems) list << item->FileName << "\r\n";
+    if (!list.flush()) return;
+  }
+  std::error_code error;
+  std::filesystem::rename(temp, name, error);
+}
+
+void TFormMain::AddFileToList(const std::string& fileName, bool save) {
+  std::error_code error;
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;
+  auto item = std::make_unique<TFileItem>();
+  item->FileName = fileName;
+  item->FileDate = FileDateOf(fileName);
+  item->Duration = GetFileDuration(fileName);
+  item->Size = FileSizeOf(fileName);
+  AppendFileRow(std::move(item));
+  if (save) SaveFileList();
+}
+
+void TFormMain::AppendFileRow(std::unique_ptr<TFileItem> item) {
+  static const QIcon icon = RowIcon();
+  auto* row = new QTreeWidgetItem(ListViewFiles, {QString::fromStdString(item->FileName),
+                                                  QString::fromStdString(FileDateText(item->FileDate)),
+                                                  QString::fromStdString(item->Duration),
+                                                  QString::fromStdString(FileSizeText(item->Size))});
+  row->setIcon(0, icon);
+  row->setTextAlignment(1, Qt::AlignCenter);
+  row->setTextAlignment(2, Qt::AlignCenter);
+  fFileItems.push_back(std::move(item));
+}
+
+const TFileItem& TFormMain::FileItemOf(int row) const { return *fFileItems.at(static_cast<std::size_t>(row)); }
+
+void TFormMain::AddFilesToList(const std::vector<std::string>& fileNames) {
+  for (const std::string& name : fileNames) AddFileToList(name, true);
+}
+
+std::string TFormMain::GetFileDuration(const std::string& fileName) {
+  AudioInformation.Analyse(PathToWide(fileName));
+  return MillisecondsToText(static_cast<std::int32_t>(AudioInformation.Duration()));
+}
+
+std::string TFormMain::GetSelectedFile() {
+  for (int row = 0; row < ListViewFiles->topLevelItemCount(); ++row)
+    if (ListViewFiles->topLevelItem(row)->isSelected()) return FileItemOf(row).FileName;
+  fDialogs.MessageBox(this, "You need to select a file first.", "No file selected", QMessageBox::Warning);
+  return {};
+}
+
+void TFormMain::SelectListItem(QTreeWidget& list, int index) {
+  const int count = list.topLevelItemCount();
+  if (count == 0) return;
+  QTreeWidgetItem* item = list.topLevelItem(std::min(index, count - 1));
+  list.scrollToItem(item);
+  list.setCurrentItem(item);
+  item->setSelected(true);
+}
+
+void TFormMain::ActionListAddFilesExecute() {
+  const QStringList chosen =
+      fDialogs.OpenFiles(this, QString::fromStdString(GlobalVars.LastOpenDir), QString(kAudioFilter));
+  if (chosen.isEmpty()) return;
+  const TBusyScope busy;
+  std::vector<std::string> names;
+  for (const QString& name : chosen) names.push_back(name.toStdString());
+  AddFilesToList(names);
+  GlobalVars.LastOpenDir = FolderOf(names.front());
+}
+
+void TFormMain::ActionListDelExecute() {
+  if (GetSelectedFile().empty()) return;
+  ActionPlayStopExecute();
+  TFormDeleteConfirmation confirmation(this, GlobalVars);
+  confirmation.LoadFromSettings();
+  if (ShowDialog(confirmation) != QDialog::Accepted) return;
+  confirmation.SaveToSettings();
+  int removed = -1;
+  for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
+    if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
+    if (GlobalVars.DeleteFromDisk) {
+      std::error_code error;
+      std::filesystem::remove(FileItemOf(row).FileName, error);
+    }
+    delete ListViewFiles->takeTopLevelItem(row);
+    fFileItems.erase(fFileItems.begin() + row);
+    removed = row;
+  }
+  if (removed >= 0) SelectListItem(*ListViewFiles, removed);
+  ListViewFiles->setFocus();
+  SaveFileList();
+}
+
+void TFormMain::ActionListCopyExecute() {
+  if (GetSelectedFile().empty()) return;
+  std::string folder = GlobalVars.OP_OutputFolder;
+  if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
+  for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
+    if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
+    const std::string& source = FileItemOf(row).FileName;
+    std::error_code error;
+    std::filesystem::copy_file(source, AddTrailingBackslash(folder) + QFileInfo(QString::fromStdString(source))
+                                                                          .fileName()
+                                                                          .toStdString(),
+                               std::filesystem::copy_options::none, error);
+  }
+}
+
+void TFormMain::ActionOpenFolderExecute() {
+  const std::string fileName = GetSelectedFile();
+  if (!fileName.empty()) fDialogs.ShellOpen(QString::fromStdString(FolderOf(fileName)));
+}
+
+// The audio editor is started by name, beside the recorder first, then wherever the system finds programs.
+void TFormMain::ActionEditAudioFilesExecute() {
+  const TBusyScope busy;
+  const QString name = QString::fromStdString(GlobalVars.EditorName);
+  QString editor = QStandardPaths::findExecutable(name, {QString::fromStdString(fProgramFolder)});
+  if (editor.isEmpty()) editor = QStandardPaths::findExecutable(name);
+  if (editor.isEmpty()) {
+    ShowMessage(QString("The audio editor %1 is not installed. You can get it from %2")
+                    .arg(name, QString::fromStdString(GlobalVars.EditorPage)),
+                QMessageBox::Information);
+    return;
+  }
+  const std::string fileName = GetSelectedFile();
+  if (!fileName.empty() && !fDialogs.StartProgram(editor, {QString::fromStdString(fileName)}))
+    ShowMessage(QString("The audio editor %1 could not be started.").arg(name), QMessageBox::Warning);
+}
+
+void TFormMain::ActionSelectAllFilesExecute() { ListViewFiles->selectAll(); }
+
+}  // namespace pvx::recorder

@@ -1,0 +1,265 @@
+// Recording: naming the file, starting, pausing and stopping the capture, handing its blocks to the writer,
+// the elapsed time, and the output settings of the four formats.
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/os/file_names.h"
+#include "recorder/app/form_file_name.h"
+#include "recorder/app/form_main.h"
+#include "recorder/app/global_vars.h"
+#include "recorder/app/output_format_setup.h"
+#include "recorder/app/recorder_funcs.h"
+#include "recorder/app/recording_writer.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx::recorder {
+
+namespace {
+
+constexpr int kBlockMs = 200;
+
+int OutputFormatCode(int format) {
+  switch (format) {
+    case 0: return TAudioFile2::kFormatMp3;
+    case 1: return TAudioFile2::kFormatOgg;
+    case 2: return TAudioFile2::kFormatWma;
+    case 3: return TAudioFile2::kFormatWav;
+    default: return 0;
+  }
+}
+
+std::string OutputFileExt(int format) {
+  switch (format) {
+    case 1: return ".ogg";
+    case 2: return ".wma";
+    case 3: return ".wav";
+    default: return ".mp3";
+  }
+}
+
+// "mmdd-hhnnss" of the present moment.
+std::string NameStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  localtime_r(&now, &fields);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d%02d-%02d%02d%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                fields.tm_min, fields.tm_sec);
+  return text;
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void TFormMain::ActionRecordExecute() {
+  if (FRecording)
+    StopRecording();
+  else if (FRecordPaused)
+    ContinueRecording();
+  else
+    NewRecording();
+  UpdateActions();
+}
+
+void TFormMain::ActionRecordPauseExecute() {
+  if (FRecording) {
+    PauseRecording();
+  } else if (FRecordPaused) {
+    ContinueRecording();
+  } else if (FPlaying || FPlayPaused) {
+    ActionPlayPauseExecute();
+    return;
+  }
+  UpdateActions();
+}
+
+void TFormMain::ActionRecordStopExecute() {
+  if (FRecording || FRecordPaused) {
+    StopRecording();
+    UpdateActions();
+  } else if (FPlaying || FPlayPaused) {
+    ActionPlayStopExecute();
+  }
+}
+
+void TFormMain::NewRecording() {
+  const std::string folder = AddTrailingBackslash(GlobalVars.OP_OutputFolder);
+  std::string name;
+  if (GlobalVars.OP_AutoMakeName) {
+    name = folder + "rec" + NameStamp() + OutputFileExt(GlobalVars.OP_OutputFormat);
+  } else {
+    TFormName prompt(this, GlobalVars, fDialogs);
+    prompt.LoadFromSettings();
+    ShowDialog(prompt);
+    if (!prompt.Accepted()) return;
+    prompt.SaveToSettings();
+    name = AddTrailingBackslash(GlobalVars.OP_OutputFolder) + prompt.FileNameText().toStdString() +
+           OutputFileExt(GlobalVars.OP_OutputFormat);
+  }
+  std::error_code error;
+  if (std::filesystem::exists(name, error) &&
+      fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
+          QMessageBox::Yes)
+    return;
+  StartRecording(name);
+}
+
+void TFormMain::StartRecording(const std::string& fileName) {
+  // An output that cannot be made (a missing or read-only folder, a bad name) is said at once, and no
+  // recording starts that would have nowhere to go.
+  if (!AudioFile->CreateOutput(PathToWide(fileName), OutputFormatCode(GlobalVars.OP_OutputFormat))) {
+    ShowMessage(QString("The file \"%1\" cannot be created. Please check that the output folder exists and "
+                        "that you may write to it.")
+                    .arg(QString::fromStdString(fileName)),
+                QMessageBox::Critical);
+    return;
+  }
+  AudioRecord.SetFormat(AudioFile->SampleRate(), AudioFile->Channels());
+  GlobalVars.RecordingFile = fileName;
+  // The server object that holds the output goes with it to the writer; a fresh one keeps the settings.
+  fWriter = std::make_unique<TRecordingWriter>(std::move(AudioFile), fileName, [this] {
+    QMetaObject::invokeMethod(this, [this] { FinishWriters(false); }, Qt::QueuedConnection);
+  });
+  fWriteFailureShown = false;
+  AudioFile = std::make_unique<TAudioFile2>();
+  SetupOutput(*AudioFile);
+  AudioRecord.SetBlockSize(AudioRecord.BytesForMs(kBlockMs));
+  AudioRecord.Start();
+  if (AudioRecord.LastError() != 0) {
+    ShowMessage("Error when start recording.", QMessageBox::Critical);
+    StopRecording();
+    return;
+  }
+  SetStatus("Recording", true);
+  FRecording = true;
+  FRecordPaused = false;
+  FRecordStart = TimeOfDaySeconds();
+  TimerTimeDisplay->start();
+}
+
+void TFormMain::PauseRecording() {
+  KeepCapturedRest();
+  AudioRecord.Stop();
+  SetStatus("Pause", true);
+  FRecording = false;
+  FRecordPaused = true;
+  FPauseStart = SteadySeconds();
+  TimerTimeDisplay->stop();
+}
+
+void TFormMain::ContinueRecording() {
+  SetStatus("Recording", true);
+  FRecording = true;
+  FRecordPaused = false;
+  AudioRecord.Start();
+  if (AudioRecord.LastError() != 0) {
+    ShowMessage("Error when continue recording.", QMessageBox::Critical);
+    StopRecording();
+    return;
+  }
+  FResumeTime = SteadySeconds();
+  FPausedTotal += FResumeTime - FPauseStart;
+  TimerTimeDisplay->start();
+}
+
+void TFormMain::StopRecording() {
+  if (FRecording) KeepCapturedRest();
+  AudioRecord.Stop();
+  if (fWriter) {
+    fWriter->Finish();
+    fClosingWriters.push_back(std::move(fWriter));
+  }
+  FRecording = false;
+  FRecordPaused = false;
+  FRecordStart = FPauseStart = FResumeTime = FPausedTotal = 0;
+  TimerTimeDisplay->stop();
+  LabelTime->setText("0:00:00");
+  GlobalVars.RecordingFile.clear();
+  SetStatus("Ready!", false);
+}
+
+void TFormMain::SetStatus(const QString& text, bool flashing) {
+  LabelStaus->setText(text);
+  if (flashing) {
+    FlashStausTimer->start();
+  } else {
+    FlashStausTimer->stop();
+    LabelStaus->show();
+  }
+}
+
+// The sound captured after the last whole block still belongs to the recording.
+void TFormMain::KeepCapturedRest() {
+  TAudioBlock rest = AudioRecord.TakeRemainder();
+  if (fWriter && !rest.empty()) fWriter->Write(std::move(rest));
+}
+
+void TFormMain::RecordBlock() {
+  if (!FRecording || !fWriter) return;
+  TAudioBlock block = AudioRecord.GetBlock();
+  if (!block.empty()) fWriter->Write(std::move(block));
+  if (fWriter->Failed() && !fWriteFailureShown) {
+    fWriteFailureShown = true;
+    const std::string name = fWriter->Path();
+    StopRecording();
+    UpdateActions();
+    ShowWriteFailure(name);
+  }
+}
+
+void TFormMain::ShowWriteFailure(const std::string& fileName) {
+  ShowMessage(QString("The recording could not be written to \"%1\" (is the disk full?). It was not kept.")
+                  .arg(QString::fromStdString(fileName)),
+              QMessageBox::Critical);
+}
+
+// Lists the recordings whose writers are done; a recording that could not be completed is said, once.
+void TFormMain::FinishWriters(bool wait) {
+  for (auto it = fClosingWriters.begin(); it != fClosingWriters.end();) {
+    TRecordingWriter& writer = **it;
+    if (wait) writer.Wait();
+    if (!writer.Done()) {
+      ++it;
+      continue;
+    }
+    const std::string path = writer.Path();
+    const bool kept = writer.Kept();
+    const bool failed = writer.Failed();
+    it = fClosingWriters.erase(it);
+    if (kept)
+      AddFileToList(path, true);
+    else if (failed && !fWriteFailureShown)
+      ShowWriteFailure(path);
+  }
+}
+
+void TFormMain::TimerTimeDisplayTimer() {
+  const double elapsed = TimeOfDaySeconds() - FRecordStart - FPausedTotal;
+  LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(elapsed * 1000))));
+}
+
+void TFormMain::ApplyEncoderSettings() {
+  SetupOutput(*AudioFile);
+  AudioRecord.SetAGCEnabled(GlobalVars.AGCEnabled ? -1 : 0);
+  AudioRecord.SetAGCAttackTime(GlobalVars.AGCAttackTime);
+  AudioRecord.SetAGCHighLevel(GlobalVars.AGCHightLevel);
+  AudioRecord.SetAGCLowLevel(GlobalVars.AGCLowLevel);
+  AudioRecord.SetVoiceActivated(GlobalVars.AccuEnabled ? -1 : 0);
+  AudioRecord.SetVoiceAttackTime(GlobalVars.AccuAttackTime);
+  AudioRecord.SetVoiceReleaseTime(GlobalVars.AccuReleaseTime);
+  AudioRecord.SetVoiceAttackLevel(GlobalVars.AccuAttackLevel);
+  AudioRecord.SetVoiceReleaseLevel(GlobalVars.AccuReleaseLevel);
+  LabelFormat->setText(QString::fromStdString(AudioFile->FormatDescription()));
+}
+
+void TFormMain::SetupOutput(TAudioFile2& file) { SetupOutputFormat(GlobalVars, file, LameEnc); }
+
+}  // namespace pvx::recorder

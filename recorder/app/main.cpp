@@ -1,0 +1,14 @@
+// The program entry of the recorder: the application titled "Corvanta" and its one window until it closes.
+// The window shows itself once its deferred start has run.
+#include <QApplication>
+
+#include "platform/os/user_folders.h"
+#include "recorder/app/form_main.h"
+#include "recorder/app/global_vars.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(pvx::recorder::kApplicationTitle);
+  pvx::recorder::TFormMain form(pvx::ExecutableFolder(), pvx::recorder::DesktopRecorderDialogs());
+  return application.exec();
+}

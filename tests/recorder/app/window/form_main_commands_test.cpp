@@ -1,0 +1,162 @@
+// The recorder window's naming of recordings, its panels and its file commands.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "recorder/app/form_file_name.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+using FormMainCommandsTest = test::RecorderWindowTest;
+
+// Records about a second under the name the window chooses; the listed file, or empty when none was made.
+std::string RecordASecond(const std::function<void(const char*)>& click, TFormMain& form) {
+  const int rows = form.findChild<QTreeWidget*>("ListViewFiles")->topLevelItemCount();
+  click("Recordbutton");
+  if (!form.Recording()) return {};
+  test::PumpFor(1.0);
+  click("Stopbutton");
+  EXPECT_TRUE(test::PumpUntil([&] { return form.RecordingsWritten(); }));
+  const int now = form.findChild<QTreeWidget*>("ListViewFiles")->topLevelItemCount();
+  return now > rows ? form.FileItemOf(now - 1).FileName : std::string();
+}
+
+// A typed name gets the format's extension even when it has one; an existing file is replaced only when
+// the user says yes.
+TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.OP_AutoMakeName = false;
+  Form->ApplySettings();
+  auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  const auto click = [this](const char* name) { Click(name); };
+  const std::string folder = GlobalVars.OP_OutputFolder;
+
+  QString typed;
+  QString prompt;
+  AnswerModal = [&](QDialog& dialog) {
+    auto* name = dynamic_cast<TFormName*>(&dialog);
+    EXPECT_NE(name, nullptr);
+    if (!name) return int(QDialog::Rejected);
+    prompt = name->labName->text();
+    if (typed.isEmpty()) return int(QDialog::Rejected);
+    name->EditFileName->setText(typed);
+    for (QPushButton* button : name->findChildren<QPushButton*>())
+      if (button->text() == "&OK") button->click();
+    return name->Accepted() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+
+  typed = "";  // cancelled: nothing starts
+  EXPECT_EQ(RecordASecond(click, *Form), "");
+  EXPECT_EQ(prompt, "Enter the name of the Wav file:");
+
+  typed = "song";
+  EXPECT_EQ(RecordASecond(click, *Form), folder + "song.wav");
+  typed = "song.wav";
+  EXPECT_EQ(RecordASecond(click, *Form), folder + "song.wav.wav");
+  EXPECT_TRUE(Questions.empty());
+
+  // The same name again: the question comes, and No keeps the file as it was.
+  const auto sizeBefore = std::filesystem::file_size(folder + "song.wav");
+  Dialogs.Ask = [this](QWidget*, const QString& text, const QString& caption) {
+    Questions.push_back(text + "|" + caption);
+    return QMessageBox::No;
+  };
+  Form.reset();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.OP_AutoMakeName = false;
+  Form->ApplySettings();
+  typed = "song";
+  EXPECT_EQ(RecordASecond(click, *Form), "");
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0], "File already exist, do you want to overwrite it?|File already exist");
+  EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
+  player->End();
+}
+
+// The bottom area shows the list or the mixer, and folds away to the compact height.
+TEST_F(FormMainCommandsTest, BottomPanelsAndHeights) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(Text("LabelPanel1"), "Files List");
+  Click("ShowMixerbutton");
+  EXPECT_EQ(Text("LabelPanel1"), "Mixer");
+  EXPECT_EQ(Text("LabelPanel2"), "Mixer");
+  EXPECT_TRUE(GlobalVars.OP_ShowMixerWindows);
+  EXPECT_TRUE(Child<QAbstractButton>("ShowMixerbutton").isChecked());
+  EXPECT_FALSE(Child<QAbstractButton>("ShowFileListbutton").isChecked());
+  Click("ShowHidebutton");
+  EXPECT_EQ(Form->height(), GlobalVars.CompactHeight);
+  EXPECT_FALSE(GlobalVars.OP_ShowBottomPanel);
+  Click("ShowHidebutton");
+  EXPECT_EQ(Form->height(), GlobalVars.FullHeight);
+  Click("devclosebutton");
+  EXPECT_EQ(Form->height(), GlobalVars.CompactHeight);
+  Click("ShowFileListbutton");
+  EXPECT_EQ(Form->height(), GlobalVars.FullHeight);
+  EXPECT_EQ(Text("LabelPanel1"), "Files List");
+  // The choice is kept for the next start.
+  Click("ShowMixerbutton");
+  Click("ShowHidebutton");
+  CloseWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(Form->height(), GlobalVars.CompactHeight);
+  EXPECT_EQ(Text("LabelPanel1"), "Mixer");
+}
+
+// Edit hands the file to the audio editor when it is installed and says so when it is not; copy and
+// open-folder work on the selected rows.
+TEST_F(FormMainCommandsTest, FileCommandsOnTheSelectedRows) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::string file = Home() + "/take one.wav";
+  ASSERT_EQ(pvx::test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + pvx::test::ShellQuote(file) +
+                                  " synth 0.5 sine 440 2>&1")
+                .Status,
+            0);
+  FilesToOpen = {QString::fromStdString(file)};
+  Trigger("ActionListAddFiles");
+  EXPECT_EQ(GlobalVars.LastOpenDir, Home() + "/");
+  SelectRow(0);
+
+  Trigger("ActionEditAudioFiles");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("The audio editor Brevello is not installed."));
+  EXPECT_TRUE(Started.empty());
+  const std::string editor = Home() + "/Brevello";
+  pvx::test::WriteFileBytes(editor, "#!/bin/sh\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  Trigger("ActionEditAudioFiles");
+  ASSERT_EQ(Started.size(), 1u);
+  EXPECT_EQ(Started[0].toStdString(), editor + " " + file);
+
+  Trigger("ActionOpenFolder");
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].toStdString(), Home() + "/");
+
+  const std::string target = Home() + "/copies";
+  std::filesystem::create_directories(target);
+  pvx::test::WriteFileBytes(target + "/other.wav", "x");
+  Dialogs.BrowseFolder = [&](QWidget*, std::string& folder, const std::string& title) {
+    EXPECT_EQ(title, "Please select a folder");
+    folder = target;
+    return true;
+  };
+  Form.reset();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  SelectRow(0);
+  Trigger("ActionListCopy");
+  EXPECT_EQ(pvx::test::ReadFileBytes(target + "/take one.wav"), pvx::test::ReadFileBytes(file));
+  // An existing copy is not overwritten.
+  pvx::test::WriteFileBytes(target + "/take one.wav", "kept");
+  Trigger("ActionListCopy");
+  EXPECT_EQ(pvx::test::ReadFileBytes(target + "/take one.wav"), "kept");
+}
+
+}  // namespace
+}  // namespace pvx::recorder

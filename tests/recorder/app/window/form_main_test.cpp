@@ -1,0 +1,329 @@
+// The recorder's window on a private X display and a private sound server whose null sink plays test
+// tones: the level gauges, recordings made with the window's own buttons, playback, the recordings list.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QSlider>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/os/user_folders.h"
+#include "recorder/app/form_delete_confirm.h"
+#include "recorder/app/settings_file.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+// The display and application of the whole test program.
+const auto* const kWindowEnvironment = ::testing::AddGlobalTestEnvironment(new test::TWindowEnvironment);
+
+}  // namespace
+}  // namespace pvx::recorder
+
+// Qt's X platform keeps a D-Bus buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace pvx::recorder {
+namespace {
+
+using FormMainTest = test::RecorderWindowTest;
+using pvx::test::TChildProcess;
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+double Decibels(double level, double reference) { return 20 * std::log10(level / reference); }
+
+// A tone file made by sox, 16-bit at 44100 Hz.
+std::string MakeToneFile(const std::string& path, double seconds, int frequency) {
+  const auto result = pvx::test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + pvx::test::ShellQuote(path) +
+                                            " synth " + std::to_string(seconds) + " sine " +
+                                            std::to_string(frequency) + " vol 0.5 2>&1");
+  EXPECT_EQ(result.Status, 0) << result.Output;
+  return path;
+}
+
+TEST_F(FormMainTest, ShowsTheMonitorOfTheSoundCardAndItsLevel) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_TRUE(Form->windowTitle().startsWith("Corvanta"));
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  EXPECT_EQ(Text("LabelTime"), "0:00:00");
+  EXPECT_EQ(Text("LabelFormat"), "MP3 192 kbps CBR, 44100 Hz, Stereo") << "the default output is the CD preset";
+  EXPECT_TRUE(Child<QComboBox>("ComboBoxDevice").currentText().contains("Monitor"))
+      << Child<QComboBox>("ComboBoxDevice").currentText().toStdString();
+  EXPECT_EQ(Form->height(), GlobalVars.FullHeight);
+
+  int loudestLeft = 0, loudestRight = 0;
+  QObject::connect(&Child<QProgressBar>("spSkinGaugeLeft"), &QProgressBar::valueChanged,
+                   [&](int value) { loudestLeft = std::max(loudestLeft, value); });
+  QObject::connect(&Child<QProgressBar>("spSkinGaugeRight"), &QProgressBar::valueChanged,
+                   [&](int value) { loudestRight = std::max(loudestRight, value); });
+  auto player = fDaemon->Play(pvx::test::StereoTone(20.0, 1000, 16000));
+  ASSERT_TRUE(WaitForSound());
+  test::PumpFor(1.0);
+  player->End();
+  EXPECT_NEAR(Decibels(loudestLeft, 16000), 0, 1) << loudestLeft;
+  EXPECT_NEAR(Decibels(loudestRight, 8000), 0, 1) << loudestRight;
+  // The gauges fall back once the sound stops, and nothing was too loud.
+  EXPECT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
+  EXPECT_FALSE(Child<QLabel>("LabelHigh").isVisible());
+}
+
+struct TFormatCase {
+  const char* name;
+  std::function<void(TGlobalVars&)> choose;
+  const char* extension;
+  const char* codec;
+  int sampleRate;
+  int channels;
+};
+
+// Each format recorded with the Record and Stop buttons from a tone on the sound card: the file is where the
+// settings say, at the chosen rate and channels, as long as the recording ran, and holds the tone.
+TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
+  const TFormatCase cases[] = {
+      {"MP3 CD preset", [](TGlobalVars& v) { v.OP_OutputFormat = 0; }, ".mp3", "mp3", 44100, 2},
+      {"OGG mono preset",
+       [](TGlobalVars& v) {
+         v.OP_OutputFormat = 1;
+         v.OutputOGGPresets = 0;
+       },
+       ".ogg", "vorbis", 44100, 1},
+      {"WMA 48 kbps mono",
+       [](TGlobalVars& v) {
+         v.OP_OutputFormat = 2;
+         v.OutputWMAPresets = 2;
+       },
+       ".wma", "wmav2", 44100, 1},
+      {"WAV FM preset",
+       [](TGlobalVars& v) {
+         v.OP_OutputFormat = 3;
+         v.OutputWAVPersets = 0;
+       },
+       ".wav", "pcm_s16le", 22050, 2},
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::string folder = GlobalVars.OP_OutputFolder;
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  auto player = fDaemon->Play(pvx::test::StereoTone(4.0 * std::size(cases) + 20, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  int rows = 0;
+  for (const TFormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.choose(GlobalVars);
+    Form->ApplySettings();
+    const auto before = FilesIn(folder);
+    Click("Recordbutton");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Form->Recording());
+    EXPECT_EQ(Text("LabelStaus"), "Recording");
+    test::PumpFor(1.2);
+    if (rows == 1) {  // the first recording is listed by now
+      // Taken as a block of sound arrives, while the gauges stand high.
+      ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
+      const std::string artifacts = ExecutableFolder() + "../artifacts/";
+      std::filesystem::create_directories(artifacts);
+      EXPECT_TRUE(Form->grab().save(QString::fromStdString(artifacts + "corvanta_recording.png")));
+    }
+    test::PumpFor(1.0);
+    EXPECT_NE(Text("LabelTime"), "0:00:00");
+    Click("Stopbutton");
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(Form->Recording());
+    EXPECT_EQ(Text("LabelStaus"), "Ready!");
+    ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
+    ++rows;
+    ASSERT_EQ(List().topLevelItemCount(), rows);
+
+    const auto after = FilesIn(folder);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const std::string path = Form->FileItemOf(rows - 1).FileName;
+    EXPECT_NE(std::find(after.begin(), after.end(), path), after.end());
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_EQ(name.substr(0, 3), "rec");
+    EXPECT_EQ(name.size(), 3 + 11 + std::string(c.extension).size()) << name;
+    EXPECT_EQ(std::filesystem::path(path).extension().string(), c.extension);
+    auto probe = pvx::test::ProbeAudio(path);
+    EXPECT_EQ(probe["codec_name"], c.codec);
+    EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
+    EXPECT_EQ(probe["channels"], std::to_string(c.channels));
+    EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
+    // Low bit rates add hiss that would count as zero crossings; a low-pass leaves the tone as it is.
+    const auto decoded = pvx::test::BytesToSamples(
+        pvx::test::RunCommand("ffmpeg -v error -i " + pvx::test::ShellQuote(path) +
+                              " -af lowpass=f=2000,lowpass=f=2000 -f s16le -ac 1 -")
+            .Output);
+    EXPECT_NEAR(pvx::test::ToneFrequency(decoded, c.sampleRate, 1), 1000, 10);
+  }
+  player->End();
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  FilesToOpen = {QString::fromStdString(MakeToneFile(Home() + "/tone.wav", 1.5, 440))};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  EXPECT_EQ(List().topLevelItem(0)->text(2), "0:00:01");
+  SelectRow(0);
+
+  const std::string captured = fDaemon->File("window-played.raw");
+  TChildProcess monitor({"parec", std::string("--device=") + pvx::test::TPulseTestDaemon::kMonitor,
+                         "--format=s16le", "--rate=44100", "--channels=2", "--raw"},
+                        captured, fDaemon->File("window-parec.log"));
+  test::PumpFor(0.3);
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  EXPECT_FALSE(Child<QAction>("ActionRecord").isEnabled()) << "recording waits while playing";
+  int furthest = 0;
+  ASSERT_TRUE(test::PumpUntil([&] {
+    furthest = std::max(furthest, Child<QSlider>("SliderPlay").value());
+    return !Form->Playing();
+  }));
+  test::PumpFor(0.3);
+  monitor.End();
+  EXPECT_GE(furthest, 80);
+  EXPECT_EQ(Child<QSlider>("SliderPlay").value(), 0);
+  EXPECT_EQ(Text("LabelTime"), "0:00:00");
+  EXPECT_TRUE(Child<QAction>("ActionRecord").isEnabled());
+  const auto heard = pvx::test::BytesToSamples(pvx::test::ReadFileBytes(captured));
+  EXPECT_NEAR(pvx::test::ToneFrequency(heard, 44100, 2), 440, 5);
+}
+
+// The list is kept in its file and comes back at the next start; rows are removed only after the
+// confirmation, and their files only when it says so.
+TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::string first = MakeToneFile(Home() + "/first.wav", 1.0, 440);
+  const std::string second = MakeToneFile(Home() + "/second.wav", 2.0, 880);
+  const std::string third = MakeToneFile(Home() + "/third.wav", 1.0, 660);
+  FilesToOpen = {QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(third)};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 3);
+  CloseWindow();
+  EXPECT_EQ(pvx::test::ReadFileBytes(GetListFileName()), first + "\r\n" + second + "\r\n" + third + "\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_EQ(List().topLevelItemCount(), 3);
+  EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), second);
+  EXPECT_EQ(List().topLevelItem(1)->text(2), "0:00:02");
+  EXPECT_EQ(List().topLevelItem(1)->text(3), "0.34 MB");
+
+  // Nothing selected: the command says so and does nothing.
+  List().clearSelection();
+  Trigger("ActionListDel");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "You need to select a file first.");
+  EXPECT_EQ(Messages[0].Caption, "No file selected");
+
+  struct TAnswer {
+    const char* name;
+    int result;
+    bool deleteFromDisk;
+    int rowsLeft;
+    bool fileLeft;
+  };
+  const TAnswer answers[] = {{"cancelled", QDialog::Rejected, true, 3, true},
+                             {"rows only", QDialog::Accepted, false, 2, true},
+                             {"rows and files", QDialog::Accepted, true, 1, false}};
+  for (const TAnswer& a : answers) {
+    SCOPED_TRACE(a.name);
+    SelectRow(0);
+    const std::string path = Form->FileItemOf(0).FileName;
+    AnswerModal = [&](QDialog& dialog) {
+      auto* confirmation = dynamic_cast<TFormDeleteConfirmation*>(&dialog);
+      EXPECT_NE(confirmation, nullptr);
+      if (confirmation) confirmation->CheckBoxDeleteFromDisk->setChecked(a.deleteFromDisk);
+      return a.result;
+    };
+    Trigger("ActionListDel");
+    EXPECT_EQ(List().topLevelItemCount(), a.rowsLeft);
+    EXPECT_EQ(std::filesystem::exists(path), a.fileLeft);
+  }
+  EXPECT_EQ(pvx::test::ReadFileBytes(GetListFileName()), third + "\r\n");
+  EXPECT_TRUE(List().topLevelItem(0)->isSelected());
+
+  // A file that vanished is left out at the next start.
+  std::filesystem::remove(third);
+  CloseWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+// A recording that cannot start says why and leaves neither a file nor a row behind.
+TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::string folder = GlobalVars.OP_OutputFolder;
+
+  // An output folder that is gone.
+  GlobalVars.OP_OutputFolder = Home() + "/missing/";
+  Click("Recordbutton");
+  EXPECT_FALSE(Form->Recording());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("The file \"")) << Messages[0].Text.toStdString();
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  GlobalVars.OP_OutputFolder = folder;
+  CloseWindow();
+
+  // No sound server at all: no device to record from.
+  SetEnv("PULSE_SERVER", "unix:" + Home() + "/no-such-server");
+  Messages.clear();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  Messages.clear();  // the level meters' own complaint
+  Click("Recordbutton");
+  EXPECT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
+  EXPECT_FALSE(Form->Recording());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Error when start recording.");
+  EXPECT_EQ(Messages[0].Caption, "Corvanta");
+  EXPECT_TRUE(FilesIn(GlobalVars.OP_OutputFolder).empty());
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+// While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.
+TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  Form->ApplySettings();
+  auto player = fDaemon->Play(pvx::test::StereoTone(25.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  EXPECT_FALSE(Child<QAction>("ActionOptions").isEnabled());
+  EXPECT_FALSE(Child<QAction>("ActionPlay").isEnabled());
+  Click("Optionsbutton");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Please stop recording first.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+  test::PumpFor(1.0);
+  Click("Pausebutton");
+  EXPECT_TRUE(Form->RecordPaused());
+  EXPECT_EQ(Text("LabelStaus"), "Pause");
+  test::PumpFor(1.0);
+  Click("Recordbutton");  // continues
+  EXPECT_TRUE(Form->Recording());
+  test::PumpFor(1.0);
+  Click("Pausebutton");
+  Click("Stopbutton");  // stop while paused lists the file
+  EXPECT_FALSE(Form->RecordPaused());
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  EXPECT_TRUE(Child<QLabel>("LabelStaus").isVisible());
+  ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
+  player->End();
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  const double seconds = std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]);
+  EXPECT_NEAR(seconds, 2.0, 0.3) << "the pause is not recorded";
+}
+
+}  // namespace
+}  // namespace pvx::recorder

@@ -1,0 +1,165 @@
+// What the recorder's window tests share: a private X display with the one Qt application on it, a private
+// PulseAudio daemon, a fresh home for the settings and the recordings, and dialogs that answer from the
+// test instead of waiting for a user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder/app/form_main.h"
+#include "recorder/app/global_vars.h"
+#include "tests/platform/audio/private_x_server.h"
+#include "tests/platform/audio/pulse_test_daemon.h"
+#include "tests/support/test_support.h"
+
+namespace pvx::recorder::test {
+
+// The display and the application, taken down in that order's reverse: the application's connection must
+// close before its display goes.
+class TWindowEnvironment : public testing::Environment {
+public:
+  void SetUp() override {
+    fDisplay = std::make_unique<pvx::test::TPrivateXServer>();
+    if (!fDisplay->Ready()) return;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "recorder_window_tests";
+    static char* argv[] = {name, nullptr};
+    fApplication = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    fApplication.reset();
+    fDisplay.reset();
+  }
+  static bool Ready() { return fApplication != nullptr; }
+
+private:
+  static inline std::unique_ptr<pvx::test::TPrivateXServer> fDisplay;
+  static inline std::unique_ptr<QApplication> fApplication;
+};
+
+struct TShownMessage {
+  QString Text;
+  QString Caption;
+  QMessageBox::Icon Icon;
+};
+
+// Runs the window's events until the condition holds or twenty seconds have passed; the condition's last
+// answer.
+inline bool PumpUntil(const std::function<bool()>& done, double seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Runs the window's events for a while.
+inline void PumpFor(double seconds) {
+  PumpUntil([] { return false; }, seconds);
+}
+
+class RecorderWindowTest : public pvx::test::PulseTest {
+protected:
+  void SetUp() override {
+    PulseTest::SetUp();
+    if (IsSkipped()) return;
+    if (!TWindowEnvironment::Ready()) GTEST_SKIP() << "a private Xvfb display could not be started";
+    SetEnv("HOME", fHome.Path());
+    SetEnv("XDG_CONFIG_HOME", fHome.File("config"));
+    Dialogs.MessageBox = [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon) {
+      Messages.push_back({text, caption, icon});
+    };
+    Dialogs.Ask = [this](QWidget*, const QString& text, const QString&) {
+      Questions.push_back(text);
+      return QMessageBox::Yes;
+    };
+    Dialogs.ShowModal = [this](QDialog& dialog) { return AnswerModal ? AnswerModal(dialog) : int(QDialog::Rejected); };
+    Dialogs.OpenFiles = [this](QWidget*, const QString&, const QString&) { return FilesToOpen; };
+    Dialogs.BrowseFolder = [](QWidget*, std::string&, const std::string&) { return false; };
+    Dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target); };
+    Dialogs.StartProgram = [this](const QString& program, const QStringList& arguments) {
+      Started.push_back(program + " " + arguments.join(" "));
+      return true;
+    };
+  }
+  void TearDown() override {
+    Form.reset();
+    for (const auto& [name, value] : fSaved) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+  // A new window, once its deferred start has shown it.
+  void OpenWindow() {
+    Form = std::make_unique<TFormMain>(fHome.Path() + "/", Dialogs);
+    ASSERT_TRUE(PumpUntil([this] { return Form->isVisible(); }));
+  }
+  // Closes the window as the user does and lets it go.
+  void CloseWindow() {
+    Form->close();
+    Form.reset();
+  }
+
+  template <class T>
+  T& Child(const char* name) {
+    T* child = Form->findChild<T*>(name);
+    if (!child) throw std::runtime_error(std::string("no control ") + name);
+    return *child;
+  }
+  void Click(const char* button) { Child<QAbstractButton>(button).click(); }
+  void Trigger(const char* action) { Child<QAction>(action).trigger(); }
+  QString Text(const char* label) { return Child<QLabel>(label).text(); }
+  QTreeWidget& List() { return Child<QTreeWidget>("ListViewFiles"); }
+  void SelectRow(int row) {
+    List().clearSelection();
+    List().topLevelItem(row)->setSelected(true);
+  }
+  std::string Home() const { return fHome.Path(); }
+  // Runs the window until its left gauge shows sound: the sound card's monitor delivers.
+  bool WaitForSound() {
+    return PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 1000; });
+  }
+
+  void SetEnv(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    fSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+
+  TRecorderDialogs Dialogs;
+  std::vector<TShownMessage> Messages;
+  std::vector<QString> Questions;
+  std::function<int(QDialog&)> AnswerModal;
+  QStringList FilesToOpen;
+  std::vector<QString> Opened;
+  std::vector<QString> Started;
+  std::unique_ptr<TFormMain> Form;
+
+private:
+  pvx::test::TTempDir fHome;
+  std::vector<std::pair<std::string, std::optional<std::string>>> fSaved;
+};
+
+}  // namespace pvx::recorder::test
