@@ -91,9 +91,10 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   const std::string executable = QCoreApplication::applicationFilePath().toStdString();
   const std::string playExe = AddTrailingBackslash(QFileInfo(QString::fromStdString(executable)).path().toStdString()) +
                               "Play.exe";
+  // A failed write skips the rest of its root's values.
   for (TRegistryRoot root : {TRegistryRoot::CurrentUser, TRegistryRoot::LocalMachine})
-    RegWriteString("AppPath", executable, root, kToolbarRecordKey) &&
-        RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
+    if (RegWriteString("AppPath", executable, root, kToolbarRecordKey))
+      RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
 
   CreateCapture();
   QTimer::singleShot(0, this, [this] { WMDeferredStart(); });
@@ -331,6 +332,13 @@ void TFormMain::PumpServers() {
     ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
   }
   AudioRecord.ProcessEvents();
+  // A device that goes away (unplugged, the sound server ended) ends the recording with what it holds.
+  if (FRecording && AudioRecord.LastError() != 0) {
+    StopRecording();
+    UpdateActions();
+    ShowMessage("The recording device stopped delivering sound, so the recording was stopped.",
+                QMessageBox::Critical);
+  }
   AudioPlayer.ProcessEvents();
 }
 

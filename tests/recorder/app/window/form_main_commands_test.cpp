@@ -29,12 +29,8 @@ std::string RecordASecond(const std::function<void(const char*)>& click, TFormMa
 // A typed name gets the format's extension even when it has one; an existing file is replaced only when
 // the user says yes.
 TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  GlobalVars.OP_OutputFormat = 3;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
   GlobalVars.OP_AutoMakeName = false;
-  Form->ApplySettings();
-  auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
-  ASSERT_TRUE(WaitForSound());
   const auto click = [this](const char* name) { Click(name); };
   const std::string folder = GlobalVars.OP_OutputFolder;
 
@@ -78,7 +74,6 @@ TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], "File already exist, do you want to overwrite it?|File already exist");
   EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
-  player->End();
 }
 
 // The bottom area shows the list or the mixer, and folds away to the compact height.

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "platform/os/user_folders.h"
 #include "recorder/app/form_delete_confirm.h"
@@ -39,6 +40,32 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The strongest frequency of a second of mono sound from its middle, to 0.5 Hz, between 100 and 4000 Hz.
+// Unlike counting zero crossings it is not misled by a codec's hiss or by a gap in the tone.
+double DominantFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
+  const std::size_t length = std::min(samples.size(), static_cast<std::size_t>(sampleRate));
+  const std::size_t from = (samples.size() - length) / 2;
+  const auto strength = [&](double frequency) {
+    double re = 0, im = 0;
+    const double step = 2 * std::numbers::pi * frequency / sampleRate;
+    for (std::size_t n = 0; n < length; ++n) {
+      re += samples[from + n] * std::cos(step * static_cast<double>(n));
+      im += samples[from + n] * std::sin(step * static_cast<double>(n));
+    }
+    return re * re + im * im;
+  };
+  const auto strongest = [&](double low, double high, double step) {
+    double best = low, bestStrength = -1;
+    for (double f = low; f <= high; f += step) {
+      const double value = strength(f);
+      if (value > bestStrength) best = f, bestStrength = value;
+    }
+    return best;
+  };
+  const double coarse = strongest(100, 4000, 5);
+  return strongest(coarse - 5, coarse + 5, 0.5);
 }
 
 double Decibels(double level, double reference) { return 20 * std::log10(level / reference); }
@@ -157,12 +184,7 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
     EXPECT_EQ(probe["channels"], std::to_string(c.channels));
     EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
-    // Low bit rates add hiss that would count as zero crossings; a low-pass leaves the tone as it is.
-    const auto decoded = pvx::test::BytesToSamples(
-        pvx::test::RunCommand("ffmpeg -v error -i " + pvx::test::ShellQuote(path) +
-                              " -af lowpass=f=2000,lowpass=f=2000 -f s16le -ac 1 -")
-            .Output);
-    EXPECT_NEAR(pvx::test::ToneFrequency(decoded, c.sampleRate, 1), 1000, 10);
+    EXPECT_NEAR(DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 1000, 2);
   }
   player->End();
   EXPECT_TRUE(Messages.empty());
@@ -197,6 +219,42 @@ TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
   EXPECT_TRUE(Child<QAction>("ActionRecord").isEnabled());
   const auto heard = pvx::test::BytesToSamples(pvx::test::ReadFileBytes(captured));
   EXPECT_NEAR(pvx::test::ToneFrequency(heard, 44100, 2), 440, 5);
+}
+
+// A run starts where the slider stands; a paused run resumes where it stopped, whichever row is selected.
+TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  FilesToOpen = {QString::fromStdString(MakeToneFile(Home() + "/long.wav", 6.0, 440)),
+                 QString::fromStdString(MakeToneFile(Home() + "/short.wav", 1.0, 880))};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 2);
+  SelectRow(0);
+  Child<QSlider>("SliderPlay").setValue(50);
+  std::vector<QString> times;
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  ASSERT_TRUE(test::PumpUntil([&] {
+    times.push_back(Text("LabelTime"));
+    return Text("LabelTime") == "0:00:04";
+  }));
+  EXPECT_EQ(std::count(times.begin(), times.end(), "0:00:01"), 0) << "the run began at 0:00:03";
+  EXPECT_GE(Child<QSlider>("SliderPlay").value(), 60);
+
+  Trigger("ActionPlayPause");
+  EXPECT_TRUE(Form->PlayPaused());
+  EXPECT_FALSE(Form->Playing());
+  test::PumpFor(0.5);
+  SelectRow(1);
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  test::PumpFor(0.5);
+  EXPECT_EQ(Text("LabelTime"), "0:00:04") << "the first file goes on";
+
+  Trigger("ActionPlayStop");
+  EXPECT_FALSE(Form->Playing());
+  EXPECT_FALSE(Form->PlayPaused());
+  EXPECT_EQ(Text("LabelTime"), "0:00:00");
+  EXPECT_EQ(Child<QSlider>("SliderPlay").value(), 0);
 }
 
 // The list is kept in its file and comes back at the next start; rows are removed only after the
@@ -292,11 +350,7 @@ TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
 
 // While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.
 TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  GlobalVars.OP_OutputFormat = 3;
-  Form->ApplySettings();
-  auto player = fDaemon->Play(pvx::test::StereoTone(25.0, 1000, 12000));
-  ASSERT_TRUE(WaitForSound());
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording());
   EXPECT_FALSE(Child<QAction>("ActionOptions").isEnabled());
@@ -319,10 +373,29 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   EXPECT_EQ(Text("LabelStaus"), "Ready!");
   EXPECT_TRUE(Child<QLabel>("LabelStaus").isVisible());
   ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
-  player->End();
   ASSERT_EQ(List().topLevelItemCount(), 1);
   const double seconds = std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]);
   EXPECT_NEAR(seconds, 2.0, 0.3) << "the pause is not recorded";
+}
+
+// A suite of its own: its sound server loses the sound card.
+using FormMainLostDeviceTest = test::RecorderWindowTest;
+
+// A device that disappears while recording ends the recording, says so, and keeps what was recorded.
+TEST_F(FormMainLostDeviceTest, ARecordingWhoseDeviceGoesAwayStopsAndKeepsItsSound) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  test::PumpFor(1.0);
+  const auto unload = pvx::test::RunCommand("pactl unload-module module-null-sink 2>&1");
+  ASSERT_EQ(unload.Status, 0) << unload.Output;
+  ASSERT_TRUE(test::PumpUntil([&] { return !Form->Recording() && Form->RecordingsWritten(); }));
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  EXPECT_NE(std::find_if(Messages.begin(), Messages.end(),
+                         [](const test::TShownMessage& m) { return m.Text.contains("stopped delivering sound"); }),
+            Messages.end());
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  EXPECT_GT(std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]), 0.5);
 }
 
 }  // namespace

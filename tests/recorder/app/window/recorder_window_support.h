@@ -24,6 +24,7 @@
 
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
+#include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/private_x_server.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
 #include "tests/support/test_support.h"
@@ -102,6 +103,7 @@ protected:
     };
   }
   void TearDown() override {
+    Tone.reset();
     Form.reset();
     for (const auto& [name, value] : fSaved) {
       if (value)
@@ -115,6 +117,14 @@ protected:
   void OpenWindow() {
     Form = std::make_unique<TFormMain>(fHome.Path() + "/", Dialogs);
     ASSERT_TRUE(PumpUntil([this] { return Form->isVisible(); }));
+  }
+  // A new window recording WAV, while a long 1 kHz tone sounds on the sound card and reaches the gauges.
+  void OpenWindowPlayingTone() {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    GlobalVars.OP_OutputFormat = 3;
+    Form->ApplySettings();
+    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    ASSERT_TRUE(WaitForSound());
   }
   // Closes the window as the user does and lets it go.
   void CloseWindow() {
@@ -156,6 +166,7 @@ protected:
   std::vector<QString> Opened;
   std::vector<QString> Started;
   std::unique_ptr<TFormMain> Form;
+  std::unique_ptr<pvx::test::TChildProcess> Tone;
 
 private:
   pvx::test::TTempDir fHome;
