@@ -11,9 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <chrono>
-#include <cmath>
 #include <map>
-#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -198,22 +196,6 @@ TEST(OutputFormatFiles, DialogChoicesDecideTheWrittenFile) {
 
 class OutputFormatRecordingTest : public pvx::test::PulseTest {};
 
-// The strongest frequency of a mono signal between 300 and 600 Hz, to the hertz: a gap of silence in a
-// capture on a busy machine, or the noise of 8-bit samples, does not move it.
-double StrongestFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
-  double best = 0, bestPower = 0;
-  for (int frequency = 300; frequency <= 600; ++frequency) {
-    const double w = 2 * std::numbers::pi * frequency / sampleRate;
-    double re = 0, im = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      re += samples[i] * std::cos(w * double(i));
-      im += samples[i] * std::sin(w * double(i));
-    }
-    if (re * re + im * im > bestPower) bestPower = re * re + im * im, best = frequency;
-  }
-  return best;
-}
-
 // As the main window records: capture at the encoder's rate and channels, blocks of 200 ms into the file.
 TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
   const auto cases = FormatCases();
@@ -253,7 +235,7 @@ TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
     ASSERT_TRUE(file.Close());
     ExpectProbe(c, path, 2.0);
     // The tone came through.
-    EXPECT_NEAR(StrongestFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 440, 2);
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 440, 2);
   }
 }
 
