@@ -37,15 +37,15 @@ QSpinBox* NewSpin(QWidget* parent, int low, int high) {
   return spin;
 }
 
-// A row of a page: caption, spin edit, unit label; all three go into controls.
+// A row of a page: caption, spin edit, unit label; all three go into controls when given.
 void AddSpinRow(QGridLayout* grid, int row, const QString& caption, QSpinBox* spin, const QString& unit,
-                std::vector<QWidget*>& controls) {
+                std::vector<QWidget*>* controls = nullptr) {
   auto* label = new QLabel(caption, spin->parentWidget());
   auto* unitLabel = new QLabel(unit, spin->parentWidget());
   grid->addWidget(label, row, 0);
   grid->addWidget(spin, row, 1);
   grid->addWidget(unitLabel, row, 2);
-  controls.insert(controls.end(), {label, spin, unitLabel});
+  if (controls) controls->insert(controls->end(), {label, spin, unitLabel});
 }
 
 std::tm DateFields(const QDate& date) {
@@ -219,9 +219,9 @@ QWidget* TFormOptions::NewAGCPage() {
   SpinAGCHighLevel = NewSpin(page, kLevelLow, kLevelHigh);
   SpinAGCAttackTime = NewSpin(page, 0, 10000);
   auto* grid = new QGridLayout;
-  AddSpinRow(grid, 0, "Low Level:", SpinAGCLowLevel, "db", fAGCControls);
-  AddSpinRow(grid, 1, "High Level:", SpinAGCHighLevel, "db", fAGCControls);
-  AddSpinRow(grid, 2, "AttackTime:", SpinAGCAttackTime, "ms", fAGCControls);
+  AddSpinRow(grid, 0, "Low Level:", SpinAGCLowLevel, "db", &fAGCControls);
+  AddSpinRow(grid, 1, "High Level:", SpinAGCHighLevel, "db", &fAGCControls);
+  AddSpinRow(grid, 2, "AttackTime:", SpinAGCAttackTime, "ms", &fAGCControls);
   auto* range = new QLabel("(-92 to 0)", page);
   grid->addWidget(range, 0, 3, 2, 1);
   fAGCControls.push_back(range);
@@ -235,14 +235,13 @@ QWidget* TFormOptions::NewAGCPage() {
 QWidget* TFormOptions::NewVoicePage() {
   auto* page = new QWidget;
   CheckBoxAccu = new QCheckBox("Recording without silence ", page);
-  std::vector<QWidget*> unused;
   auto group = [&](const QString& caption, QSpinBox*& timeSpin, int longest, QSpinBox*& levelSpin) {
     auto* box = new QGroupBox(caption, page);
     timeSpin = NewSpin(box, 10, longest);
     levelSpin = NewSpin(box, kLevelLow, kLevelHigh);
     auto* grid = new QGridLayout(box);
-    AddSpinRow(grid, 0, "Time:", timeSpin, "ms", unused);
-    AddSpinRow(grid, 1, "Level:", levelSpin, "db", unused);
+    AddSpinRow(grid, 0, "Time:", timeSpin, "ms");
+    AddSpinRow(grid, 1, "Level:", levelSpin, "db");
     grid->addWidget(new QLabel("(-92 to 0)", box), 1, 3);
     return box;
   };
