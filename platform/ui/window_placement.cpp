@@ -1,5 +1,6 @@
 #include "platform/ui/window_placement.h"
 
+#include <QDialog>
 #include <QWidget>
 
 namespace pvx {
@@ -27,6 +28,13 @@ void SetWindowTopMost(TWindowHandle window, bool topMost) {
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
   }
+}
+
+void CenterOnOwner(QDialog& dialog, const QWidget* owner) {
+  if (!owner) return;
+  dialog.adjustSize();
+  // C++ integer division truncates toward zero, as the placement rule asks.
+  dialog.move(owner->x() + (owner->width() - dialog.width()) / 2, owner->y() + (owner->height() - dialog.height()) / 2);
 }
 
 }  // namespace pvx

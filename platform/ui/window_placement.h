@@ -3,6 +3,8 @@
 
 #include "platform/ui/window_handle.h"
 
+class QDialog;
+
 namespace pvx {
 
 struct TWindowPosition {
@@ -17,5 +19,9 @@ void MoveWindowTo(TWindowHandle window, TWindowPosition position);
 // Puts the window into the band of windows that stay on top (true) or takes it out, keeping its place and
 // size and without activating it.
 void SetWindowTopMost(TWindowHandle window, bool topMost);
+
+// Places the dialog over the owner: top = owner top + (owner height - dialog height) div 2, the same for
+// left and widths. Nothing happens without an owner.
+void CenterOnOwner(QDialog& dialog, const QWidget* owner);
 
 }  // namespace pvx

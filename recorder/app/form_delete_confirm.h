@@ -1,22 +1,20 @@
-// The confirmation before recordings are removed from the list, with the choice to delete their files too.
+// The confirmation before rows of the recordings list are deleted, with the choice to delete their files.
 #pragma once
 
-#include <QDialog>
-
-#include "recorder/app/global_vars.h"
+#include "recorder/app/settings_dialog.h"
 
 class QCheckBox;
 
 namespace pvx::recorder {
 
-class TFormDeleteConfirmation : public QDialog {
+class TFormDeleteConfirmation : public TSettingsDialog {
 public:
-  explicit TFormDeleteConfirmation(QWidget* owner);
+  TFormDeleteConfirmation(QWidget* owner, TGlobalVars& vars);
 
-  void LoadFromSettings(const TGlobalVars& vars);
-  void SaveToSettings(TGlobalVars& vars) const;
+  void LoadFromSettings() override;
+  void SaveToSettings() override;
 
-  QCheckBox* CheckBoxDeleteFromDisk = nullptr;
+  QCheckBox* CheckBoxDeleteFromDisk;
 };
 
 }  // namespace pvx::recorder

@@ -1,73 +1,81 @@
 #include "recorder/app/form_file_name.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
+#include "platform/ui/link_label.h"
 #include "recorder/app/recorder_funcs.h"
-#include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
 
-TFormName::TFormName(QWidget* owner) : QDialog(owner) {
-  setWindowTitle("File Name");
-  auto* layout = new QVBoxLayout(this);
+TFormName::TFormName(QWidget* owner, TGlobalVars& vars, const TRecorderDialogs& dialogs)
+    : TSettingsDialog(owner, vars, "File Name"), fDialogs(dialogs) {
   labName = new QLabel(this);
-  layout->addWidget(labName);
   EditFileName = new QLineEdit(this);
-  EditFileName->setObjectName("EditFileName");
-  layout->addWidget(EditFileName);
-  CheckBoxAutoName = new QCheckBox("Auto make file name by date and time", this);
-  layout->addWidget(CheckBoxAutoName);
-  layout->addWidget(new QLabel("Files are saved here (See [Options]):", this));
+  EditFileName->setMinimumWidth(300);
+  CheckBoxAutoMakeName = new QCheckBox("Auto make file name by date and time", this);
+  auto* savedHere = new QLabel("Files are saved here (See [Options]):", this);
   labOutputPath = new QLabel(this);
   labOutputPath->setWordWrap(true);
-  layout->addWidget(labOutputPath);
-  auto* change = new QLabel("<a href=\"change\">Change</a>", this);
-  change->setCursor(Qt::PointingHandCursor);
-  connect(change, &QLabel::linkActivated, this, [this] { ChangeClick(); });
-  layout->addWidget(change);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::ActionRole);
+  labChange = new TLinkLabel("Change", this);
+  labChange->OnClick = [this] { labChangeClick(); };
+  auto* ok = new QPushButton("&OK", this);
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
-  buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  auto* cancel = new QPushButton("&Cancel", this);
+  connect(ok, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(labName, 0, 0, 1, 3);
+  layout->addWidget(EditFileName, 1, 0, 1, 3);
+  layout->addWidget(CheckBoxAutoMakeName, 2, 0, 1, 3);
+  layout->addWidget(savedHere, 3, 0, 1, 3);
+  layout->addWidget(labOutputPath, 4, 0, 1, 2);
+  layout->addWidget(labChange, 4, 2, Qt::AlignRight | Qt::AlignTop);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons, 5, 0, 1, 3);
 }
 
-void TFormName::LoadFromSettings(const TGlobalVars& vars) {
-  const char* const kinds[] = {"Mp3", "Ogg", "Wma", "Wav"};
-  labName->setText(QString("Enter the name of the %1 file:").arg(vars.OP_OutputFormat < 4 ? kinds[vars.OP_OutputFormat] : ""));
-  labOutputPath->setText(QString::fromStdString(vars.OP_OutputFolder));
-  CheckBoxAutoName->setChecked(vars.OP_AutoMakeName);
+void TFormName::LoadFromSettings() {
+  static constexpr std::array<const char*, 4> kFormats{"Mp3", "Ogg", "Wma", "Wav"};
+  const QString format = fVars.OP_OutputFormat < kFormats.size() ? kFormats[fVars.OP_OutputFormat] : "";
+  labName->setText(QString("Enter the name of the %1 file:").arg(format));
+  labOutputPath->setText(QString::fromStdString(fVars.OP_OutputFolder));
+  CheckBoxAutoMakeName->setChecked(fVars.OP_AutoMakeName);
 }
 
-void TFormName::SaveToSettings(TGlobalVars& vars) const { vars.OP_AutoMakeName = CheckBoxAutoName->isChecked(); }
+void TFormName::SaveToSettings() { fVars.OP_AutoMakeName = CheckBoxAutoMakeName->isChecked(); }
 
-std::string TFormName::FileName() const { return EditFileName->text().toStdString(); }
-
-void TFormName::OKClick() {
-  FAccepted = IsValidFileName(FileName());
+void TFormName::ButtonOKClick() {
+  FAccepted = IsValidFileName(FileNameText().toStdString());
   if (FAccepted) {
     accept();
     return;
   }
-  QMessageBox::critical(this, "Invalid File Name",
-                        "The name you entered is not valid. Please note that file name can not contain any of the "
-                        "following character:  + \\ / : * ? \" < > |");
+  fDialogs.MessageBox(this, InvalidFileNameMessage(), "Invalid File Name", QMessageBox::Critical);
   EditFileName->setFocus();
 }
 
-void TFormName::ChangeClick() {
-  std::string folder = labOutputPath->text().toStdString();
-  if (!BrowseForFolder(this, folder, "Please select a folder", "")) return;
-  GlobalVars.OP_OutputFolder = folder;
+void TFormName::labChangeClick() {
+  std::string folder = fVars.OP_OutputFolder;
+  if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
+  fVars.OP_OutputFolder = folder;
   labOutputPath->setText(QString::fromStdString(folder));
+}
+
+QString TFormName::FileNameText() const { return EditFileName->text(); }
+
+QString InvalidFileNameMessage() {
+  return "The name you entered is not valid. Please note that file name can not contain any of the following "
+         "character:  + \\ / : * ? \" < > |";
 }
 
 }  // namespace pvx::recorder

@@ -1,37 +1,47 @@
-// The prompt for a new recording's name when names are not made from the date and time.
+// The file-name prompt of a new recording when names are not made automatically.
 #pragma once
 
-#include <QDialog>
-#include <string>
-
-#include "recorder/app/global_vars.h"
+#include "recorder/app/settings_dialog.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 
+namespace pvx {
+class TLinkLabel;
+}
+
 namespace pvx::recorder {
 
-class TFormName : public QDialog {
+class TFormName : public TSettingsDialog {
 public:
-  explicit TFormName(QWidget* owner);
+  TFormName(QWidget* owner, TGlobalVars& vars, const TRecorderDialogs& dialogs);
 
-  void LoadFromSettings(const TGlobalVars& vars);
-  void SaveToSettings(TGlobalVars& vars) const;
-  // True only after OK with a valid name.
+  // The label names the output format; the folder and the automatic-naming box come from the record.
+  void LoadFromSettings() override;
+  // Only the automatic-naming box goes back; the recording's caller does this after an accepted name.
+  void SaveToSettings() override;
+
+  // Accepts a valid name and closes; otherwise says what a name may not hold and stays open.
+  void ButtonOKClick();
+  // The folder picker; a chosen folder is the output folder at once.
+  void labChangeClick();
+
   bool Accepted() const { return FAccepted; }
-  std::string FileName() const;
+  QString FileNameText() const;
 
-  QLabel* labName = nullptr;
-  QLineEdit* EditFileName = nullptr;
-  QCheckBox* CheckBoxAutoName = nullptr;
-  QLabel* labOutputPath = nullptr;
+  QLabel* labName;
+  QLineEdit* EditFileName;
+  QCheckBox* CheckBoxAutoMakeName;
+  QLabel* labOutputPath;
+  TLinkLabel* labChange;
 
 private:
-  void OKClick();
-  void ChangeClick();
-
+  const TRecorderDialogs& fDialogs;
   bool FAccepted = false;
 };
+
+// The message of a refused name.
+QString InvalidFileNameMessage();
 
 }  // namespace pvx::recorder

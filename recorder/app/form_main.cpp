@@ -20,10 +20,12 @@
 #include "platform/ui/window_placement.h"
 #include "recorder/app/global_vars.h"
 #include "recorder/app/recorder_funcs.h"
+#include "recorder/app/recording_hot_keys.h"
 #include "recorder/app/recording_writer.h"
 #include "recorder/app/settings_file.h"
 #include "recorder/audio/audio_control_source.h"
 #include "recorder/audio/audio_in.h"
+#include "recorder/hotkeys/hot_key_manager.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
@@ -55,6 +57,7 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   setWindowTitle(QString::fromStdString(std::string(kApplicationTitle) + " " + version));
   CreateActions();
   CreateControls();
+  CreateScheduleAndHotKeys();
   CreateTimers();
 
   std::time_t now = std::time(nullptr);
@@ -158,6 +161,7 @@ void TFormMain::WMDeferredStart() {
 }
 
 void TFormMain::ApplySettings() {
+  ApplyHotKeys();
   ApplyEncoderSettings();
   SetTopMost(this, GlobalVars.OP_SetTop);
 }
@@ -302,11 +306,7 @@ void TFormMain::ShowMessage(const QString& text, QMessageBox::Icon icon) {
   fDialogs.MessageBox(this, text, kApplicationTitle, icon);
 }
 
-int TFormMain::ShowDialog(QDialog& dialog) {
-  dialog.adjustSize();
-  dialog.move(x() + (width() - dialog.width()) / 2, y() + (height() - dialog.height()) / 2);
-  return fDialogs.ShowModal(dialog);
-}
+int TFormMain::ShowDialog(QDialog& dialog) { return RunDialog(fDialogs, dialog, this); }
 
 void TFormMain::LevelDataChanged() {
   fLastLeftPeak = deAudioControlSource->LeftPeak();
@@ -322,9 +322,6 @@ void TFormMain::TimerDeLevelTimer() {
 }
 
 void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }
-
-// The schedule's check joins here with the schedule settings.
-void TFormMain::TimerWaitForRecordingTimer() {}
 
 // The servers and the capture component report on this thread, between the window's own events.
 void TFormMain::PumpServers() {
@@ -356,18 +353,6 @@ void TFormMain::ActionWindowsMixerExecute() {
 void TFormMain::ActionProductPageExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.HomePage)); }
 
 void TFormMain::ActionViewWelcomeExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.WelcomePage)); }
-
-// The advanced mixer controls, Options, Schedule, About and Troubleshooter dialogs belong to the recorder's
-// dialog set; until it is wired in, these commands leave the window as it is.
-void TFormMain::ShowAdvancedDialog() { AudioRecord.SelectMixerLine(ComboBoxMixer->currentIndex() + 1); }
-
-void TFormMain::ActionOptionsExecute() {}
-
-void TFormMain::ActionScheduleExecute() {}
-
-void TFormMain::ActionAboutExecute() {}
-
-void TFormMain::ActionTroubleshooterExecute() {}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   QCoreApplication::processEvents();

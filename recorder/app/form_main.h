@@ -17,6 +17,7 @@
 #include "platform/audio/lame_encoder_settings.h"
 #include "recorder/app/file_item.h"
 #include "recorder/app/recorder_dialogs.h"
+#include "recorder/app/recording_schedule.h"
 
 class QAction;
 class QComboBox;
@@ -33,10 +34,12 @@ class QTreeWidgetItem;
 namespace pvx {
 class TdeAudioIn;
 class TdeAudioControlSource;
+class THotKeyManager;
 }  // namespace pvx
 
 namespace pvx::recorder {
 
+class TRecordingHotKeys;
 class TRecordingWriter;
 
 class TFormMain : public QWidget {
@@ -72,6 +75,12 @@ public:
   void ActionScheduleExecute();
   void ActionAboutExecute();
   void ActionTroubleshooterExecute();
+
+  // The schedule and the hot keys (form_main_schedule.cpp). ApplyHotKeys registers the keys the settings
+  // name, or none, and tells the user of a key another program holds.
+  void ApplyHotKeys();
+  // The clock the schedule checks against; the system's unless a test sets another.
+  void SetScheduleClock(TScheduleClock clock);
 
   // Recording (form_main_recording.cpp).
   void NewRecording();
@@ -134,6 +143,7 @@ private:
   void TimerDeLevelTimer();
   void TimerTimeDisplayTimer();
   void TimerWaitForRecordingTimer();
+  void CreateScheduleAndHotKeys();
   void FlashStausTimerTimer();
   void SliderPlayMouseDown();
   void SliderPlayMouseUp();
@@ -141,10 +151,6 @@ private:
   void RecordBlock();
   void KeepCapturedRest();
   void SetupOutput(TAudioFile2& file);
-  void SetupWaveOutput(TAudioFile2& file);
-  void SetupMp3Output(TAudioFile2& file);
-  void SetupOggOutput(TAudioFile2& file);
-  void SetupWmaOutput(TAudioFile2& file);
   void SetStatus(const QString& text, bool flashing);
   // Lists the finished recordings; with wait, waits for those still being written.
   void FinishWriters(bool wait);
@@ -156,7 +162,6 @@ private:
 
   bool FRecording = false;
   bool FRecordPaused = false;
-  bool FScheduledRecording = false;
   bool FPlaying = false;
   bool FPlayPaused = false;
   double FRecordStart = 0;  // seconds since midnight
@@ -182,6 +187,12 @@ private:
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order
+
+  // The recording commands as the schedule and the hot keys run them.
+  std::unique_ptr<TRecorderCommands> fScheduledCommands;
+  std::unique_ptr<TRecordingSchedule> fSchedule;
+  std::unique_ptr<THotKeyManager> HotKeyManager;
+  std::unique_ptr<TRecordingHotKeys> fHotKeys;
 
   QLabel* LabelStaus = nullptr;
   QLabel* LabelTime = nullptr;

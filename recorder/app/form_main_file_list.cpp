@@ -133,10 +133,10 @@ void TFormMain::ActionListAddFilesExecute() {
 void TFormMain::ActionListDelExecute() {
   if (GetSelectedFile().empty()) return;
   ActionPlayStopExecute();
-  TFormDeleteConfirmation confirmation(this);
-  confirmation.LoadFromSettings(GlobalVars);
+  TFormDeleteConfirmation confirmation(this, GlobalVars);
+  confirmation.LoadFromSettings();
   if (ShowDialog(confirmation) != QDialog::Accepted) return;
-  confirmation.SaveToSettings(GlobalVars);
+  confirmation.SaveToSettings();
   int removed = -1;
   for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
     if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
@@ -156,7 +156,7 @@ void TFormMain::ActionListDelExecute() {
 void TFormMain::ActionListCopyExecute() {
   if (GetSelectedFile().empty()) return;
   std::string folder = GlobalVars.OP_OutputFolder;
-  if (!fDialogs.BrowseFolder(this, folder, "Please select a folder")) return;
+  if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
   for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
     if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
     const std::string& source = FileItemOf(row).FileName;

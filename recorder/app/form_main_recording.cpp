@@ -12,9 +12,9 @@
 #include "recorder/app/form_file_name.h"
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
+#include "recorder/app/output_format_setup.h"
 #include "recorder/app/recorder_funcs.h"
 #include "recorder/app/recording_writer.h"
-#include "recorder/app/value_tables.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
@@ -96,12 +96,12 @@ void TFormMain::NewRecording() {
   if (GlobalVars.OP_AutoMakeName) {
     name = folder + "rec" + NameStamp() + OutputFileExt(GlobalVars.OP_OutputFormat);
   } else {
-    TFormName prompt(this);
-    prompt.LoadFromSettings(GlobalVars);
+    TFormName prompt(this, GlobalVars, fDialogs);
+    prompt.LoadFromSettings();
     ShowDialog(prompt);
     if (!prompt.Accepted()) return;
-    prompt.SaveToSettings(GlobalVars);
-    name = AddTrailingBackslash(GlobalVars.OP_OutputFolder) + prompt.FileName() +
+    prompt.SaveToSettings();
+    name = AddTrailingBackslash(GlobalVars.OP_OutputFolder) + prompt.FileNameText().toStdString() +
            OutputFileExt(GlobalVars.OP_OutputFormat);
   }
   std::error_code error;
@@ -260,78 +260,6 @@ void TFormMain::ApplyEncoderSettings() {
   LabelFormat->setText(QString::fromStdString(AudioFile->FormatDescription()));
 }
 
-void TFormMain::SetupOutput(TAudioFile2& file) {
-  switch (GlobalVars.OP_OutputFormat) {
-    case 0: SetupMp3Output(file); break;
-    case 1: SetupOggOutput(file); break;
-    case 2: SetupWmaOutput(file); break;
-    case 3: SetupWaveOutput(file); break;
-    default: break;
-  }
-}
-
-void TFormMain::SetupWaveOutput(TAudioFile2& file) {
-  if (GlobalVars.OutputWAVType != 0) {
-    file.SetWaveFormat(SampleRateOf(GlobalVars.OutputWAVSampleType), ModeToChannels(GlobalVars.OutputWAVMode),
-                       BitsPerSampleOf(GlobalVars.OutputWAVBitesPerSample));
-    return;
-  }
-  const int rates[] = {22050, 44100, 96000};
-  const int preset = GlobalVars.OutputWAVPersets;
-  file.SetWaveFormat(preset < 3 ? rates[preset] : 44100, 2, 16);
-}
-
-void TFormMain::SetupMp3Output(TAudioFile2& file) {
-  if (GlobalVars.OutputMP3Type == 0) {
-    if (GlobalVars.OutputMP3Presets > 10) return;
-    LameEnc.SetPreset(GlobalVars.OutputMP3Presets + 1);
-    file.SetMp3Encoder(LameEnc);
-    return;
-  }
-  if (GlobalVars.OutputMP3CBR) {
-    file.SetMp3CBRFormat(44100, Mp3CBRBitRateOf(GlobalVars.OutputMP3CBRBitRate),
-                         Mp3ModeToChannels(GlobalVars.OutputMP3Mode));
-    return;
-  }
-  switch (GlobalVars.OutputMP3Mode) {
-    case 0: LameEnc.SetChannels(2), LameEnc.SetChannelMode(1); break;
-    case 1: LameEnc.SetChannels(2), LameEnc.SetChannelMode(2); break;
-    case 2: LameEnc.SetChannels(2), LameEnc.SetChannelMode(4); break;
-    case 3: LameEnc.SetChannels(1); break;
-    default: break;
-  }
-  LameEnc.SetVBRMaxBitRate(Mp3VBRMaxBitRateOf(GlobalVars.OutputMP3VBRBitRateMax));
-  LameEnc.SetVBRMinBitRate(Mp3VBRMinBitRateOf(GlobalVars.OutputMP3VBRBitRateMin));
-  if (GlobalVars.OutputMP3QualityLevel) {
-    LameEnc.SetVBRMethod(0);
-    LameEnc.SetVBRQuality(static_cast<std::int16_t>(9 - GlobalVars.OutputMP3QualityLevelValue));
-  } else {
-    LameEnc.SetVBRMethod(4);
-    LameEnc.SetABRBitRate(Mp3ABRBitRateOf(GlobalVars.OutputMP3ABRBitRate));
-  }
-  LameEnc.SetWriteXING(GlobalVars.OutputMP3WriteXING ? -1 : 0);
-  LameEnc.SetChecksum(GlobalVars.OutputMP3Checksum ? -1 : 0);
-  file.SetMp3Encoder(LameEnc);
-}
-
-void TFormMain::SetupOggOutput(TAudioFile2& file) {
-  if (GlobalVars.OutputOGGType == 0) {
-    const int rates[] = {64, 96, 128, 160, 192, 256, 320};
-    const int preset = GlobalVars.OutputOGGPresets;
-    if (preset > 6) return;
-    file.SetOggFormat(44100, preset == 0 ? 1 : 2, rates[preset], 0, 0, -1);
-  } else if (GlobalVars.OutputOGGType == 1) {
-    const int channels = ModeToChannels(GlobalVars.OutputOGGMode);
-    if (GlobalVars.OutputOGGABR)
-      file.SetOggFormat(44100, channels, OggABRBitRateOf(GlobalVars.OutputOGGABRBitRate), 0, 0, -1);
-    else
-      file.SetOggFormat(44100, channels, 0, 0, 0, static_cast<std::int16_t>(GlobalVars.OutputOGGQualityValue * 10));
-  }
-}
-
-void TFormMain::SetupWmaOutput(TAudioFile2& file) {
-  const int profiles[] = {36, 23, 16, 13, 11, 10, 8};
-  if (GlobalVars.OutputWMAPresets < 7) file.SetWmaPreset(profiles[GlobalVars.OutputWMAPresets]);
-}
+void TFormMain::SetupOutput(TAudioFile2& file) { SetupOutputFormat(GlobalVars, file, LameEnc); }
 
 }  // namespace pvx::recorder

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QProcess>
 
+#include "platform/ui/window_placement.h"
+#include "recorder/app/global_vars.h"
 #include "recorder/app/recorder_funcs.h"
 #include "workbench/util/util_funcs.h"
 
@@ -34,5 +36,12 @@ TRecorderDialogs DesktopRecorderDialogs() {
   };
   return dialogs;
 }
+
+int RunDialog(const TRecorderDialogs& dialogs, QDialog& dialog, QWidget* owner) {
+  CenterOnOwner(dialog, owner);
+  return dialogs.ShowModal(dialog);
+}
+
+QString ApplicationCaption() { return QString::fromUtf8(kApplicationTitle); }
 
 }  // namespace pvx::recorder

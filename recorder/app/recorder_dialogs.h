@@ -34,4 +34,13 @@ struct TRecorderDialogs {
 // The real dialogs and programs of the desktop.
 TRecorderDialogs DesktopRecorderDialogs();
 
+// The title of the recorder's folder pickers.
+inline constexpr char kSelectFolderTitle[] = "Please select a folder";
+
+// Places the dialog centred on its owner and runs it; its result.
+int RunDialog(const TRecorderDialogs& dialogs, QDialog& dialog, QWidget* owner);
+
+// The application title, the caption of the recorder's message boxes.
+QString ApplicationCaption();
+
 }  // namespace pvx::recorder

@@ -10,7 +10,7 @@
 
 #include "workbench/app/application_title.h"
 #include "workbench/app/global_vars.h"
-#include "workbench/app/link_label.h"
+#include "platform/ui/link_label.h"
 
 namespace pvx {
 

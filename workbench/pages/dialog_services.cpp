@@ -52,13 +52,6 @@ TPageContext DefaultPageContext(QWidget* owner, const std::u16string& applicatio
   return context;
 }
 
-void CenterOnOwner(QDialog& dialog, const QWidget* owner) {
-  if (!owner) return;
-  dialog.adjustSize();
-  // C++ integer division truncates toward zero, as the placement rule asks.
-  dialog.move(owner->x() + (owner->width() - dialog.width()) / 2, owner->y() + (owner->height() - dialog.height()) / 2);
-}
-
 std::u16string ApplyPdfSaveRule(const std::u16string& fileName) {
   const std::u16string extension = u".pdf";
   if (fileName.size() >= extension.size() && fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0)

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/window_placement.h"
+
 class QDialog;
 class QWidget;
 
@@ -50,10 +52,6 @@ QMessageBox::Icon BoxIcon(TMessageIcon icon);
 // A context whose messages are message boxes captioned with the application title, whose dialogs run with
 // exec() and whose file dialogs are Qt's.
 TPageContext DefaultPageContext(QWidget* owner, const std::u16string& applicationTitle);
-
-// Places the dialog over the owner: top = owner top + (owner height - dialog height) div 2, the same for
-// left and widths.
-void CenterOnOwner(QDialog& dialog, const QWidget* owner);
 
 // The chosen output name with ".pdf" appended unless its last four characters are ".pdf" exactly.
 std::u16string ApplyPdfSaveRule(const std::u16string& fileName);

@@ -95,6 +95,32 @@ inline double ToneFrequency(const std::vector<std::int16_t>& samples, int sample
   return crossings / 2.0 / seconds;
 }
 
+// The strongest frequency of a second of mono sound from its middle, to 0.5 Hz, between 100 and 4000 Hz.
+// Unlike counting zero crossings it is not misled by a codec's hiss or by a gap in the tone.
+inline double DominantFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
+  const std::size_t length = std::min(samples.size(), static_cast<std::size_t>(sampleRate));
+  const std::size_t from = (samples.size() - length) / 2;
+  const auto strength = [&](double frequency) {
+    double re = 0, im = 0;
+    const double step = 2 * std::numbers::pi * frequency / sampleRate;
+    for (std::size_t n = 0; n < length; ++n) {
+      re += samples[from + n] * std::cos(step * static_cast<double>(n));
+      im += samples[from + n] * std::sin(step * static_cast<double>(n));
+    }
+    return re * re + im * im;
+  };
+  const auto strongest = [&](double low, double high, double step) {
+    double best = low, bestStrength = -1;
+    for (double f = low; f <= high; f += step) {
+      const double value = strength(f);
+      if (value > bestStrength) best = f, bestStrength = value;
+    }
+    return best;
+  };
+  const double coarse = strongest(100, 4000, 5);
+  return strongest(coarse - 5, coarse + 5, 0.5);
+}
+
 // Interleaved 16-bit stereo at 44100: a sine of the given frequency, left at full amplitude, right at half.
 inline std::vector<std::int16_t> StereoTone(double seconds, double frequency, int amplitude) {
   const auto frames = std::size_t(seconds * 44100);

@@ -8,7 +8,6 @@
 #include <QSlider>
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 
 #include "platform/os/user_folders.h"
 #include "recorder/app/form_delete_confirm.h"
@@ -40,32 +39,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The strongest frequency of a second of mono sound from its middle, to 0.5 Hz, between 100 and 4000 Hz.
-// Unlike counting zero crossings it is not misled by a codec's hiss or by a gap in the tone.
-double DominantFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
-  const std::size_t length = std::min(samples.size(), static_cast<std::size_t>(sampleRate));
-  const std::size_t from = (samples.size() - length) / 2;
-  const auto strength = [&](double frequency) {
-    double re = 0, im = 0;
-    const double step = 2 * std::numbers::pi * frequency / sampleRate;
-    for (std::size_t n = 0; n < length; ++n) {
-      re += samples[from + n] * std::cos(step * static_cast<double>(n));
-      im += samples[from + n] * std::sin(step * static_cast<double>(n));
-    }
-    return re * re + im * im;
-  };
-  const auto strongest = [&](double low, double high, double step) {
-    double best = low, bestStrength = -1;
-    for (double f = low; f <= high; f += step) {
-      const double value = strength(f);
-      if (value > bestStrength) best = f, bestStrength = value;
-    }
-    return best;
-  };
-  const double coarse = strongest(100, 4000, 5);
-  return strongest(coarse - 5, coarse + 5, 0.5);
 }
 
 double Decibels(double level, double reference) { return 20 * std::log10(level / reference); }
@@ -184,7 +157,7 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
     EXPECT_EQ(probe["channels"], std::to_string(c.channels));
     EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
-    EXPECT_NEAR(DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 1000, 2);
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 1000, 2);
   }
   player->End();
   EXPECT_TRUE(Messages.empty());

@@ -1,4 +1,4 @@
-#include "workbench/app/link_label.h"
+#include "platform/ui/link_label.h"
 
 #include <QMouseEvent>
 

@@ -1,0 +1,72 @@
+#include "recorder/app/recording_schedule.h"
+
+#include <ctime>
+
+#include "platform/os/local_time.h"
+#include "recorder/app/schedule_texts.h"
+
+namespace pvx::recorder {
+
+namespace {
+
+constexpr std::uint8_t kOnce = 0;
+constexpr std::uint8_t kDaily = 1;
+constexpr std::uint8_t kWeekly = 2;
+
+bool IsScheduledDay(const TGlobalVars& vars, const std::tm& day) {
+  switch (vars.OP_SchDate) {
+    case kOnce: {
+      const auto date = ParseShortDate(vars.OP_SchDateOnce);
+      return date && *date == TScheduleDate{day.tm_year + 1900, day.tm_mon + 1, day.tm_mday};
+    }
+    case kDaily:
+      return true;
+    case kWeekly:
+      return day.tm_wday == vars.OP_SchDateWeekly;
+    default:
+      return false;
+  }
+}
+
+// The moment of a time of day on the day of the given calendar fields, by the local time rules.
+std::int64_t MomentOfDay(std::tm day, int secondsOfDay) {
+  day.tm_hour = secondsOfDay / 3600;
+  day.tm_min = secondsOfDay / 60 % 60;
+  day.tm_sec = secondsOfDay % 60;
+  day.tm_isdst = -1;
+  return std::int64_t(std::mktime(&day));
+}
+
+}  // namespace
+
+std::int64_t SystemClockSeconds() { return std::int64_t(std::time(nullptr)); }
+
+std::optional<TScheduleSpan> ScheduledSpanOfDay(const TGlobalVars& vars, std::int64_t moment) {
+  const std::tm day = LocalTimeOf(moment);
+  const auto start = ParseLongTime(vars.OP_SchTimeStartAt), stop = ParseLongTime(vars.OP_SchTimeStopAt);
+  if (!start || !stop || *stop <= *start || !IsScheduledDay(vars, day)) return std::nullopt;
+  return TScheduleSpan{MomentOfDay(day, *start), MomentOfDay(day, *stop)};
+}
+
+TRecordingSchedule::TRecordingSchedule(const TGlobalVars& vars, TRecorderCommands& commands, TScheduleClock clock)
+    : fVars(vars), fCommands(commands), fClock(std::move(clock)) {}
+
+void TRecordingSchedule::CheckSchedule() {
+  const std::int64_t now = fClock();
+  const std::int64_t previous = fLastCheck.value_or(now - 1);
+  fLastCheck = now;
+
+  const auto span = fVars.OP_EnableSchRecording ? ScheduledSpanOfDay(fVars, now) : std::nullopt;
+  // A scheduled day keeps the player quiet all day long.
+  if (span && fCommands.PlaybackActive()) fCommands.StopPlayback();
+  if (span && !fScheduledRecording && previous < span->Start && span->Start <= now && now < span->Stop) {
+    fScheduledRecording = true;
+    fStopAt = span->Stop;
+    fCommands.NewRecording();
+  } else if (fScheduledRecording && now >= fStopAt) {
+    fScheduledRecording = false;
+    fCommands.StopRecording();
+  }
+}
+
+}  // namespace pvx::recorder

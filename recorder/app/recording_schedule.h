@@ -1,0 +1,54 @@
+// Recording on a schedule: once on a date, daily, or weekly on a weekday, between a start and a stop time of
+// that day. The main window checks it four times a second.
+//
+// A recording starts when a check finds that the start time has come since the previous check (the first
+// check covers only its own second), and only while the stop time has not come yet; a skipped second still
+// starts it, but a start that passed while the program was closed is not made up for. A recording the
+// schedule started ends at the first check at or after its stop moment, fixed when it started, so that a
+// missed stop second, a clock that jumps, or settings changed meanwhile can never let it run on. A stop
+// time not later than the start time, or texts that are not in the fixed form, schedule nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "recorder/app/global_vars.h"
+#include "recorder/app/recorder_commands.h"
+
+namespace pvx::recorder {
+
+// The moment of a check, in seconds since 1970 UTC.
+using TScheduleClock = std::function<std::int64_t()>;
+
+// The real clock.
+std::int64_t SystemClockSeconds();
+
+// Today's scheduled span as seconds since 1970 UTC, when the settings schedule the day of the moment and
+// their stop time is later than their start time.
+struct TScheduleSpan {
+  std::int64_t Start = 0;
+  std::int64_t Stop = 0;
+};
+std::optional<TScheduleSpan> ScheduledSpanOfDay(const TGlobalVars& vars, std::int64_t moment);
+
+class TRecordingSchedule {
+public:
+  TRecordingSchedule(const TGlobalVars& vars, TRecorderCommands& commands, TScheduleClock clock = SystemClockSeconds);
+
+  // One check of the schedule.
+  void CheckSchedule();
+
+  // The running recording was started by the schedule, which will stop it.
+  bool ScheduledRecording() const { return fScheduledRecording; }
+
+private:
+  const TGlobalVars& fVars;
+  TRecorderCommands& fCommands;
+  TScheduleClock fClock;
+  std::optional<std::int64_t> fLastCheck;
+  bool fScheduledRecording = false;
+  std::int64_t fStopAt = 0;
+};
+
+}  // namespace pvx::recorder

@@ -1,0 +1,243 @@
+// The choices of the format dialogs, handed to the file server, decide the file it writes, as ffprobe reads
+// it: from made-up blocks, and from a recording of what the test sink plays.
+#include "recorder/app/output_format_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/audio/audio_record_server.h"
+#include "platform/os/file_names.h"
+#include "recorder/app/form_mp3_format.h"
+#include "recorder/app/form_ogg_format.h"
+#include "recorder/app/form_wav_format.h"
+#include "recorder/app/form_wma_format.h"
+#include "recorder/app/output_format_dialogs.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/pulse_test_daemon.h"
+#include "tests/recorder/app/scripted_dialogs.h"
+
+namespace pvx::recorder {
+namespace {
+
+using TAnswer = std::function<int(QDialog&)>;
+
+// What ffprobe says of the first audio stream and of the whole file.
+std::map<std::string, std::string> Probe(const std::string& path) {
+  const pvx::test::TCommandResult result = pvx::test::RunCommand(
+      "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,bit_rate:"
+      "format=bit_rate,duration -of default=noprint_wrappers=1 " + pvx::test::ShellQuote(path));
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(result.Output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    // The stream's bit rate comes first; the file's overall one is kept apart.
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    if (key == "bit_rate" && fields.count("bit_rate")) key = "format_bit_rate";
+    fields[key] = line.substr(equals + 1);
+  }
+  return fields;
+}
+
+// The set-up dialog of a format, answered by the test: its own choices, then OK.
+template <class TForm>
+TAnswer SetUp(std::function<void(TForm&)> choose) {
+  return [choose](QDialog& dialog) {
+    choose(dynamic_cast<TForm&>(dialog));
+    return int(QDialog::Accepted);
+  };
+}
+
+// The set-up dialog on "Specify Settings", whose "Configure" dialog gets the given choices and OK.
+template <class TForm, class TSpecify>
+TAnswer Specify(std::function<void(TSpecify&)> choose) {
+  return [choose](QDialog& dialog) {
+    if (auto* specify = dynamic_cast<TSpecify*>(&dialog)) {
+      choose(*specify);
+      return int(QDialog::Accepted);
+    }
+    auto& setup = dynamic_cast<TForm&>(dialog);
+    setup.RadioButtonSpecify->click();
+    setup.ButtonConfigure->click();
+    return int(QDialog::Accepted);
+  };
+}
+
+struct TFormatCase {
+  const char* name;
+  std::uint8_t format;  // OP_OutputFormat
+  TAnswer answer;
+  const char* codec;
+  int sampleRate;
+  int channels;
+  int kbps;                 // the stream's bit rate, 0 when not checked
+  bool xing;                // a variable-bit-rate MP3 header
+};
+
+std::vector<TFormatCase> FormatCases() {
+  return {
+      {"mp3 preset phone", 0, SetUp<TMp3FormatForm>([](auto& f) { f.ImageSlider->setValue(0); }), "mp3", 8000, 1, 16, false},
+      {"mp3 preset cd", 0, SetUp<TMp3FormatForm>([](auto&) {}), "mp3", 44100, 2, 192, false},
+      {"mp3 preset studio", 0, SetUp<TMp3FormatForm>([](auto& f) { f.ImageSlider->setValue(9); }), "mp3", 44100, 2, 256, false},
+      {"mp3 constant 64 mono", 0,
+       Specify<TMp3FormatForm, TMp3SettingsSpecifyForm>([](auto& f) {
+         f.ComboBoxMode->setCurrentIndex(3);
+         f.ComboBoxCBR->setCurrentIndex(4);
+       }),
+       "mp3", 44100, 1, 64, false},
+      {"mp3 variable quality", 0,
+       Specify<TMp3FormatForm, TMp3SettingsSpecifyForm>([](auto& f) {
+         f.RadioButtonVBR->click();
+         f.RadioButtonQuality->click();
+         f.SliderQuality->setValue(9);
+       }),
+       "mp3", 44100, 2, 0, true},
+      {"mp3 average 96", 0,
+       Specify<TMp3FormatForm, TMp3SettingsSpecifyForm>([](auto& f) {
+         f.RadioButtonVBR->click();
+         f.RadioButtonABR->click();
+         f.ComboBoxABR->setCurrentIndex(6);
+         f.ComboBoxVBRMin->setCurrentIndex(0);
+       }),
+       "mp3", 44100, 2, 0, true},
+      {"ogg preset voice", 1, SetUp<TOggFormatForm>([](auto& f) { f.ImageSlider->setValue(0); }), "vorbis", 44100, 1, 64, false},
+      {"ogg preset studio", 1, SetUp<TOggFormatForm>([](auto& f) { f.ImageSlider->setValue(5); }), "vorbis", 44100, 2, 256, false},
+      {"ogg average 128 mono", 1,
+       Specify<TOggFormatForm, TOGGSettingsSpecifyForm>([](auto& f) {
+         f.RadioButtonABR->click();
+         f.ComboBoxABR->setCurrentIndex(2);
+         f.RadioButtonMono->click();
+       }),
+       "vorbis", 44100, 1, 128, false},
+      {"ogg quality", 1,
+       Specify<TOggFormatForm, TOGGSettingsSpecifyForm>([](auto& f) {
+         f.RadioButtonVBR->click();
+         f.SliderQuality->setValue(90);
+       }),
+       "vorbis", 44100, 2, 0, false},
+      {"wma phone", 2, SetUp<TWmaFormatForm>([](auto& f) { f.ImageSlider->setValue(0); }), "wmav2", 8000, 1, 24, false},
+      {"wma fm", 2, SetUp<TWmaFormatForm>([](auto& f) { f.ImageSlider->setValue(1); }), "wmav2", 22050, 2, 32, false},
+      {"wma studio", 2, SetUp<TWmaFormatForm>([](auto& f) { f.ImageSlider->setValue(6); }), "wmav2", 44100, 2, 192, false},
+      {"wav preset fm", 3, SetUp<TWaveFormatForm>([](auto& f) { f.ImageSlider->setValue(0); }), "pcm_s16le", 22050, 2, 0, false},
+      {"wav preset hi-fi", 3, SetUp<TWaveFormatForm>([](auto& f) { f.ImageSlider->setValue(2); }), "pcm_s16le", 96000, 2, 0, false},
+      {"wav 8000 8 bits mono", 3,
+       Specify<TWaveFormatForm, TWaveFormatSpecifyForm>([](auto& f) {
+         f.ComboBoxSampleRate->setCurrentIndex(0);
+         f.ComboBoxBitDepth->setCurrentIndex(0);
+         f.RadioButtonMono->click();
+       }),
+       "pcm_u8", 8000, 1, 0, false},
+      {"wav 48000 24 bits", 3,
+       Specify<TWaveFormatForm, TWaveFormatSpecifyForm>([](auto& f) {
+         f.ComboBoxSampleRate->setCurrentIndex(8);
+         f.ComboBoxBitDepth->setCurrentIndex(2);
+       }),
+       "pcm_s24le", 48000, 2, 0, false},
+      {"wav 32 bits", 3,
+       Specify<TWaveFormatForm, TWaveFormatSpecifyForm>([](auto& f) { f.ComboBoxBitDepth->setCurrentIndex(3); }),
+       "pcm_s32le", 44100, 2, 0, false},
+  };
+}
+
+constexpr const char* kExtensions[] = {".mp3", ".ogg", ".wma", ".wav"};
+constexpr int kFormatCodes[] = {TAudioFile2::kFormatMp3, TAudioFile2::kFormatOgg, TAudioFile2::kFormatWma,
+                                TAudioFile2::kFormatWav};
+
+// The record after the dialogs of the case, and the file server set up from it.
+TGlobalVars ChooseThroughDialogs(const TFormatCase& c, TAudioFile2& file) {
+  test::TScriptedDialogs script;
+  const TRecorderDialogs dialogs = script.Dialogs();
+  script.OnModal = c.answer;
+  TGlobalVars vars;
+  vars.OP_OutputFormat = c.format;
+  EXPECT_TRUE(ShowOutputFormatSetup(c.format, nullptr, vars, dialogs));
+  TAudioFile2LameEnc encoder;
+  SetupOutputFormat(vars, file, encoder);
+  return vars;
+}
+
+void ExpectProbe(const TFormatCase& c, const std::string& path, double seconds) {
+  const auto fields = Probe(path);
+  EXPECT_EQ(fields.count("codec_name") ? fields.at("codec_name") : "", c.codec);
+  EXPECT_EQ(fields.count("sample_rate") ? fields.at("sample_rate") : "", std::to_string(c.sampleRate));
+  EXPECT_EQ(fields.count("channels") ? fields.at("channels") : "", std::to_string(c.channels));
+  if (c.kbps) EXPECT_NEAR(std::atof(fields.count("bit_rate") ? fields.at("bit_rate").c_str() : "0"), c.kbps * 1000.0, c.kbps * 30.0);
+  // Encoder delay and whole frames (72 ms at 8000 Hz) add a little.
+  EXPECT_NEAR(std::atof(fields.count("duration") ? fields.at("duration").c_str() : "0"), seconds, 0.25);
+  if (c.format == 0) EXPECT_EQ(pvx::test::ReadFileBytes(path).find("Xing") < 64, c.xing);
+}
+
+TEST(OutputFormatFiles, DialogChoicesDecideTheWrittenFile) {
+  pvx::test::TTempDir dir;
+  for (const TFormatCase& c : FormatCases()) {
+    SCOPED_TRACE(c.name);
+    TAudioFile2 file;
+    ChooseThroughDialogs(c, file);
+    const std::string path = dir.File(std::string("out") + kExtensions[c.format]);
+    ASSERT_TRUE(file.CreateOutput(PathToWide(path), kFormatCodes[c.format]));
+    const auto samples = pvx::test::SineSamples(file.SampleRate(), file.Channels(), 2.0, 440, 0.5);
+    const std::size_t step = std::size_t(PcmBytesForMs(file.SampleRate(), file.Channels(), 200)) / 2;
+    for (std::size_t at = 0; at < samples.size(); at += step)
+      ASSERT_TRUE(file.WriteBlock(SamplesToBlock({samples.data() + at, std::min(step, samples.size() - at)})));
+    ASSERT_TRUE(file.Close());
+    ExpectProbe(c, path, 2.0);
+  }
+}
+
+class OutputFormatRecordingTest : public pvx::test::PulseTest {};
+
+// As the main window records: capture at the encoder's rate and channels, blocks of 200 ms into the file.
+TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
+  const auto cases = FormatCases();
+  for (const char* name : {"mp3 constant 64 mono", "ogg preset studio", "wma fm", "wav 8000 8 bits mono"}) {
+    const auto c = *std::find_if(cases.begin(), cases.end(), [&](const TFormatCase& k) { return std::string(k.name) == name; });
+    SCOPED_TRACE(c.name);
+    TAudioFile2 file;
+    ChooseThroughDialogs(c, file);
+    const std::string path = fDaemon->File(std::string("recorded") + kExtensions[c.format]);
+    ASSERT_TRUE(file.CreateOutput(PathToWide(path), kFormatCodes[c.format]));
+    TAudioRecord2 record;
+    ASSERT_GT(record.DeviceCount(), 0);
+    record.SelectDevice(record.CurrentDevice());
+    record.SetFormat(file.SampleRate(), file.Channels());
+    record.SetBlockSize(record.BytesForMs(200));
+    // Ten blocks of 200 ms make two seconds of file, from the first block that hears the tone: the player
+    // may take a while to start on a busy machine.
+    int blocks = 0;
+    record.OnEndArrayRecord = [&](int) {
+      const TAudioBlock block = record.GetBlock();
+      const auto samples = BlockSamples(block);
+      if (blocks == 0 && std::none_of(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 1000; }))
+        return;
+      file.WriteBlock(block);
+      ++blocks;
+    };
+    record.Start();
+    ASSERT_EQ(record.LastError(), 0);
+    const auto player = fDaemon->Play(pvx::test::SineSamples(44100, 2, 20.0, 440, 0.5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (blocks < 10 && std::chrono::steady_clock::now() < deadline) {
+      record.ProcessEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    record.Stop();
+    ASSERT_EQ(blocks, 10);
+    ASSERT_TRUE(file.Close());
+    ExpectProbe(c, path, 2.0);
+    // The tone came through.
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 440, 2);
+  }
+}
+
+}  // namespace
+}  // namespace pvx::recorder

@@ -1,0 +1,89 @@
+// The window's commands that open the recorder's dialogs, and what their confirmation changes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "recorder/app/form_about.h"
+#include "recorder/app/form_advanced_mixer.h"
+#include "recorder/app/form_options.h"
+#include "recorder/app/form_troubleshooter.h"
+#include "recorder/app/hot_key_edit.h"
+#include "recorder/app/settings_file.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+using FormMainDialogsTest = test::RecorderWindowTest;
+
+TEST_F(FormMainDialogsTest, OptionsAreSavedAndAppliedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  int page = -1;
+  AnswerModal = [&](QDialog& dialog) {
+    auto& options = dynamic_cast<TFormOptions&>(dialog);
+    page = options.PageControl->currentIndex();
+    options.RadioButtonOgg->click();
+    options.HotKeyStart->SetHotKey(0x4078);  // Ctrl+F9
+    options.ButtonOKClick();
+    return options.result();
+  };
+  Trigger("ActionOptions");
+  EXPECT_EQ(page, TFormOptions::PageGeneral);
+  EXPECT_EQ(GlobalVars.OP_OutputFormat, 1);
+  EXPECT_EQ(Text("LabelFormat").left(3), "OGG");
+  EXPECT_EQ(Child<QAction>("ActionRecord").shortcut().toString(), "Ctrl+F9");
+  TGlobalVars saved;
+  ASSERT_TRUE(LoadSettings(saved));
+  EXPECT_EQ(saved.OP_HotKeyStartRecording, "Ctrl+F9");
+
+  Trigger("ActionSchedule");
+  EXPECT_EQ(page, TFormOptions::PageSchedule);
+}
+
+TEST_F(FormMainDialogsTest, AboutTroubleshooterAndAdvancedOpenTheirDialogs) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  std::vector<std::string> shown;
+  AnswerModal = [&](QDialog& dialog) {
+    if (dynamic_cast<TfrmAbout*>(&dialog)) shown.push_back("about");
+    if (auto* troubleshooter = dynamic_cast<TTroubleshooterForm*>(&dialog)) {
+      shown.push_back("troubleshooter");
+      troubleshooter->CheckBoxshowagain->click();
+    }
+    if (auto* advanced = dynamic_cast<TAdvFrm*>(&dialog)) {
+      shown.push_back("advanced");
+      advanced->show();  // the dialog names its line when it shows
+      EXPECT_TRUE(advanced->windowTitle().startsWith("Advanced Properties for "));
+    }
+    // Centred on the window.
+    EXPECT_NEAR(dialog.x() + dialog.width() / 2, Form->x() + Form->width() / 2, 1);
+    return int(QDialog::Accepted);
+  };
+  GlobalVars.ShowTroubleshooter = true;
+  Trigger("ActionAbout");
+  Trigger("ActionTroubleshooter");
+  Form->ShowAdvancedDialog();
+  EXPECT_EQ(shown, (std::vector<std::string>{"about", "troubleshooter", "advanced"}));
+  EXPECT_FALSE(GlobalVars.ShowTroubleshooter);
+}
+
+TEST_F(FormMainDialogsTest, TheTroubleshooterOpensAtStartUpWhenAsked) {
+  {
+    TGlobalVars vars = DefaultSettings(std::tm{});
+    vars.ShowTroubleshooter = true;
+    SaveSettings(vars);
+  }
+  bool shown = false;
+  AnswerModal = [&](QDialog& dialog) {
+    shown = dynamic_cast<TTroubleshooterForm*>(&dialog) != nullptr;
+    return int(QDialog::Accepted);
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace pvx::recorder

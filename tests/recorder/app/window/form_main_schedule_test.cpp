@@ -1,0 +1,107 @@
+// Recordings that the window starts and stops by its global hot keys and by its schedule.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "recorder/app/global_vars.h"
+#include "recorder/app/settings_file.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+using FormMainScheduleTest = test::RecorderWindowTest;
+
+// The file the window listed last, once it is written.
+std::string LastListed(TFormMain& form, QTreeWidget& list) {
+  EXPECT_TRUE(test::PumpUntil([&] { return form.RecordingsWritten(); }));
+  const int rows = list.topLevelItemCount();
+  return rows > 0 ? form.FileItemOf(rows - 1).FileName : std::string();
+}
+
+TEST_F(FormMainScheduleTest, TheStartKeyRecordsAndTheStopKeyEnds) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.OP_ActiveHotKey = true;
+  GlobalVars.OP_HotKeyStartRecording = "Ctrl+F9";
+  GlobalVars.OP_HotKeyStopRecording = "Ctrl+F10";
+  Form->ApplySettings();
+  EXPECT_TRUE(Messages.empty());
+  auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+
+  ASSERT_TRUE(pvx::test::TPrivateXServer::Press("ctrl+F9"));
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }));
+  test::PumpFor(1.0);
+  ASSERT_TRUE(pvx::test::TPrivateXServer::Press("ctrl+F10"));
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
+  const std::string file = LastListed(*Form, List());
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(GlobalVars.OP_OutputFolder).parent_path());
+  const auto probe = pvx::test::ProbeAudio(file);
+  EXPECT_EQ(probe.count("codec_name") ? probe.at("codec_name") : "", "pcm_s16le");
+  EXPECT_GT(std::atof(probe.count("duration") ? probe.at("duration").c_str() : "0"), 0.5);
+
+  // Hot keys off: the keys do nothing.
+  GlobalVars.OP_ActiveHotKey = false;
+  Form->ApplySettings();
+  ASSERT_TRUE(pvx::test::TPrivateXServer::Press("ctrl+F9"));
+  test::PumpFor(0.5);
+  EXPECT_FALSE(Form->Recording());
+}
+
+TEST_F(FormMainScheduleTest, AKeyAnotherProgramHoldsIsReported) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  // The first window holds F2 and F3; a second one cannot have them.
+  TFormMain second(Home() + "/", Dialogs);
+  second.ApplySettings();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "The hot keys F2 and F3 are already used by another program and cannot start or stop recordings. Please "
+            "choose another key in Options.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+}
+
+TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  std::int64_t now = std::time(nullptr) + 3600;
+  Form->SetScheduleClock([&now] { return now; });
+  const std::time_t start = std::time_t(now + 10);
+  std::tm fields{};
+  localtime_r(&start, &fields);
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.OP_EnableSchRecording = true;
+  GlobalVars.OP_SchDate = 0;
+  GlobalVars.OP_SchDateOnce = ShortDateText(fields);
+  GlobalVars.OP_SchTimeStartAt = LongTimeText(fields);
+  fields.tm_sec += 2;
+  std::mktime(&fields);
+  GlobalVars.OP_SchTimeStopAt = LongTimeText(fields);
+  if (GlobalVars.OP_SchTimeStopAt < GlobalVars.OP_SchTimeStartAt) GTEST_SKIP() << "the span would cross midnight";
+  auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  const int rows = List().topLevelItemCount();
+
+  test::PumpFor(0.6);
+  EXPECT_FALSE(Form->Recording());
+  now = start;
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5));
+  test::PumpFor(1.0);
+  now = start + 1;
+  test::PumpFor(0.6);
+  EXPECT_TRUE(Form->Recording());
+  now = start + 2;
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  const std::string file = LastListed(*Form, List());
+  EXPECT_EQ(List().topLevelItemCount(), rows + 1);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  // The same times on another day do nothing: the schedule was once.
+  now = start + 86400;
+  test::PumpFor(0.6);
+  EXPECT_FALSE(Form->Recording());
+}
+
+}  // namespace
+}  // namespace pvx::recorder
