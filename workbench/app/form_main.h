@@ -12,6 +12,7 @@
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/pages/password_commands.h"
+#include "workbench/pages/scan_page.h"
 
 class QAction;
 class QComboBox;
@@ -21,6 +22,7 @@ class QToolBar;
 namespace pvx {
 
 class TOCRObject;
+class TOCRPage;
 class TParvix;
 class TPreviewView;
 class TRibbon;
@@ -117,8 +119,22 @@ public:
   QComboBox& ToCombo(int group) { return *dxBarComboTo[group]; }
   QComboBox& FormatCombo() { return *dxBarComboOutputFormat; }
   QComboBox& DPICombo() { return *dxBarComboDPI; }
-  // The folder picker of the conversion commands; tests replace it.
+  // The folder picker of the conversion commands and of Save PDF; tests replace it.
   TFolderChooser ChooseConversionFolder = DesktopFolderChooser();
+
+  // The Scan to PDF page and the OCR page (form_main_scan.cpp, form_main_ocr.cpp).
+  void FormActivate();
+  TScanPage& ScanPage() { return *PanelScantoPDF; }
+  TOCRPage& OCRPage() { return *PanelDocument; }
+  void dxBarLargeButtonLoadImageClick();
+  void dxBarLargeButtonOCRClick();
+  const QString& OCRImageFile() const { return FOCRImageFile; }
+  // The scan page's image open dialog, its source-selection dialog and the OCR page's overwrite question;
+  // tests replace them.
+  std::function<QStringList(QWidget* owner)> OpenImages = DesktopOpenImages;
+  std::function<std::optional<std::string>(QWidget* owner, const std::vector<TIEAcquireSource>& sources)>
+      ChooseScanSource = DesktopChooseSource;
+  std::function<QMessageBox::StandardButton(const std::u16string& question)> ConfirmOverwrite;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -142,6 +158,19 @@ private:
     QToolBar* PDFtoTXT;
   };
   TConversionGroups CreateConversionGroups();
+  struct TScanGroups {
+    QToolBar* ScantoPDF;
+    QToolBar* ImageView;
+    QToolBar* ImageEdit;
+  };
+  TScanGroups CreateScanGroups();
+  struct TOCRGroups {
+    QToolBar* Image;
+    QToolBar* Settings;
+    QToolBar* OCR;
+  };
+  TOCRGroups CreateOCRGroups();
+  void CreatePages(QWidget* area);
   // Fills the From and To combos with the pages, or with the single item "0" without a document.
   void RefillRangeCombos(std::int32_t pageCount);
   void SelectRange();
@@ -161,6 +190,8 @@ private:
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;
   QComboBox* dxBarComboDPI = nullptr;
+  TScanPage* PanelScantoPDF = nullptr;
+  TOCRPage* PanelDocument = nullptr;
 
   bool FUpdatingPageCombos = false;
   bool FShowSecurityTab = false;
@@ -172,6 +203,7 @@ private:
   std::unique_ptr<TParvix> FPDF;
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
+  QString FOCRImageFile;
 };
 
 }  // namespace pvx
