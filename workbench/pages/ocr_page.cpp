@@ -9,7 +9,7 @@
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
 #include "platform/os/ansi_code_page.h"
-#include "workbench/pages/word_processor_export.h"
+#include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {
@@ -109,10 +109,6 @@ void TOCRPage::dxBarLargeButtonCopyallClick() {
   fMemoDoc->copy();
 }
 
-void TOCRPage::dxBarLargeButtonExportTextClick() {
-  const TWordProcessorExport result = ExportTextToWordProcessor(Text());
-  if (result != TWordProcessorExport::Opened)
-    fServices.Context.Message(WordProcessorExportMessage(result), TMessageIcon::Error);
-}
+void TOCRPage::dxBarLargeButtonExportTextClick() { ExportTextToWordProcessor(fServices.Context, Text()); }
 
 }  // namespace pvx
