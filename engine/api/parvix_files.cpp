@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint32_t kReadExclusive = 0x10;
 constexpr std::int64_t kCopyBlock = 1 << 16;
-constexpr std::u16string_view kMergeTemp1 = u"ParvixMergeTemp1.dat";
-constexpr std::u16string_view kMergeTemp2 = u"ParvixMergeTemp2.dat";
+constexpr std::u16string_view kMergeTemp1 = u"ParvixMergeTemp1-";
+constexpr std::u16string_view kMergeTemp2 = u"ParvixMergeTemp2-";
 
 bool SameFile(const std::u16string& first, const std::u16string& second) {
   std::string firstPath, secondPath;
@@ -92,8 +92,10 @@ std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u
 
   // Each step merges the result so far (moved to the second temporary file) with the next file into the
   // first; a failing step ends the merge without touching the output.
-  const std::u16string temp1 = fTempFolder + std::u16string(kMergeTemp1);
-  const std::u16string temp2 = fTempFolder + std::u16string(kMergeTemp2);
+  // Names of this merge's own, so that merges running at the same time keep their steps apart.
+  const std::u16string id = AnsiToWide(NewUniqueID()) + u".dat";
+  const std::u16string temp1 = fTempFolder + std::u16string(kMergeTemp1) + id;
+  const std::u16string temp2 = fTempFolder + std::u16string(kMergeTemp2) + id;
   RemoveFile(temp1);
   bool merged = MergeTwoFiles(files[0], files[1], temp1) == 1;
   for (std::size_t k = 2; merged && k < files.size(); ++k)

@@ -206,9 +206,13 @@ std::int32_t TParvix::SetViewerPreference(std::int32_t option, std::int32_t valu
   return 0;
 }
 
-std::int32_t TParvix::OutlineCount() { return fDocument->OutlineCount(); }
+std::int32_t TParvix::OutlineCount() { return static_cast<std::int32_t>(fDocument->TopLevelOutlines().size()); }
 
-std::int32_t TParvix::GetOutlineID(std::int32_t index) { return ObjectToID(fDocument->GetOutline(index)); }
+std::int32_t TParvix::GetOutlineID(std::int32_t index) {
+  const std::vector<TPDFIndRef*> items = fDocument->TopLevelOutlines();
+  if (index < 1 || index > static_cast<std::int32_t>(items.size())) return 0;
+  return ObjectToID(items[static_cast<std::size_t>(index) - 1]);
+}
 
 std::u16string TParvix::OutlineTitle(std::int32_t outlineID) {
   TPDFIndRef* item = IndRefFromID(outlineID);

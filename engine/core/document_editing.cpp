@@ -345,6 +345,22 @@ TPDFObject* TPDFDocument::GetOutline(std::int32_t index) {
   return found;
 }
 
+std::vector<TPDFIndRef*> TPDFDocument::TopLevelOutlines() {
+  std::vector<TPDFIndRef*> items;
+  TPDFIndRef* root = pdf_cast<TPDFIndRef>(GetCatalog()->GetValue("Outlines"));
+  const TPDFDictionary* outlines = root ? pdf_cast<TPDFDictionary>(root->Resolve()) : nullptr;
+  if (!outlines) return items;
+  std::set<std::int32_t> seen;
+  for (TPDFIndRef* item = pdf_cast<TPDFIndRef>(outlines->GetValue("First")); item;) {
+    // A sibling chain that comes back on itself ends at the repeat.
+    if (!seen.insert(item->ObjectNumber()).second) break;
+    items.push_back(item);
+    const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(item->Resolve());
+    item = dictionary ? pdf_cast<TPDFIndRef>(dictionary->GetValue("Next")) : nullptr;
+  }
+  return items;
+}
+
 std::u16string TPDFDocument::GetOutlineTitle(TPDFObject* item) {
   const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(pdf_cast<TPDFIndRef>(item) ? pdf_cast<TPDFIndRef>(item)->Resolve() : item);
   const TPDFString* title = dictionary ? pdf_cast<TPDFString>(dictionary->GetValue("Title", true)) : nullptr;

@@ -114,8 +114,12 @@ public:
   TPDFDictionary* GetNamesTree(std::string_view key);
   TPDFObject* FindNamedDest(std::string_view name);
   TPDFIndRef* GetOutlinesRoot();
+  // The whole tree, each item before its children.
   std::int32_t OutlineCount();
   TPDFObject* GetOutline(std::int32_t index);
+  // The items of the outline's first level, in order; a document without outlines has none (and gets no
+  // outline root by asking).
+  std::vector<TPDFIndRef*> TopLevelOutlines();
   std::u16string GetOutlineTitle(TPDFObject* item);
   TPDFObject* GetOutlineDest(TPDFObject* item);
   TPDFDictionary* GetOutlineAction(TPDFObject* item);

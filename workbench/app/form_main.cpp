@@ -22,6 +22,7 @@
 #include "workbench/app/ribbon.h"
 #include "workbench/pages/image_editor.h"
 #include "workbench/pages/ocr_page.h"
+#include "workbench/pages/merge_file_grid.h"
 
 namespace pvx {
 
@@ -78,6 +79,10 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   layout->setContentsMargins(0, 0, 0, 0);
   ieDisplay = new TPreviewView(area);
   layout->addWidget(ieDisplay);
+  NextGrid = new TMergeFileGrid(area);
+  NextGrid->AfterRowMove = [this] { NextGridAfterRowMove(); };
+  NextGrid->hide();
+  layout->addWidget(NextGrid);
   CreatePages(area);
   setCentralWidget(area);
   CreateRibbon();
@@ -97,6 +102,7 @@ void TFormMain::CreateRibbon() {
   AddButton(preview, "&Load PDF", [this] { dxBarLargeButtonLoadClick(); })->setShortcut(QKeySequence("Ctrl+O"));
   AddButton(preview, "&Close", [this] { dxBarLargeButtonCloseClick(); });
   preview->addSeparator();
+  AddButton(preview, "&Print", [this] { dxBarLargeButtonPrintClick(); })->setShortcut(QKeySequence("Ctrl+P"));
   AddButton(preview, "&Save", [this] { dxBarLargeButtonSavePDFClick(); })->setShortcut(QKeySequence("Ctrl+S"));
   AddButton(preview, "&Save as", [this] { dxBarLargeButtonSaveAsClick(); })->setShortcut(QKeySequence("Ctrl+Shift+S"));
   AddButton(preview, "&Document properties", [this] { dxBarLargeButtonDocPropertiesClick(); });
@@ -137,13 +143,14 @@ void TFormMain::CreateRibbon() {
   AddButton(help, "Homepage", [this] { dxBarLargeButtonHomepageClick(); });
 
   const TConversionGroups conversion = CreateConversionGroups();
+  const TMergeSplitGroups mergeSplit = CreateMergeSplitGroups();
   const TScanGroups scan = CreateScanGroups();
   const TOCRGroups ocr = CreateOCRGroups();
   fRibbon->AddTab("PDF Preview", {preview, zoom, page});
   fRibbon->AddTab("PDF to Image", {preview, page, conversion.SetPage, conversion.ImageSettings, conversion.PDFtoImage});
   fRibbon->AddTab("PDF to TXT", {preview, page, conversion.SetPage, conversion.TXTSettings, conversion.PDFtoTXT});
-  fRibbon->AddTab("PDF Merge", {});
-  fRibbon->AddTab("PDF Split", {preview, page});
+  fRibbon->AddTab("PDF Merge", {mergeSplit.FileList, mergeSplit.PDFMerge});
+  fRibbon->AddTab("PDF Split", {preview, page, mergeSplit.SplitSettings, mergeSplit.PDFSplit});
   fRibbon->AddTab("Scan to PDF / JPG to PDF", {scan.ScantoPDF, scan.ImageView, scan.ImageEdit});
   fRibbon->AddTab("OCR", {ocr.Image, preview, ocr.Settings, ocr.OCR});
   fRibbon->AddTab("Tools", {tools});
@@ -193,12 +200,20 @@ void TFormMain::RibbonTabChanged(int tab) {
     case RibbonTabPDFtoImage:
     case RibbonTabPDFtoTXT:
     case RibbonTabPDFSplit:
+      NextGrid->hide();
       ieDisplay->setMaximumWidth(QWIDGETSIZE_MAX);
       ieDisplay->show();
       break;
     case RibbonTabPDFMerge:
-    case RibbonTabScantoPDF: ieDisplay->hide(); break;
+      ieDisplay->hide();
+      NextGrid->show();
+      break;
+    case RibbonTabScantoPDF:
+      ieDisplay->hide();
+      NextGrid->hide();
+      break;
     case RibbonTabOCR:
+      NextGrid->hide();
       ieDisplay->setMaximumWidth(kOCRPreviewWidth);
       ieDisplay->show();
       break;

@@ -11,12 +11,14 @@
 
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/pages/conversion_pages.h"
+#include "workbench/pages/merge_split_pages.h"
 #include "workbench/pages/password_commands.h"
 #include "workbench/pages/scan_page.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QSpinBox;
 class QToolBar;
 
 namespace pvx {
@@ -25,6 +27,8 @@ class TOCRObject;
 class TOCRPage;
 class TParvix;
 class TPreviewView;
+class TMergeFileGrid;
+class TPageRangeEdit;
 class TRibbon;
 
 // The ribbon's tabs, in order.
@@ -112,6 +116,7 @@ public:
   void dxBarLargeButtonAllPagesClick();
   void dxBarLargeButtonPDFtoImageClick();
   void dxBarLargeButtonPDFtoTXTClick();
+  void dxBarLargeButtonExporttoWordClick();
   std::int32_t FromPage() const { return FFromPage; }
   std::int32_t ToPage() const { return FToPage; }
   // The From and To combos of the Image Settings (0) and TXT Settings (1) groups, which show the same range.
@@ -119,8 +124,32 @@ public:
   QComboBox& ToCombo(int group) { return *dxBarComboTo[group]; }
   QComboBox& FormatCombo() { return *dxBarComboOutputFormat; }
   QComboBox& DPICombo() { return *dxBarComboDPI; }
-  // The folder picker of the conversion commands and of Save PDF; tests replace it.
+  // The folder picker of the conversion, merge, split and Save PDF commands; tests replace it.
   TFolderChooser ChooseConversionFolder = DesktopFolderChooser();
+
+  // Printing the open document (form_main_print.cpp).
+  void dxBarLargeButtonPrintClick();
+
+  // The merge list and the split settings (form_main_merge.cpp).
+  void AddMergeFile(const QString& path);
+  void AddMergeFiles(const QStringList& paths);
+  void SelectMergeRow(int index);
+  void dxBarLargeButtonAddtoListClick();
+  void dxBarLargeButtonRemoveClick();
+  void dxBarLargeButtonClearClick();
+  void dxBarLargeButtonUpClick();
+  void dxBarLargeButtonDownClick();
+  void NextGridAfterRowMove();
+  void dxBarLargeButton1Click();
+  void dxBarButtonSplitaftereveryClick();
+  void dxBarButtonTopbookmarksClick();
+  void dxBarButtonPagerangeClick();
+  void dxBarLargeButtonSplitPDFClick();
+  TMergeFileGrid& MergeGrid() { return *NextGrid; }
+  QSpinBox& SplitEveryEdit() { return *dxBarEditSplitafterevery; }
+  TPageRangeEdit& PageRangeEdit() { return *dxBarEditPagerange; }
+  // The split modes' check buttons: every N, each bookmark, page range.
+  QAction& SplitModeButton(TSplitMode mode);
 
   // The Scan to PDF page and the OCR page (form_main_scan.cpp, form_main_ocr.cpp).
   void FormActivate();
@@ -171,6 +200,14 @@ private:
   };
   TOCRGroups CreateOCRGroups();
   void CreatePages(QWidget* area);
+  struct TMergeSplitGroups {
+    QToolBar* FileList;
+    QToolBar* PDFMerge;
+    QToolBar* SplitSettings;
+    QToolBar* PDFSplit;
+  };
+  TMergeSplitGroups CreateMergeSplitGroups();
+  void ShowSplitMode(TSplitMode mode);
   // Fills the From and To combos with the pages, or with the single item "0" without a document.
   void RefillRangeCombos(std::int32_t pageCount);
   void SelectRange();
@@ -192,6 +229,10 @@ private:
   QComboBox* dxBarComboDPI = nullptr;
   TScanPage* PanelScantoPDF = nullptr;
   TOCRPage* PanelDocument = nullptr;
+  TMergeFileGrid* NextGrid = nullptr;
+  std::array<QAction*, 3> fSplitModeButtons{};
+  QSpinBox* dxBarEditSplitafterevery = nullptr;
+  TPageRangeEdit* dxBarEditPagerange = nullptr;
 
   bool FUpdatingPageCombos = false;
   bool FShowSecurityTab = false;

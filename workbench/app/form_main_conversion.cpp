@@ -59,6 +59,7 @@ TFormMain::TConversionGroups TFormMain::CreateConversionGroups() {
   groups.PDFtoImage->addAction("Convert PDF to Image", this, [this] { dxBarLargeButtonPDFtoImageClick(); });
   groups.PDFtoTXT = fRibbon->AddGroup("PDF to TXT");
   groups.PDFtoTXT->addAction("Convert PDF to TXT", this, [this] { dxBarLargeButtonPDFtoTXTClick(); });
+  groups.PDFtoTXT->addAction("Export to Word", this, [this] { dxBarLargeButtonExporttoWordClick(); });
   return groups;
 }
 
@@ -133,6 +134,10 @@ void TFormMain::dxBarLargeButtonPDFtoImageClick() {
 void TFormMain::dxBarLargeButtonPDFtoTXTClick() {
   ConvertPDFToTXT(ConversionContext(), ChooseConversionFolder, FPDF.get(), FromQString(FFileName),
                   ConversionSettings());
+}
+
+void TFormMain::dxBarLargeButtonExporttoWordClick() {
+  ExportToWord(ConversionContext(), FPDF.get(), FromQString(FFileName), ConversionSettings());
 }
 
 }  // namespace pvx

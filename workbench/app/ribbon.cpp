@@ -1,12 +1,13 @@
 #include "workbench/app/ribbon.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPalette>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "workbench/app/ribbon_strip_layout.h"
 
 namespace pvx {
 
@@ -26,7 +27,7 @@ const TScheme kSchemes[] = {
 
 }  // namespace
 
-TRibbon::TRibbon(QWidget* parent) : QWidget(parent), fTabs(new QTabBar(this)), fStrip(new QHBoxLayout) {
+TRibbon::TRibbon(QWidget* parent) : QWidget(parent), fTabs(new QTabBar(this)), fStrip(new TRibbonStripLayout(4)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -34,7 +35,6 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent), fTabs(new QTabBar(this)), f
   fTabs->setExpanding(false);
   layout->addWidget(fTabs);
   fStrip->setContentsMargins(4, 2, 4, 2);
-  fStrip->addStretch(1);
   layout->addLayout(fStrip);
   setAutoFillBackground(true);
   connect(fTabs, &QTabBar::currentChanged, this, [this](int tab) {
@@ -72,7 +72,7 @@ void TRibbon::ShowGroupsOf(int tab) {
   }
   if (tab < 0 || tab >= static_cast<int>(fTabGroups.size())) return;
   for (QGroupBox* group : fTabGroups[static_cast<std::size_t>(tab)]) {
-    fStrip->insertWidget(fStrip->count() - 1, group);
+    fStrip->InsertWidget(-1, group);
     group->show();
   }
 }

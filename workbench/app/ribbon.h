@@ -1,5 +1,6 @@
 // The ribbon as a tabbed tool bar: a row of tabs over a strip of captioned groups (tool bars). A group may
-// sit on several tabs; the strip shows the groups of the active tab in that tab's order.
+// sit on several tabs; the strip shows the groups of the active tab in that tab's order, whole, in as many
+// rows as the window's width needs.
 #pragma once
 
 #include <QString>
@@ -8,11 +9,12 @@
 #include <vector>
 
 class QGroupBox;
-class QHBoxLayout;
 class QTabBar;
 class QToolBar;
 
 namespace pvx {
+
+class TRibbonStripLayout;
 
 class TRibbon : public QWidget {
 public:
@@ -43,7 +45,7 @@ private:
   void ShowGroupsOf(int tab);
 
   QTabBar* fTabs;
-  QHBoxLayout* fStrip;
+  TRibbonStripLayout* fStrip;
   std::vector<QGroupBox*> fGroups;
   std::vector<std::vector<QGroupBox*>> fTabGroups;
   QString fColorScheme;

@@ -16,6 +16,9 @@ TWorkbenchDialogs DesktopDialogs() {
   dialogs.OpenPdf = [](QWidget* owner) {
     return QFileDialog::getOpenFileName(owner, "Open PDF", QString(), "Adobe PDF Files (*.pdf);;All Files (*)");
   };
+  dialogs.OpenPdfFiles = [](QWidget* owner) {
+    return QFileDialog::getOpenFileNames(owner, QString(), QString(), "PDF-Files (*.pdf);;All Files (*)");
+  };
   dialogs.FileDialog = DefaultPageContext(nullptr, u"").FileDialog;
   dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
   dialogs.ShellOpen = [](const QString& target) { pvx::ShellOpen(target.toStdString()); };

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "workbench/pages/dialog_services.h"
@@ -18,6 +19,8 @@ struct TWorkbenchDialogs {
   std::function<void(QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon)> MessageBox;
   // The open dialog "Open PDF"; the chosen file, empty when cancelled.
   std::function<QString(QWidget* owner)> OpenPdf;
+  // The open dialog of the merge list ("PDF-Files|*.pdf|All Files|*.*", several files); empty when cancelled.
+  std::function<QStringList(QWidget* owner)> OpenPdfFiles;
   // Any other file dialog, as the pages describe it.
   TFileDialogFunction FileDialog;
   // A dialog shown modally; answers its result when it closes.

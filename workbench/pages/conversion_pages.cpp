@@ -3,11 +3,10 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "engine/api/parvix.h"
+#include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {
@@ -19,34 +18,21 @@ const char16_t* const kImageFormatExts[] = {u".bmp", u".jpg", u".wmf", u".emf", 
 
 constexpr std::int32_t kRunningText = 0;
 
-// Ends EndBusy however the command ends.
-class TBusy {
-public:
-  TBusy() { BeginBusy(); }
-  ~TBusy() { EndBusy(); }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
-
-std::optional<std::string> ChooseFolder(const TPageContext& context, const TFolderChooser& chooseFolder) {
-  return chooseFolder(context.Owner, "Please select a folder");
-}
-
-// A folder that cannot be made is not reported here: the write into it fails and says so.
-void ForceFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+// The text of the range, pages in order (a reversed range put in order first), nothing between pages.
+// Pages outside the document have no text; the range read is bounded by the document.
+std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings) {
+  std::int32_t first = settings.FromPage;
+  std::int32_t last = settings.ToPage;
+  if (last < first) std::swap(first, last);
+  first = std::max(first, 1);
+  last = std::min(last, pdf.PageCount());
+  std::u16string text;
+  for (std::int32_t page = first; page <= last; ++page)
+    text += pdf.GetFilePageText(documentFileName, u"", page, kRunningText);
+  return text;
 }
 
 }  // namespace
-
-TFolderChooser DesktopFolderChooser() {
-  return [](QWidget* owner, const std::string& title) -> std::optional<std::string> {
-    std::string folder;
-    if (!BrowseForFolder(owner, folder, title, "")) return std::nullopt;
-    return folder;
-  };
-}
 
 std::u16string ImageFormatExt(std::int32_t format) {
   if (format < 0 || format >= static_cast<std::int32_t>(std::size(kImageFormatExts))) return u"";
@@ -63,7 +49,7 @@ std::string ExtractedFolder(const std::string& chosenFolder, const std::u16strin
 void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
                        const std::u16string& documentFileName, const TConversionSettings& settings) {
   if (!pdf) return;
-  const std::optional<std::string> chosen = ChooseFolder(context, chooseFolder);
+  const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const TBusy busy;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_Images");
@@ -81,18 +67,10 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
 void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
                      const std::u16string& documentFileName, const TConversionSettings& settings) {
   if (!pdf) return;
-  const std::optional<std::string> chosen = ChooseFolder(context, chooseFolder);
+  const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const TBusy busy;
-  std::int32_t first = settings.FromPage;
-  std::int32_t last = settings.ToPage;
-  if (last < first) std::swap(first, last);
-  // Pages outside the document have no text; the range read is bounded by the document.
-  first = std::max(first, 1);
-  last = std::min(last, pdf->PageCount());
-  std::u16string text;
-  for (std::int32_t page = first; page <= last; ++page)
-    text += pdf->GetFilePageText(documentFileName, u"", page, kRunningText);
+  const std::u16string text = RangeText(*pdf, documentFileName, settings);
 
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
   ForceFolder(folder);
@@ -106,6 +84,13 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
   file.close();
   context.Message(text.empty() ? u"The pages were not extracted successfully." : u"The pages were extracted successfully.",
                   TMessageIcon::Information);
+}
+
+void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
+                  const TConversionSettings& settings) {
+  if (!pdf) return;
+  const TBusy busy;
+  ExportTextToWordProcessor(context, RangeText(*pdf, documentFileName, settings));
 }
 
 }  // namespace pvx

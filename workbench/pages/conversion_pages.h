@@ -1,5 +1,6 @@
 // The "PDF to Image" and "PDF to TXT" commands: a page range of the open document into one image file per
-// page, or into one text file, inside a folder named after the document within a folder the user picks.
+// page, or into one text file, inside a folder named after the document within a folder the user picks; and
+// "Export to Word", the text of the range as a new document of the word processor.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "workbench/pages/dialog_services.h"
+#include "workbench/pages/output_folder.h"
 
 namespace pvx {
 
@@ -21,12 +23,6 @@ struct TConversionSettings {
   std::int32_t Format = 1;  // the "Format:" combo's index, the engine's output-format code
   std::int32_t DPI = 96;
 };
-
-// Asks for the output folder with this title; the chosen folder, nothing when cancelled.
-using TFolderChooser = std::function<std::optional<std::string>(QWidget* owner, const std::string& title)>;
-
-// The picker of the desktop (BrowseForFolder).
-TFolderChooser DesktopFolderChooser();
 
 // The file extension of an output-format code (".jpg" for 1); empty for an unknown code.
 std::u16string ImageFormatExt(std::int32_t format);
@@ -46,5 +42,10 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
 // cancelled.
 void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
                      const std::u16string& documentFileName, const TConversionSettings& settings);
+
+// The text of the range, read from the document's file, as a new document of the word processor. Does
+// nothing without a document.
+void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
+                  const TConversionSettings& settings);
 
 }  // namespace pvx

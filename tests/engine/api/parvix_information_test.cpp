@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "engine/core/pdf_document.h"
 #include "tests/engine/api/api_test_support.h"
 #include "tests/support/json_value.h"
 #include "tests/support/pdf_builder.h"
@@ -234,10 +235,11 @@ TEST(ParvixInformationDocuments, ADocumentWithoutAnOpenActionOrBookmarks) {
   for (std::int32_t option = 1; option <= 16; ++option) EXPECT_EQ(api.GetViewerPreference(option), 0);
 }
 
-// qpdf's outline tree walked as the engine walks it (each item before its children), with the page each
-// item leads to where qpdf names the page object.
-void FlattenOutlines(const test::TJsonValue& items, const std::map<std::string, int>& pages,
-                     std::vector<std::pair<std::string, int>>& flat) {
+// The first level of qpdf's outline tree, with the page each item leads to where qpdf names the page
+// object; the count of the whole tree beside it.
+std::size_t TopLevelOutlines(const test::TJsonValue& items, const std::map<std::string, int>& pages,
+                             std::vector<std::pair<std::string, int>>& top) {
+  std::size_t all = 0;
   for (const test::TJsonValue& item : items.Array) {
     const test::TJsonValue* dest = item.Find("dest");
     if (dest && dest->Find("/D")) dest = dest->Find("/D");
@@ -246,9 +248,11 @@ void FlattenOutlines(const test::TJsonValue& items, const std::map<std::string, 
       const auto found = pages.find(dest->Array[0].String);
       if (found != pages.end()) page = found->second;
     }
-    flat.emplace_back(item.Find("title")->String, page);
-    FlattenOutlines(*item.Find("kids"), pages, flat);
+    top.emplace_back(item.Find("title")->String, page);
+    std::vector<std::pair<std::string, int>> nested;
+    all += 1 + TopLevelOutlines(*item.Find("kids"), pages, nested);
   }
+  return all;
 }
 
 class ParvixOutlinesOfFiles : public ::testing::TestWithParam<const char*> {};
@@ -261,12 +265,17 @@ TEST_P(ParvixOutlinesOfFiles, AgreeWithQpdf) {
   for (std::size_t i = 0; i < json.Find("pages")->Array.size(); ++i)
     pages[json.Find("pages")->Array[i].Find("object")->String] = static_cast<int>(i) + 1;
   std::vector<std::pair<std::string, int>> expected;
-  FlattenOutlines(*json.Find("outlines"), pages, expected);
+  const std::size_t all = TopLevelOutlines(*json.Find("outlines"), pages, expected);
 
   TParvix api;
   ASSERT_EQ(api.LoadFromFile(Wide(file), u""), 1);
+  // Only the first level counts, also where items have children.
   ASSERT_EQ(api.OutlineCount(), static_cast<std::int32_t>(expected.size()));
   ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(api.GetOutlineID(static_cast<std::int32_t>(expected.size()) + 1), 0);
+  TPDFDocument whole;
+  ASSERT_EQ(whole.LoadFromString(test::ReadFileBytes(file), u""), 0);
+  EXPECT_EQ(whole.OutlineCount(), static_cast<std::int32_t>(all));
   int compared = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::int32_t id = api.GetOutlineID(static_cast<std::int32_t>(i) + 1);

@@ -24,6 +24,8 @@ using test::kAllTabsOn;
 using test::RunCommand;
 using test::ShellQuote;
 
+std::u16string Wide(const std::string& path) { return QString::fromStdString(path).toStdU16String(); }
+
 QSet<QString> Words(const QString& text) {
   QSet<QString> words;
   for (const QString& word : text.split(QRegularExpression("[^A-Za-z0-9]+"), Qt::SkipEmptyParts))
@@ -47,7 +49,7 @@ protected:
                          ShellQuote(Output.File("page")))
                   .Status,
               0);
-    Recorder.FileAnswers.push_back(test::FromUtf8(Output.File("page.png")));
+    Recorder.FileAnswers.push_back(Wide(Output.File("page.png")));
     Form->dxBarLargeButtonLoadImageClick();
   }
 
@@ -114,7 +116,7 @@ TEST_F(FormMainOCR, TextWindowCommands) {
   // Save Text: a new file, then an existing one kept on No and replaced on Yes.
   page.SetText(u"caf\u00e9\r\nline two");
   const std::string saved = Output.File("notes.txt");
-  Recorder.FileAnswers.push_back(test::FromUtf8(Output.File("notes")));
+  Recorder.FileAnswers.push_back(Wide(Output.File("notes")));
   page.dxBarLargeButtonSaveTextClick();
   EXPECT_EQ(Recorder.FileRequests.back().Filter, u"Text Files (*.txt)|*.txt");
   EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
@@ -125,13 +127,13 @@ TEST_F(FormMainOCR, TextWindowCommands) {
     return answer;
   };
   page.SetText(u"replacement");
-  Recorder.FileAnswers.push_back(test::FromUtf8(saved));
+  Recorder.FileAnswers.push_back(Wide(saved));
   page.dxBarLargeButtonSaveTextClick();
   EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], u"OK to overwrite " + test::FromUtf8(saved));
+  EXPECT_EQ(questions[0], u"OK to overwrite " + Wide(saved));
   answer = QMessageBox::Yes;
-  Recorder.FileAnswers.push_back(test::FromUtf8(saved));
+  Recorder.FileAnswers.push_back(Wide(saved));
   page.dxBarLargeButtonSaveTextClick();
   EXPECT_EQ(test::ReadFileBytes(saved), "replacement\r\n");
 
@@ -144,8 +146,8 @@ TEST_F(FormMainOCR, ExportOpensTheTextInTheWordProcessor) {
   test::TFakeCommand writer("lowriter", 0);
   Form->OCRPage().dxBarLargeButtonExportTextClick();
   const std::string arguments = writer.Arguments();
-  ASSERT_FALSE(arguments.empty());
-  const std::string document = arguments.substr(0, arguments.size() - 1);
+  ASSERT_EQ(arguments.rfind("-n\n", 0), 0u) << arguments;
+  const std::string document = arguments.substr(3, arguments.size() - 4);
   EXPECT_EQ(std::filesystem::path(document).extension(), ".rtf");
   const std::string rtf = test::ReadFileBytes(document);
   EXPECT_NE(rtf.find("Heading \\{1\\}\\par\nBody \\\\ text \\u233?"), std::string::npos) << rtf;

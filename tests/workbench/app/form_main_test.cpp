@@ -69,7 +69,8 @@ TEST(FormMain, TitleAndTabCaptions) {
   EXPECT_FALSE(window.Form->Preview().isVisible());
   window.Form->Ribbon().SetActiveTab(RibbonTabPDFSplit);
   EXPECT_TRUE(window.Form->Preview().isVisible());
-  EXPECT_EQ(window.Form->Ribbon().ShownGroups(), (std::vector<QString>{"PDF Preview", "Page"}));
+  EXPECT_EQ(window.Form->Ribbon().ShownGroups(),
+            (std::vector<QString>{"PDF Preview", "Page", "Split Settings", "PDF Split"}));
 }
 
 TEST(FormMain, MissingPluginEndsTheProgramWithItsMessage) {

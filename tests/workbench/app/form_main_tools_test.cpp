@@ -22,32 +22,16 @@
 namespace pvx {
 namespace {
 
+using test::Captions;
+using test::Group;
 using test::kAllTabsOn;
+using test::Press;
 using test::ShellQuote;
 using test::TOpenWindow;
 
 const std::string kTitledPdf = "pdf/rl-truetype.pdf";  // Title "Shapes and text"
 
 std::u16string Wide(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
-
-QToolBar& Group(TFormMain& form, const QString& caption) {
-  for (QToolBar* bar : form.Ribbon().findChildren<QToolBar*>())
-    if (bar->windowTitle() == caption) return *bar;
-  throw std::runtime_error("no group " + caption.toStdString());
-}
-
-std::vector<QString> Captions(TFormMain& form, const QString& group) {
-  std::vector<QString> captions;
-  for (const QAction* action : Group(form, group).actions()) captions.push_back(action->text());
-  return captions;
-}
-
-// Presses a ribbon button as the user would.
-void Press(TFormMain& form, const QString& group, const QString& caption) {
-  for (QAction* action : Group(form, group).actions())
-    if (action->text() == caption) return action->trigger();
-  FAIL() << "no button " << caption.toStdString();
-}
 
 bool QpdfAccepts(const std::string& path) { return test::RunCommand("qpdf --check " + ShellQuote(path)).Status == 0; }
 
@@ -69,10 +53,11 @@ TEST(FormMainTools, ToolsTabAndPreviewGroupShowTheirButtons) {
                                                            "Apply a Digital Signature", "View Security Details"}));
   // The separator between the document and the output commands has no caption.
   EXPECT_EQ(Captions(form, "PDF Preview"),
-            (std::vector<QString>{"&Load PDF", "&Close", "", "&Save", "&Save as", "&Document properties"}));
+            (std::vector<QString>{"&Load PDF", "&Close", "", "&Print", "&Save", "&Save as", "&Document properties"}));
   const QList<QAction*> preview = Group(form, "PDF Preview").actions();
-  EXPECT_EQ(preview[3]->shortcut(), QKeySequence("Ctrl+S"));
-  EXPECT_EQ(preview[4]->shortcut(), QKeySequence("Ctrl+Shift+S"));
+  EXPECT_EQ(preview[3]->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(preview[4]->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_EQ(preview[5]->shortcut(), QKeySequence("Ctrl+Shift+S"));
 }
 
 TEST(FormMainTools, SaveAndSaveAsWriteTheOpenDocument) {

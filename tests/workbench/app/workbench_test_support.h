@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QToolBar>
+#include <QStringList>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "tests/support/test_support.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
+#include "workbench/app/ribbon.h"
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/util/util_funcs.h"
 
@@ -81,6 +86,8 @@ struct TRecordingDialogs {
   std::vector<TShownMessage> Messages;
   std::vector<QString> Opened;
   QString FileToOpen;
+  // The answer of the merge list's open dialog.
+  QStringList FilesToAdd;
   // Plays the user's part in a modal dialog; the dialog's result is what it was left with.
   std::function<void(QDialog&)> OnModal;
   // The other file dialogs: what they were asked, and their answers in turn (cancelled when none is left).
@@ -93,6 +100,7 @@ struct TRecordingDialogs {
       Messages.push_back({text, caption, icon});
     };
     dialogs.OpenPdf = [this](QWidget*) { return FileToOpen; };
+    dialogs.OpenPdfFiles = [this](QWidget*) { return FilesToAdd; };
     dialogs.FileDialog = [this](QWidget*, const TFileDialogRequest& request) -> std::optional<std::u16string> {
       FileRequests.push_back(request);
       if (FileAnswers.empty()) return std::nullopt;
@@ -133,5 +141,25 @@ struct TOpenWindow {
   TRecordingDialogs Recorder;
   std::unique_ptr<TFormMain> Form;
 };
+
+// A ribbon group's tool bar, found by its caption.
+inline QToolBar& Group(TFormMain& form, const QString& caption) {
+  for (QToolBar* bar : form.Ribbon().findChildren<QToolBar*>())
+    if (bar->windowTitle() == caption) return *bar;
+  throw std::runtime_error("no group " + caption.toStdString());
+}
+
+inline std::vector<QString> Captions(TFormMain& form, const QString& group) {
+  std::vector<QString> captions;
+  for (const QAction* action : Group(form, group).actions()) captions.push_back(action->text());
+  return captions;
+}
+
+// Presses a ribbon button as the user would.
+inline void Press(TFormMain& form, const QString& group, const QString& caption) {
+  for (QAction* action : Group(form, group).actions())
+    if (action->text() == caption) return action->trigger();
+  FAIL() << "no button " << caption.toStdString();
+}
 
 }  // namespace pvx::test

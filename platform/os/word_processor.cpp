@@ -1,0 +1,14 @@
+#include "platform/os/word_processor.h"
+
+#include "platform/os/desktop_shell.h"
+#include "platform/os/process.h"
+
+namespace pvx {
+
+bool OpenInWordProcessor(const std::string& documentPath) {
+  // "-n" opens the file as a template: the user gets a new document that is not yet saved anywhere.
+  if (StartDetachedProcess({"lowriter", "-n", documentPath})) return true;
+  return OpenWithDesktop(documentPath);
+}
+
+}  // namespace pvx

@@ -1,0 +1,213 @@
+// The PDF Merge and PDF Split tabs driven through the window: the merge list filled by the Add dialog,
+// reordered by its buttons and by dragging, merged; the split settings and their edit; and the ribbon
+// showing every control of every tab at the window's starting size.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+
+#include "tests/workbench/app/workbench_test_support.h"
+#include "tests/workbench/pages/numbered_pages_pdf.h"
+#include "tests/workbench/pages/pdf_output_oracle.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+#include "workbench/pages/merge_file_grid.h"
+#include "workbench/pages/page_range_edit.h"
+
+namespace pvx {
+namespace {
+
+using test::Captions;
+using test::kAllTabsOn;
+using test::NumberedPagesPdf;
+using test::PageNames;
+using test::Press;
+using test::TOpenWindow;
+
+class FormMainMerge : public ::testing::Test {
+protected:
+  FormMainMerge() : Window(kAllTabsOn) {
+    Window.Form->ChooseConversionFolder = [this](QWidget*, const std::string&) {
+      return std::optional<std::string>(Output.Path());
+    };
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = Inputs.File(name);
+    test::WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> FileNames() {
+    std::vector<std::string> names;
+    for (const std::u16string& file : Window.Form->MergeGrid().Files())
+      names.push_back(std::filesystem::path(QString::fromStdU16String(file).toStdString()).filename());
+    return names;
+  }
+  // Drops the selected row onto another row as a drag inside the list ends.
+  void DragSelectedRowOnto(int row) {
+    TMergeFileGrid& grid = Window.Form->MergeGrid();
+    const QRect target = grid.visualRect(grid.model()->index(row, 1));
+    std::unique_ptr<QMimeData> data(grid.model()->mimeData(grid.selectionModel()->selectedIndexes()));
+    QDragEnterEvent enter(target.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &enter);
+    QDragMoveEvent move(target.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    QDropEvent drop(QPointF(target.center()), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &drop);
+  }
+
+  TOpenWindow Window;
+  test::TTempDir Inputs;
+  test::TTempDir Output;
+};
+
+TEST_F(FormMainMerge, AddedFilesAreReorderedAndMergedInListOrder) {
+  TFormMain& form = *Window.Form;
+  form.Ribbon().SetActiveTab(RibbonTabPDFMerge);
+  EXPECT_EQ(form.Ribbon().ShownGroups(), (std::vector<QString>{"File List", "PDF Merge"}));
+  EXPECT_EQ(Captions(form, "File List"), (std::vector<QString>{"Add", "Remove", "Clear", "", "Move Up", "Move Down"}));
+  EXPECT_TRUE(form.MergeGrid().isVisible());
+  EXPECT_FALSE(form.Preview().isVisible());
+
+  // Files that are not there or are not named .pdf are left out; the extension's case does not matter.
+  Write("notes.txt", NumberedPagesPdf("T", 1));
+  Window.Recorder.FilesToAdd = {QString::fromStdString(Write("a.pdf", NumberedPagesPdf("A", 2))),
+                                QString::fromStdString(Inputs.File("missing.pdf")),
+                                QString::fromStdString(Write("b.PDF", NumberedPagesPdf("B", 3))),
+                                QString::fromStdString(Inputs.File("notes.txt")),
+                                QString::fromStdString(Write("c.pdf", NumberedPagesPdf("C", 1)))};
+  Press(form, "File List", "Add");
+  ASSERT_EQ(FileNames(), (std::vector<std::string>{"a.pdf", "b.PDF", "c.pdf"}));
+  TMergeFileGrid& grid = form.MergeGrid();
+  EXPECT_EQ(grid.item(0, 2)->text().toStdString(), Inputs.Path() + "/");
+  EXPECT_EQ(grid.item(0, 3)->text(), "0.00 M");
+  EXPECT_EQ(grid.item(0, 4)->text(), "Today");
+
+  grid.SelectRow(2);
+  Press(form, "File List", "Move Up");  // a, c, b
+  Press(form, "File List", "Move Up");  // c, a, b
+  Press(form, "File List", "Move Up");  // the first row stays
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"c.pdf", "a.pdf", "b.PDF"}));
+  EXPECT_EQ(grid.SelectedRow(), 0);
+  Press(form, "File List", "Move Down");  // a, c, b
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.pdf", "c.pdf", "b.PDF"}));
+  grid.SelectRow(2);
+  Press(form, "File List", "Move Down");  // the last row stays
+  DragSelectedRowOnto(0);  // b, a, c
+  ASSERT_EQ(FileNames(), (std::vector<std::string>{"b.PDF", "a.pdf", "c.pdf"}));
+  EXPECT_EQ(grid.SelectedRow(), 0);
+
+  Press(form, "PDF Merge", "&Merge PDF");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text, "3 pages were merged successfully.");
+  EXPECT_EQ(Window.Recorder.Messages[0].Caption, "Test Bench");
+  const std::string merged = Output.File("merged_files.pdf");
+  EXPECT_TRUE(test::QpdfCheckPasses(merged));
+  EXPECT_EQ(test::PdfInfoPages(merged), 6);
+  std::vector<std::string> expected = PageNames("B", 1, 3);
+  for (const std::string& page : PageNames("A", 1, 2)) expected.push_back(page);
+  expected.push_back("C page 1");
+  EXPECT_EQ(test::PdfPageTexts(merged), expected);
+
+  // Remove selects the row that takes the removed one's place, the last one at the end.
+  grid.SelectRow(2);
+  Press(form, "File List", "Remove");
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"b.PDF", "a.pdf"}));
+  EXPECT_EQ(grid.SelectedRow(), 1);
+  Press(form, "File List", "Clear");
+  EXPECT_EQ(grid.rowCount(), 0);
+  Press(form, "File List", "Remove");
+  Press(form, "PDF Merge", "&Merge PDF");
+  EXPECT_EQ(Window.Recorder.Messages.back().Text, "Please add the PDF files you want to merge!");
+}
+
+TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
+  TFormMain& form = *Window.Form;
+  form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
+  EXPECT_EQ(Captions(form, "PDF Split"), std::vector<QString>{"Split PDF"});
+  EXPECT_TRUE(form.SplitModeButton(TSplitMode::EveryN).isChecked());
+  EXPECT_EQ(form.SplitEveryEdit().value(), 10);
+  Press(form, "Split Settings", "Each bookmark");
+  EXPECT_FALSE(form.SplitModeButton(TSplitMode::EveryN).isChecked());
+  EXPECT_TRUE(form.SplitModeButton(TSplitMode::Bookmarks).isChecked());
+
+  // Typed letters and blanks never enter the page-range edit; pasted text is taken as it is.
+  TPageRangeEdit& edit = form.PageRangeEdit();
+  for (const QString& typed : {"1", ",", "a", "3", " ", "-", "5", "x"}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QCoreApplication::sendEvent(&edit, &press);
+  }
+  EXPECT_EQ(edit.text(), "1,3-5");
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+  QCoreApplication::sendEvent(&edit, &backspace);
+  EXPECT_EQ(edit.text(), "1,3-");
+  edit.insert("7 x");
+  EXPECT_EQ(edit.text(), "1,3-7 x");
+
+  // Split without a document asks nothing.
+  Press(form, "PDF Split", "Split PDF");
+  EXPECT_TRUE(Window.Recorder.Messages.empty());
+
+  const std::string document = Write("report.pdf", NumberedPagesPdf("R", 23));
+  Window.Open(document);
+  Press(form, "Split Settings", "Split after every ");
+  form.SplitEveryEdit().setValue(10);
+  Press(form, "PDF Split", "Split PDF");
+  const std::string folder = Output.File("report_Splited_Files/");
+  EXPECT_EQ(test::PdfPageTexts(folder + "report-11-20.pdf"), PageNames("R", 11, 20));
+  EXPECT_EQ(test::PdfInfoPages(folder + "report-21-23.pdf"), 3);
+  form.SplitEveryEdit().setValue(0);
+  Press(form, "PDF Split", "Split PDF");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text, "Please enter a number of pages of at least 1.");
+
+  Press(form, "Split Settings", "Page range (example: 1,3,5-10,13,16-20)");
+  edit.setText("2,22-23");
+  Press(form, "PDF Split", "Split PDF");
+  EXPECT_EQ(test::PdfPageTexts(folder + "report-new.pdf"), (std::vector<std::string>{"R page 2", "R page 22", "R page 23"}));
+  EXPECT_EQ(Window.Recorder.Messages.back().Text, "The pages were extracted successfully.");
+}
+
+// The "»" button of a tool bar that cannot show all its items.
+bool HasOverflowButton(const QToolBar& bar) {
+  for (const QToolButton* button : bar.findChildren<QToolButton*>())
+    if (button->objectName() == "qt_toolbar_ext_button" && button->isVisible()) return true;
+  return false;
+}
+
+TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  const QSize start = form.size();
+  EXPECT_EQ(start, QSize(1132, 600));
+  const QRect inside(QPoint(0, 0), start);
+  for (int tab = 0; tab < form.Ribbon().TabCount(); ++tab) {
+    SCOPED_TRACE(form.Ribbon().TabCaption(tab).toStdString());
+    form.Ribbon().SetActiveTab(tab);
+    QCoreApplication::processEvents();
+    for (QToolBar* bar : form.Ribbon().findChildren<QToolBar*>()) {
+      if (!bar->isVisible()) continue;
+      EXPECT_FALSE(HasOverflowButton(*bar)) << bar->windowTitle().toStdString();
+      for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) continue;
+        const QWidget* control = bar->widgetForAction(action);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible()) << bar->windowTitle().toStdString() << ": " << action->text().toStdString();
+        const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(inside.contains(place)) << bar->windowTitle().toStdString() << ": " << action->text().toStdString();
+      }
+    }
+  }
+  // The ribbon leaves the working area room to show a page.
+  form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
+  QCoreApplication::processEvents();
+  EXPECT_GT(form.Preview().height(), 200);
+}
+
+}  // namespace
+}  // namespace pvx

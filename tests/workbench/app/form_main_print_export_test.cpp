@@ -1,0 +1,112 @@
+// The preview's Print command and PDF to TXT's Export to Word, driven through the window: the print dialog
+// it opens, and the document a stand-in word processor on PATH receives (or the message without one).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/workbench/app/workbench_test_support.h"
+#include "tests/workbench/pages/numbered_pages_pdf.h"
+#include "workbench/app/form_main.h"
+#include "workbench/pages/print_dialog.h"
+
+namespace pvx {
+namespace {
+
+using test::kAllTabsOn;
+using test::Press;
+using test::TOpenWindow;
+
+// PATH set to one folder for the life of the object.
+class TPathOverride {
+public:
+  explicit TPathOverride(const std::string& path) : fSaved(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~TPathOverride() { setenv("PATH", fSaved.c_str(), 1); }
+  TPathOverride(const TPathOverride&) = delete;
+  TPathOverride& operator=(const TPathOverride&) = delete;
+
+private:
+  std::string fSaved;
+};
+
+// Waits (bounded) for a file that a program started without waiting will write.
+std::string WaitForFile(const std::string& path) {
+  for (int attempt = 0; attempt < 400 && access(path.c_str(), R_OK) != 0; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return access(path.c_str(), R_OK) == 0 ? test::ReadFileBytes(path) : std::string();
+}
+
+class FormMainPrintExport : public ::testing::Test {
+protected:
+  FormMainPrintExport() : Window(kAllTabsOn) {
+    Document = Files.File("words.pdf");
+    test::WriteFileBytes(Document, test::NumberedPagesPdf("W", 4));
+  }
+  TOpenWindow Window;
+  test::TTempDir Files;
+  std::string Document;
+};
+
+TEST_F(FormMainPrintExport, PrintOpensTheDialogOverTheOpenDocument) {
+  int shown = 0;
+  Window.Recorder.OnModal = [&shown](QDialog& dialog) {
+    auto& print = dynamic_cast<TPrintDialog&>(dialog);
+    ++shown;
+    EXPECT_EQ(print.ToSpin().value(), 4);
+  };
+  Press(*Window.Form, "PDF Preview", "&Print");
+  EXPECT_EQ(shown, 0);  // nothing to print without a document
+  Window.Open(Document);
+  Press(*Window.Form, "PDF Preview", "&Print");
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
+  test::TTempDir standIn;
+  const std::string received = standIn.File("received");
+  test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/bin/cp \"$2\" '" + received + ".rtf'\nprintf '%s\\n' \"$@\" > '" +
+                                                     received + ".part' && /bin/mv '" + received + ".part' '" + received + "'\n");
+  chmod(standIn.File("lowriter").c_str(), 0755);
+  Window.Open(Document);
+  Window.Form->FromCombo(1).setCurrentIndex(2);
+  Window.Form->ToCombo(1).setCurrentIndex(1);  // 3 to 2: taken as 2 to 3
+  {
+    const TPathOverride path(standIn.Path());
+    Press(*Window.Form, "PDF to TXT", "Export to Word");
+  }
+  const std::string arguments = WaitForFile(received);
+  ASSERT_EQ(arguments.rfind("-n\n", 0), 0u) << arguments;
+  const std::string rtf = test::ReadFileBytes(received + ".rtf");
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  const std::size_t second = rtf.find("W page 2");
+  const std::size_t third = rtf.find("W page 3");
+  EXPECT_NE(second, std::string::npos) << rtf;
+  EXPECT_NE(third, std::string::npos) << rtf;
+  EXPECT_LT(second, third);
+  EXPECT_EQ(rtf.find("W page 1"), std::string::npos);
+  EXPECT_EQ(rtf.find("W page 4"), std::string::npos);
+  EXPECT_TRUE(Window.Recorder.Messages.empty());
+}
+
+TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsTold) {
+  test::TTempDir empty;
+  Window.Open(Document);
+  {
+    const TPathOverride path(empty.Path());
+    Press(*Window.Form, "PDF to TXT", "Export to Word");
+  }
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            "No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.");
+  EXPECT_EQ(Window.Recorder.Messages[0].Icon, QMessageBox::Critical);
+}
+
+}  // namespace
+}  // namespace pvx

@@ -1,0 +1,135 @@
+#include "workbench/pages/merge_split_pages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/api/parvix.h"
+#include "workbench/pages/conversion_pages.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr char16_t kMergeListName[] = u"FilesToMerge";
+
+std::u16string Wide(const std::string& utf8) { return FromQString(QString::fromStdString(utf8)); }
+
+std::u16string DecimalText(std::int64_t value) { return Wide(std::to_string(value)); }
+
+std::u16string DocumentStem(const std::u16string& documentFileName) {
+  const std::string file = ToQString(documentFileName).toStdString();
+  return Wide(RemoveFileExt(file.substr(file.find_last_of('/') + 1)));
+}
+
+void SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
+                 std::int32_t pagesPerFile) {
+  const std::int64_t pageCount = pdf.PageCount();
+  for (std::int64_t first = 1; first <= pageCount; first += pagesPerFile) {
+    const std::int64_t last = std::min<std::int64_t>(first + pagesPerFile - 1, pageCount);
+    const std::u16string range = DecimalText(first) + u"-" + DecimalText(last);
+    const std::u16string name = prefix + (pagesPerFile == 1 ? DecimalText(first) : range) + u".pdf";
+    pdf.ExtractFilePages(documentFileName, u"", name, range);
+  }
+}
+
+// Copies a run of pages of the open document into a new document of pdf, saves it and frees the copy, so
+// that the document the window has open stays the last one pdf holds. A run of no pages is skipped: the
+// copy would fail and the save would write the whole document under the part's name.
+void SavePart(TParvix& pdf, std::int32_t openID, std::int32_t first, std::int32_t count, const std::u16string& name) {
+  pdf.SelectDocument(openID);
+  if (first < 1 || count < 1 || pdf.ExtractPages(first, count) != 1) return;
+  const std::int32_t copyID = pdf.GetDocumentID(pdf.DocumentCount());
+  pdf.SaveToFile(name);
+  pdf.RemoveDocument(copyID);
+  pdf.SelectDocument(openID);
+}
+
+std::u16string BookmarkFileTitle(std::u16string title) {
+  std::erase_if(title, [](char16_t ch) { return ch == u'\r' || ch == u'\n'; });
+  return ReplaceInvalidFileChars(std::move(title), u"");
+}
+
+void SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath) {
+  const std::int32_t openID = pdf.GetDocumentID(pdf.DocumentCount());
+  const std::int32_t pageCount = pdf.PageCount();
+  const std::int32_t count = pdf.OutlineCount();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    pdf.SelectDocument(openID);
+    const std::int32_t id = pdf.GetOutlineID(i);
+    const std::u16string title = BookmarkFileTitle(pdf.OutlineTitle(id));
+    const std::int32_t start = pdf.OutlinePage(id);
+    const std::int32_t pages = i < count ? pdf.OutlinePage(pdf.GetOutlineID(i + 1)) - start : pageCount - start + 1;
+    SavePart(pdf, openID, start, pages, prefix + title + u"-" + DecimalText(i + 1) + u".pdf");
+    if (i == 1) SavePart(pdf, openID, 1, start - 1, stemPath + u".pdf");
+  }
+  pdf.SelectDocument(openID);
+}
+
+}  // namespace
+
+std::u16string ReplaceInvalidFileChars(std::u16string text, const std::u16string& replacement) {
+  for (const char16_t invalid : std::u16string_view(u"\\/:*?\"<>|")) {
+    for (std::size_t at = text.find(invalid); at != std::u16string::npos; at = text.find(invalid, at + replacement.size()))
+      text.replace(at, 1, replacement);
+  }
+  return text;
+}
+
+void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, const std::vector<std::u16string>& files) {
+  if (files.empty()) {
+    context.Message(u"Please add the PDF files you want to merge!", TMessageIcon::Information);
+    return;
+  }
+  const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
+  if (!chosen) return;
+  const TBusy busy;
+  const QString output = QString::fromStdString(AddTrailingBackslash(*chosen) + "merged_files.pdf");
+  // A name of this merge's own beside the output: the rename into place cannot cross file systems, and two
+  // merges into one folder keep their work apart.
+  QTemporaryFile partial(output + ".XXXXXX.part");
+  std::int32_t merged = 0;
+  if (partial.open()) {
+    partial.close();
+    TParvix merge;
+    for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
+    merged = merge.MergeFileList(kMergeListName, FromQString(partial.fileName()));
+    if (merged > 0 && std::rename(partial.fileName().toStdString().c_str(), output.toStdString().c_str()) != 0)
+      merged = 0;
+  }
+  context.Message(DecimalText(merged) + u" pages were merged successfully.", TMessageIcon::Information);
+}
+
+std::string SplitFolder(const std::string& chosenFolder, const std::u16string& documentFileName) {
+  return ExtractedFolder(chosenFolder, documentFileName, "_Splited_Files");
+}
+
+void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
+              const std::u16string& documentFileName, const TSplitSettings& settings) {
+  if (!pdf) return;
+  if (settings.Mode == TSplitMode::EveryN && settings.EveryN < 1) {
+    context.Message(u"Please enter a number of pages of at least 1.", TMessageIcon::Information);
+    return;
+  }
+  const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
+  if (!chosen) return;
+  const TBusy busy;
+  const std::string folder = SplitFolder(*chosen, documentFileName);
+  ForceFolder(folder);
+  const std::u16string stemPath = Wide(folder) + DocumentStem(documentFileName);
+  switch (settings.Mode) {
+    case TSplitMode::EveryN: SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN); break;
+    case TSplitMode::Bookmarks: SplitAtBookmarks(*pdf, stemPath + u"-", stemPath); break;
+    case TSplitMode::PageRange: {
+      const bool extracted = pdf->ExtractFilePages(documentFileName, u"", stemPath + u"-new.pdf", settings.PageRange) == 1;
+      context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
+                      TMessageIcon::Information);
+      break;
+    }
+  }
+}
+
+}  // namespace pvx

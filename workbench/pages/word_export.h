@@ -1,0 +1,17 @@
+// Text handed to the desktop's word processor as a new document: written into a temporary RTF document
+// that the word processor opens.
+#pragma once
+
+#include <string>
+
+#include "workbench/pages/dialog_services.h"
+
+namespace pvx {
+
+// The text as an RTF document: one paragraph per line, characters outside ASCII as Unicode escapes.
+std::string RtfDocument(const std::u16string& text);
+
+// Opens the text in the word processor; when nothing can open it, says so and leaves no file behind.
+void ExportTextToWordProcessor(const TPageContext& context, const std::u16string& text);
+
+}  // namespace pvx
