@@ -201,6 +201,7 @@ void TFormMain::RibbonTabChanged(int tab) {
     case RibbonTabPDFtoTXT:
     case RibbonTabPDFSplit:
       NextGrid->hide();
+      ieDisplay->setMinimumWidth(0);
       ieDisplay->setMaximumWidth(QWIDGETSIZE_MAX);
       ieDisplay->show();
       break;
@@ -214,7 +215,7 @@ void TFormMain::RibbonTabChanged(int tab) {
       break;
     case RibbonTabOCR:
       NextGrid->hide();
-      ieDisplay->setMaximumWidth(kOCRPreviewWidth);
+      ieDisplay->setFixedWidth(kOCRPreviewWidth);
       ieDisplay->show();
       break;
     default: break;
