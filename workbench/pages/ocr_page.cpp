@@ -9,21 +9,11 @@
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
 #include "platform/os/ansi_code_page.h"
+#include "workbench/pages/output_folder.h"
 #include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {
-
-namespace {
-
-struct TBusy {
-  TBusy() { BeginBusy(); }
-  ~TBusy() { EndBusy(); }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
-
-}  // namespace
 
 std::u16string RemoveLineBreaks(const std::u16string& text) {
   std::u16string result;

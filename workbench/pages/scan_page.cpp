@@ -12,11 +12,11 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/imaging/ie_qimage.h"
 #include "workbench/image_pdf/image_pdf_writer.h"
 #include "workbench/pages/image_editor.h"
+#include "workbench/pages/output_folder.h"
 #include "workbench/pages/thumbnail_list.h"
 #include "workbench/util/util_funcs.h"
 
@@ -27,14 +27,6 @@ namespace {
 constexpr int kDefaultPaper = 4;  // "A4"
 constexpr int kDefaultCompression = 3;  // "JPEG"
 constexpr const char* kScanFileName = "Scaned_PDF.pdf";
-
-// The busy cursor for the life of the object.
-struct TBusy {
-  TBusy() { BeginBusy(); }
-  ~TBusy() { EndBusy(); }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
 
 std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 
@@ -366,8 +358,7 @@ void TScanPage::dxBarLargeButtonSendClick() {
   const std::string fileName = MailFileName();
   {
     TBusy busy;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ignored);
+    ForceFolder(std::filesystem::path(fileName).parent_path().string());
     if (!WritePDF(fileName)) return;
   }
   const std::string cr = "\r";
