@@ -11,25 +11,13 @@ namespace pvx {
 
 namespace {
 
-// The SANE library, started once for the life of the program: some backends do not start cleanly a second
-// time after sane_exit.
-class TSaneSession {
-public:
-  TSaneSession() { fStarted = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD; }
-  ~TSaneSession() {
-    if (fStarted) sane_exit();
-  }
-  TSaneSession(const TSaneSession&) = delete;
-  TSaneSession& operator=(const TSaneSession&) = delete;
-  bool Started() const { return fStarted; }
-  static TSaneSession& Instance() {
-    static TSaneSession session;
-    return session;
-  }
-
-private:
-  bool fStarted = false;
-};
+// The SANE library, started once for the life of the program and never stopped: some backends do not
+// start cleanly a second time after sane_exit, and the program has no later moment at which no scan can
+// come.
+bool SaneStarted() {
+  static const bool started = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD;
+  return started;
+}
 
 class TSaneDevice {
 public:
@@ -174,10 +162,9 @@ bool ScanPage(SANE_Handle handle, TIEMultiImage& pages) {
 }  // namespace
 
 std::vector<TIEAcquireSource> ListAcquireSources() {
-  const TSaneSession& session = TSaneSession::Instance();
   std::vector<TIEAcquireSource> sources;
   const SANE_Device** devices = nullptr;
-  if (!session.Started() || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices) return sources;
+  if (!SaneStarted() || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices) return sources;
   for (const SANE_Device** device = devices; *device; ++device) {
     const auto text = [](const char* value) { return std::string(value ? value : ""); };
     sources.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model), text((*device)->type)});
@@ -186,7 +173,7 @@ std::vector<TIEAcquireSource> ListAcquireSources() {
 }
 
 void AcquireFromSource(const std::string& name, TIEMultiImage& images) {
-  if (!TSaneSession::Instance().Started()) throw EIEAcquireError("the scanner service could not be started");
+  if (!SaneStarted()) throw EIEAcquireError("the scanner service could not be started");
   TSaneDevice device(name);
   const bool feeder = IsDocumentFeeder(device.Handle());
   TIEMultiImage pages;

@@ -45,8 +45,9 @@ void TImageEditor::ShowImage() {
   const QSize shown(std::max(1, int(std::lround(fImage.width() * fZoom / 100))),
                     std::max(1, int(std::lround(fImage.height() * fZoom / 100))));
   const QRect selection = Selection();
-  // The fast bilinear filter keeps large scans quick to show.
-  fPicture->setPixmap(QPixmap::fromImage(fImage.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  // The fast filter keeps large scans quick to show, and it scales on this thread: the smooth one hands
+  // large pictures to the global thread pool.
+  fPicture->setPixmap(QPixmap::fromImage(fImage.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
   fPicture->resize(shown);
   if (!selection.isEmpty()) fSelection->Select(selection, fImage.size());
 }
