@@ -2,12 +2,19 @@
 #include <tesseract/baseapi.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/imaging/recognition_plugin_abi.h"
 
+#define PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
+
 namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusBadArgument = 2;
 
 // ":ENG" names Tesseract's "eng".
 std::string TesseractLanguage(const char* code) {
@@ -16,16 +23,63 @@ std::string TesseractLanguage(const char* code) {
   return language;
 }
 
+tesseract::TessBaseAPI& Api(void* ocr) { return *static_cast<tesseract::TessBaseAPI*>(ocr); }
+
+struct TText {
+  std::unique_ptr<char[]> Utf8;
+};
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void* ievision_create_ocr(const char* language, int) {
+PLUGIN_ENTRY void* ievision_create_ocr(const char* language, int) {
   if (!language) return nullptr;
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, TesseractLanguage(language).c_str()) != 0) return nullptr;
   return api.release();
 }
 
-extern "C" __attribute__((visibility("default"))) void ievision_free_ocr(void* ocr) {
+PLUGIN_ENTRY void ievision_free_ocr(void* ocr) {
   std::unique_ptr<tesseract::TessBaseAPI> api(static_cast<tesseract::TessBaseAPI*>(ocr));
   if (api) api->End();
 }
+
+PLUGIN_ENTRY int ievision_ocr_set_layout(void* ocr, int layout, int) {
+  if (!ocr) return kStatusBadArgument;
+  // 0 is the automatic segmentation; other values are Tesseract's own page segmentation modes.
+  const auto mode = layout == 0 ? tesseract::PSM_AUTO : static_cast<tesseract::PageSegMode>(layout);
+  if (mode < 0 || mode >= tesseract::PSM_COUNT) return kStatusBadArgument;
+  Api(ocr).SetPageSegMode(mode);
+  return 0;
+}
+
+PLUGIN_ENTRY int ievision_ocr_set_resolution(void* ocr, int dpi, int) {
+  if (!ocr || dpi < 0) return kStatusBadArgument;
+  // 0 lets Tesseract estimate the resolution from the image.
+  return Api(ocr).SetVariable("user_defined_dpi", std::to_string(dpi).c_str()) ? 0 : kStatusFailed;
+}
+
+PLUGIN_ENTRY int ievision_ocr_recognize(void* ocr, const unsigned char* pixels, int width, int height,
+                                        int bytesPerLine, int left, int top, int rectWidth, int rectHeight, int,
+                                        void** text) {
+  if (!ocr || !pixels || !text || width <= 0 || height <= 0 || bytesPerLine < width * 3 || left < 0 || top < 0 ||
+      rectWidth <= 0 || rectHeight <= 0 || left > width - rectWidth || top > height - rectHeight)
+    return kStatusBadArgument;
+  tesseract::TessBaseAPI& api = Api(ocr);
+  // Tesseract reads a rectangle of a larger image poorly (it thresholds the whole image first), so the
+  // rectangle is handed over as an image of its own.
+  const std::size_t rowLength = static_cast<std::size_t>(rectWidth) * 3;
+  std::vector<unsigned char> area(rowLength * static_cast<std::size_t>(rectHeight));
+  for (int y = 0; y < rectHeight; ++y)
+    std::memcpy(area.data() + y * rowLength, pixels + std::size_t(top + y) * bytesPerLine + std::size_t(left) * 3,
+                rowLength);
+  api.SetImage(area.data(), rectWidth, rectHeight, 3, static_cast<int>(rowLength));
+  std::unique_ptr<char[]> found(api.GetUTF8Text());
+  api.Clear();
+  if (!found) return kStatusFailed;
+  *text = new TText{std::move(found)};
+  return 0;
+}
+
+PLUGIN_ENTRY const char* ievision_text_of(void* text) { return text ? static_cast<TText*>(text)->Utf8.get() : nullptr; }
+
+PLUGIN_ENTRY void ievision_free_text(void* text) { delete static_cast<TText*>(text); }

@@ -1,49 +1,65 @@
 #include "platform/imaging/multi_image.h"
 
-#include <QImage>
 #include <QImageReader>
 #include <algorithm>
 
+#include "platform/imaging/ie_qimage.h"
+
 namespace pvx {
-
-namespace {
-
-// A picture of two colours, black and white, keeps its one-bit form; everything else becomes colour.
-bool IsBlackAndWhite(const QImage& image) {
-  if (image.depth() != 1) return false;
-  for (const QRgb color : image.colorTable())
-    if (color != qRgb(0, 0, 0) && color != qRgb(255, 255, 255)) return false;
-  return true;
-}
-
-TIEBitmap BitmapOf(const QImage& picture) {
-  if (IsBlackAndWhite(picture)) {
-    const QImage mono = picture.convertToFormat(QImage::Format_Mono);
-    TIEBitmap bitmap(mono.width(), mono.height(), TIEPixelFormat::ie1g);
-    // Colour-table indices become colours: a set bit is white.
-    const bool indexZeroIsWhite = mono.colorCount() > 0 && mono.color(0) == qRgb(255, 255, 255);
-    for (int y = 0; y < mono.height(); ++y) {
-      const uchar* source = mono.constScanLine(y);
-      std::uint8_t* target = bitmap.Scanline(y);
-      for (std::int64_t i = 0; i < bitmap.RowLength(); ++i)
-        target[i] = static_cast<std::uint8_t>(indexZeroIsWhite ? ~source[i] : source[i]);
-      // Bits past the last pixel are kept 0.
-      if (const int spare = static_cast<int>(bitmap.RowLength() * 8 - mono.width()))
-        target[bitmap.RowLength() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    }
-    return bitmap;
-  }
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-  TIEBitmap bitmap(rgb.width(), rgb.height(), TIEPixelFormat::ie24RGB);
-  for (int y = 0; y < rgb.height(); ++y)
-    std::copy_n(rgb.constScanLine(y), bitmap.RowLength(), bitmap.Scanline(y));
-  return bitmap;
-}
-
-}  // namespace
 
 void TIEMultiImage::AppendImage(TIEBitmap bitmap, const TIOParams& params) {
   fImages.push_back({std::move(bitmap), params});
+}
+
+void TIEMultiImage::SetBitmap(std::int32_t index, TIEBitmap bitmap) {
+  fImages.at(static_cast<std::size_t>(index)).Bitmap = std::move(bitmap);
+}
+
+void TIEMultiImage::DeleteImage(std::int32_t index) {
+  fImages.erase(fImages.begin() + CheckedIndex(index));
+}
+
+void TIEMultiImage::MoveImage(std::int32_t from, std::int32_t to) {
+  const auto source = fImages.begin() + CheckedIndex(from);
+  const auto target = fImages.begin() + CheckedIndex(to);
+  if (from < to)
+    std::rotate(source, source + 1, target + 1);
+  else
+    std::rotate(target, source, source + 1);
+}
+
+void TIEMultiImage::Reorder(const std::vector<std::int32_t>& order) {
+  std::vector<bool> taken(fImages.size());
+  for (const std::int32_t index : order) {
+    CheckedIndex(index);
+    if (taken[static_cast<std::size_t>(index)]) throw std::out_of_range("an image is named twice in the new order");
+    taken[static_cast<std::size_t>(index)] = true;
+  }
+  if (order.size() != fImages.size()) throw std::out_of_range("the new order does not name every image");
+  std::vector<TImage> reordered;
+  reordered.reserve(fImages.size());
+  for (const std::int32_t index : order) reordered.push_back(std::move(fImages[static_cast<std::size_t>(index)]));
+  fImages = std::move(reordered);
+}
+
+std::ptrdiff_t TIEMultiImage::CheckedIndex(std::int32_t index) const {
+  if (index < 0 || index >= ImageCount()) throw std::out_of_range("no image at index " + std::to_string(index));
+  return index;
+}
+
+std::vector<std::int32_t> DroppedOrder(std::int32_t count, const std::vector<std::int32_t>& moved,
+                                       std::int32_t insertion) {
+  std::vector<bool> isMoved(static_cast<std::size_t>(std::max(count, 0)));
+  for (const std::int32_t index : moved)
+    if (index >= 0 && index < count) isMoved[static_cast<std::size_t>(index)] = true;
+  std::vector<std::int32_t> order;
+  for (std::int32_t i = 0; i < std::min(insertion, count); ++i)
+    if (!isMoved[static_cast<std::size_t>(i)]) order.push_back(i);
+  for (std::int32_t i = 0; i < count; ++i)
+    if (isMoved[static_cast<std::size_t>(i)]) order.push_back(i);
+  for (std::int32_t i = std::max(insertion, 0); i < count; ++i)
+    if (!isMoved[static_cast<std::size_t>(i)]) order.push_back(i);
+  return order;
 }
 
 void TIEMultiImage::AppendFromFile(const std::string& path) {
@@ -60,7 +76,7 @@ void TIEMultiImage::AppendFromFile(const std::string& path) {
     if (!reader.read(&picture) || picture.isNull())
       throw EIEImageReadError("cannot read image file " + path + ": " + reader.errorString().toStdString());
     try {
-      read.push_back({BitmapOf(picture), TIOParams{}});
+      read.push_back({BitmapFromImage(picture), TIOParams{}});
     } catch (const std::length_error& error) {
       throw EIEImageReadError("cannot read image file " + path + ": " + error.what());
     }

@@ -27,6 +27,15 @@ public:
   TIOParams& Params(std::int32_t index) { return fImages.at(static_cast<std::size_t>(index)).Params; }
 
   void AppendImage(TIEBitmap bitmap, const TIOParams& params);
+  // Replaces the picture of an image, keeping its parameters.
+  void SetBitmap(std::int32_t index, TIEBitmap bitmap);
+  void DeleteImage(std::int32_t index);
+  void Clear() { fImages.clear(); }
+  // Takes the image out of its place and puts it at place to; the images between close up.
+  void MoveImage(std::int32_t from, std::int32_t to);
+  // The images in this order of their present indices, which must name each image once
+  // (std::out_of_range otherwise, the collection unchanged).
+  void Reorder(const std::vector<std::int32_t>& order);
 
   // Appends every picture of the file (each page of a multi-page TIFF), in one-bit form when it has only
   // black and white, else in colour, with default parameters. Throws EIEImageReadError, leaving the
@@ -34,12 +43,19 @@ public:
   void AppendFromFile(const std::string& path);
 
 private:
+  std::ptrdiff_t CheckedIndex(std::int32_t index) const;
+
   struct TImage {
     TIEBitmap Bitmap;
     TIOParams Params;
   };
   std::vector<TImage> fImages;
 };
+
+// The order of count images after the images of moved are dropped before place insertion (count: after the
+// last): they land together in their own order, the others keep theirs around them.
+std::vector<std::int32_t> DroppedOrder(std::int32_t count, const std::vector<std::int32_t>& moved,
+                                       std::int32_t insertion);
 
 class TIEMultiImageIO {
 public:

@@ -2,20 +2,59 @@
 // a library without the entry points or missing language data all count as a missing plug-in.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+#include "platform/imaging/ie_bitmap.h"
 
 namespace pvx {
 
 class TRecognitionPlugin;
 
-// One OCR object of the plug-in; keeps the library loaded while it lives.
+// A failing status of a plug-in call.
+class EOCRError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A rectangle of an image in pixels.
+struct TOCRRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+// The text that one recognition found.
+class TOCRText {
+public:
+  TOCRText(std::shared_ptr<TRecognitionPlugin> plugin, void* handle);
+  ~TOCRText();
+  TOCRText(const TOCRText&) = delete;
+  TOCRText& operator=(const TOCRText&) = delete;
+
+  std::u16string Text() const;
+
+private:
+  std::shared_ptr<TRecognitionPlugin> fPlugin;
+  void* fHandle;
+};
+
+// One OCR object of the plug-in; keeps the library loaded while it lives. Each call throws EOCRError when
+// the plug-in answers a failing status.
 class TOCRObject {
 public:
   TOCRObject(std::shared_ptr<TRecognitionPlugin> plugin, void* handle);
   ~TOCRObject();
   TOCRObject(const TOCRObject&) = delete;
   TOCRObject& operator=(const TOCRObject&) = delete;
+
+  void SetLayout(std::int32_t layout, std::int32_t reserved);
+  void SetResolution(std::int32_t dpi, std::int32_t reserved);
+  // The text inside the rectangle of the bitmap, which must lie within it.
+  std::unique_ptr<TOCRText> Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved);
 
 private:
   std::shared_ptr<TRecognitionPlugin> fPlugin;
@@ -35,11 +74,17 @@ public:
 
 private:
   friend class TOCRObject;
+  friend class TOCRText;
   explicit TRecognitionPlugin(void* library);
 
   void* fLibrary;
   void* (*fCreate)(const char*, int) = nullptr;
   void (*fFree)(void*) = nullptr;
+  int (*fSetLayout)(void*, int, int) = nullptr;
+  int (*fSetResolution)(void*, int, int) = nullptr;
+  int (*fRecognize)(void*, const unsigned char*, int, int, int, int, int, int, int, int, void**) = nullptr;
+  const char* (*fTextOf)(void*) = nullptr;
+  void (*fFreeText)(void*) = nullptr;
 };
 
 }  // namespace pvx

@@ -20,6 +20,8 @@
 #include "workbench/app/global_vars.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/image_editor.h"
+#include "workbench/pages/ocr_page.h"
 #include "workbench/pages/merge_file_grid.h"
 
 namespace pvx {
@@ -72,7 +74,6 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   QFont font("Tahoma");
   font.setPointSize(8);
   setFont(font);
-  CreateRibbon();
   auto* area = new QWidget(this);
   auto* layout = new QHBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +83,9 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   NextGrid->AfterRowMove = [this] { NextGridAfterRowMove(); };
   NextGrid->hide();
   layout->addWidget(NextGrid);
+  CreatePages(area);
   setCentralWidget(area);
+  CreateRibbon();
   dxStatusBarPanel = new QLabel(this);
   dxStatusBarPanel->setFixedWidth(400);
   statusBar()->addWidget(dxStatusBarPanel);
@@ -141,13 +144,15 @@ void TFormMain::CreateRibbon() {
 
   const TConversionGroups conversion = CreateConversionGroups();
   const TMergeSplitGroups mergeSplit = CreateMergeSplitGroups();
+  const TScanGroups scan = CreateScanGroups();
+  const TOCRGroups ocr = CreateOCRGroups();
   fRibbon->AddTab("PDF Preview", {preview, zoom, page});
   fRibbon->AddTab("PDF to Image", {preview, page, conversion.SetPage, conversion.ImageSettings, conversion.PDFtoImage});
   fRibbon->AddTab("PDF to TXT", {preview, page, conversion.SetPage, conversion.TXTSettings, conversion.PDFtoTXT});
   fRibbon->AddTab("PDF Merge", {mergeSplit.FileList, mergeSplit.PDFMerge});
   fRibbon->AddTab("PDF Split", {preview, page, mergeSplit.SplitSettings, mergeSplit.PDFSplit});
-  fRibbon->AddTab("Scan to PDF / JPG to PDF", {});
-  fRibbon->AddTab("OCR", {preview});
+  fRibbon->AddTab("Scan to PDF / JPG to PDF", {scan.ScantoPDF, scan.ImageView, scan.ImageEdit});
+  fRibbon->AddTab("OCR", {ocr.Image, preview, ocr.Settings, ocr.OCR});
   fRibbon->AddTab("Tools", {tools});
   fRibbon->AddTab("Help", {help});
   fRibbon->SetColorScheme("Silver");
@@ -159,6 +164,9 @@ void TFormMain::FormCreate() {
   qApp->installEventFilter(this);
   LoadConfig();
   ApplyConfig();
+  PanelScantoPDF->ImageEnVect().SetUndoLimit(5);
+  PanelScantoPDF->SetPlaceholder(fProgramFolder + "scantopdf.jpg");
+  PanelScantoPDF->ShowPlaceholder();
   std::shared_ptr<TRecognitionPlugin> plugin = TRecognitionPlugin::Load(fProgramFolder + "libievision.so");
   if (plugin) FOCR = plugin->CreateOCR(":ENG", 0);
   if (FOCR) {
@@ -183,12 +191,17 @@ void TFormMain::ApplyConfig() {
 }
 
 void TFormMain::RibbonTabChanged(int tab) {
+  if (tab != RibbonTabTools && tab != RibbonTabHelp) {
+    PanelScantoPDF->setVisible(tab == RibbonTabScantoPDF);
+    PanelDocument->setVisible(tab == RibbonTabOCR);
+  }
   switch (tab) {
     case RibbonTabHome:
     case RibbonTabPDFtoImage:
     case RibbonTabPDFtoTXT:
     case RibbonTabPDFSplit:
       NextGrid->hide();
+      ieDisplay->setMinimumWidth(0);
       ieDisplay->setMaximumWidth(QWIDGETSIZE_MAX);
       ieDisplay->show();
       break;
@@ -202,7 +215,7 @@ void TFormMain::RibbonTabChanged(int tab) {
       break;
     case RibbonTabOCR:
       NextGrid->hide();
-      ieDisplay->setMaximumWidth(kOCRPreviewWidth);
+      ieDisplay->setFixedWidth(kOCRPreviewWidth);
       ieDisplay->show();
       break;
     default: break;
@@ -225,6 +238,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     const bool first = focus ? widget == focus : widget == this;
     if (first && widget->window() == this) FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
   }
+  if (event->type() == QEvent::WindowActivate && watched == this) FormActivate();
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -13,6 +13,7 @@
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/pages/merge_split_pages.h"
 #include "workbench/pages/password_commands.h"
+#include "workbench/pages/scan_page.h"
 
 class QAction;
 class QComboBox;
@@ -23,6 +24,7 @@ class QToolBar;
 namespace pvx {
 
 class TOCRObject;
+class TOCRPage;
 class TParvix;
 class TPreviewView;
 class TMergeFileGrid;
@@ -122,7 +124,7 @@ public:
   QComboBox& ToCombo(int group) { return *dxBarComboTo[group]; }
   QComboBox& FormatCombo() { return *dxBarComboOutputFormat; }
   QComboBox& DPICombo() { return *dxBarComboDPI; }
-  // The folder picker of the conversion, merge and split commands; tests replace it.
+  // The folder picker of the conversion, merge, split and Save PDF commands; tests replace it.
   TFolderChooser ChooseConversionFolder = DesktopFolderChooser();
 
   // Printing the open document (form_main_print.cpp).
@@ -149,6 +151,20 @@ public:
   // The split modes' check buttons: every N, each bookmark, page range.
   QAction& SplitModeButton(TSplitMode mode);
 
+  // The Scan to PDF page and the OCR page (form_main_scan.cpp, form_main_ocr.cpp).
+  void FormActivate();
+  TScanPage& ScanPage() { return *PanelScantoPDF; }
+  TOCRPage& OCRPage() { return *PanelDocument; }
+  void dxBarLargeButtonLoadImageClick();
+  void dxBarLargeButtonOCRClick();
+  const QString& OCRImageFile() const { return FOCRImageFile; }
+  // The scan page's image open dialog, its source-selection dialog and the OCR page's overwrite question;
+  // tests replace them.
+  std::function<QStringList(QWidget* owner)> OpenImages = DesktopOpenImages;
+  std::function<std::optional<std::string>(QWidget* owner, const std::vector<TIEAcquireSource>& sources)>
+      ChooseScanSource = DesktopChooseSource;
+  std::function<QMessageBox::StandardButton(const std::u16string& question)> ConfirmOverwrite;
+
 protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,6 +187,19 @@ private:
     QToolBar* PDFtoTXT;
   };
   TConversionGroups CreateConversionGroups();
+  struct TScanGroups {
+    QToolBar* ScantoPDF;
+    QToolBar* ImageView;
+    QToolBar* ImageEdit;
+  };
+  TScanGroups CreateScanGroups();
+  struct TOCRGroups {
+    QToolBar* Image;
+    QToolBar* Settings;
+    QToolBar* OCR;
+  };
+  TOCRGroups CreateOCRGroups();
+  void CreatePages(QWidget* area);
   struct TMergeSplitGroups {
     QToolBar* FileList;
     QToolBar* PDFMerge;
@@ -198,6 +227,8 @@ private:
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;
   QComboBox* dxBarComboDPI = nullptr;
+  TScanPage* PanelScantoPDF = nullptr;
+  TOCRPage* PanelDocument = nullptr;
   TMergeFileGrid* NextGrid = nullptr;
   std::array<QAction*, 3> fSplitModeButtons{};
   QSpinBox* dxBarEditSplitafterevery = nullptr;
@@ -213,6 +244,7 @@ private:
   std::unique_ptr<TParvix> FPDF;
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
+  QString FOCRImageFile;
 };
 
 }  // namespace pvx

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include "workbench/pages/rectangle_selection.h"
+
 namespace pvx {
 
 TPreviewView::TPreviewView(QWidget* parent) : QScrollArea(parent), fPicture(new QLabel) {
@@ -15,8 +17,18 @@ TPreviewView::TPreviewView(QWidget* parent) : QScrollArea(parent), fPicture(new 
   setAlignment(Qt::AlignCenter);
   fPicture->setAlignment(Qt::AlignCenter);
   setWidget(fPicture);
+  fSelection = new TRectangleSelection(fPicture);
   ShowScrollBars(false);
 }
+
+void TPreviewView::SetBitmap(const QImage& picture) {
+  fBitmap = picture;
+  Show(fBitmap);
+}
+
+QRect TPreviewView::Selection() const { return fSelection->Selection(fBitmap.size()); }
+
+void TPreviewView::ClearSelection() { fSelection->Clear(); }
 
 void TPreviewView::Clear() {
   fBitmap = QImage();
@@ -30,6 +42,7 @@ bool TPreviewView::LoadBitmap(const QByteArray& data) {
 }
 
 void TPreviewView::Show(const QImage& image) {
+  fSelection->Clear();
   fPicture->setPixmap(QPixmap::fromImage(image));
   fPicture->resize(image.size());
 }

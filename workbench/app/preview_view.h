@@ -8,6 +8,8 @@ class QLabel;
 
 namespace pvx {
 
+class TRectangleSelection;
+
 class TPreviewView : public QScrollArea {
 public:
   explicit TPreviewView(QWidget* parent);
@@ -16,6 +18,11 @@ public:
   // Shows the bitmap at its own size; false, view cleared, when the data is no readable bitmap.
   bool LoadBitmap(const QByteArray& data);
   const QImage& Bitmap() const { return fBitmap; }
+  // Shows a picture at its own size.
+  void SetBitmap(const QImage& picture);
+  // The rectangle selected with the mouse, in the bitmap's pixels; empty without one.
+  QRect Selection() const;
+  void ClearSelection();
   // The size the bitmap is shown at now.
   QSize ShownSize() const;
 
@@ -31,6 +38,7 @@ private:
   void Show(const QImage& image);
 
   QLabel* fPicture;
+  TRectangleSelection* fSelection;
   QImage fBitmap;
 };
 

@@ -54,8 +54,8 @@ inline QApplication& WindowTestApplication() {
 // The folder where the build puts the program and the files beside it.
 inline std::string BuiltProgramFolder() { return ExecutableFolder() + "../workbench/app/"; }
 
-// A program folder holding a configuration made of these lines, the About picture and, when asked, the
-// recognition plug-in of the build.
+// A program folder holding a configuration made of these lines, the About and scan placeholder pictures
+// and, when asked, the recognition plug-in of the build.
 class TProgramFolder {
 public:
   explicit TProgramFolder(const std::vector<std::string>& configLines, bool withPlugin = true) {
@@ -63,6 +63,7 @@ public:
     for (const std::string& line : configLines) config += ComplementText(line) + "\r\n";
     WriteFileBytes(fFolder.File("iecore.dll"), config);
     std::filesystem::copy_file(BuiltProgramFolder() + "leftlogo.bmp", fFolder.File("leftlogo.bmp"));
+    std::filesystem::copy_file(BuiltProgramFolder() + "scantopdf.jpg", fFolder.File("scantopdf.jpg"));
     if (withPlugin)
       std::filesystem::create_symlink(std::filesystem::canonical(BuiltProgramFolder() + "libievision.so"),
                                       fFolder.File("libievision.so"));

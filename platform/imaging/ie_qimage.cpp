@@ -1,0 +1,50 @@
+#include "platform/imaging/ie_qimage.h"
+
+#include <algorithm>
+
+namespace pvx {
+
+namespace {
+
+bool IsBlackAndWhite(const QImage& image) {
+  if (image.depth() != 1) return false;
+  for (const QRgb color : image.colorTable())
+    if (color != qRgb(0, 0, 0) && color != qRgb(255, 255, 255)) return false;
+  return true;
+}
+
+}  // namespace
+
+TIEBitmap BitmapFromImage(const QImage& picture) {
+  if (IsBlackAndWhite(picture)) {
+    const QImage mono = picture.convertToFormat(QImage::Format_Mono);
+    TIEBitmap bitmap(mono.width(), mono.height(), TIEPixelFormat::ie1g);
+    // Colour-table indices become colours: a set bit is white.
+    const bool indexZeroIsWhite = mono.colorCount() > 0 && mono.color(0) == qRgb(255, 255, 255);
+    for (int y = 0; y < mono.height(); ++y) {
+      const uchar* source = mono.constScanLine(y);
+      std::uint8_t* target = bitmap.Scanline(y);
+      for (std::int64_t i = 0; i < bitmap.RowLength(); ++i)
+        target[i] = static_cast<std::uint8_t>(indexZeroIsWhite ? ~source[i] : source[i]);
+      // Bits past the last pixel are kept 0.
+      if (const int spare = static_cast<int>(bitmap.RowLength() * 8 - mono.width()))
+        target[bitmap.RowLength() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+    }
+    return bitmap;
+  }
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  TIEBitmap bitmap(rgb.width(), rgb.height(), TIEPixelFormat::ie24RGB);
+  for (int y = 0; y < rgb.height(); ++y) std::copy_n(rgb.constScanLine(y), bitmap.RowLength(), bitmap.Scanline(y));
+  return bitmap;
+}
+
+QImage ImageFromBitmap(const TIEBitmap& bitmap) {
+  const bool oneBit = bitmap.PixelFormat() == TIEPixelFormat::ie1g;
+  QImage picture(bitmap.Width(), bitmap.Height(), oneBit ? QImage::Format_Mono : QImage::Format_RGB888);
+  if (oneBit) picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  for (int y = 0; y < bitmap.Height(); ++y)
+    std::copy_n(bitmap.Scanline(y), bitmap.RowLength(), picture.scanLine(y));
+  return picture;
+}
+
+}  // namespace pvx

@@ -1,0 +1,85 @@
+// The recognition plug-in of the build, loaded by name as the workbench loads it, on pages of known text.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "platform/imaging/ie_qimage.h"
+#include "platform/imaging/recognition_plugin.h"
+#include "tests/support/test_support.h"
+
+namespace pvx {
+namespace {
+
+std::string PluginPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../workbench/app/libievision.so";
+}
+
+QSet<QString> Words(const QString& text) {
+  QSet<QString> words;
+  for (const QString& word : text.split(QRegularExpression("[^A-Za-z0-9]+"), Qt::SkipEmptyParts))
+    if (word.size() > 1) words.insert(word);
+  return words;
+}
+
+// The first page of a manual page rendered at 300 DPI, and pdftotext's text of it.
+class RecognitionPluginTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Plugin = TRecognitionPlugin::Load(PluginPath());
+    ASSERT_TRUE(Plugin);
+    OCR = Plugin->CreateOCR(":ENG", 0);
+    ASSERT_TRUE(OCR);
+    OCR->SetLayout(0, 0);
+    OCR->SetResolution(0, 0);
+    const std::string pdf = test::TestDataPath("pdf/gs-manpage.pdf");
+    ASSERT_EQ(test::RunCommand("pdftoppm -r 300 -f 1 -l 1 -singlefile -png " + test::ShellQuote(pdf) + " " +
+                               test::ShellQuote(Folder.File("page")))
+                  .Status,
+              0);
+    const QImage page(QString::fromStdString(Folder.File("page.png")));
+    ASSERT_FALSE(page.isNull());
+    Page = BitmapFromImage(page);
+    Expected = Words(QString::fromStdString(test::RunCommand("pdftotext -f 1 -l 1 " + test::ShellQuote(pdf) + " -").Output));
+  }
+  QString Recognize(const TOCRRect& rect) { return QString::fromStdU16String(OCR->Recognize(Page, rect, 0)->Text()); }
+
+  test::TTempDir Folder;
+  std::shared_ptr<TRecognitionPlugin> Plugin;
+  std::shared_ptr<TOCRObject> OCR;
+  TIEBitmap Page;
+  QSet<QString> Expected;
+};
+
+TEST_F(RecognitionPluginTest, FindsTheWordsOfAPageRenderedAt300DPI) {
+  ASSERT_GT(Expected.size(), 50);
+  const QString found = Recognize({0, 0, Page.Width(), Page.Height()});
+  const QSet<QString> seen = Words(found);
+  int hits = 0;
+  for (const QString& word : Expected) hits += seen.contains(word);
+  EXPECT_GE(hits * 10, Expected.size() * 9) << hits << " of " << Expected.size() << "\n" << found.toStdString();
+}
+
+TEST_F(RecognitionPluginTest, RecognisesOnlyTheRectangleAndRefusesOnesOutside) {
+  // The top tenth holds the running head and the NAME section, not the DESCRIPTION further down.
+  const QString top = Recognize({0, 0, Page.Width(), Page.Height() / 10});
+  EXPECT_TRUE(top.contains("User Commands")) << top.toStdString();
+  EXPECT_FALSE(top.contains("DESCRIPTION")) << top.toStdString();
+  EXPECT_THROW(OCR->Recognize(Page, {1, 0, Page.Width(), 10}, 0), EOCRError);
+  EXPECT_THROW(OCR->Recognize(Page, {0, 0, 0, 10}, 0), EOCRError);
+  EXPECT_THROW(OCR->SetLayout(-3, 0), EOCRError);
+}
+
+TEST(RecognitionPluginLoadTest, AMissingLibraryOrLanguageIsNoPlugin) {
+  EXPECT_FALSE(TRecognitionPlugin::Load("/nonexistent/libievision.so"));
+  const auto plugin = TRecognitionPlugin::Load(PluginPath());
+  ASSERT_TRUE(plugin);
+  EXPECT_FALSE(plugin->CreateOCR(":XQZ", 0));
+}
+
+}  // namespace
+}  // namespace pvx

@@ -1,0 +1,159 @@
+// The OCR page driven through the main window: Load Image, recognition through the plug-in of the build,
+// and the text window's commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <filesystem>
+#include <memory>
+
+#include "tests/support/fake_command.h"
+#include "tests/workbench/app/workbench_test_support.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+#include "workbench/pages/ocr_page.h"
+
+namespace pvx {
+namespace {
+
+using test::kAllTabsOn;
+using test::RunCommand;
+using test::ShellQuote;
+
+std::u16string Wide(const std::string& path) { return QString::fromStdString(path).toStdU16String(); }
+
+QSet<QString> Words(const QString& text) {
+  QSet<QString> words;
+  for (const QString& word : text.split(QRegularExpression("[^A-Za-z0-9]+"), Qt::SkipEmptyParts))
+    if (word.size() > 1) words.insert(word);
+  return words;
+}
+
+class FormMainOCR : public ::testing::Test {
+protected:
+  FormMainOCR() : Folder(kAllTabsOn) {
+    test::WindowTestApplication();
+    SetApplicationTitle("Test Bench");
+    Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
+    Form->show();
+    Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  }
+
+  // The first page of a manual page rendered at 300 DPI, loaded with Load Image.
+  void LoadRenderedPage() {
+    ASSERT_EQ(RunCommand("pdftoppm -r 300 -f 1 -l 1 -singlefile -png " + ShellQuote(Document) + " " +
+                         ShellQuote(Output.File("page")))
+                  .Status,
+              0);
+    Recorder.FileAnswers.push_back(Wide(Output.File("page.png")));
+    Form->dxBarLargeButtonLoadImageClick();
+  }
+
+  QPlainTextEdit& Memo() { return Form->OCRPage().MemoDoc(); }
+
+  test::TProgramFolder Folder;
+  test::TRecordingDialogs Recorder;
+  std::unique_ptr<TFormMain> Form;
+  test::TTempDir Output;
+  const std::string Document = test::TestDataPath("pdf/gs-manpage.pdf");
+};
+
+TEST_F(FormMainOCR, TabShowsThePreviewBesideTheTextWindow) {
+  EXPECT_EQ(Form->Ribbon().ShownGroups(), (std::vector<QString>{"Image", "PDF Preview", "Settings", "OCR"}));
+  EXPECT_TRUE(Form->OCRPage().isVisible());
+  EXPECT_TRUE(Form->Preview().isVisible());
+  EXPECT_EQ(Form->Preview().maximumWidth(), 500);
+  Form->Ribbon().SetActiveTab(RibbonTabHome);
+  EXPECT_FALSE(Form->OCRPage().isVisible());
+}
+
+TEST_F(FormMainOCR, RecognisesTheLoadedPictureAndItsSelection) {
+  LoadRenderedPage();
+  EXPECT_EQ(Form->OCRImageFile(), QString::fromStdString(Output.File("page.png")));
+  ASSERT_EQ(Form->Preview().Bitmap().size(), QSize(2480, 3509));
+  EXPECT_EQ(Recorder.FileRequests.back().Title, u"Open");
+  Form->dxBarLargeButtonOCRClick();
+  const QSet<QString> expected = Words(QString::fromStdString(RunCommand("pdftotext -f 1 -l 1 " + ShellQuote(Document) + " -").Output));
+  const QSet<QString> seen = Words(Memo().toPlainText());
+  int hits = 0;
+  for (const QString& word : expected) hits += seen.contains(word);
+  EXPECT_GE(hits * 10, expected.size() * 9) << hits << " of " << expected.size();
+
+  // A selection on the preview limits recognition to it: the running head at the top of the page.
+  Form->Preview().resize(500, 700);
+  Form->Preview().SetBitmap(Form->Preview().Bitmap());
+  QApplication::processEvents();
+  const QRect top(0, 0, 2480, 350);
+  // The preview shows the page at its own size, so a selection in its pixels is one in the page's.
+  QWidget* picture = Form->Preview().widget();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), picture->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(top.right(), top.bottom()), picture->mapToGlobal(QPointF(top.right(), top.bottom())),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(top.right(), top.bottom()),
+                      picture->mapToGlobal(QPointF(top.right(), top.bottom())), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(picture, &press);
+  QApplication::sendEvent(picture, &move);
+  QApplication::sendEvent(picture, &release);
+  ASSERT_FALSE(Form->Preview().Selection().isEmpty());
+  Form->dxBarLargeButtonOCRClick();
+  EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
+  EXPECT_FALSE(Memo().toPlainText().contains("DESCRIPTION")) << Memo().toPlainText().toStdString();
+}
+
+TEST_F(FormMainOCR, TextWindowCommands) {
+  TOCRPage& page = Form->OCRPage();
+  page.SetText(u"first line\r\nsecond\r\n\r\nthird");
+  page.dxBarLargeButtonRemoveLineBreaksClick();
+  EXPECT_EQ(Memo().toPlainText(), "first line second  third");
+  page.dxBarLargeButtonCopyallClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), "first line second  third");
+
+  // Save Text: a new file, then an existing one kept on No and replaced on Yes.
+  page.SetText(u"caf\u00e9\r\nline two");
+  const std::string saved = Output.File("notes.txt");
+  Recorder.FileAnswers.push_back(Wide(Output.File("notes")));
+  page.dxBarLargeButtonSaveTextClick();
+  EXPECT_EQ(Recorder.FileRequests.back().Filter, u"Text Files (*.txt)|*.txt");
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
+  std::vector<std::u16string> questions;
+  QMessageBox::StandardButton answer = QMessageBox::No;
+  Form->ConfirmOverwrite = [&](const std::u16string& question) {
+    questions.push_back(question);
+    return answer;
+  };
+  page.SetText(u"replacement");
+  Recorder.FileAnswers.push_back(Wide(saved));
+  page.dxBarLargeButtonSaveTextClick();
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], u"OK to overwrite " + Wide(saved));
+  answer = QMessageBox::Yes;
+  Recorder.FileAnswers.push_back(Wide(saved));
+  page.dxBarLargeButtonSaveTextClick();
+  EXPECT_EQ(test::ReadFileBytes(saved), "replacement\r\n");
+
+  page.dxBarLargeButtonClearTextWindowClick();
+  EXPECT_TRUE(Memo().toPlainText().isEmpty());
+}
+
+TEST_F(FormMainOCR, ExportOpensTheTextInTheWordProcessor) {
+  Form->OCRPage().SetText(u"Heading {1}\r\nBody \\ text \u00e9");
+  test::TFakeCommand writer("lowriter", 0);
+  Form->OCRPage().dxBarLargeButtonExportTextClick();
+  const std::string arguments = writer.Arguments();
+  ASSERT_EQ(arguments.rfind("-n\n", 0), 0u) << arguments;
+  const std::string document = arguments.substr(3, arguments.size() - 4);
+  EXPECT_EQ(std::filesystem::path(document).extension(), ".rtf");
+  const std::string rtf = test::ReadFileBytes(document);
+  EXPECT_NE(rtf.find("Heading \\{1\\}\\par\nBody \\\\ text \\u233?"), std::string::npos) << rtf;
+  std::filesystem::remove(document);
+  EXPECT_TRUE(Recorder.Messages.empty());
+}
+
+}  // namespace
+}  // namespace pvx

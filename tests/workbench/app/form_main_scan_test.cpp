@@ -1,0 +1,339 @@
+// The Scan to PDF / JPG to PDF page driven through the main window: import, scan, order, edit, undo, and the
+// PDF it saves or mails, checked with qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "platform/imaging/ie_qimage.h"
+#include "tests/support/fake_command.h"
+#include "tests/support/sane_test_backend.h"
+#include "tests/workbench/app/workbench_test_support.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+#include "workbench/pages/image_editor.h"
+#include "workbench/pages/thumbnail_list.h"
+
+// SANE's test backend loses a buffer when a scan is cancelled while its reader thread is still ending.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test\n"; }
+
+namespace pvx {
+namespace {
+
+using test::kAllTabsOn;
+using test::RunCommand;
+using test::ShellQuote;
+
+// A shown window on the scan tab whose dialogs answer from the test.
+class FormMainScan : public ::testing::Test {
+protected:
+  FormMainScan() : Folder(kAllTabsOn) {
+    test::WindowTestApplication();
+    SetApplicationTitle("Test Bench");
+    Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
+    Form->show();
+    Form->Ribbon().SetActiveTab(RibbonTabScantoPDF);
+    Form->ChooseConversionFolder = [this](QWidget*, const std::string& title) {
+      FolderTitle = title;
+      return std::optional<std::string>(Output.Path());
+    };
+    Form->OpenImages = [this](QWidget*) { return FilesToImport; };
+  }
+
+  TScanPage& Page() { return Form->ScanPage(); }
+  TIEMultiImage& Images() { return Page().Images(); }
+
+  // Pictures of distinct sizes: a three-frame TIFF, a JPEG and a PNG.
+  void MakeInputs() {
+    const QSize frames[] = {{100, 50}, {60, 80}, {70, 70}};
+    std::string tiffs;
+    for (int i = 0; i < 3; ++i) {
+      QImage frame(frames[i], QImage::Format_RGB888);
+      frame.fill(QColor(40 * i, 100, 200));
+      const std::string name = Output.File("frame" + std::to_string(i) + ".tif");
+      ASSERT_TRUE(frame.save(QString::fromStdString(name), "TIFF"));
+      tiffs += ShellQuote(name) + " ";
+    }
+    ASSERT_EQ(RunCommand("tiffcp " + tiffs + ShellQuote(Output.File("three.tif"))).Status, 0);
+    QImage jpeg(120, 90, QImage::Format_RGB888);
+    jpeg.fill(Qt::yellow);
+    ASSERT_TRUE(jpeg.save(QString::fromStdString(Output.File("photo.jpg")), "JPEG"));
+    QImage png(40, 30, QImage::Format_Mono);
+    png.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    png.fill(0);
+    for (int x = 5; x < 20; ++x) png.setPixel(x, 10, 1);
+    ASSERT_TRUE(png.save(QString::fromStdString(Output.File("line.png")), "PNG"));
+    FilesToImport = {QString::fromStdString(Output.File("three.tif")), QString::fromStdString(Output.File("photo.jpg")),
+                     QString::fromStdString(Output.File("line.png"))};
+  }
+
+  std::vector<QSize> PageSizes() {
+    std::vector<QSize> sizes;
+    for (int i = 0; i < Images().ImageCount(); ++i) sizes.emplace_back(Images().Bitmap(i).Width(), Images().Bitmap(i).Height());
+    return sizes;
+  }
+
+  // pdfimages' list of the file: width, height, colour and encoding of each image.
+  std::vector<std::string> ListedImages(const std::string& pdf) {
+    const std::string listing = RunCommand("pdfimages -list " + ShellQuote(pdf) + " | tail -n +3 | awk '{print $4\"x\"$5\" \"$6\" \"$9}'").Output;
+    std::vector<std::string> lines;
+    std::istringstream stream(listing);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string PageSizesOf(const std::string& pdf) {
+    return RunCommand("pdfinfo -f 1 -l 99 " + ShellQuote(pdf) + " | grep '^Page.*size:' | awk '{print $4\"x\"$6}' | sort -u").Output;
+  }
+
+  test::TProgramFolder Folder;
+  test::TRecordingDialogs Recorder;
+  std::unique_ptr<TFormMain> Form;
+  test::TTempDir Output;
+  QStringList FilesToImport;
+  std::string FolderTitle;
+};
+
+TEST_F(FormMainScan, TabShowsItsGroupsAndStartsWithThePlaceholder) {
+  EXPECT_EQ(Form->Ribbon().ShownGroups(), (std::vector<QString>{"Scan to PDF", "Image View", "Image Edit"}));
+  EXPECT_TRUE(Page().isVisible());
+  EXPECT_FALSE(Form->Preview().isVisible());
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(640, 480));
+  EXPECT_EQ(Page().ImageEnVect().Zoom(), 100);
+  EXPECT_EQ(Page().ImageEnVect().UndoLimit(), 5u);
+  EXPECT_EQ(Page().PaperSizeCombo().currentText(), "A4");
+  EXPECT_EQ(Page().PaperSizeCombo().itemText(8), "letter (8.5\"x11\")");
+  EXPECT_EQ(Page().CompressionCombo().currentText(), "JPEG");
+  Form->FormActivate();
+  EXPECT_TRUE(Page().ImageEnMView().SoftShadow());
+  Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  EXPECT_FALSE(Page().isVisible());
+}
+
+TEST_F(FormMainScan, ImportMakesEveryFrameAPageInOrder) {
+  MakeInputs();
+  Page().dxBarLargeButtonAddClick();
+  EXPECT_EQ(PageSizes(), (std::vector<QSize>{{100, 50}, {60, 80}, {70, 70}, {120, 90}, {40, 30}}));
+  EXPECT_EQ(Page().ImageEnMView().Count(), 5);
+  EXPECT_EQ(Page().ImageEnMView().SelectedIndex(), 0);
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(100, 50));
+  EXPECT_EQ(Form->windowTitle(), FilesToImport.back()) << "the caption keeps the last file's path";
+
+  // An unreadable file is reported and the others still come in.
+  test::WriteFileBytes(Output.File("broken.png"), "not a picture");
+  FilesToImport = {QString::fromStdString(Output.File("broken.png")), QString::fromStdString(Output.File("photo.jpg"))};
+  Page().dxBarLargeButtonAddClick();
+  EXPECT_EQ(Images().ImageCount(), 6);
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Recorder.Messages[0].Icon, QMessageBox::Critical);
+}
+
+TEST_F(FormMainScan, OrderCommandsAndDraggingMoveThePages) {
+  MakeInputs();
+  Page().dxBarLargeButtonAddClick();
+  const std::vector<QSize> start = PageSizes();
+  Page().ImageEnMView().SetSelectedIndex(2);
+  Page().dxBarLargeButtonScanTopClick();
+  Page().dxBarLargeButtonScanMoveDownClick();
+  EXPECT_EQ(PageSizes(), (std::vector<QSize>{start[0], start[2], start[1], start[3], start[4]}));
+  Page().dxBarLargeButtonBottomClick();
+  Page().dxBarLargeButtonScanMoveUpClick();
+  EXPECT_EQ(PageSizes(), (std::vector<QSize>{start[0], start[1], start[3], start[2], start[4]}));
+  EXPECT_EQ(Page().ImageEnMView().SelectedIndex(), 3);
+
+  // Dragging the thumbnail at place 4 with the mouse and dropping it on the upper half of the first.
+  TThumbnailList& list = Page().ImageEnMView();
+  QWidget* viewport = list.viewport();
+  list.resize(TThumbnailList::kListWidth, 2000);
+  const QPoint from = list.CellRect(4).center();
+  const QPoint to = list.CellRect(0).topLeft() + QPoint(50, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  QApplication::sendEvent(viewport, &move);
+  EXPECT_EQ(list.DragInsertionPoint(), 0);
+  QApplication::sendEvent(viewport, &release);
+  EXPECT_EQ(list.DragInsertionPoint(), -1);
+  EXPECT_EQ(PageSizes(), (std::vector<QSize>{start[4], start[0], start[1], start[3], start[2]}));
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), start[4]) << "the dragged page is the one shown";
+}
+
+TEST_F(FormMainScan, RotateCropUndoAndRedoReachTheSavedPDF) {
+  MakeInputs();
+  Page().dxBarLargeButtonAddClick();
+  TImageEditor& editor = Page().ImageEnVect();
+  Page().dxBarLargeButtonRotateCWClick();
+  EXPECT_EQ(Images().Bitmap(0).Width(), 50);
+  EXPECT_EQ(Images().Bitmap(0).Height(), 100);
+  Page().dxBarLargeButtonCropimageClick();
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Recorder.Messages[0].Text, "Please select an area of the image to crop.");
+  editor.Select(QRect(10, 20, 30, 40));
+  Page().dxBarLargeButtonCropimageClick();
+  EXPECT_EQ(Images().Bitmap(0).Width(), 30);
+  EXPECT_EQ(Images().Bitmap(0).Height(), 40);
+  EXPECT_EQ(editor.UndoCaption(), "Crop");
+  Page().dxBarLargeButtonUndoClick();
+  EXPECT_EQ(Images().Bitmap(0).Width(), 50);
+  EXPECT_EQ(editor.RedoCaption(), "Crop");
+  Page().dxBarLargeButtonUndoClick();
+  EXPECT_EQ(Images().Bitmap(0).Width(), 100);
+  Page().dxBarLargeButtonRedoClick();
+  Page().dxBarLargeButtonRedoClick();
+  EXPECT_EQ(Images().Bitmap(0).Width(), 30);
+  Page().dxBarLargeButtonRotateACWClick();
+  EXPECT_FALSE(editor.CanRedo()) << "an edit drops the redo steps";
+
+  // Showing another page drops the steps, so they never reach a page they were not made on.
+  Page().ImageEnMView().SetSelectedIndex(1);
+  Page().ImageEnMViewImageSelect(1);
+  EXPECT_FALSE(editor.CanUndo());
+  Page().dxBarLargeButtonUndoClick();
+  EXPECT_EQ(Images().Bitmap(1).Width(), 60);
+  EXPECT_EQ(Images().Bitmap(0).Width(), 40);
+
+  Page().dxBarLargeButtonSaveClick();
+  EXPECT_EQ(FolderTitle, "Please select a folder");
+  const std::string pdf = Output.File("Scaned_PDF.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(Recorder.Messages.back().Text, "The pages were saved successfully.");
+  EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(pdf) + " > /dev/null").Status, 0);
+  const std::vector<std::string> images = ListedImages(pdf);
+  ASSERT_EQ(images.size(), 5u);
+  EXPECT_EQ(images[0], "40x30 rgb jpeg");
+  EXPECT_EQ(images[1], "60x80 rgb jpeg");
+  EXPECT_EQ(images[4], "40x30 gray ccitt") << "JPEG turns to fax coding for a black-and-white page";
+  EXPECT_EQ(PageSizesOf(pdf), "595x842\n");
+}
+
+TEST_F(FormMainScan, PaperSizeAndCompressionReachEveryPage) {
+  MakeInputs();
+  FilesToImport = {FilesToImport[2], FilesToImport[2], FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  struct TCase {
+    const char* Compression;
+    const char* Paper;
+    const char* Encoding;
+    const char* FilterMark;
+    const char* Size;
+  };
+  const TCase cases[] = {
+      {"G4Fax", "letter (8.5\"x11\")", "ccitt", "/K -1", "612x792\n"},
+      {"G3Fax", "A3", "ccitt", "/K 2", "842x1190\n"},
+      {"RLE", "11\"x17\"", "image", "/RunLengthDecode", "792x1224\n"},
+      {"JPEG", "B5", "ccitt", "/DCTDecode", "501x709\n"},
+  };
+  for (const TCase& c : cases) {
+    Page().CompressionCombo().setCurrentText(c.Compression);
+    Page().PaperSizeCombo().setCurrentText(c.Paper);
+    std::filesystem::remove_all(Output.File("Scaned_PDF.pdf"));
+    Page().dxBarLargeButtonSaveClick();
+    const std::string pdf = Output.File("Scaned_PDF.pdf");
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(pdf) + " > /dev/null").Status, 0) << c.Compression;
+    EXPECT_EQ(PageSizesOf(pdf), c.Size) << c.Compression;
+    const std::vector<std::string> images = ListedImages(pdf);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0], std::string("40x30 gray ") + c.Encoding) << c.Compression;
+    EXPECT_EQ(images[1], std::string("40x30 gray ") + c.Encoding) << "the second page too: " << c.Compression;
+    EXPECT_NE(test::ReadFileBytes(pdf).find(c.FilterMark), std::string::npos) << c.Compression;
+  }
+}
+
+TEST_F(FormMainScan, SavingTwiceNumbersTheFileAndFailuresAreReported) {
+  MakeInputs();
+  FilesToImport = {FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  Page().dxBarLargeButtonSaveClick();
+  Page().dxBarLargeButtonSaveClick();
+  EXPECT_TRUE(std::filesystem::exists(Output.File("Scaned_PDF.pdf")));
+  EXPECT_TRUE(std::filesystem::exists(Output.File("Scaned_PDF(1).pdf")));
+  Form->ChooseConversionFolder = [this](QWidget*, const std::string&) {
+    return std::optional<std::string>(Output.File("no/such/folder"));
+  };
+  Recorder.Messages.clear();
+  Page().dxBarLargeButtonSaveClick();
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_TRUE(Recorder.Messages[0].Text.startsWith("The pages could not be saved")) << Recorder.Messages[0].Text.toStdString();
+  EXPECT_EQ(Recorder.Messages[0].Icon, QMessageBox::Critical);
+}
+
+TEST_F(FormMainScan, DeleteAndClearBringBackThePlaceholder) {
+  MakeInputs();
+  FilesToImport = {FilesToImport[1], FilesToImport[2]};
+  Page().dxBarLargeButtonAddClick();
+  Page().dxBarLargeButtonScanDeleteClick();
+  EXPECT_EQ(Images().ImageCount(), 1);
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(40, 30));
+  Page().ImageEnVect().SetZoom(250);
+  Page().dxBarLargeButtonScanDeleteClick();
+  EXPECT_EQ(Images().ImageCount(), 0);
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(640, 480));
+  EXPECT_EQ(Page().ImageEnVect().Zoom(), 100);
+  Page().dxBarLargeButtonAddClick();
+  Page().dxBarLargeButtonScanClearClick();
+  EXPECT_EQ(Images().ImageCount(), 0);
+  EXPECT_EQ(Page().ImageEnMView().Count(), 0);
+  Page().dxBarLargeButtonSaveClick();
+  EXPECT_FALSE(std::filesystem::exists(Output.File("Scaned_PDF.pdf"))) << "nothing to save without pages";
+}
+
+TEST_F(FormMainScan, ScanAcquiresFromTheChosenSource) {
+  test::TSaneTestBackend backend({"mode Color", "test-picture \"Color pattern\""});
+  std::vector<std::string> offered;
+  Form->ChooseScanSource = [&](QWidget*, const std::vector<TIEAcquireSource>& sources) {
+    for (const TIEAcquireSource& source : sources) offered.push_back(source.Name);
+    return offered.empty() ? std::nullopt : std::optional<std::string>(offered.front());
+  };
+  Page().dxBarLargeButtonScanClick();
+  Page().dxBarLargeButtonScanClick();
+  EXPECT_EQ(offered, (std::vector<std::string>{"test:0", "test:1", "test:0", "test:1"}));
+  ASSERT_EQ(Images().ImageCount(), 2);
+  EXPECT_EQ(Images().Bitmap(0).PixelFormat(), TIEPixelFormat::ie24RGB);
+  EXPECT_EQ(Page().ImageEnMView().SelectedIndex(), 0);
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(Images().Bitmap(0).Width(), Images().Bitmap(0).Height()));
+  Form->ChooseScanSource = [](QWidget*, const std::vector<TIEAcquireSource>&) { return std::optional<std::string>(); };
+  Page().dxBarLargeButtonScanClick();
+  EXPECT_EQ(Images().ImageCount(), 2) << "cancelling the source dialog scans nothing";
+
+  Page().dxBarLargeButtonSaveClick();
+  const std::string pdf = Output.File("Scaned_PDF.pdf");
+  EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(pdf) + " > /dev/null").Status, 0);
+  EXPECT_EQ(RunCommand("pdfinfo " + ShellQuote(pdf) + " | grep -q 'Pages: *2'").Status, 0);
+}
+
+TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
+  test::TTempDir config;
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  MakeInputs();
+  FilesToImport = {FilesToImport[1], FilesToImport[2]};
+  Page().dxBarLargeButtonAddClick();
+  test::TFakeCommand mail("xdg-email", 0);
+  Page().dxBarLargeButtonSendClick();
+  Page().dxBarLargeButtonSendClick();
+  const std::string attachment = config.Path() + "/Test Bench/Scaned_PDF.pdf";
+  EXPECT_EQ(Page().MailFileName(), attachment);
+  const std::string body = "\r--------------------------\rPlease open the attached document. It was scanned and sent "
+                           "to you using Test Bench.\r\rAttachment File Type: PDF\rNumber of pages: 2\rFor more "
+                           "information on our products and solutions, please visit:\rhttps://home.example";
+  EXPECT_EQ(mail.Arguments(), "--utf8\n--subject\nScan from Test Bench\n--body\n" + body + "\n--attach\n" + attachment + "\n");
+  EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(attachment) + " > /dev/null").Status, 0);
+  EXPECT_FALSE(std::filesystem::exists(config.Path() + "/Test Bench/Scaned_PDF(1).pdf")) << "the mail file is replaced";
+  EXPECT_TRUE(Recorder.Messages.empty());
+  if (saved)
+    ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace pvx

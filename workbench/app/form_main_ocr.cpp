@@ -1,0 +1,72 @@
+// The main window's OCR page: its ribbon groups, Load Image into the preview view and recognition of the
+// preview's picture.
+#include <QAction>
+#include <QImageReader>
+#include <QToolBar>
+
+#include "workbench/app/application_title.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+#include "workbench/pages/ocr_page.h"
+
+namespace pvx {
+
+TFormMain::TOCRGroups TFormMain::CreateOCRGroups() {
+  TOCRGroups groups{};
+  groups.Image = fRibbon->AddGroup("Image");
+  groups.Image->addAction("Load &Image", this, [this] { dxBarLargeButtonLoadImageClick(); });
+
+  // The preview's own zoom and page commands.
+  groups.Settings = fRibbon->AddGroup("Settings");
+  groups.Settings->addAction("&Zoom out", this, [this] { dxBarLargeButtonZoomOutClick(); });
+  groups.Settings->addAction("Zoom &in", this, [this] { dxBarLargeButtonZoomInClick(); });
+  groups.Settings->addAction("&Fit Width", this, [this] { dxBarLargeButtonFitWidthClick(); });
+  groups.Settings->addAction("Fit &Page", this, [this] { dxBarLargeButtonFitPageClick(); });
+  groups.Settings->addAction("&100%", this, [this] { dxBarLargeButtonZoom100Click(); });
+  groups.Settings->addSeparator();
+  groups.Settings->addAction("P&revious", this, [this] { dxBarLargeButtonPreClick(); });
+  groups.Settings->addAction("&Next", this, [this] { dxBarLargeButtonNextClick(); });
+
+  TOCRPage* page = PanelDocument;
+  groups.OCR = fRibbon->AddGroup("OCR");
+  groups.OCR->addAction("OCR", this, [this] { dxBarLargeButtonOCRClick(); });
+  groups.OCR->addAction("Save Text", page, [page] { page->dxBarLargeButtonSaveTextClick(); });
+  groups.OCR->addSeparator();
+  groups.OCR->addAction("Clear Text Window", page, [page] { page->dxBarLargeButtonClearTextWindowClick(); });
+  groups.OCR->addAction("Remove Line Breaks", page, [page] { page->dxBarLargeButtonRemoveLineBreaksClick(); });
+  groups.OCR->addAction("Copy all Texts to Clipboard", page, [page] { page->dxBarLargeButtonCopyallClick(); });
+  groups.OCR->addAction("Export Text into Microsoft Word", page, [page] { page->dxBarLargeButtonExportTextClick(); });
+  return groups;
+}
+
+void TFormMain::dxBarLargeButtonLoadImageClick() {
+  TFileDialogRequest request;
+  request.Title = u"Open";
+  request.Filter =
+      u"Common Graphic Files|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff;*.pbm;*.pgm;*.ppm;*.webp|All Files (*.*)|*.*";
+  request.MustExist = true;
+  const std::optional<std::u16string> chosen = fDialogs.FileDialog(this, request);
+  if (!chosen || chosen->empty()) return;
+  FOCRImageFile = QString::fromStdU16String(*chosen);
+  ieDisplay->ClearSelection();
+  QImage picture;
+  QImageReader reader(FOCRImageFile);
+  if (!reader.read(&picture)) {
+    fDialogs.MessageBox(this, QString("Cannot open file \"%1\".").arg(FOCRImageFile), ApplicationTitle(),
+                        QMessageBox::Critical);
+    return;
+  }
+  if (picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
+  ieDisplay->SetBitmap(picture);
+  ieDisplay->ShowScrollBars(true);
+  PanelScantoPDF->UpdateUndoButtons();
+}
+
+void TFormMain::dxBarLargeButtonOCRClick() {
+  // Start-up ends the program without an OCR object, so no command runs without one.
+  if (!FOCR) return;
+  PanelDocument->dxBarLargeButtonOCRClick(*FOCR, ieDisplay->Bitmap(), ieDisplay->Selection());
+}
+
+}  // namespace pvx

@@ -1,0 +1,119 @@
+// The main window's Scan to PDF / JPG to PDF page: its ribbon groups, its panel, and what the page asks of
+// the window; and the window's activation handler, which sets the views' display options.
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "workbench/app/application_title.h"
+#include "workbench/app/form_main.h"
+#include "workbench/app/global_vars.h"
+#include "workbench/app/preview_view.h"
+#include "workbench/app/ribbon.h"
+#include "workbench/pages/image_editor.h"
+#include "workbench/pages/ocr_page.h"
+#include "workbench/pages/thumbnail_list.h"
+
+namespace pvx {
+
+namespace {
+
+template <typename Command>
+QAction* AddCommand(QToolBar* bar, const QString& caption, TScanPage* page, Command command) {
+  QAction* action = bar->addAction(caption);
+  QObject::connect(action, &QAction::triggered, page, [page, command] { (page->*command)(); });
+  return action;
+}
+
+}  // namespace
+
+void TFormMain::CreatePages(QWidget* area) {
+  auto* layout = static_cast<QHBoxLayout*>(area->layout());
+  TScanServices scan;
+  const auto message = [this](const std::u16string& text, TMessageIcon icon) {
+    fDialogs.MessageBox(this, QString::fromStdU16String(text), ApplicationTitle(), BoxIcon(icon));
+  };
+  scan.Message = message;
+  scan.OpenImages = [this](QWidget* owner) { return OpenImages(owner); };
+  scan.ChooseFolder = [this](QWidget* owner) { return ChooseConversionFolder(owner, "Please select a folder"); };
+  scan.ChooseSource = [this](QWidget* owner, const std::vector<TIEAcquireSource>& sources) {
+    return ChooseScanSource(owner, sources);
+  };
+  scan.ApplicationTitle = [] { return ApplicationTitle(); };
+  scan.Homepage = [] { return ConfigText(GlobalVars.Homepage).toStdString(); };
+  scan.SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
+  PanelScantoPDF = new TScanPage(area, std::move(scan));
+  PanelScantoPDF->hide();
+  layout->addWidget(PanelScantoPDF, 1);
+
+  TOCRServices ocr;
+  ocr.Context = TPageContext{this, message, fDialogs.ShowModal, fDialogs.FileDialog};
+  ocr.Confirm = [this](const std::u16string& question) {
+    if (ConfirmOverwrite) return ConfirmOverwrite(question);
+    return QMessageBox::question(this, ApplicationTitle(), QString::fromStdU16String(question),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  };
+  PanelDocument = new TOCRPage(area, std::move(ocr));
+  PanelDocument->hide();
+  layout->addWidget(PanelDocument, 1);
+}
+
+TFormMain::TScanGroups TFormMain::CreateScanGroups() {
+  TScanPage* page = PanelScantoPDF;
+  TScanGroups groups{};
+  groups.ScantoPDF = fRibbon->AddGroup("Scan to PDF");
+  AddCommand(groups.ScantoPDF, "Import", page, &TScanPage::dxBarLargeButtonAddClick);
+  AddCommand(groups.ScantoPDF, "Scan", page, &TScanPage::dxBarLargeButtonScanClick);
+  groups.ScantoPDF->addSeparator();
+  groups.ScantoPDF->addWidget(new QLabel("Paper Size", groups.ScantoPDF));
+  groups.ScantoPDF->addWidget(&page->PaperSizeCombo());
+  groups.ScantoPDF->addWidget(new QLabel("Compression", groups.ScantoPDF));
+  groups.ScantoPDF->addWidget(&page->CompressionCombo());
+  groups.ScantoPDF->addSeparator();
+  AddCommand(groups.ScantoPDF, "Save PDF", page, &TScanPage::dxBarLargeButtonSaveClick);
+  AddCommand(groups.ScantoPDF, "Send PDF", page, &TScanPage::dxBarLargeButtonSendClick);
+
+  groups.ImageView = fRibbon->AddGroup("Image View");
+  AddCommand(groups.ImageView, "Top", page, &TScanPage::dxBarLargeButtonScanTopClick);
+  AddCommand(groups.ImageView, "Move Up", page, &TScanPage::dxBarLargeButtonScanMoveUpClick);
+  AddCommand(groups.ImageView, "Move Down", page, &TScanPage::dxBarLargeButtonScanMoveDownClick);
+  AddCommand(groups.ImageView, "Bottom", page, &TScanPage::dxBarLargeButtonBottomClick);
+  AddCommand(groups.ImageView, "Delete", page, &TScanPage::dxBarLargeButtonScanDeleteClick);
+  AddCommand(groups.ImageView, "Clear", page, &TScanPage::dxBarLargeButtonScanClearClick);
+  groups.ImageView->addSeparator();
+  AddCommand(groups.ImageView, "Fit Image", page, &TScanPage::dxBarLargeButtonScanFitImageClick);
+  AddCommand(groups.ImageView, "Fit Width", page, &TScanPage::dxBarLargeButtonScanFitWidthClick);
+  AddCommand(groups.ImageView, "Enlarge", page, &TScanPage::dxBarLargeButtonEnlargeClick);
+  AddCommand(groups.ImageView, "Reduce", page, &TScanPage::dxBarLargeButtonReduceClick);
+  AddCommand(groups.ImageView, "100%", page, &TScanPage::dxBarLargeButtonScan100Click);
+
+  groups.ImageEdit = fRibbon->AddGroup("Image Edit");
+  AddCommand(groups.ImageEdit, "Rotate ACW", page, &TScanPage::dxBarLargeButtonRotateACWClick);
+  AddCommand(groups.ImageEdit, "Rotate CW", page, &TScanPage::dxBarLargeButtonRotateCWClick);
+  auto* selection = new QMenu("Selection", groups.ImageEdit);
+  const auto addItem = [&](const char* caption, void (TScanPage::*command)()) {
+    connect(selection->addAction(caption), &QAction::triggered, page, [page, command] { (page->*command)(); });
+  };
+  addItem("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
+  addItem("Copy image selection to clipboard", &TScanPage::dxBarLargeButtonCopyimage2Click);
+  addItem("Clear image selection", &TScanPage::dxBarLargeButtonClearimageClick);
+  QAction* selectionButton = groups.ImageEdit->addAction("Selection");
+  selectionButton->setMenu(selection);
+  if (auto* button = qobject_cast<QToolButton*>(groups.ImageEdit->widgetForAction(selectionButton)))
+    button->setPopupMode(QToolButton::InstantPopup);
+  QAction* undo = AddCommand(groups.ImageEdit, "Undo", page, &TScanPage::dxBarLargeButtonUndoClick);
+  QAction* redo = AddCommand(groups.ImageEdit, "Redo", page, &TScanPage::dxBarLargeButtonRedoClick);
+  page->SetUndoButtons(undo, redo);
+  return groups;
+}
+
+void TFormMain::FormActivate() {
+  PanelScantoPDF->ImageEnMView().SetSoftShadow(true);
+  // The preview's wheel scrolls the page and its scroll bars stay (disabled) when the page fits: both are
+  // how the preview view works already.
+}
+
+}  // namespace pvx

@@ -1,0 +1,130 @@
+#include "workbench/pages/image_editor.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "workbench/pages/rectangle_selection.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 1;
+constexpr double kMaxZoom = 3200;
+
+}  // namespace
+
+TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new QLabel) {
+  QPalette colors = palette();
+  colors.setColor(QPalette::Window, Qt::white);
+  setPalette(colors);
+  setBackgroundRole(QPalette::Window);
+  setAlignment(Qt::AlignCenter);
+  fPicture->setAlignment(Qt::AlignCenter);
+  fPicture->setAutoFillBackground(false);
+  setWidget(fPicture);
+  fSelection = new TRectangleSelection(fPicture);
+}
+
+void TImageEditor::SetImage(const QImage& image) {
+  fImage = image;
+  fSelection->Clear();
+  ShowImage();
+}
+
+void TImageEditor::ShowImage() {
+  if (fImage.isNull()) {
+    fPicture->setPixmap(QPixmap());
+    fPicture->resize(0, 0);
+    return;
+  }
+  const QSize shown(std::max(1, int(std::lround(fImage.width() * fZoom / 100))),
+                    std::max(1, int(std::lround(fImage.height() * fZoom / 100))));
+  const QRect selection = Selection();
+  // The fast filter keeps large scans quick to show, and it scales on this thread: the smooth one hands
+  // large pictures to the global thread pool.
+  fPicture->setPixmap(QPixmap::fromImage(fImage.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+  fPicture->resize(shown);
+  if (!selection.isEmpty()) fSelection->Select(selection, fImage.size());
+}
+
+void TImageEditor::SetZoom(double percent) {
+  fZoom = std::clamp(percent, kMinZoom, kMaxZoom);
+  ShowImage();
+}
+
+void TImageEditor::FitImage() {
+  if (fImage.isNull()) return;
+  const QSize client = viewport()->size();
+  SetZoom(std::min(100.0 * client.width() / fImage.width(), 100.0 * client.height() / fImage.height()));
+}
+
+void TImageEditor::FitWidth() {
+  if (!fImage.isNull()) SetZoom(100.0 * viewport()->width() / fImage.width());
+}
+
+void TImageEditor::ZoomIn() { SetZoom(fZoom * kZoomStep); }
+
+void TImageEditor::ZoomOut() { SetZoom(fZoom / kZoomStep); }
+
+bool TImageEditor::HasSelection() const { return !Selection().isEmpty(); }
+
+QRect TImageEditor::Selection() const { return fSelection->Selection(fImage.size()); }
+
+void TImageEditor::Select(const QRect& rect) { fSelection->Select(rect, fImage.size()); }
+
+void TImageEditor::ClearSelection() { fSelection->Clear(); }
+
+void TImageEditor::Rotate(int degrees) {
+  if (fImage.isNull()) return;
+  SaveUndo("Rotate");
+  // Quarter turns move pixels without blending them. QTransform turns clockwise for positive angles on a
+  // downward y axis, so anticlockwise is the negative angle.
+  fImage = fImage.transformed(QTransform().rotate(-degrees), Qt::FastTransformation);
+  fSelection->Clear();
+  ShowImage();
+}
+
+bool TImageEditor::CropToSelection() {
+  const QRect selection = Selection();
+  if (selection.isEmpty()) return false;
+  SaveUndo("Crop");
+  fImage = fImage.copy(selection);
+  fSelection->Clear();
+  ShowImage();
+  return true;
+}
+
+void TImageEditor::SetUndoLimit(std::size_t limit) {
+  fUndoLimit = limit;
+  while (fUndo.size() > fUndoLimit) fUndo.pop_front();
+}
+
+void TImageEditor::SaveUndo(const QString& caption) {
+  fUndo.push_back({caption, fImage});
+  while (fUndo.size() > fUndoLimit) fUndo.pop_front();
+}
+
+QString TImageEditor::UndoCaption() const { return fUndo.empty() ? QString() : fUndo.back().Caption; }
+
+QString TImageEditor::RedoCaption() const { return fRedo.empty() ? QString() : fRedo.back().Caption; }
+
+void TImageEditor::Restore(std::deque<TStep>& from, std::deque<TStep>& to) {
+  if (from.empty()) return;
+  to.push_back({from.back().Caption, fImage});
+  while (to.size() > fUndoLimit) to.pop_front();
+  fImage = from.back().Image;
+  from.pop_back();
+  fSelection->Clear();
+  ShowImage();
+}
+
+void TImageEditor::Undo() { Restore(fUndo, fRedo); }
+
+void TImageEditor::Redo() { Restore(fRedo, fUndo); }
+
+}  // namespace pvx

@@ -1,0 +1,104 @@
+#include "workbench/pages/ocr_page.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/imaging/ie_qimage.h"
+#include "platform/imaging/recognition_plugin.h"
+#include "platform/os/ansi_code_page.h"
+#include "workbench/pages/output_folder.h"
+#include "workbench/pages/word_export.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx {
+
+std::u16string RemoveLineBreaks(const std::u16string& text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      result += u' ';
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+TOCRPage::TOCRPage(QWidget* parent, TOCRServices services)
+    : QWidget(parent), fServices(std::move(services)), fMemoDoc(new QPlainTextEdit(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(fMemoDoc);
+  QFont font("Tahoma");
+  font.setPointSize(10);
+  fMemoDoc->setFont(font);
+  fMemoDoc->setLineWrapMode(QPlainTextEdit::NoWrap);
+  fMemoDoc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  fMemoDoc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+std::u16string TOCRPage::Text() const { return fMemoDoc->toPlainText().replace('\n', "\r\n").toStdU16String(); }
+
+void TOCRPage::SetText(const std::u16string& text) {
+  fMemoDoc->setPlainText(QString::fromStdU16String(text).replace(QRegularExpression("\r\n|\r"), "\n"));
+}
+
+void TOCRPage::PrepareOCR(TOCRObject& ocr) {
+  ocr.SetLayout(0, 0);
+  ocr.SetResolution(0, 0);
+}
+
+void TOCRPage::dxBarLargeButtonOCRClick(TOCRObject& ocr, const QImage& picture, const QRect& selection) {
+  if (picture.isNull()) return;
+  std::u16string text;
+  try {
+    TBusy busy;
+    PrepareOCR(ocr);
+    const QRect area = selection.isEmpty() ? picture.rect() : selection;
+    text = ocr.Recognize(BitmapFromImage(picture), {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
+  } catch (const std::exception& error) {
+    fServices.Context.Message(QString::fromStdString(error.what()).toStdU16String(), TMessageIcon::Error);
+    return;
+  }
+  SetText(text);
+}
+
+void TOCRPage::dxBarLargeButtonSaveTextClick() {
+  TFileDialogRequest request;
+  request.Filter = u"Text Files (*.txt)|*.txt";
+  request.Save = true;
+  std::optional<std::u16string> chosen = fServices.Context.FileDialog(fServices.Context.Owner, request);
+  if (!chosen) return;
+  // The dialog's default extension: a name without one gets ".txt".
+  if (std::filesystem::path(QString::fromStdU16String(*chosen).toStdString()).extension().empty()) *chosen += u".txt";
+  const std::string path = QString::fromStdU16String(*chosen).toStdString();
+  if (std::filesystem::exists(path) &&
+      fServices.Confirm(u"OK to overwrite " + *chosen) != QMessageBox::Yes)
+    return;
+  std::string bytes;
+  for (const QString& line : fMemoDoc->toPlainText().split('\n'))
+    bytes += WideToAnsi(line.toStdU16String()) + "\r\n";
+  if (fMemoDoc->toPlainText().isEmpty()) bytes.clear();
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  file.close();
+  if (!file) fServices.Context.Message(u"Cannot create file \"" + *chosen + u"\".", TMessageIcon::Error);
+}
+
+void TOCRPage::dxBarLargeButtonClearTextWindowClick() { fMemoDoc->clear(); }
+
+void TOCRPage::dxBarLargeButtonRemoveLineBreaksClick() { SetText(RemoveLineBreaks(Text())); }
+
+void TOCRPage::dxBarLargeButtonCopyallClick() {
+  fMemoDoc->selectAll();
+  fMemoDoc->copy();
+}
+
+void TOCRPage::dxBarLargeButtonExportTextClick() { ExportTextToWordProcessor(fServices.Context, Text()); }
+
+}  // namespace pvx

@@ -1,0 +1,374 @@
+#include "workbench/pages/scan_page.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "platform/imaging/ie_qimage.h"
+#include "workbench/image_pdf/image_pdf_writer.h"
+#include "workbench/pages/image_editor.h"
+#include "workbench/pages/output_folder.h"
+#include "workbench/pages/thumbnail_list.h"
+#include "workbench/util/util_funcs.h"
+
+namespace pvx {
+
+namespace {
+
+constexpr int kDefaultPaper = 4;  // "A4"
+constexpr int kDefaultCompression = 3;  // "JPEG"
+constexpr const char* kScanFileName = "Scaned_PDF.pdf";
+
+std::u16string Wide(const QString& text) { return text.toStdU16String(); }
+
+}  // namespace
+
+const std::vector<TPaperSize>& TScanPage::PaperSizes() {
+  static const std::vector<TPaperSize> sizes = {
+      {"A0", 2380, 3368},  {"A1", 1684, 2380},  {"A2", 1190, 1684}, {"A3", 842, 1190},
+      {"A4", 595, 842},    {"A5", 421, 595},    {"A6", 297, 421},   {"B5", 501, 709},
+      {"letter (8.5\"x11\")", 612, 792},  {"Legal (8.5\"x14\")", 612, 1008},
+      {"ledger (17\"x11\")", 1224, 792},  {"11\"x17\"", 792, 1224},
+  };
+  return sizes;
+}
+
+const std::vector<std::pair<const char*, TIOPDFCompression>>& TScanPage::Compressions() {
+  static const std::vector<std::pair<const char*, TIOPDFCompression>> items = {
+      {"RLE", TIOPDFCompression::ioPDF_RLE},
+      {"G3Fax", TIOPDFCompression::ioPDF_G3FAX2D},
+      {"G4Fax", TIOPDFCompression::ioPDF_G4FAX},
+      {"JPEG", TIOPDFCompression::ioPDF_JPEG},
+  };
+  return items;
+}
+
+QStringList DesktopOpenImages(QWidget* owner) {
+  return QFileDialog::getOpenFileNames(
+      owner, "Open", QString(),
+      "Common Graphic Files (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pbm *.pgm *.ppm *.webp);;All Files (*)");
+}
+
+std::optional<std::string> DesktopChooseSource(QWidget* owner, const std::vector<TIEAcquireSource>& sources) {
+  QDialog dialog(owner);
+  dialog.setWindowTitle("Select Source");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  for (const TIEAcquireSource& source : sources)
+    list->addItem(QString::fromStdString(source.Vendor + " " + source.Model + " (" + source.Name + ")"));
+  if (!sources.empty()) list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  CenterOnOwner(dialog, owner);
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return sources[static_cast<std::size_t>(list->currentRow())].Name;
+}
+
+TScanPage::TScanPage(QWidget* parent, TScanServices services)
+    : QWidget(parent),
+      fServices(std::move(services)),
+      fImageEnMView(new TThumbnailList(this)),
+      fImageEnVect(new TImageEditor(this)),
+      dxBarComboPaperSize(new QComboBox(this)),
+      dxBarComboCompression(new QComboBox(this)),
+      dxRibbonPopupMenu(new QMenu(this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(fImageEnMView);
+  layout->addWidget(fImageEnVect, 1);
+  for (const TPaperSize& paper : PaperSizes()) dxBarComboPaperSize->addItem(paper.Name);
+  dxBarComboPaperSize->setCurrentIndex(kDefaultPaper);
+  for (const auto& [name, code] : Compressions()) dxBarComboCompression->addItem(name);
+  dxBarComboCompression->setCurrentIndex(kDefaultCompression);
+
+  const auto add = [this](const char* caption, void (TScanPage::*command)()) {
+    QObject::connect(dxRibbonPopupMenu->addAction(caption), &QAction::triggered, this, [this, command] {
+      (this->*command)();
+    });
+  };
+  add("Import", &TScanPage::dxBarLargeButtonAddClick);
+  add("Scan", &TScanPage::dxBarLargeButtonScanClick);
+  dxRibbonPopupMenu->addSeparator();
+  add("Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
+  add("Clear", &TScanPage::dxBarLargeButtonScanClearClick);
+  dxRibbonPopupMenu->addSeparator();
+  add("Top", &TScanPage::dxBarLargeButtonScanTopClick);
+  add("Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
+  add("Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
+  add("Bottom", &TScanPage::dxBarLargeButtonBottomClick);
+  dxRibbonPopupMenu->addSeparator();
+  add("Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
+  add("Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
+  add("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
+
+  fImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
+  fImageEnMView->OnDrop = [this](const std::vector<int>& moved, int insertion) {
+    ImageEnMViewDragDrop(moved, insertion);
+  };
+  fImageEnMView->OnContextMenu = [this](QPoint position) { dxRibbonPopupMenu->popup(position); };
+}
+
+void TScanPage::SetUndoButtons(QAction* undo, QAction* redo) {
+  fUndoButton = undo;
+  fRedoButton = redo;
+  UpdateUndoButtons();
+}
+
+bool TScanPage::LoadScanImage(const std::string& path) {
+  fImageEnVect->ClearSelection();
+  QImage picture(QString::fromStdString(path));
+  // The editor works in colour; a one-bit picture is shown in 24-bit colour.
+  if (!picture.isNull() && picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
+  fImageEnVect->SetImage(picture);
+  fImageEnVect->FitImage();
+  fImageEnVect->ClearUndo();
+  fImageEnVect->ClearRedo();
+  UpdateUndoButtons();
+  return !picture.isNull();
+}
+
+void TScanPage::ShowPlaceholder() {
+  LoadScanImage(fPlaceholder);
+  fImageEnVect->SetZoom(100);
+}
+
+void TScanPage::UpdateUndoButtons() {
+  if (!fUndoButton || !fRedoButton) return;
+  fUndoButton->setEnabled(fImageEnVect->CanUndo());
+  fUndoButton->setToolTip("Undo " + fImageEnVect->UndoCaption());
+  fRedoButton->setEnabled(fImageEnVect->CanRedo());
+  fRedoButton->setToolTip("Redo " + fImageEnVect->RedoCaption());
+}
+
+void TScanPage::ImageEnMViewImageSelect(int index) {
+  if (index < 0 || index >= fImages.ImageCount()) return;
+  fImageEnVect->SetImage(ImageFromBitmap(fImages.Bitmap(index)));
+  // Undo and redo steps belong to the page they were made on.
+  fImageEnVect->ClearUndo();
+  fImageEnVect->ClearRedo();
+  UpdateUndoButtons();
+}
+
+void TScanPage::AppendPage(std::int32_t index) { fImageEnMView->AppendThumbnail(ImageFromBitmap(fImages.Bitmap(index))); }
+
+void TScanPage::dxBarLargeButtonAddClick() {
+  const QStringList files = fServices.OpenImages(window());
+  if (files.isEmpty()) return;
+  {
+    TBusy busy;
+    for (const QString& file : files) {
+      if (file.isEmpty()) continue;
+      fServices.SetCaption(file);
+      const std::int32_t first = fImages.ImageCount();
+      try {
+        fImages.AppendFromFile(file.toStdString());
+      } catch (const EIEImageReadError& error) {
+        fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+        continue;
+      }
+      for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
+    }
+  }
+  if (fImages.ImageCount() > 0) {
+    fImageEnMView->SetSelectedIndex(0);
+    ImageEnMViewImageSelect(0);
+  }
+}
+
+void TScanPage::dxBarLargeButtonScanClick() {
+  const std::optional<std::string> source = fServices.ChooseSource(window(), ListAcquireSources());
+  if (!source) return;
+  const std::int32_t first = fImages.ImageCount();
+  try {
+    TBusy busy;
+    AcquireFromSource(*source, fImages);
+  } catch (const EIEAcquireError& error) {
+    fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+    return;
+  }
+  for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
+  if (fImages.ImageCount() == 0) return;
+  if (fImageEnMView->SelectedIndex() < 0) fImageEnMView->SetSelectedIndex(0);
+  ImageEnMViewImageSelect(fImageEnMView->SelectedIndex());
+}
+
+void TScanPage::MoveSelected(int to) {
+  const int selected = fImageEnMView->SelectedIndex();
+  if (selected < 0 || to == selected || to < 0 || to >= fImages.ImageCount()) return;
+  fImages.MoveImage(selected, to);
+  fImageEnMView->MoveThumbnail(selected, to);
+}
+
+void TScanPage::dxBarLargeButtonScanMoveUpClick() { MoveSelected(fImageEnMView->SelectedIndex() - 1); }
+
+void TScanPage::dxBarLargeButtonScanMoveDownClick() {
+  if (fImageEnMView->SelectedIndex() >= 0) MoveSelected(fImageEnMView->SelectedIndex() + 1);
+}
+
+void TScanPage::dxBarLargeButtonScanTopClick() {
+  if (fImageEnMView->SelectedIndex() >= 0) MoveSelected(0);
+}
+
+void TScanPage::dxBarLargeButtonBottomClick() {
+  if (fImageEnMView->SelectedIndex() >= 0) MoveSelected(fImages.ImageCount() - 1);
+}
+
+void TScanPage::ImageEnMViewDragDrop(const std::vector<int>& moved, int insertion) {
+  const std::vector<std::int32_t> order = DroppedOrder(fImages.ImageCount(), moved, insertion);
+  fImages.Reorder(order);
+  fImageEnMView->ReorderThumbnails(order);
+}
+
+void TScanPage::dxBarLargeButtonScanDeleteClick() {
+  const int selected = fImageEnMView->SelectedIndex();
+  if (selected < 0) return;
+  fImages.DeleteImage(selected);
+  fImageEnMView->RemoveThumbnail(selected);
+  if (fImageEnMView->SelectedIndex() >= 0)
+    ImageEnMViewImageSelect(fImageEnMView->SelectedIndex());
+  else
+    ShowPlaceholder();
+}
+
+void TScanPage::dxBarLargeButtonScanClearClick() {
+  if (fImageEnMView->SelectedIndex() < 0) return;
+  fImages.Clear();
+  fImageEnMView->ClearThumbnails();
+  ShowPlaceholder();
+}
+
+void TScanPage::dxBarLargeButtonScanFitImageClick() { fImageEnVect->FitImage(); }
+
+void TScanPage::dxBarLargeButtonScanFitWidthClick() { fImageEnVect->FitWidth(); }
+
+void TScanPage::dxBarLargeButtonEnlargeClick() { fImageEnVect->ZoomIn(); }
+
+void TScanPage::dxBarLargeButtonReduceClick() { fImageEnVect->ZoomOut(); }
+
+void TScanPage::dxBarLargeButtonScan100Click() { fImageEnVect->SetZoom(100); }
+
+void TScanPage::EditSelected(const std::function<void()>& edit) {
+  const int selected = fImageEnMView->SelectedIndex();
+  if (selected < 0) return;
+  edit();
+  UpdateUndoButtons();
+  fImages.SetBitmap(selected, BitmapFromImage(fImageEnVect->Image()));
+  fImageEnMView->SetThumbnail(selected, fImageEnVect->Image());
+}
+
+void TScanPage::dxBarLargeButtonRotateACWClick() {
+  EditSelected([this] {
+    fImageEnVect->Rotate(90);
+    fImageEnVect->ClearRedo();
+  });
+}
+
+void TScanPage::dxBarLargeButtonRotateCWClick() {
+  EditSelected([this] {
+    fImageEnVect->Rotate(-90);
+    fImageEnVect->ClearRedo();
+  });
+}
+
+void TScanPage::dxBarLargeButtonCropimageClick() {
+  if (fImageEnMView->SelectedIndex() < 0) return;
+  if (!fImageEnVect->HasSelection()) {
+    fServices.Message(u"Please select an area of the image to crop.", TMessageIcon::Information);
+    return;
+  }
+  EditSelected([this] {
+    fImageEnVect->CropToSelection();
+    fImageEnVect->ClearRedo();
+  });
+}
+
+void TScanPage::dxBarLargeButtonCopyimage2Click() {
+  const QImage& image = fImageEnVect->Image();
+  QApplication::clipboard()->setImage(fImageEnVect->HasSelection() ? image.copy(fImageEnVect->Selection()) : image);
+}
+
+void TScanPage::dxBarLargeButtonClearimageClick() {
+  if (fImageEnVect->HasSelection()) fImageEnVect->ClearSelection();
+}
+
+void TScanPage::dxBarLargeButtonUndoClick() {
+  if (fImageEnVect->CanUndo()) EditSelected([this] { fImageEnVect->Undo(); });
+}
+
+void TScanPage::dxBarLargeButtonRedoClick() {
+  if (fImageEnVect->CanRedo()) EditSelected([this] { fImageEnVect->Redo(); });
+}
+
+bool TScanPage::WritePDF(const std::string& fileName) {
+  const TPaperSize& paper = PaperSizes()[static_cast<std::size_t>(dxBarComboPaperSize->currentIndex())];
+  const TIOPDFCompression compression =
+      Compressions()[static_cast<std::size_t>(dxBarComboCompression->currentIndex())].second;
+  // The chosen paper and compression hold for every page, not for the first alone.
+  for (std::int32_t i = 0; i < fImages.ImageCount(); ++i) {
+    TIOParams& params = fImages.Params(i);
+    params.PaperWidth = paper.Width;
+    params.PaperHeight = paper.Height;
+    params.PDFCompression = compression;
+  }
+  TIEMultiImageIO io;
+  io.AttachedMView = &fImages;
+  try {
+    WriteImagesToPDFFile(io, fileName);
+    return true;
+  } catch (const std::exception& error) {
+    fServices.Message(Wide("The pages could not be saved: " + QString::fromStdString(error.what())),
+                      TMessageIcon::Error);
+    return false;
+  }
+}
+
+void TScanPage::dxBarLargeButtonSaveClick() {
+  if (fImages.ImageCount() == 0) return;
+  const std::optional<std::string> folder = fServices.ChooseFolder(window());
+  if (!folder) return;
+  bool saved = false;
+  {
+    TBusy busy;
+    saved = WritePDF(MakeUniqueFileName(AddTrailingBackslash(*folder) + kScanFileName));
+  }
+  if (saved) fServices.Message(u"The pages were saved successfully.", TMessageIcon::Information);
+}
+
+std::string TScanPage::MailFileName() const {
+  return AddTrailingBackslash(AddTrailingBackslash(GetShellFolder("AppData")) + fServices.ApplicationTitle().toStdString()) +
+         kScanFileName;
+}
+
+void TScanPage::dxBarLargeButtonSendClick() {
+  if (fImages.ImageCount() == 0) return;
+  const QString title = fServices.ApplicationTitle();
+  const std::string fileName = MailFileName();
+  {
+    TBusy busy;
+    ForceFolder(std::filesystem::path(fileName).parent_path().string());
+    if (!WritePDF(fileName)) return;
+  }
+  const std::string cr = "\r";
+  const std::string body = cr + std::string(26, '-') + cr +
+                           "Please open the attached document. It was scanned and sent to you using " +
+                           title.toStdString() + "." + cr + cr + "Attachment File Type: PDF" + cr +
+                           "Number of pages: " + std::to_string(fImages.ImageCount()) + cr +
+                           "For more information on our products and solutions, please visit:" + cr +
+                           fServices.Homepage();
+  SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+}
+
+}  // namespace pvx
