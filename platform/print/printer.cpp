@@ -1,6 +1,5 @@
 #include "platform/print/printer.h"
 
-#include <cups/cups.h>
 #include <unistd.h>
 
 #include <cairo-pdf.h>
@@ -11,6 +10,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/cairo_surfaces.h"
 #include "platform/os/file_names.h"
+#include "platform/print/cups_library.h"
 
 namespace pvx {
 
@@ -22,29 +22,30 @@ constexpr int kDefaultLength = 29700;
 constexpr std::int32_t kDefaultPixelsPerInch = 300;
 
 struct THttpDeleter {
-  void operator()(http_t* http) const { httpClose(http); }
+  void operator()(http_t* http) const { CupsLibrary().Close(http); }
 };
 using THttp = std::unique_ptr<http_t, THttpDeleter>;
 
 struct TDestDeleter {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  void operator()(cups_dest_t* dest) const { CupsLibrary().FreeDests(1, dest); }
 };
 using TDest = std::unique_ptr<cups_dest_t, TDestDeleter>;
 
 struct TDestInfoDeleter {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+  void operator()(cups_dinfo_t* info) const { CupsLibrary().FreeDestInfo(info); }
 };
 
 // A connection of our own to the configured print server (a host or a local socket), so that only the
 // server's queues are seen and never printers discovered on the network.
 THttp ConnectServer() {
-  return THttp(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr));
+  const TCupsLibrary& cups = CupsLibrary();
+  return THttp(cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1, 5000, nullptr));
 }
 
 // The named printer, or the default one for an empty name.
 TDest FindDest(http_t* http, const std::string& name) {
   if (http == nullptr) return nullptr;
-  return TDest(cupsGetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr));
+  return TDest(CupsLibrary().GetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr));
 }
 
 std::int32_t ToPixels(int hundredthsOfMillimetre, std::int32_t pixelsPerInch) {
@@ -57,17 +58,17 @@ TPrinterGeometry ReadGeometry(http_t* http, cups_dest_t* dest) {
   size.length = kDefaultLength;
   std::int32_t pixelsPerInch = kDefaultPixelsPerInch;
   if (dest != nullptr) {
-    std::unique_ptr<cups_dinfo_t, TDestInfoDeleter> info(cupsCopyDestInfo(http, dest));
+    std::unique_ptr<cups_dinfo_t, TDestInfoDeleter> info(CupsLibrary().CopyDestInfo(http, dest));
     cups_size_t media{};
-    if (info && cupsGetDestMediaDefault(http, dest, info.get(), 0, &media) && media.width > 0 && media.length > 0 &&
+    if (info && CupsLibrary().GetDestMediaDefault(http, dest, info.get(), 0, &media) && media.width > 0 && media.length > 0 &&
         media.left >= 0 && media.right >= 0 && media.top >= 0 && media.bottom >= 0 &&
         media.left + media.right < media.width && media.top + media.bottom < media.length)
       size = media;
-    ipp_attribute_t* resolution = info ? cupsFindDestDefault(http, dest, info.get(), "printer-resolution") : nullptr;
+    ipp_attribute_t* resolution = info ? CupsLibrary().FindDestDefault(http, dest, info.get(), "printer-resolution") : nullptr;
     if (resolution != nullptr) {
       int horizontal = 0;
       ipp_res_t units = IPP_RES_PER_INCH;
-      const int vertical = ippGetResolution(resolution, 0, &horizontal, &units);
+      const int vertical = CupsLibrary().GetResolution(resolution, 0, &horizontal, &units);
       const double perInch = units == IPP_RES_PER_CM ? vertical * 2.54 : vertical;
       if (perInch >= 72 && perInch <= 4800) pixelsPerInch = static_cast<std::int32_t>(std::lround(perInch));
     }
@@ -252,25 +253,32 @@ void TPrinter::EndDoc() {
   int job = 0;
   if (status == CAIRO_STATUS_SUCCESS) {
     THttp http = ConnectServer();
-    if (http) job = cupsPrintFile2(http.get(), fName.c_str(), path.c_str(), Title.c_str(), 0, nullptr);
+    if (http) job = CupsLibrary().PrintFile(http.get(), fName.c_str(), path.c_str(), Title.c_str(), 0, nullptr);
   }
   std::remove(path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) throw EPrinter(std::string("Cannot make the print document: ") +
                                                       cairo_status_to_string(status));
-  if (job <= 0) throw EPrinter("The printer \"" + fName + "\" did not accept the job: " + cupsLastErrorString());
+  if (job <= 0) throw EPrinter("The printer \"" + fName + "\" did not accept the job: " + CupsLibrary().LastErrorString());
   fJobId = job;
 }
 
 std::vector<std::string> EnumPrinters() {
   std::vector<std::string> names;
+  // Listing is asked for before anything prints; without the library there is no server to list, as when
+  // it cannot be reached.
+  try {
+    CupsLibrary();
+  } catch (const EPrinter&) {
+    return names;
+  }
   THttp http = ConnectServer();
   if (!http) return names;
   cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(http.get(), &dests);
+  const int count = CupsLibrary().GetDests(http.get(), &dests);
   for (int i = 0; i < count; ++i)
     // Instances are saved option sets of a printer listed already.
     if (dests[i].instance == nullptr) names.emplace_back(dests[i].name);
-  cupsFreeDests(count, dests);
+  CupsLibrary().FreeDests(count, dests);
   return names;
 }
 

@@ -7,20 +7,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/device_context.h"
+#include "platform/print/printer_error.h"
 
 namespace pvx {
-
-class EPrinter : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 // The paper of a printer in printer pixels; the printable area starts at the offsets.
 struct TPrinterGeometry {
@@ -138,7 +133,7 @@ private:
 };
 
 // The names of the printers and printer classes the print server offers, in its order; empty when it
-// cannot be reached.
+// cannot be reached or the print library cannot be loaded (a TPrinter then says why).
 std::vector<std::string> EnumPrinters();
 
 }  // namespace pvx
