@@ -36,17 +36,24 @@ bench: setup
 	sh bench/render_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
+# Each target starts from its seed corpus (what CI replays) and keeps what it finds in build/fuzz/corpus.
 FUZZ_SECONDS ?= 120
+FUZZ_TARGETS := object_parser document_load ccitt jbig2 content font_program image inline_image cmap xmp \
+  postscript direct_access
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p $(FUZZ_BUILD)/corpus/object_parser $(FUZZ_BUILD)/corpus/document_load $(FUZZ_BUILD)/corpus/ccitt \
-	  $(FUZZ_BUILD)/corpus/jbig2
-	$(FUZZ_BUILD)/fuzz/fuzz_object_parser -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/object_parser fuzz/corpus/object_parser
-	$(FUZZ_BUILD)/fuzz/fuzz_document_load -max_total_time=$(FUZZ_SECONDS) -max_len=262144 $(FUZZ_BUILD)/corpus/document_load ../shared/testdata/pdf
-	$(FUZZ_BUILD)/fuzz/fuzz_ccitt -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/ccitt fuzz/corpus/ccitt
-	$(FUZZ_BUILD)/fuzz/fuzz_jbig2 -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus/jbig2 ../shared/testdata/jbig2
+	for target in $(FUZZ_TARGETS); do \
+	  case $$target in \
+	    document_load|direct_access) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
+	    jbig2) seeds=../shared/testdata/jbig2; options=-timeout=10 ;; \
+	    *) seeds="fuzz/corpus/$$target"; options="" ;; \
+	  esac; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target && \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$options \
+	    -artifact_prefix=$(FUZZ_BUILD)/$$target- $(FUZZ_BUILD)/corpus/$$target $$seeds || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -87,12 +87,15 @@ void TParvix::StampModDate() { fDocument->SetInfo("ModDate", AnsiToWide(PDFDateN
 
 std::int32_t TParvix::SaveToFile(const std::u16string& fileName) {
   fLastError = kParvixNoError;
+  bool saved = false;
   try {
     StampModDate();
-    return fDocument->SaveToFile(fileName) ? 1 : 0;
+    saved = fDocument->SaveToFile(fileName);
   } catch (...) {
-    return 0;
+    saved = false;
   }
+  if (!saved) fLastError = kParvixOutputNotWritable;
+  return saved ? 1 : 0;
 }
 
 std::string TParvix::SaveToString() {

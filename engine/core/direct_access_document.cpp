@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "engine/core/direct_access_info.h"
 #include "engine/core/direct_access_writer.h"
@@ -95,10 +96,33 @@ std::int32_t TSmartPDFDocument::MaxObjectNumber() const { return std::max(fReade
 
 std::int32_t TSmartPDFDocument::PageCount() {
   if (!fPages) return 1;
-  const TPDFNumeric* count = pdf_cast<TPDFNumeric>(Resolve(fPages->GetValue("Count")));
-  if (!count) return 1;
-  // Every page is an object of its own: a larger count cannot be true.
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count->GetInteger(), 0, MaxObjectNumber()));
+  // /Count is never believed: the pages are those the tree reaches, counted once.
+  if (fPageCount < 0) {
+    TPVXSortedUniqueIntegerList visited;
+    if (fPagesRef) visited.Add(fPagesRef->ObjectNumber());
+    fPageCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(CountPagesBelow(fPages, 0, visited), std::numeric_limits<std::int32_t>::max()));
+  }
+  return fPageCount;
+}
+
+// Each kid is looked at in a scratch structure of its own, as FindPageRef does, so a wide tree costs no more
+// memory than its deepest branch.
+std::int64_t TSmartPDFDocument::CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited) {
+  TPDFStructure walk;
+  TPDFObject* kidsValue = node->GetValue("Kids");
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kidsValue)) kidsValue = GetObject(reference->ObjectNumber(), &walk);
+  const TPDFArray* kids = pdf_cast<TPDFArray>(kidsValue);
+  std::int64_t count = 0;
+  for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
+    const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+    if (!kid || !visited.Add(kid->ObjectNumber())) continue;
+    TPDFStructure scratch;
+    TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(GetObject(kid->ObjectNumber(), &scratch));
+    if (IsNamed(dictionary, "Pages")) count += CountPagesBelow(dictionary, depth + 1, visited);
+    else if (IsNamed(dictionary, "Page")) ++count;
+  }
+  return count;
 }
 
 TPDFObject* TSmartPDFDocument::GetObject(std::int32_t number, TPDFStructure* structure) {
@@ -299,6 +323,7 @@ void TSmartPDFDocument::SelectPages(const TParvixPageList& pages) {
     }
     fPages->SetValue("Kids", selected);
     fPages->SetValue("Count", owner.NewNumeric(selected->Count()));
+    fPageCount = selected->Count();
     SetChangedObject(fPagesRef->ObjectNumber(), fPages);
   }
   if (fRootRef) Collect(fRootRef->ObjectNumber());
@@ -413,8 +438,12 @@ TPDFArray* TSmartPDFDocument::GetRootKids() {
 void TSmartPDFDocument::AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count) {
   TPDFArray* kids = GetRootKids();
   if (!kids) return;
+  const std::int32_t total = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{count} + PageCount(), std::numeric_limits<std::int32_t>::max()));
   kids->Add(kids->Structure()->NewIndRef(number, generation));
-  fPages->SetValue("Count", fPages->Structure()->NewNumeric(static_cast<double>(count) + PageCount()));
+  fPages->SetValue("Count", fPages->Structure()->NewNumeric(total));
+  // The appended tree's pages are objects of another file, which this one's walk cannot reach.
+  fPageCount = total;
   SetChangedObject(fPagesRef->ObjectNumber(), fPages);
 }
 

@@ -157,6 +157,8 @@ public:
 private:
   void ReadRoot();
   void ReadAcroForm();
+  // The pages reachable below a /Pages node through /Kids, each node met once, the walk bounded in depth.
+  std::int64_t CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
   TPDFObject* Resolve(TPDFObject* object);
@@ -192,6 +194,8 @@ private:
   std::vector<std::pair<std::int32_t, TPDFObject*>> fChanged;  // registration order
   std::unordered_map<std::int32_t, std::size_t> fChangedIndex;
   std::int32_t fMaxChanged = 0;
+  // The number of pages, counted when first asked for; -1 before.
+  std::int32_t fPageCount = -1;
   TSmartPDFInfo* fInformation = nullptr;
   TPDFStructure* fTemporary = nullptr;
   std::unique_ptr<TPDFForm> fForm;

@@ -184,8 +184,8 @@ std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit
   return output;
 }
 
-std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms) {
-  return UndoPredictor(FlateDecompressText(bytes), parms);
+std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms, std::int64_t outputLimit) {
+  return UndoPredictor(FlateDecompressText(bytes, outputLimit), parms);
 }
 
 std::string UndoPredictor(std::string data, const TPDFFlateParms& parms) {

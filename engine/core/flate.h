@@ -19,8 +19,11 @@ struct TPDFFlateParms {
 };
 using TPDFLZWParms = TPDFFlateParms;
 
-// Decoders stop at this many output bytes so that a small hostile stream cannot exhaust memory.
-inline constexpr std::int64_t kMaxDecodedSize = std::int64_t{1} << 30;
+// Decoders stop at this many output bytes so that a small hostile stream cannot exhaust memory; each stage of
+// a filter chain is held to it.
+inline constexpr std::int64_t kMaxDecodedSize = std::int64_t{1} << 28;
+// The most that the content of one page or form (all its streams together) is decoded to.
+inline constexpr std::int64_t kMaxContentSize = std::int64_t{1} << 27;
 
 // A zlib stream of bytes at the default level; empty input or a failure gives empty bytes.
 std::string FlateCompressText(std::string_view bytes);
@@ -30,7 +33,8 @@ std::string FlateCompressText(std::string_view bytes);
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit = kMaxDecodedSize);
 
 // FlateDecompressText followed by UndoPredictor.
-std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms);
+std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms,
+                                     std::int64_t outputLimit = kMaxDecodedSize);
 
 // Undoes a TIFF (2) or PNG (10 and above) predictor; other predictors give the data unchanged. The result
 // holds the whole rows only, without PNG type bytes; a row of zero length, or parameters that describe a row

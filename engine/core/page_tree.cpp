@@ -24,12 +24,6 @@ double NumberAt(const TPDFArray* array, std::int32_t index) {
   return number ? number->GetValue() : 0;
 }
 
-std::int32_t CountOf(const TPDFDictionary* node) {
-  const TPDFNumeric* count = pdf_cast<TPDFNumeric>(node->GetValue("Count", true));
-  if (!count) return 0;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count->GetInteger(), 0, std::numeric_limits<std::int32_t>::max()));
-}
-
 bool IsMarked(const TPDFStream* stream) {
   const TPDFName* mark = pdf_cast<TPDFName>(stream->Dictionary()->GetValue("LC"));
   return mark && mark->GetValue() == "Zelt";
@@ -44,7 +38,42 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : fRoot(root) {
   SelectPage(1);
 }
 
-std::int32_t TPDFPageTree::PageCount() const { return fRoot ? CountOf(fRoot) : 0; }
+std::int32_t TPDFPageTree::PageCount() const { return fRoot ? ReachableCount(fRoot) : 0; }
+
+std::int32_t TPDFPageTree::ReachableCount(const TPDFDictionary* node) const {
+  if (!fCounted) {
+    fReachableCounts.clear();
+    std::set<const TPDFDictionary*> visited = {fRoot};
+    CountReachable(fRoot, 0, visited);
+    fCounted = true;
+  }
+  const auto found = fReachableCounts.find(node);
+  return found != fReachableCounts.end() ? found->second : 0;
+}
+
+// Kids are followed as FindPage follows them: references only, each node met once.
+std::int64_t TPDFPageTree::CountReachable(const TPDFDictionary* node, int depth,
+                                          std::set<const TPDFDictionary*>& visited) const {
+  std::int64_t count = 0;
+  const TPDFArray* kids = pdf_cast<TPDFArray>(node->GetValue("Kids", true));
+  for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
+    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+    const TPDFDictionary* kid = reference ? pdf_cast<TPDFDictionary>(reference->Resolve()) : nullptr;
+    if (!kid || !visited.insert(kid).second) continue;
+    const std::string type = kid->GetTypeName();
+    if (type == "Pages") count += CountReachable(kid, depth + 1, visited);
+    else if (type == "Page") ++count;
+  }
+  count = std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max());
+  fReachableCounts[node] = static_cast<std::int32_t>(count);
+  return count;
+}
+
+void TPDFPageTree::TreeChanged() {
+  fPageCache.clear();
+  fReachableCounts.clear();
+  fCounted = false;
+}
 
 TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_view key) {
   std::set<const TPDFDictionary*> visited;
@@ -79,7 +108,7 @@ TPDFDictionary* TPDFPageTree::FindPage(std::int32_t n, TSlot* slot) {
       if (!node || !visited.insert(node).second) continue;
       const std::string type = node->GetTypeName();
       if (type == "Pages") {
-        const std::int64_t total = counter + CountOf(node);
+        const std::int64_t total = counter + ReachableCount(node);
         if (total < n) {
           counter = total;
           continue;
@@ -175,7 +204,7 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
   fPainter.OnChange = nullptr;
   fPainter.Reset();
   fPainter.OnChange = [this](TPDFPainter&) { PainterChanged(); };
-  if (!fContentStreams.empty()) fPainter.SetContent(fContentStreams.back()->GetDecodedData());
+  if (!fContentStreams.empty()) fPainter.SetContent(fContentStreams.back()->GetDecodedData(kMaxContentSize));
   fCurrentStream = ContentStreamCount();
 }
 
@@ -283,6 +312,7 @@ void TPDFPageTree::InsertPages(std::int32_t position, std::int32_t count, double
         TPDFObject* contents[] = {MakeIndirect(NewContentStream(true))};
         page->SetValue("Contents", fOwner->NewArrayOf(contents));
       }
+      TreeChanged();
     }
   }
   SelectPage(position);
@@ -303,7 +333,7 @@ void TPDFPageTree::DeletePages(std::int32_t startPage, std::int32_t count) {
     page.Kids->Remove(page.Item, false);
     AdjustCounts(page.Parent, -1);
   }
-  fPageCache.clear();
+  TreeChanged();
   SelectPage(std::min(fSelectedNumber, PageCount()));
 }
 
@@ -325,7 +355,7 @@ std::int32_t TPDFPageTree::PageNumberOf(TPDFIndRef* ref) {
 
 std::string TPDFPageTree::GetContentText() {
   if (fCurrentStream < 1 || fCurrentStream > ContentStreamCount()) return {};
-  return fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->GetDecodedData();
+  return fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->GetDecodedData(kMaxContentSize);
 }
 
 bool TPDFPageTree::JoinContentStreams() {

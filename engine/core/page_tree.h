@@ -24,7 +24,8 @@ public:
   // root: the /Pages dictionary, or nullptr for a tree without pages.
   explicit TPDFPageTree(TPDFDictionary* root);
 
-  // /Count of the root (0 when missing or negative).
+  // The number of page objects reachable from the root through /Kids (each counted once, the walk bounded
+  // in depth); /Count is never taken on trust.
   std::int32_t PageCount() const;
   TPDFDictionary* GetPage(std::int32_t n);
   void SelectPage(std::int32_t n);
@@ -70,6 +71,11 @@ private:
   double PageSize(bool width);
   void PainterChanged();
   void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
+  // The pages reachable below a /Pages node, from one walk of the tree made when first needed.
+  std::int32_t ReachableCount(const TPDFDictionary* node) const;
+  std::int64_t CountReachable(const TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& visited) const;
+  // Forgets what was looked up or counted, after pages were inserted or deleted.
+  void TreeChanged();
 
   TPDFStructure* fOwner = nullptr;
   TPDFDictionary* fRoot = nullptr;
@@ -84,6 +90,8 @@ private:
   bool fWidthKnown = false, fHeightKnown = false;
   // Pages looked up so far, by number; only pages that exist are ever stored.
   std::unordered_map<std::int32_t, TPDFDictionary*> fPageCache;
+  mutable std::unordered_map<const TPDFDictionary*, std::int32_t> fReachableCounts;
+  mutable bool fCounted = false;
 };
 
 }  // namespace pvx

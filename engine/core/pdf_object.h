@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/flate.h"
+
 namespace pvx {
 
 class TPDFStructure;
@@ -229,8 +231,8 @@ public:
 
   TPDFDictionary* Dictionary() const { return fDictionary; }
   const std::string& RawData() const { return fRawData; }
-  // The data after the stream's /Filter chain.
-  std::string GetDecodedData() const;
+  // The data after the stream's /Filter chain, each stage stopping at outputLimit bytes.
+  std::string GetDecodedData(std::int64_t outputLimit = kMaxDecodedSize) const;
   // Stores the bytes as they are and sets /Length to their count.
   void SetRawData(std::string bytes);
   // Stores the bytes, Flate-compressed when compress is set, and sets /Filter to match.

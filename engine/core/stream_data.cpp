@@ -29,7 +29,7 @@ TPDFFlateParms PredictorParameters(const TPDFDictionary* parms) {
 
 }  // namespace
 
-std::string TPDFStream::GetDecodedData() const {
+std::string TPDFStream::GetDecodedData(std::int64_t outputLimit) const {
   std::vector<std::string> filters;
   TPDFObject* filter = fDictionary->GetValue("Filter", true);
   if (const TPDFName* name = pdf_cast<TPDFName>(filter)) {
@@ -38,7 +38,7 @@ std::string TPDFStream::GetDecodedData() const {
     for (std::int32_t i = 0; i < array->Count(); ++i)
       if (const TPDFName* item = pdf_cast<TPDFName>(array->GetItem(i))) filters.push_back(item->GetValue());
   }
-  if (filters.empty()) return fRawData;
+  if (filters.empty()) return fRawData.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(outputLimit, 0)));
 
   TPDFObject* parmsObject = fDictionary->GetValue("DecodeParms", true);
   if (fDictionary->IndexOfKey("DecodeParms") < 0) parmsObject = fDictionary->GetValue("DP", true);
@@ -58,10 +58,11 @@ std::string TPDFStream::GetDecodedData() const {
     const std::string& name = filters[i];
     if (name == "FlateDecode" || name == "Fl") {
       if (!parms[i]) {
-        data = FlateDecompressText(data);
+        data = FlateDecompressText(data, outputLimit);
       } else {
         const TPDFFlateParms flate = PredictorParameters(parms[i]);
-        data = flate.Predictor < 2 ? FlateDecompressText(data) : FlateDecodeWithPredictor(data, flate);
+        data = flate.Predictor < 2 ? FlateDecompressText(data, outputLimit)
+                                   : FlateDecodeWithPredictor(data, flate, outputLimit);
       }
     } else if (name == "ASCII85Decode" || name == "A85") {
       data = ASCII85DecodeText(data);
@@ -76,9 +77,12 @@ std::string TPDFStream::GetDecodedData() const {
         decoder.SetEarlyChange(IntegerParameter(parms[i], "EarlyChange", 1) == 1);
       }
       std::string decoded;
-      decoder.DecodeWithParms(data, lzw, decoded);
+      decoder.DecodeWithParms(data, lzw, decoded, outputLimit);
       data = std::move(decoded);
     }
+    // ASCII85 turns one "z" into four bytes: every stage, not only the inflating ones, keeps to the limit.
+    if (static_cast<std::int64_t>(data.size()) > outputLimit)
+      data.resize(static_cast<std::size_t>(std::max<std::int64_t>(outputLimit, 0)));
   }
   return data;
 }

@@ -1,6 +1,7 @@
 // Reading an image's dictionary, colour space and masks, the filter chain, and the four image codecs.
 #include "engine/images/image_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "engine/images/lab_color_space.h"
 #include "engine/images/object_reading.h"
 #include "engine/images/picasso.h"
+#include "engine/images/sample_decimation.h"
 #include "engine/images/tiff_writer.h"
 #include "engine/images/tint_color_spaces.h"
 #include "platform/gdi/canvas.h"
@@ -53,10 +55,10 @@ TPDFFlateParms PredictorParameters(TPDFDictionary* parms, std::int32_t defaultPr
 
 // A length byte n below 128 copies the next n + 1 bytes, above 128 repeats the next byte 257 - n times,
 // 128 ends the data.
-std::string RunLengthDecode(std::string_view data) {
+std::string RunLengthDecode(std::string_view data, std::int64_t outputLimit) {
   std::string out;
   std::size_t at = 0;
-  while (at < data.size() && out.size() < static_cast<std::size_t>(kMaxDecodedSize)) {
+  while (at < data.size() && std::ssize(out) < outputLimit) {
     const auto length = static_cast<std::uint8_t>(data[at++]);
     if (length == 128) break;
     if (length < 128) {
@@ -163,6 +165,9 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (!stream) return;
   TPDFImageDecoder mask;
   mask.fIsMask = true;
+  // A mask is never shown larger than a few thousand pixels a side unless its image is as large.
+  constexpr std::int32_t kMaskSide = 4096;
+  mask.fMaxSide = std::max({kMaskSide, fWidth, fHeight});
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -257,6 +262,22 @@ void TPDFImageDecoder::DecodeFilters() {
   const TPDFArray* parmsList =
       fDecodeParmsText.empty() ? nullptr : pdf_cast<TPDFArray>(parser.ParseObject(fDecodeParmsText));
 
+  // No stage decodes more than the image can use: its samples (with a predictor's byte per row, and some
+  // room for an earlier stage's compressed data that came out a little larger), or for data a codec decodes
+  // further, a few times what its samples would take uncompressed.
+  const auto isCodec = [](const std::string& name) {
+    return name == "DCTDecode" || name == "DCT" || name == "JPEGDecode" || name == "CCITTFaxDecode" ||
+           name == "CCF" || name == "JBIG2Decode" || name == "JPXDecode";
+  };
+  const bool codec = std::any_of(filters.begin(), filters.end(), isCodec);
+  const std::int64_t bits = codec || fBitsPerComponent <= 0 ? 8 : std::min(fBitsPerComponent, 16);
+  const std::int64_t components = codec ? 4 : (fMaskKind == kImageMaskStencil ? 1 : ComponentCount());
+  const std::int64_t samples = ((std::int64_t{fWidth} * components * bits + 7) / 8 + 1) * fHeight;
+  constexpr std::int64_t kCodecSlack = std::int64_t{1} << 20;
+  constexpr std::int64_t kStageSlack = 4096;
+  const std::int64_t limit =
+      std::min(kMaxDecodedSize, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
+
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
   TPDFObject* globals = nullptr;
@@ -268,18 +289,20 @@ void TPDFImageDecoder::DecodeFilters() {
       TPDFLZWDecompressor lzw;
       lzw.SetEarlyChange(IntegerParameter(parms, "EarlyChange", 1, OnLookup) == 1);
       std::string decoded;
-      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded);
-      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded);
+      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded, limit);
+      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded, limit);
       fData = std::move(decoded);
     } else if (name == "RunLengthDecode" || name == "RL") {
-      fData = RunLengthDecode(fData);
+      fData = RunLengthDecode(fData, limit);
     } else if (name == "FlateDecode" || name == "Fl") {
-      fData = parms && parms->Count() > 0 ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup))
-                                          : FlateDecompressText(fData);
+      fData = parms && parms->Count() > 0
+                  ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup), limit)
+                  : FlateDecompressText(fData, limit);
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
       fData = ASCIIHexDecodeText("<" + fData + ">");
     } else if (name == "ASCII85Decode" || name == "A85") {
       fData = ASCII85DecodeText(fData);
+      if (std::ssize(fData) > limit) fData.resize(static_cast<std::size_t>(limit));
     } else if (name == "DCTDecode" || name == "DCT" || name == "JPEGDecode") {
       imageFilter = "DCTDecode";
       imageParms = parms;
@@ -296,11 +319,23 @@ void TPDFImageDecoder::DecodeFilters() {
     }
   }
 
-  if (imageFilter.empty()) ConvertSamples();
-  else if (imageFilter == "DCTDecode") DecodeDCT();
+  if (imageFilter.empty()) {
+    ShrinkToMaxSide();
+    ConvertSamples();
+  } else if (imageFilter == "DCTDecode") DecodeDCT();
   else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
   else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals);
   else DecodeJPX();
+}
+
+void TPDFImageDecoder::ShrinkToMaxSide() {
+  if (fMaxSide <= 0 || (fWidth <= fMaxSide && fHeight <= fMaxSide)) return;
+  const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
+  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return;
+  const std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
+  fData = DecimateSamples(fData, fWidth, fHeight, components * fBitsPerComponent, width, height);
+  fWidth = width;
+  fHeight = height;
 }
 
 // A filter given as a single name reads as a one-item array.
@@ -489,6 +524,7 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
   fReady = false;
   const std::string globalData = globals ? StreamData(globals) : std::string();
   TPVXJBIG2Decoder decoder;
+  decoder.SetPageLimit(fWidth, fHeight);
   try {
     const bool decoded = globals ? decoder.Decode(fData, globalData) : decoder.DecodeWithoutGlobals(fData);
     if (!decoded) return;
@@ -516,6 +552,7 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
 void TPDFImageDecoder::DecodeJPX() {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
+  picture.SetSizeLimit(fWidth, fHeight);
   try {
     TByteViewStream input(fData);
     picture.LoadFromStream(input);

@@ -113,6 +113,7 @@ private:
   void DecodeJBIG2(TPDFObject* globals);
   void DecodeJPX();
   bool WithinBudget() const;
+  void ShrinkToMaxSide();
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
@@ -143,7 +144,7 @@ private:
 
   // Drawing (image_drawing.cpp).
   void PrimeDrawing();
-  void PrepareMaskedPNG();
+  void PrepareMaskedPNG(double drawnWidth, double drawnHeight);
   void BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height);
 
   TPDFStream* fImageStream = nullptr;
@@ -169,6 +170,8 @@ private:
   TPDFColorManager* fColorManager = nullptr;
   std::uint8_t fMaskKind = kImageMaskNone;
   bool fIsMask = false;
+  // A mask's samples are thinned to at most this many pixels a side before conversion (0: as they are).
+  std::int32_t fMaxSide = 0;
   std::uint8_t fPreparedKind = kPreparedNone;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;

@@ -3,6 +3,8 @@
 // for the renderer's image list.
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/wide_file_stream.h"
@@ -103,9 +105,15 @@ void TPDFImageDecoder::BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_
   bitmap = std::move(scaled);
 }
 
-void TPDFImageDecoder::PrepareMaskedPNG() {
-  const std::int32_t width = std::max(fWorkBitmap->Width(), fMaskBitmap->Width());
-  const std::int32_t height = std::max(fWorkBitmap->Height(), fMaskBitmap->Height());
+// Image and mask are combined at the larger of their sizes, but a side is never made larger than the image's
+// own or the drawn one: a tiny image with a huge mask is combined at the size it is drawn.
+void TPDFImageDecoder::PrepareMaskedPNG(double drawnWidth, double drawnHeight) {
+  const auto side = [](std::int32_t image, std::int32_t mask, double drawn) {
+    const double needed = drawn >= 1 ? std::ceil(std::min(drawn, static_cast<double>(mask))) : 1.0;
+    return std::max(image, std::min(mask, static_cast<std::int32_t>(needed)));
+  };
+  const std::int32_t width = side(fWorkBitmap->Width(), fMaskBitmap->Width(), drawnWidth);
+  const std::int32_t height = side(fWorkBitmap->Height(), fMaskBitmap->Height(), drawnHeight);
   BringToSize(fWorkBitmap, width, height);
   BringToSize(fMaskBitmap, width, height);
   TPNGWriter writer(*fWorkBitmap);
@@ -125,7 +133,8 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
     if (!fPreparedStream) {
       if (!fWorkBitmap || fWorkBitmap->Empty()) return;
       if (fMaskBitmap && !fMaskBitmap->Empty()) {
-        PrepareMaskedPNG();
+        PrepareMaskedPNG(std::hypot(topRight.x - topLeft.x, topRight.y - topLeft.y),
+                         std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
       } else {
         fPreparedStream = std::make_unique<TMemoryStream>(fWorkBitmap->SaveToBytes());
       }

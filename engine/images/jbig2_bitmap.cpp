@@ -10,10 +10,10 @@ namespace pvx {
 namespace {
 
 // All bitmaps of one decode together: a page at the pixel budget and a region as large.
-constexpr std::int64_t kMaxAllocatedPixels = 2 * kMaxImagePixels;
+constexpr std::int64_t kAllocationsPerBudget = 2;
 // Enough to make, decode and compose a page at the pixel budget and a region as large, and to end any
 // hostile loop in seconds.
-constexpr std::int64_t kMaxWork = 4 * kMaxImagePixels;
+constexpr std::int64_t kWorkPerBudget = 4;
 
 std::uint8_t Combine(std::uint8_t source, std::uint8_t target, int combinationOperator) {
   switch (combinationOperator) {
@@ -73,20 +73,26 @@ TJBIG2Bitmap* TJBIG2Bitmap::Extract(std::int32_t x, std::int32_t y, std::int32_t
 
 void TJBIG2Bitmap::GrowTo(std::int64_t height, std::uint8_t fill) {
   if (height <= fHeight) return;
-  if (height * fWidth > kMaxImagePixels || height > kMaxImagePixels)
+  if (height * fWidth > fFactory->PixelBudget() || height > fFactory->PixelBudget())
     throw EJBIG2Error("page grows beyond the pixel budget");
   fFactory->ChargeAllocation(std::int64_t{fWidth} * (height - fHeight));
   fPixels.resize(static_cast<std::size_t>(fWidth) * static_cast<std::size_t>(height), fill);
   fHeight = static_cast<std::int32_t>(height);
 }
 
+TJBIG2BitmapFactory::TJBIG2BitmapFactory() : fPixelBudget(kMaxImagePixels) {}
+
+void TJBIG2BitmapFactory::SetPixelBudget(std::int64_t pixels) {
+  fPixelBudget = std::clamp<std::int64_t>(pixels, 1, kMaxImagePixels);
+}
+
 TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(std::int64_t width, std::int64_t height) {
-  if (width < 0 || height < 0 || width > kMaxImagePixels || height > kMaxImagePixels) {
+  if (width < 0 || height < 0 || width > fPixelBudget || height > fPixelBudget) {
     throw EJBIG2Error("bitmap size out of range");
   }
   // An empty bitmap still costs its rows or columns to decode.
   const std::int64_t cost = std::max<std::int64_t>(width, 1) * std::max<std::int64_t>(height, 1);
-  if (cost > kMaxImagePixels) throw EJBIG2Error("bitmap size out of range");
+  if (cost > fPixelBudget) throw EJBIG2Error("bitmap size out of range");
   ChargeAllocation(cost);
   fBitmaps.push_back(std::unique_ptr<TJBIG2Bitmap>(
       new TJBIG2Bitmap(*this, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))));
@@ -95,7 +101,7 @@ TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(std::int64_t width, std::int64_t he
 
 void TJBIG2BitmapFactory::ChargeAllocation(std::int64_t pixels) {
   fAllocatedPixels += pixels;
-  if (pixels > kMaxImagePixels || fAllocatedPixels > kMaxAllocatedPixels) {
+  if (pixels > fPixelBudget || fAllocatedPixels > kAllocationsPerBudget * fPixelBudget) {
     throw EJBIG2Error("bitmaps exceed the pixel budget");
   }
   ChargeWork(pixels);
@@ -103,7 +109,7 @@ void TJBIG2BitmapFactory::ChargeAllocation(std::int64_t pixels) {
 
 void TJBIG2BitmapFactory::ChargeWork(std::int64_t units) {
   fWork += units;
-  if (fWork > kMaxWork) throw EJBIG2Error("decoding exceeds the work budget");
+  if (fWork > kWorkPerBudget * fPixelBudget) throw EJBIG2Error("decoding exceeds the work budget");
 }
 
 }  // namespace pvx

@@ -84,6 +84,11 @@ private:
 // before anything is allocated, and the work that data-driven loops do is bounded.
 class TJBIG2BitmapFactory : public TObject {
 public:
+  TJBIG2BitmapFactory();
+  // Lowers the budget (pixels of one bitmap) from the fixed image budget to what the decode's user can
+  // draw; the bounds on all bitmaps together and on work scale with it.
+  void SetPixelBudget(std::int64_t pixels);
+  std::int64_t PixelBudget() const { return fPixelBudget; }
   // A new bitmap, all pixels 0; EJBIG2Error when the size is negative or beyond the budget.
   TJBIG2Bitmap* NewBitmap(std::int64_t width, std::int64_t height);
   // Counts pixels about to be allocated; EJBIG2Error beyond the budget.
@@ -99,6 +104,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> fBitmaps;
+  std::int64_t fPixelBudget;
   std::int64_t fAllocatedPixels = 0;
   std::int64_t fWork = 0;
 };

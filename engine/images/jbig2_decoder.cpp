@@ -10,6 +10,7 @@ bool TPVXJBIG2Decoder::Decode(std::string_view data, std::string_view globals) {
   if (data.empty()) return false;
   TJBIG2StreamDecoder decoder;
   if (!globals.empty()) decoder.SetGlobals(globals);
+  if (fMaxWidth > 0 && fMaxHeight > 0) decoder.SetPageLimit(fMaxWidth, fMaxHeight);
   decoder.DecodeStream(data);
   if (decoder.PageCount() < 1) return false;
   const TJBIG2Bitmap* page = decoder.FirstPageBitmap();

@@ -12,6 +12,12 @@ namespace pvx {
 
 class TPVXJBIG2Decoder : public TObject {
 public:
+  // The size the caller draws (an image dictionary's Width and Height): a page declared larger is decoded
+  // only to this size, and the decode's bitmaps are held to a budget in proportion.
+  void SetPageLimit(std::int32_t width, std::int32_t height) {
+    fMaxWidth = width;
+    fMaxHeight = height;
+  }
   // True when page 1 exists and is at least one pixel wide and high. Damaged data raises EJBIG2Error.
   bool Decode(std::string_view data, std::string_view globals);
   bool DecodeWithoutGlobals(std::string_view data) { return Decode(data, {}); }
@@ -26,6 +32,8 @@ private:
   TJBIG2ByteArray fScanLines;
   std::int32_t fWidth = 0;
   std::int32_t fHeight = 0;
+  std::int32_t fMaxWidth = 0;
+  std::int32_t fMaxHeight = 0;
 };
 
 }  // namespace pvx

@@ -1,5 +1,7 @@
 #include "engine/images/jbig2_segments.h"
 
+#include <algorithm>
+
 #include "engine/images/jbig2_bitmap.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_stream_decoder.h"
@@ -67,7 +69,11 @@ void TPageInformationSegment::ReadData() {
   fStriping = reader.GetUInt16();
   // A striped page of unknown height starts as high as its largest stripe and grows with its regions.
   fPageHeight = height == kJBIG2UnknownLength ? -1 : std::int64_t{height};
-  fPageBitmap = fDecoder.Factory().NewBitmap(fPageWidth, fPageHeight < 0 ? (fStriping & 0x7FFF) : fPageHeight);
+  // A page larger than its user can draw is decoded only as far as it is drawn: regions are clipped to it.
+  fPageWidth = std::min(fPageWidth, fDecoder.MaxPageWidth());
+  if (fPageHeight > fDecoder.MaxPageHeight()) fPageHeight = fDecoder.MaxPageHeight();
+  const std::int64_t firstHeight = fPageHeight < 0 ? std::int64_t{fStriping & 0x7FFF} : fPageHeight;
+  fPageBitmap = fDecoder.Factory().NewBitmap(fPageWidth, std::min(firstHeight, fDecoder.MaxPageHeight()));
   fPageBitmap->Fill(static_cast<std::uint8_t>(fFlags.Value("DEFAULT_PIXEL_VALUE")));
 }
 
@@ -88,6 +94,7 @@ TPageInformationSegment& TSegment::Page() const {
 }
 
 void TPageInformationSegment::GrowTo(std::int64_t height) {
+  height = std::min(height, fDecoder.MaxPageHeight());
   if (fPageHeight < 0) fPageBitmap->GrowTo(height, static_cast<std::uint8_t>(fFlags.Value("DEFAULT_PIXEL_VALUE")));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/images/image_limits.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_halftone_segments.h"
 #include "engine/images/jbig2_region_segments.h"
@@ -38,6 +39,16 @@ enum TSegmentType {
 
 TJBIG2StreamDecoder::TJBIG2StreamDecoder() = default;
 TJBIG2StreamDecoder::~TJBIG2StreamDecoder() = default;
+
+void TJBIG2StreamDecoder::SetPageLimit(std::int64_t width, std::int64_t height) {
+  fMaxPageWidth = std::max<std::int64_t>(width, 1);
+  fMaxPageHeight = std::max<std::int64_t>(height, 1);
+  // Symbol and pattern dictionaries, and regions partly off the page, may outgrow the page a little; a
+  // floor keeps small images with large shared dictionaries decodable.
+  constexpr std::int64_t kBudgetFloor = std::int64_t{1} << 24;
+  const std::int64_t page = std::min(fMaxPageWidth, kMaxImagePixels) * std::min(fMaxPageHeight, kMaxImagePixels);
+  fFactory.SetPixelBudget(std::max(kBudgetFloor, 4 * page));
+}
 
 void TJBIG2StreamDecoder::UseData(std::string_view data) {
   fReaders.push_back(std::make_unique<TStreamReader>(data));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ public:
 
   // Segments decoded before an embedded stream's own (a PDF's JBIG2Globals).
   void SetGlobals(std::string_view data) { fGlobals = data; }
+  // The largest page the caller can use: pages are decoded no larger (clipped at the right and bottom),
+  // and every bitmap of the decode is held to a budget in proportion.
+  void SetPageLimit(std::int64_t width, std::int64_t height);
+  std::int64_t MaxPageWidth() const { return fMaxPageWidth; }
+  std::int64_t MaxPageHeight() const { return fMaxPageHeight; }
   // Decodes every segment; EJBIG2Error when the data cannot be decoded.
   void DecodeStream(std::string_view data);
 
@@ -62,6 +68,8 @@ private:
   std::unordered_map<std::uint32_t, TPageInformationSegment*> fPagesByNumber;
   std::vector<TJBIG2Bitmap*> fIntermediateBitmaps;
   std::string fGlobals;
+  std::int64_t fMaxPageWidth = std::numeric_limits<std::int64_t>::max();
+  std::int64_t fMaxPageHeight = std::numeric_limits<std::int64_t>::max();
 };
 
 }  // namespace pvx

@@ -28,6 +28,8 @@ constexpr int kResolutionLevels = 6;
 // The decoder keeps every component in memory, also those the bitmap does not use: all their samples
 // together may come to this many times the pixel budget.
 constexpr std::int64_t kMaxSamplesPerPixel = 4;
+// The least pixel budget of an image decoded for a known drawn size.
+constexpr std::int64_t kLimitedBudgetFloor = std::int64_t{1} << 22;
 
 // The kind of channel a component carries, which decides its byte in the pixel.
 enum TChannelType { kUnspecified, kRed, kGreen, kBlue, kLuminance, kBlueChroma, kRedChroma, kFourth };
@@ -182,25 +184,45 @@ void PlaceComponent(const opj_image_comp_t& component, TBitmap& bitmap, std::uin
   }
 }
 
-// Whether the decoder may go on to decode the image the header describes.
-bool WithinBudget(const opj_image_t& image) {
+// A length at resolution factor (each factor halving it, rounding the ends up as the codestream does).
+std::int64_t Reduced(std::int64_t start, std::int64_t end, OPJ_UINT32 factor) {
+  const auto up = [factor](std::int64_t value) { return (value + (std::int64_t{1} << factor) - 1) >> factor; };
+  return up(end) - up(start);
+}
+
+// The coarsest factor needed to bring the image down to at most width x height (0 without a limit).
+OPJ_UINT32 FactorFor(const opj_image_t& image, std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  OPJ_UINT32 factor = 0;
+  while (factor < 31 && (Reduced(image.x0, image.x1, factor) > width || Reduced(image.y0, image.y1, factor) > height))
+    ++factor;
+  return factor;
+}
+
+// Whether the decoder may go on to decode the image the header describes at that factor: its pixels within
+// pixelBudget and the samples of all its components within a few times that.
+bool WithinBudget(const opj_image_t& image, OPJ_UINT32 factor, std::int64_t pixelBudget) {
   if (image.numcomps == 0 || image.x1 <= image.x0 || image.y1 <= image.y0) return false;
-  const std::int64_t pixels = std::int64_t{image.x1 - image.x0} * (image.y1 - image.y0);
-  if (pixels > TBitmap::kMaxPixels) return false;
+  const std::int64_t pixels = Reduced(image.x0, image.x1, factor) * Reduced(image.y0, image.y1, factor);
+  if (pixels > pixelBudget) return false;
   std::int64_t samples = 0;
   for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
     const opj_image_comp_t& component = image.comps[i];
     if (component.dx == 0 || component.dy == 0 || component.prec == 0 || component.prec > 31) return false;
-    samples += std::int64_t{component.w} * component.h;
-    if (samples > kMaxSamplesPerPixel * TBitmap::kMaxPixels) return false;
+    samples += Reduced(0, component.w, factor) * Reduced(0, component.h, factor);
+    if (samples > kMaxSamplesPerPixel * pixelBudget) return false;
   }
   return true;
 }
 
+// The picture of a decoded image; at a resolution factor the components come out reduced, the image's
+// corners stay those of the full resolution.
 TBitmap BuildBitmap(const opj_image_t& image) {
   const std::uint32_t used = image.numcomps == 3 || image.numcomps == 4 ? image.numcomps : 1;
   const OPJ_COLOR_SPACE colorSpace = ColorSpaceOf(image);
-  TBitmap bitmap(static_cast<std::int32_t>(image.x1 - image.x0), static_cast<std::int32_t>(image.y1 - image.y0),
+  const OPJ_UINT32 factor = image.comps[0].factor;
+  TBitmap bitmap(static_cast<std::int32_t>(Reduced(image.x0, image.x1, factor)),
+                 static_cast<std::int32_t>(Reduced(image.y0, image.y1, factor)),
                  used == 3   ? TPixelFormat::pf24bit
                  : used == 4 ? TPixelFormat::pf32bit
                              : TPixelFormat::pf8bit);
@@ -250,7 +272,16 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
       opj_image_t* header = nullptr;
       if (opj_setup_decoder(codec.get(), &parameters) && opj_read_header(source.get(), codec.get(), &header)) {
         image.reset(header);
-        decoded = WithinBudget(*image) && opj_decode(codec.get(), source.get(), image.get()) &&
+        // A codestream larger than what is drawn is decoded at a coarser resolution level, as far as it
+        // has levels to spare, and held to a budget in proportion to the drawn size.
+        std::int64_t budget = TBitmap::kMaxPixels;
+        OPJ_UINT32 factor = FactorFor(*image, fMaxWidth, fMaxHeight);
+        if (fMaxWidth > 0 && fMaxHeight > 0) {
+          budget = std::min(budget, std::max(kLimitedBudgetFloor,
+                                             kMaxSamplesPerPixel * std::int64_t{fMaxWidth} * fMaxHeight));
+        }
+        while (factor > 0 && !opj_set_decoded_resolution_factor(codec.get(), factor)) --factor;
+        decoded = WithinBudget(*image, factor, budget) && opj_decode(codec.get(), source.get(), image.get()) &&
                   opj_end_decompress(codec.get(), source.get());
       } else if (header) {
         opj_image_destroy(header);

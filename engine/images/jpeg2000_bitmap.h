@@ -2,6 +2,7 @@
 // as a JP2 file, through OpenJPEG.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/gdi/bitmap.h"
@@ -27,12 +28,22 @@ public:
   // the stream's position. Throws EJpeg2000Error.
   void SaveToStream(TStream& stream) const;
 
+  // The size the caller draws (an image dictionary's Width and Height): a codestream declaring more is
+  // decoded at the coarsest resolution level that still covers it, and refused when even that exceeds a
+  // budget in proportion to the limit.
+  void SetSizeLimit(std::int32_t width, std::int32_t height) {
+    fMaxWidth = width;
+    fMaxHeight = height;
+  }
+
   // The image decoder's hint that the image is CMYK; kept for it, read by nothing here.
   void SetCMYK(bool cmyk) { fCMYK = cmyk; }
   bool CMYK() const { return fCMYK; }
 
 private:
   bool fCMYK = false;
+  std::int32_t fMaxWidth = 0;
+  std::int32_t fMaxHeight = 0;
 };
 
 }  // namespace pvx

@@ -14,6 +14,7 @@
 #include "engine/images/color_manager.h"
 #include "engine/images/device_units.h"
 #include "engine/images/gdiplus_binding.h"
+#include "engine/images/gradient_stops.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/device_context.h"
 #include "platform/os/file_names.h"
@@ -485,6 +486,7 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
     colors.push_back(colors.front());
     positions.push_back(1.0);
   }
+  ThinGradientStops(colors, positions, kMaxGradientStops);
 
   // The ramp is extended as the shading's Extend asks rather than repeated: the axis is stretched to reach
   // every visible pixel, the ramp sits inside it, and beyond its ends the end colour goes on (extend) or

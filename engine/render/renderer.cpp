@@ -122,9 +122,9 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
     for (std::size_t i = 0; i < run.States.size(); ++i) EPSCanvas->RestoreState();
 }
 
-std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference) const {
+std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference, std::int64_t outputLimit) const {
   if (reference && OnDecrypt) OnDecrypt(stream, reference);
-  std::string data = stream->GetDecodedData();
+  std::string data = stream->GetDecodedData(outputLimit);
   if (reference && OnEncrypt) OnEncrypt(stream, reference);
   return data;
 }
@@ -142,10 +142,11 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
       if (TPDFStream* stream = pdf_cast<TPDFStream>(resolved)) {
         run.Content = StreamData(stream, pdf_cast<TPDFIndRef>(contents));
       } else if (TPDFArray* array = pdf_cast<TPDFArray>(resolved)) {
-        for (std::int32_t i = 0; i < array->Count(); ++i) {
+        // The parts share one content budget: a page listing one bomb many times decodes it to the budget once.
+        for (std::int32_t i = 0; i < array->Count() && std::ssize(run.Content) < kMaxContentSize; ++i) {
           TPDFObject* item = array->GetItem(i);
           if (TPDFStream* part = pdf_cast<TPDFStream>(ResolveObject(item))) {
-            run.Content += StreamData(part, pdf_cast<TPDFIndRef>(item));
+            run.Content += StreamData(part, pdf_cast<TPDFIndRef>(item), kMaxContentSize - std::ssize(run.Content));
             run.Content += ' ';
           }
         }

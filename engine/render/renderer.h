@@ -227,7 +227,8 @@ private:
 
   // Content set-up.
   void PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText);
-  std::string StreamData(TPDFStream* stream, TPDFIndRef* reference) const;
+  // A content stream's data, decoded to at most outputLimit bytes.
+  std::string StreamData(TPDFStream* stream, TPDFIndRef* reference, std::int64_t outputLimit = kMaxContentSize) const;
   void RunLoop(TRun& run);
 
   // Tokenizer and operand stack.

@@ -1,6 +1,8 @@
 #include "platform/os/file_stream.h"
 
 #include <fcntl.h>
+#include <linux/limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace pvx {
@@ -79,22 +82,80 @@ void TFileStream::SetSize(std::int64_t size) {
 
 namespace {
 
-// A new temporary file beside the target, with the usual permissions (mkstemp makes it private).
-int MakeTemporary(const std::string& target, std::string& temporary) {
-  std::string pattern = target + ".XXXXXX";
-  const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (handle < 0) return -1;
-  temporary = pattern;
+// Links a path may pass through before it is taken as hostile or circular, as the system counts them.
+constexpr int kMaxLinks = 40;
+
+// The path a target finally names: symbolic links are followed (a relative one from its own folder), so that
+// saving over a link updates the file it points to and keeps the link. A dangling link gives the path it
+// points to, which the save then creates.
+std::string FollowLinks(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = std::move(target);
+  }
+  return path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside the target that no file has yet: the target's own followed by a dot and six random letters.
+std::string SiblingName(const std::string& target) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
+  }
+  std::string name = target + ".";
+  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return name;
+}
+
+// The output gets the mode (and, where allowed, the owner) of the file it replaces; a new file the usual
+// permissions under the umask (a temporary file starts private).
+void TakePermissions(int handle, const std::string& target) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+      // Only a privileged process may give the file away; the group alone may still be kept.
+      if (::fchown(handle, info.st_uid, info.st_gid) != 0) (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+    }
+    ::fchmod(handle, info.st_mode & 07777);
+    return;
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(handle, 0666 & ~mask);
+}
+
+// The output under construction: an unnamed file in the target's folder where the file system has them, so
+// that a process killed midway leaves nothing behind; otherwise a named temporary file beside the target.
+int MakeTemporary(const std::string& target, std::string& temporary) {
+  int handle = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (handle < 0) {
+    std::string pattern = target + ".XXXXXX";
+    handle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (handle < 0) return -1;
+    temporary = pattern;
+  }
+  TakePermissions(handle, target);
   return handle;
 }
 
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(std::string targetPath)
-    : fTarget(std::move(targetPath)), fStream(MakeTemporary(fTarget, fTemporary)) {}
+    : fTarget(FollowLinks(std::move(targetPath))), fStream(MakeTemporary(fTarget, fTemporary)) {}
 
 TAtomicFileWriter::~TAtomicFileWriter() {
   if (!fCommitted && !fTemporary.empty()) ::unlink(fTemporary.c_str());
@@ -102,6 +163,16 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 
 bool TAtomicFileWriter::Commit() {
   if (!IsOpen() || fCommitted) return false;
+  if (fTemporary.empty()) {
+    // The unnamed file gets a name beside the target for as long as the rename takes.
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fStream.Handle());
+    for (int attempt = 0; attempt < 100 && fTemporary.empty(); ++attempt) {
+      const std::string name = SiblingName(fTarget);
+      if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) fTemporary = name;
+      else if (errno != EEXIST) return false;
+    }
+    if (fTemporary.empty()) return false;
+  }
   if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) return false;
   fCommitted = true;
   return true;

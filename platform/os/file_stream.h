@@ -37,7 +37,9 @@ private:
 
 // An output file written through a temporary file beside it (same folder, so the rename cannot cross file
 // systems). Commit renames it over the target; without a successful commit the temporary file is removed and
-// the target stays as it was.
+// the target stays as it was. A target that is a symbolic link stands for the file it points to, which is
+// replaced while the link stays; the output keeps the replaced file's mode. Where the file system allows,
+// the temporary file has no name until Commit, so a killed process leaves none behind.
 class TAtomicFileWriter {
 public:
   explicit TAtomicFileWriter(std::string targetPath);

@@ -120,13 +120,13 @@ TEST(ParvixSave, WritesAFileOtherReadersAccept) {
   EXPECT_EQ(again.PageCount(), 36);
 }
 
-TEST(ParvixSave, AnUnwritableOutputGivesZeroWithoutACode) {
+TEST(ParvixSave, AnUnwritableOutputGivesZeroAndTheOutputError) {
   test::TTempDir temp;
   TParvix api;
   ASSERT_EQ(api.LoadFromFile(SharedPdf("enc-aes-128.pdf"), u"bad"), 0);
   for (const std::string& name : {temp.File("no/such/folder/out.pdf"), temp.Path(), std::string("")}) {
     EXPECT_EQ(api.SaveToFile(Wide(name)), 0) << name;
-    EXPECT_EQ(api.LastError(), 0);
+    EXPECT_EQ(api.LastError(), 403) << name;
   }
 }
 

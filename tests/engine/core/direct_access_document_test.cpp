@@ -70,11 +70,15 @@ TEST(DirectAccessDocumentTest, LoopingTreesAndWrongCountsEndTheWalk) {
     int pageCount;
   } cases[] = {
       {"no /Count", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] >>", Page(2)}, 1},
+      // The count is that of the pages reached, whatever /Count says.
       {"count beyond the objects",
-       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 999999999 >>", Page(2)}, 3},
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 2147483647 >>", Page(2)}, 1},
+      {"count too small",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 1 >>", Page(2), Page(2)},
+       2},
       // A node among its own kids, and a page whose parent chain loops.
       {"kids loop",
-       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 2 0 R 3 0 R ] /Count 9 >>", Page(4)}, 3},
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 2 0 R 3 0 R ] /Count 9 >>", Page(4)}, 1},
       {"parent loop",
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>", Page(4),
         "<< /Type /Pages /Parent 3 0 R >>"},

@@ -136,15 +136,33 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
                                                   "<< /Type /Page /Parent 3 0 R >>"}),
                                   u""),
             0);
+  EXPECT_EQ(cyclic.PageTree().PageCount(), 1);
   EXPECT_NE(cyclic.PageTree().GetPage(1), nullptr);
   EXPECT_EQ(cyclic.PageTree().GetPage(2), nullptr);
   EXPECT_EQ(cyclic.PageNumberOfReference(cyclic.Structure().NewIndRef(99, 0)), 0);
 
-  TPDFDocument huge;
-  ASSERT_EQ(huge.LoadFromString(NestedTree("2147483647"), u""), 0);
-  EXPECT_EQ(huge.PageTree().PageCount(), 2147483647);
-  EXPECT_EQ(huge.PageTree().GetPage(2147483647), nullptr);
-  EXPECT_EQ(huge.PageTree().GetPage(3)->IndNumber(), 6);
+  // The count is that of the page objects reachable, whatever /Count claims, so loops over the pages end.
+  for (const char* count : {"2147483647", "0", "-5", "1"}) {
+    SCOPED_TRACE(count);
+    TPDFDocument lying;
+    ASSERT_EQ(lying.LoadFromString(NestedTree(count), u""), 0);
+    EXPECT_EQ(lying.PageTree().PageCount(), 3);
+    EXPECT_EQ(lying.PageTree().GetPage(2147483647), nullptr);
+    EXPECT_EQ(lying.PageTree().GetPage(2)->IndNumber(), 5);
+    EXPECT_EQ(lying.PageTree().GetPage(3)->IndNumber(), 6);
+  }
+  // An intermediate node claiming more pages than it holds does not hide the pages after it.
+  TPDFDocument inner;
+  ASSERT_EQ(inner.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2147483647 >>",
+                                                 "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1000000 >>",
+                                                 "<< /Type /Page /Parent 3 0 R >>",
+                                                 "<< /Type /Page /Parent 2 0 R >>"}),
+                                 u""),
+            0);
+  EXPECT_EQ(inner.PageTree().PageCount(), 2);
+  ASSERT_NE(inner.PageTree().GetPage(2), nullptr);
+  EXPECT_EQ(inner.PageTree().GetPage(2)->IndNumber(), 5);
 
   // A parent chain that loops still ends.
   TPDFDocument looping;

@@ -135,5 +135,29 @@ TEST(StreamDataTest, DamagedDataGivesWhatDecodedBeforeTheDamage) {
   EXPECT_EQ(s.NewStreamFrom(compressed, d)->GetDecodedData(), "");
 }
 
+// Bombs: each stage of a chain stops at the limit its caller gives, the inflating ones and ASCII85's "z"
+// alike, and the default limit is far below a gigabyte.
+TEST(StreamDataTest, EveryStageStopsAtTheOutputLimit) {
+  EXPECT_LE(kMaxDecodedSize, std::int64_t{1} << 28);
+  TPDFStructure s;
+  const std::string zeros(8 << 20, '\0');
+  const std::string inner = FlateCompressText(zeros);
+  struct TCase {
+    const char* Filters;
+    std::string Data;
+  } cases[] = {
+      {"/FlateDecode", inner},
+      {"[ /FlateDecode /FlateDecode ]", FlateCompressText(inner)},
+      {"/ASCII85Decode", std::string(1 << 20, 'z') + "~>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filters);
+    TPDFDictionary* d = pdf_cast<TPDFDictionary>(s.ParseObject(std::string("<< /Filter ") + c.Filters + " >>"));
+    TPDFStream* stream = s.NewStreamFrom(c.Data, d);
+    EXPECT_GT(stream->GetDecodedData().size(), 1000u);
+    EXPECT_EQ(stream->GetDecodedData(1000).size(), 1000u);
+  }
+}
+
 }  // namespace
 }  // namespace pvx

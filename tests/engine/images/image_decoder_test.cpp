@@ -285,6 +285,60 @@ TEST(ImageDecoderTest, MasksAndTheirSizes) {
             (std::vector<std::uint32_t>{0, 0, 0, 0, kWhite, kWhite, kWhite, kWhite}));
 }
 
+TEST(ImageDecoderTest, AFlateBombIsDecodedOnlyAsFarAsTheSamplesGo) {
+  TPDFStructure structure;
+  const std::string bomb = FlateCompressText(std::string(8 << 20, '\x40'));
+  for (const char* filter : {"/FlateDecode", "[ /FlateDecode /FlateDecode ]"}) {
+    SCOPED_TRACE(filter);
+    const bool twice = std::string_view(filter).starts_with("[");
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 10 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                                "/Filter ") +
+                                        filter + " >>",
+                                    twice ? FlateCompressText(bomb) : bomb));
+    ASSERT_TRUE(decoder->Ready());
+    EXPECT_EQ(decoder->WorkBitmap()->PixelColor(9, 9), 0x404040u);
+    EXPECT_LE(decoder->GetDataSize(), 8192);
+  }
+}
+
+TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure, "<< /Width 1200 /Height 400 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                   std::string(1200 * 400, '\xFF'))
+                       : nullptr;
+  };
+  auto decoder = Decode(MakeImage(
+      structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>",
+      std::string(12, '\x80')));
+  ASSERT_TRUE(decoder->Ready());
+  const TBitmap page = Drawn(*decoder, 20, 10, 0);
+  EXPECT_EQ(page.PixelColor(10, 5), 0x808080u);
+  // The PNG drawn holds image and mask at the 20 x 10 pixels drawn, not at the mask's 1200 x 400.
+  std::string png;
+  decoder->GetImageData(png);
+  ASSERT_GT(png.size(), 24u);
+  const auto big = [&](std::size_t at) {
+    return (std::uint32_t{static_cast<std::uint8_t>(png[at])} << 24) | (static_cast<std::uint8_t>(png[at + 1]) << 16) |
+           (static_cast<std::uint8_t>(png[at + 2]) << 8) | static_cast<std::uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(big(16), 20u);
+  EXPECT_EQ(big(20), 10u);
+
+  // A mask far larger than any side of its image is thinned when it is read, before it becomes a bitmap.
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure, "<< /Width 40000 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                   std::string(40000 * 3, '\xFF'))
+                       : nullptr;
+  };
+  decoder = Decode(MakeImage(structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>",
+                             std::string(12, '\x80')));
+  ASSERT_NE(decoder->MaskBitmap(), nullptr);
+  EXPECT_EQ(decoder->MaskBitmap()->Width(), 4096);
+  EXPECT_EQ(decoder->MaskBitmap()->Height(), 3);
+}
+
 // A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.
 std::string PalettePNG(const std::string& palette) {
   const auto chunk = [](const std::string& type, const std::string& data) {

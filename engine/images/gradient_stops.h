@@ -1,0 +1,19 @@
+// Thinning a shading's colour ramp before it becomes a gradient brush: the back-end looks stops up one by
+// one for each pixel, so a ramp of thousands of stops costs thousands of steps per pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pvx {
+
+// The most stops a gradient is drawn with.
+inline constexpr std::size_t kMaxGradientStops = 256;
+
+// Drops the stops (colours 0xAARRGGBB at climbing positions) that the line between their kept neighbours
+// already gives to within a level or two of every channel, in one pass; a ramp still longer than maxStops is then
+// resampled evenly to maxStops stops. The first and last stop are always kept.
+void ThinGradientStops(std::vector<std::uint32_t>& colors, std::vector<double>& positions, std::size_t maxStops);
+
+}  // namespace pvx

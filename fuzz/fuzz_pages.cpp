@@ -1,0 +1,62 @@
+#include "fuzz/fuzz_pages.h"
+
+#include <exception>
+
+#include "engine/api/parvix.h"
+#include "engine/core/direct_access_document.h"
+#include "engine/core/direct_access_info.h"
+#include "engine/core/direct_access_reader.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/render/page_render.h"
+#include "engine/render/page_text.h"
+#include "platform/os/stream.h"
+#include "tests/support/pdf_builder.h"
+
+namespace pvx::fuzz {
+
+namespace {
+
+// Small enough that a page costs little, large enough that glyphs and images cover several pixels.
+constexpr std::int32_t kRenderDpi = 18;
+
+}  // namespace
+
+std::string OnePageFile(std::string_view content, std::string_view resources,
+                        const std::vector<std::string>& extraBodies) {
+  const std::string contentNumber = std::to_string(4 + extraBodies.size());
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources " + std::string(resources) +
+          " /Contents " + contentNumber + " 0 R >>"};
+  bodies.insert(bodies.end(), extraBodies.begin(), extraBodies.end());
+  bodies.push_back(test::StreamBody("", std::string(content)));
+  return test::BuildPdf(bodies);
+}
+
+void ExercisePage(const std::string& file) {
+  TParvix api;
+  if (api.LoadFromString(file, u"") == 1) {
+    TMemoryStream picture;
+    api.RenderPageToStream(kRenderDpi, 1, kFormatBMP, picture);
+  }
+  try {
+    TByteViewStream stream(file);
+    TSmartPDFReader reader(stream);
+    if (reader.Status() != TSmartPDFReader::kLoaded) return;
+    TSmartPDFInfo information(reader, u"");
+    TSmartPDFDocument document(reader);
+    document.SetInformation(&information);
+    TPDFIndRef* page = document.FindPageRef(1);
+    if (!page) return;
+    TPDFFontCollection fonts;
+    for (const std::int32_t mode : {0, 3}) {
+      std::u16string text;
+      ExtractPageText(document, fonts, page, mode, TPDFTextOptions(), text);
+    }
+  } catch (const std::exception&) {
+    // Documented failures of the extractor (a page without resources) are answers, not findings.
+  }
+}
+
+}  // namespace pvx::fuzz
