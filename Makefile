@@ -46,7 +46,8 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
 	  case $$target in \
-	    document_load|direct_access) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
+	    document_load) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
+	    direct_access) seeds="../shared/testdata/pdf fuzz/corpus/direct_access"; options=-max_len=262144 ;; \
 	    jbig2) seeds=../shared/testdata/jbig2; options="" ;; \
 	    postscript) seeds=fuzz/corpus/postscript; options=-dict=fuzz/postscript.dict ;; \
 	    *) seeds="fuzz/corpus/$$target"; options="" ;; \
