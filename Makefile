@@ -47,12 +47,14 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
 	  case $$target in \
-	    document_load|direct_access) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
-	    jbig2) seeds=../shared/testdata/jbig2; options=-timeout=10 ;; \
+	    document_load) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
+	    direct_access) seeds="../shared/testdata/pdf fuzz/corpus/direct_access"; options=-max_len=262144 ;; \
+	    jbig2) seeds=../shared/testdata/jbig2; options="" ;; \
+	    postscript) seeds=fuzz/corpus/postscript; options=-dict=fuzz/postscript.dict ;; \
 	    *) seeds="fuzz/corpus/$$target"; options="" ;; \
 	  esac; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$target && \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$options \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$options \
 	    -artifact_prefix=$(FUZZ_BUILD)/$$target- $(FUZZ_BUILD)/corpus/$$target $$seeds || exit 1; \
 	done
 

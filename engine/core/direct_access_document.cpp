@@ -6,6 +6,7 @@
 
 #include "engine/core/direct_access_info.h"
 #include "engine/core/direct_access_writer.h"
+#include "engine/core/flate.h"
 
 namespace pvx {
 
@@ -476,24 +477,25 @@ void TSmartPDFDocument::GetPageContent(const TPDFIndRef* pageRef, TPDFStructure*
   if (!structure) structure = fLocal.get();
   const TPDFDictionary* page = ResolveDictionary(pageRef);
   if (!page) return;
-  // The stream of a single reference, else the streams of an array, direct or behind a reference.
-  std::vector<std::pair<const TPDFIndRef*, TPDFStream*>> parts;
+  // The stream of a single reference, else the streams of an array, direct or behind a reference; all of
+  // them together decode to no more than the renderer reads of a page, however often an array repeats a part.
+  const auto append = [&](const TPDFIndRef* reference, TPDFObject* object) {
+    TPDFStream* stream = pdf_cast<TPDFStream>(object);
+    if (!stream) return;
+    // Decrypted for decoding only: the parsed object is left as the file stores it.
+    DecryptStream(stream, reference);
+    text += stream->GetDecodedData(kMaxContentSize - std::ssize(text));
+    EncryptStream(stream, reference);
+  };
   TPDFObject* contents = page->GetValue("Contents");
   if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(contents)) {
     contents = fReader.GetObject(reference->ObjectNumber(), structure);
-    if (TPDFStream* stream = pdf_cast<TPDFStream>(contents)) parts.emplace_back(reference, stream);
+    append(reference, contents);
   }
   if (const TPDFArray* array = pdf_cast<TPDFArray>(contents))
-    for (std::int32_t i = 0; i < array->Count(); ++i)
+    for (std::int32_t i = 0; i < array->Count() && std::ssize(text) < kMaxContentSize; ++i)
       if (const TPDFIndRef* item = pdf_cast<TPDFIndRef>(array->GetItem(i)))
-        if (TPDFStream* stream = pdf_cast<TPDFStream>(fReader.GetObject(item->ObjectNumber(), structure)))
-          parts.emplace_back(item, stream);
-  for (const auto& [reference, stream] : parts) {
-    // Decrypted for decoding only: the parsed object is left as the file stores it.
-    DecryptStream(stream, reference);
-    text += stream->GetDecodedData();
-    EncryptStream(stream, reference);
-  }
+        append(item, fReader.GetObject(item->ObjectNumber(), structure));
 }
 
 TPDFObject* TSmartPDFDocument::LookupObject(TPDFIndRef* reference) {

@@ -233,6 +233,42 @@ std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit
   return output;
 }
 
+struct TFlateMeter::TState {
+  TZlibStream Inflater;
+  std::int64_t Limit;
+  std::int64_t Produced = 0;
+  bool Stopped = false;
+};
+
+TFlateMeter::TFlateMeter(std::int64_t outputLimit) : fState(std::make_unique<TState>()) {
+  fState->Limit = outputLimit;
+  if (inflateInit(&fState->Inflater.stream) == Z_OK) fState->Inflater.end = inflateEnd;
+  else fState->Stopped = true;
+}
+
+TFlateMeter::~TFlateMeter() = default;
+
+std::int64_t TFlateMeter::Feed(std::string_view bytes) {
+  TState& state = *fState;
+  z_stream& stream = state.Inflater.stream;
+  std::string scratch(std::size_t{1} << 16, '\0');
+  std::string_view rest = bytes;
+  // Each call uses up its bytes (or stops for good), so zlib never holds on to input of an earlier call.
+  while (!state.Stopped && state.Produced < state.Limit) {
+    FeedInput(stream, rest);
+    stream.next_out = reinterpret_cast<Bytef*>(scratch.data());
+    stream.avail_out = static_cast<uInt>(std::min<std::int64_t>(std::ssize(scratch), state.Limit - state.Produced));
+    const uInt room = stream.avail_out;
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    state.Produced += room - stream.avail_out;
+    if (result != Z_OK && result != Z_BUF_ERROR) state.Stopped = true;
+    // Out of input with room to spare: all that these bytes make has been made.
+    if (result == Z_BUF_ERROR || (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0)) break;
+  }
+  if (state.Produced >= state.Limit) state.Stopped = true;
+  return state.Produced;
+}
+
 std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms, std::int64_t outputLimit) {
   return UndoPredictor(FlateDecompressText(bytes, outputLimit), parms);
 }

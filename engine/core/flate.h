@@ -51,6 +51,24 @@ private:
 // output stops at outputLimit bytes. Data that does not start as a zlib stream gives empty bytes.
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit = kMaxDecodedSize);
 
+// Inflates a zlib stream handed over piece by piece and keeps only the count of bytes it has made, so that
+// asking how far each longer prefix of some data inflates costs one pass over the data. Output stops at
+// outputLimit bytes; damage or the stream's end stops it for good.
+class TFlateMeter {
+public:
+  explicit TFlateMeter(std::int64_t outputLimit);
+  ~TFlateMeter();
+  TFlateMeter(const TFlateMeter&) = delete;
+  TFlateMeter& operator=(const TFlateMeter&) = delete;
+
+  // Inflates the bytes that follow those fed before; gives the count of bytes made so far.
+  std::int64_t Feed(std::string_view bytes);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+};
+
 // FlateDecompressText followed by UndoPredictor.
 std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms,
                                      std::int64_t outputLimit = kMaxDecodedSize);

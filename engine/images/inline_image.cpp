@@ -12,6 +12,7 @@
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_routines.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/image_limits.h"
 #include "engine/images/object_reading.h"
 
 namespace pvx {
@@ -123,14 +124,16 @@ std::size_t FindDataEnd(std::string_view text, std::size_t start, const std::str
       if (found != std::string_view::npos) return found;
     }
   } else if (filter == "/FlateDecode") {
-    // Compressed data may hold "EI" itself: the right one is where the data inflates to the whole image.
-    const std::int64_t limit = expected + height + 64;
+    // Compressed data may hold "EI" itself: the right one is where the data inflates to the whole image. The
+    // data is inflated once, up to each candidate in turn: inflating it anew for each would let a small bomb
+    // followed by many false "EI"s cost minutes.
+    TFlateMeter meter(expected + height + 64);
+    std::size_t inflated = start;
     for (std::size_t at = FindEI(text, start); at != std::string_view::npos;) {
       const std::size_t next = FindEI(text, at + 2);
-      if (next == std::string_view::npos ||
-          static_cast<std::int64_t>(FlateDecompressText(text.substr(start, at + 2 - start), limit).size()) >
-              expected - 4)
+      if (next == std::string_view::npos || meter.Feed(text.substr(inflated, at + 2 - inflated)) > expected - 4)
         return at;
+      inflated = at + 2;
       at = next;
     }
   } else if (filter.empty()) {
@@ -239,10 +242,11 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
   const std::int64_t components = image.ImageMask              ? 1
                                   : image.ColorSpaceObject ? SpaceComponents(image.ColorSpaceObject, lookup)
                                                            : FamilyComponents(TextFamily(image.ColorSpace));
+  // Sizes past what the decoder accepts are not worth finding the data by (and could overflow).
+  const bool measurable = image.Width > 0 && image.Height > 0 && bits > 0 && bits <= 32 && components <= 32 &&
+                          std::int64_t{image.Width} * image.Height <= kMaxImagePixels;
   const std::int64_t expected =
-      image.Width > 0 && image.Height > 0 && bits > 0
-          ? (std::int64_t{image.Width} * bits * components + 7) / 8 * image.Height
-          : 0;
+      measurable ? (std::int64_t{image.Width} * bits * components + 7) / 8 * image.Height : 0;
   const std::size_t end = FindDataEnd(text, start, image.Filter, expected, image.Height);
   if (end == std::string_view::npos) return false;
   image.Data = std::string(text.substr(start, end - start));

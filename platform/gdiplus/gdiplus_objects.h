@@ -131,6 +131,8 @@ public:
 
   void ApplyTransform();
   void ApplyClip();
+  // Narrows cairo's clip by one more part (already kept in Clip).
+  void IntersectClip(const GpPath& part);
 
   TCairoSurface Surface;
   TCairoContext Context;

@@ -63,15 +63,17 @@ void GpGraphics::ApplyTransform() {
 }
 
 void GpGraphics::ApplyClip() {
+  cairo_reset_clip(Context.get());
+  for (const GpPath& part : Clip.Parts) IntersectClip(part);
+}
+
+void GpGraphics::IntersectClip(const GpPath& part) {
   cairo_t* context = Context.get();
-  cairo_reset_clip(context);
   const cairo_antialias_t antialias = cairo_get_antialias(context);
   cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
-  for (const GpPath& part : Clip.Parts) {
-    AppendPath(context, part);
-    cairo_set_fill_rule(context, part.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(context);
-  }
+  AppendPath(context, part);
+  cairo_set_fill_rule(context, part.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(context);
   cairo_set_antialias(context, antialias);
 }
 
@@ -344,7 +346,10 @@ GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode) {
   if (mode == CombineModeReplace) graphics->Clip.Parts.clear();
   else if (mode != CombineModeIntersect) return NotImplemented;
   graphics->Clip.Parts.push_back(*path);
-  graphics->ApplyClip();
+  // An intersection only narrows what cairo already clips to; replaying every part would make a page
+  // of many clips cost the square of their number.
+  if (mode == CombineModeReplace) graphics->ApplyClip();
+  else graphics->IntersectClip(*path);
   if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
   return Ok;
 }

@@ -23,6 +23,42 @@ std::pair<std::string, std::string> SplitName(std::string_view qualifiedName) {
 
 xmlDocPtr NewDocument() { return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")); }
 
+// More attributes on one element than any real document has; libxml2 compares each with all before it.
+constexpr std::int64_t kMaxAttributesPerElement = 4096;
+
+// False for text that libxml2 would spend the square of its length on before refusing or reading it: a
+// comment holding "--" (libxml2 copies the whole comment so far for each one; the text is not well-formed
+// anyway) or an element with thousands of attributes.
+bool ParsesInReasonableTime(std::string_view text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--")) {
+      const std::size_t end = text.find("--", at + 4);
+      if (end == std::string_view::npos || text.substr(end, 3) != "-->") return false;
+      at = end + 3;
+    } else if (rest.starts_with("<![CDATA[") || rest.starts_with("<?")) {
+      const std::size_t end = text.find(rest[1] == '?' ? "?>" : "]]>", at + 2);
+      if (end == std::string_view::npos) return true;
+      at = end + 2;
+    } else {
+      // A tag: its "=" outside quoted values count its attributes.
+      std::int64_t attributes = 0;
+      char quote = 0;
+      for (++at; at < text.size() && (quote || text[at] != '>'); ++at) {
+        if (quote) {
+          if (text[at] == quote) quote = 0;
+        } else if (text[at] == '"' || text[at] == '\'') {
+          quote = text[at];
+        } else if (text[at] == '=' && ++attributes > kMaxAttributesPerElement) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TXmlElement::Name() const {
@@ -105,6 +141,7 @@ void TXmlDocument::Clear() {
 
 bool TXmlDocument::Parse(std::string_view text) {
   Clear();
+  if (!ParsesInReasonableTime(text)) return false;
   // No network, no external entities: the text is data from a file; errors go to the result only.
   xmlDocPtr parsed = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

@@ -6,6 +6,7 @@
 #include "engine/core/direct_access_document.h"
 #include "engine/core/direct_access_files.h"
 #include "engine/core/direct_access_writer.h"
+#include "engine/core/flate.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
 
@@ -98,6 +99,25 @@ TEST(DirectAccessDocumentTest, LoopingTreesAndWrongCountsEndTheWalk) {
     TParvixPageList pages = {1, 2, 1};
     document.SelectPages(pages);
   }
+}
+
+TEST(DirectAccessDocumentTest, PageContentJoinsItsPartsUpToTheRenderersBound) {
+  const auto pageWith = [](const std::string& contents, const std::string& part) {
+    return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                           Page(2, "/Contents " + contents), part, test::StreamBody("", " S")});
+  };
+  TOpened plain(pageWith("[ 4 0 R 5 0 R 4 0 R ]", test::StreamBody("", "0 0 m")));
+  std::string content;
+  plain.document.GetPageContent(plain.document.GetPageRef(1), nullptr, content);
+  EXPECT_EQ(content, "0 0 m S0 0 m");
+
+  // A small bomb repeated in the array: the parts stop adding at what the renderer would read.
+  const std::string bomb = FlateCompressText(std::string(kMaxContentSize / 3, ' '));
+  std::string parts;
+  for (int i = 0; i < 1000; ++i) parts += "4 0 R ";
+  TOpened hostile(pageWith("[ " + parts + "]", test::StreamBody("/Filter /FlateDecode", bomb)));
+  hostile.document.GetPageContent(hostile.document.GetPageRef(1), nullptr, content);
+  EXPECT_EQ(std::ssize(content), kMaxContentSize);
 }
 
 TEST(DirectAccessDocumentTest, FormsAndChangedObjects) {

@@ -184,6 +184,33 @@ TEST(FlateDecompression, OutputStopsAtTheLimit) {
 }
 
 
+TEST(FlateMeter, CountsWhatEachLongerPrefixInflatesTo) {
+  const std::string text = LongText(300000);
+  const std::string data = FlateCompressText(text);
+  const std::string damaged = StreamWithBadBlockAfter(LongText(5000));
+  for (const std::string* stream : {&data, &damaged}) {
+    for (const std::int64_t limit : {std::int64_t{100}, std::int64_t{70000}, kMaxDecodedSize}) {
+      SCOPED_TRACE(limit);
+      TFlateMeter meter(limit);
+      std::size_t fed = 0;
+      for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{100}, stream->size() / 2,
+                                    stream->size() / 2, stream->size()}) {
+        EXPECT_EQ(meter.Feed(std::string_view(*stream).substr(fed, cut - fed)),
+                  std::ssize(FlateDecompressText(stream->substr(0, cut), limit)))
+            << "prefix of " << cut;
+        fed = cut;
+      }
+    }
+  }
+  // Bytes after the stream's end, or in place of one, add nothing.
+  TFlateMeter meter(kMaxDecodedSize);
+  EXPECT_EQ(meter.Feed(data + "tail"), std::ssize(text));
+  EXPECT_EQ(meter.Feed("more"), std::ssize(text));
+  TFlateMeter none(kMaxDecodedSize);
+  EXPECT_EQ(none.Feed("not zlib"), 0);
+}
+
+
 TPDFFlateParms Parms(std::int32_t predictor, std::int32_t colors, std::int32_t bitsPerComponent,
                      std::int32_t columns) {
   TPDFFlateParms parms;

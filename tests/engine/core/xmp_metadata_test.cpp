@@ -88,6 +88,23 @@ TEST(XMPMetadataTest, BrokenOrForeignPackets) {
   EXPECT_EQ(entity.SavePacket().find("root:"), std::string::npos);
 }
 
+TEST(XMPMetadataTest, PacketsThatWouldCostTheSquareOfTheirLengthAreRefused) {
+  // A long comment full of "--" (libxml2 copied the comment for each) and an element with a hundred thousand
+  // attributes (each compared with all before it) took seconds and gigabytes.
+  std::string attributes;
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='x'";
+  const std::string start = "<x:xmpmeta xmlns:x='adobe:ns:meta/'";
+  for (const std::string& packet : {start + "><!--" + std::string(100000, '-') + "</x:xmpmeta>",
+                                    start + "><!-- a -- b --></x:xmpmeta>", start + attributes + "/>"}) {
+    TParvixXMP xmp;
+    EXPECT_FALSE(xmp.LoadPacket(packet)) << packet.substr(0, 60);
+  }
+  // Comments, sections and instructions that hold markup characters are read as before.
+  TParvixXMP fine;
+  EXPECT_TRUE(fine.LoadPacket("<?xpacket begin='<a=b>'?><!-- <c d='e'> - --><x:xmpmeta xmlns:x='adobe:ns:meta/' "
+                              "a='>'><![CDATA[<f=g>]]></x:xmpmeta>"));
+}
+
 TEST(XMPMetadataTest, PDFDatesBecomeXMPDates) {
   const struct {
     const char* pdf;

@@ -119,6 +119,25 @@ TEST(InlineImageTest, DataEndsAtItsEI) {
   }
 }
 
+TEST(InlineImageTest, HostileSizesAndCompressedDataEndCheaply) {
+  // A small bomb followed by many false "EI"s: each candidate used to be inflated from the start again.
+  const std::string bomb = FlateCompressText(std::string(std::size_t{64} << 20, '\0'));
+  std::string falseEnds;
+  for (int i = 0; i < 200; ++i) falseEnds += " EI x";
+  TParsed parsed = Parse("BI /W 8192 /H 8192 /CS /RGB /BPC 8 /F /Fl ID " + bomb + falseEnds + " EI Q");
+  ASSERT_TRUE(parsed.Found);
+  EXPECT_EQ(parsed.Image.Data, bomb + falseEnds + " ");
+
+  // Sizes whose product leaves 64 bits: the data is found by its "EI" alone.
+  for (const char* text : {"BI /W 2147483647 /H 2147483647 /CS /RGB /BPC 8 ID \x01 EI",
+                           "BI /W 2147483647 /H 2 /CS /G /BPC 2147483647 ID \x01 EI"}) {
+    SCOPED_TRACE(text);
+    parsed = Parse(text);
+    ASSERT_TRUE(parsed.Found);
+    EXPECT_EQ(parsed.Image.Data, "\x01 ");
+  }
+}
+
 TEST(InlineImageTest, AJPEGEndsAfterItsLastMarker) {
   PVX_REQUIRE_TOOLS("cjpeg");
   test::TTempDir folder;

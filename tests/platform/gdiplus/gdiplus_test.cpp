@@ -157,6 +157,26 @@ TEST_F(GdiplusTest, ClipsAreKeptAsRegionsAndPutBack) {
   GdipDeleteRegion(clipped);
 }
 
+TEST_F(GdiplusTest, EachIntersectionNarrowsTheClipAndAReplacementWidensIt) {
+  TPage page(100, 100);
+  GpPath* left = RectPath(0, 0, 60, 100);
+  GpPath* top = RectPath(0, 0, 100, 60);
+  GpPath* bottom = RectPath(0, 50, 100, 50);
+  GdipSetClipPath(page.Graphics, left, CombineModeIntersect);
+  GdipSetClipPath(page.Graphics, top, CombineModeIntersect);
+  page.FillRect(0xFFFF0000, 0, 0, 100, 100);
+  EXPECT_EQ(page.Bitmap.PixelColor(30, 30), 0x0000FFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(80, 30), 0xFFFFFFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(30, 80), 0xFFFFFFu);
+  GdipSetClipPath(page.Graphics, bottom, CombineModeReplace);
+  page.FillRect(0xFF00FF00, 0, 0, 100, 100);
+  EXPECT_EQ(page.Bitmap.PixelColor(80, 80), 0x00FF00u);
+  EXPECT_EQ(page.Bitmap.PixelColor(80, 30), 0xFFFFFFu);
+  GdipDeletePath(left);
+  GdipDeletePath(top);
+  GdipDeletePath(bottom);
+}
+
 TEST_F(GdiplusTest, BrushesAndPensRefuseWhatGdiplusRefuses) {
   const GpPointF p{1, 1};
   GpLineGradient* gradient = nullptr;
