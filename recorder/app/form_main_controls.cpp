@@ -25,6 +25,8 @@ constexpr int kWidth = 560;
 constexpr int kBottomTop = 241;  // the compact height: everything above shows without the bottom area
 
 // The skinned look: a dark body, a lit display and green level bars.
+// Every rule is held to the window's own controls (its direct children and what the bottom area holds), so
+// message boxes and dialogs the window owns keep the desktop's look and stay readable.
 constexpr char kStyle[] = R"(
 QWidget#FormMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a3f47, stop:1 #23262b); }
 QWidget#Display { background: #0c1a14; border: 2px solid #56606c; border-radius: 6px; }
@@ -33,17 +35,18 @@ QLabel#LabelHigh { color: #ff5a4a; font-weight: bold; }
 QLabel#LabelTime { font-size: 34px; font-weight: bold; }
 QLabel#LabelPanel1 { color: #e8ecf0; font-weight: bold; }
 QLabel#LabelPanel2 { color: #101214; font-weight: bold; }
-QLabel { color: #d8dde3; }
-QProgressBar { background: #0c1a14; border: 1px solid #56606c; border-radius: 3px; }
-QProgressBar::chunk { background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #2fd35a, stop:0.7 #e8e04a,
-                      stop:1 #ff5a4a); }
-QPushButton { color: #f0f2f4; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b636e, stop:1 #3c424a);
-              border: 1px solid #1c1f23; border-radius: 5px; padding: 4px 8px; }
-QPushButton:hover { background: #6a7480; }
-QPushButton:checked { background: #2e7d4f; }
-QPushButton:disabled { color: #8a9099; }
+QWidget#FormMain > QLabel, QWidget#BottomArea QLabel { color: #d8dde3; }
+QWidget#FormMain > QProgressBar { background: #0c1a14; border: 1px solid #56606c; border-radius: 3px; }
+QWidget#FormMain > QProgressBar::chunk { background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #2fd35a,
+                                         stop:0.7 #e8e04a, stop:1 #ff5a4a); }
+QWidget#FormMain > QPushButton, QWidget#BottomArea QPushButton {
+  color: #f0f2f4; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b636e, stop:1 #3c424a);
+  border: 1px solid #1c1f23; border-radius: 5px; padding: 4px 8px; }
+QWidget#FormMain > QPushButton:hover, QWidget#BottomArea QPushButton:hover { background: #6a7480; }
+QWidget#FormMain > QPushButton:checked, QWidget#BottomArea QPushButton:checked { background: #2e7d4f; }
+QWidget#FormMain > QPushButton:disabled, QWidget#BottomArea QPushButton:disabled { color: #8a9099; }
 QWidget#BottomArea, QWidget#PanelFileList, QWidget#PanelMixer { background: #2b2f35; }
-QTreeWidget { background: #f4f6f8; color: #111; }
+QWidget#BottomArea QTreeWidget { background: #f4f6f8; color: #111; }
 )";
 
 // The record button's red dot.
