@@ -87,9 +87,7 @@ void TFormMain::dxBarButtonPagerangeClick() { ShowSplitMode(TSplitMode::PageRang
 
 void TFormMain::AddMergeFile(const QString& path) {
   const std::string file = path.toStdString();
-  const std::size_t dot = file.find_last_of('.');
-  const std::size_t slash = file.find_last_of('/');
-  const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? file.substr(dot) : "";
+  const std::string extension = file.substr(RemoveFileExt(file).size());
   if (FileSizeOf(file) < 0 || !IsPDFExt(extension)) return;
   NextGrid->AppendFile(file);
 }

@@ -80,10 +80,10 @@ void TOCRPage::dxBarLargeButtonSaveTextClick() {
   if (std::filesystem::exists(path) &&
       fServices.Confirm(u"OK to overwrite " + *chosen) != QMessageBox::Yes)
     return;
+  const QString plain = fMemoDoc->toPlainText();
   std::string bytes;
-  for (const QString& line : fMemoDoc->toPlainText().split('\n'))
-    bytes += WideToAnsi(line.toStdU16String()) + "\r\n";
-  if (fMemoDoc->toPlainText().isEmpty()) bytes.clear();
+  if (!plain.isEmpty())
+    for (const QString& line : plain.split('\n')) bytes += WideToAnsi(line.toStdU16String()) + "\r\n";
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
   file.close();
