@@ -152,11 +152,11 @@ private:
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
   double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
   double LineThreshold() const { return std::abs(1.7 * fFontSize * fTmScale); }
+  // Letters spaced by half a blank or more read as separate words, as a move of that much between strings.
+  bool LettersSpaced() const { return fCharSpacing >= SpaceThreshold() && fCharSpacing > 0; }
   // A move between two shown strings that parts words: on the same line forward by half a blank or more, or
   // back by more than a line's height; a small step back only takes back the spacing after the last letter
   // (producers that letter-space a word in pieces move each piece's start so).
-  // Letters spaced by half a blank or more read as separate words, as a move of that much between strings.
-  bool LettersSpaced() const { return fCharSpacing >= SpaceThreshold() && fCharSpacing > 0; }
   bool IsWordGap(double move, double rise) const {
     if (std::abs(rise) >= LineThreshold() / 2) return std::abs(move) >= SpaceThreshold();
     return move >= SpaceThreshold() || move <= -LineThreshold();
@@ -306,7 +306,7 @@ void TTextScan::MoveTextMatrix() {
   if (Operand(5) == "0" && Operand(4) == "0" && Operand(3) == Operand(6)) fTmScale = NumberOr(6, 1.0);
   const double e = NumberOr(2, 0);
   const double f = NumberOr(1, 0);
-  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && IsWordGap(e - fX, NumberOr(1, 0) - fY)) fText += u' ';
+  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && IsWordGap(e - fX, f - fY)) fText += u' ';
   fX = e;
   if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) {
     if (std::abs(f - fY) >= LineThreshold() / 2) AppendLineBreak();

@@ -555,7 +555,8 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
   for (std::int32_t y = 0; y < fHeight; ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
     for (std::int32_t x = 0; x < columns; ++x, pixel += 3) {
-      if (pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF) continue;
+      // The bytes are blue, green, red; the colour reads R + 256 G + 65536 B as Fill took it.
+      if ((pixel[2] | (pixel[1] << 8) | (std::uint32_t{pixel[0]} << 16)) == kUnpainted) continue;
       painted = true;
       if (pixel[1] < 128)
         rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
