@@ -220,15 +220,6 @@ bool WithinBudget(const opj_image_t& image, OPJ_UINT32 factor, std::int64_t pixe
   return true;
 }
 
-std::vector<TPaletteEntry> GrayPalette() {
-  std::vector<TPaletteEntry> gray(256);
-  for (int i = 0; i < 256; ++i) {
-    const auto level = static_cast<std::uint8_t>(i);
-    gray[static_cast<std::size_t>(i)] = {level, level, level, 0};
-  }
-  return gray;
-}
-
 // The picture of a decoded image; at a resolution factor the components come out reduced, the image's
 // corners stay those of the full resolution.
 TBitmap BuildBitmap(const opj_image_t& image, bool indices) {
@@ -240,7 +231,7 @@ TBitmap BuildBitmap(const opj_image_t& image, bool indices) {
                  used == 3   ? TPixelFormat::pf24bit
                  : used == 4 ? TPixelFormat::pf32bit
                              : TPixelFormat::pf8bit);
-  if (used == 1) bitmap.SetPalette(GrayPalette());
+  if (used == 1) bitmap.SetPalette(GrayPalette(256));
   for (std::uint32_t i = 0; i < used; ++i) {
     const opj_image_comp_t& component = image.comps[i];
     if (!component.data) throw EJpeg2000Error(kDecodingFailed);
@@ -261,7 +252,7 @@ std::unique_ptr<TBitmap> AlphaPlane(const opj_image_t& image) {
     auto plane = std::make_unique<TBitmap>(static_cast<std::int32_t>(Reduced(image.x0, image.x1, factor)),
                                            static_cast<std::int32_t>(Reduced(image.y0, image.y1, factor)),
                                            TPixelFormat::pf8bit);
-    plane->SetPalette(GrayPalette());
+    plane->SetPalette(GrayPalette(256));
     PlaceComponent(image.comps[i], *plane, 0, 1, false);
     return plane;
   }

@@ -115,12 +115,7 @@ bool DefaultDecode(const std::vector<double>& decode) {
 template <class TMatches>
 std::unique_ptr<TBitmap> KeyMask(std::int32_t width, std::int32_t height, TMatches matches) {
   auto mask = std::make_unique<TBitmap>(width, height, TPixelFormat::pf8bit);
-  std::vector<TPaletteEntry> gray(256);
-  for (int i = 0; i < 256; ++i) {
-    const auto level = static_cast<std::uint8_t>(i);
-    gray[static_cast<std::size_t>(i)] = {level, level, level, 0};
-  }
-  mask->SetPalette(std::move(gray));
+  mask->SetPalette(GrayPalette(256));
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* row = mask->ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x) row[x] = matches(x, y) ? 0 : 255;

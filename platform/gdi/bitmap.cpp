@@ -56,15 +56,6 @@ void SetIndexAt(std::uint8_t* row, std::int32_t x, int bits, unsigned index) {
   }
 }
 
-std::vector<TPaletteEntry> GrayPalette(int entries) {
-  std::vector<TPaletteEntry> palette(static_cast<std::size_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto level = static_cast<std::uint8_t>(entries == 1 ? 0 : i * 255 / (entries - 1));
-    palette[static_cast<std::size_t>(i)] = {level, level, level, 0};
-  }
-  return palette;
-}
-
 void PutLE(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -76,6 +67,15 @@ std::uint32_t GetLE(const std::string& in, std::size_t at, int bytes) {
 }
 
 }  // namespace
+
+std::vector<TPaletteEntry> GrayPalette(int entries) {
+  std::vector<TPaletteEntry> palette(static_cast<std::size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<std::uint8_t>(entries == 1 ? 0 : i * 255 / (entries - 1));
+    palette[static_cast<std::size_t>(i)] = {level, level, level, 0};
+  }
+  return palette;
+}
 
 TBitmap::TBitmap() = default;
 

@@ -24,6 +24,9 @@ struct TPaletteEntry {
   bool operator==(const TPaletteEntry&) const = default;
 };
 
+// entries gray levels evenly spread from black to white.
+std::vector<TPaletteEntry> GrayPalette(int entries);
+
 class TCanvas;
 
 class TBitmap : public TGraphic {
