@@ -41,14 +41,6 @@ constexpr char kMixerProgram[] = "pavucontrol";
 
 }  // namespace
 
-double TimeOfDaySeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm fields{};
-  localtime_r(&now.tv_sec, &fields);
-  return fields.tm_hour * 3600.0 + fields.tm_min * 60.0 + fields.tm_sec + now.tv_nsec / 1e9;
-}
-
 TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
     : fProgramFolder(std::move(programFolder)),
       fDialogs(std::move(dialogs)),

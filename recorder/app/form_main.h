@@ -164,10 +164,10 @@ private:
   bool FRecordPaused = false;
   bool FPlaying = false;
   bool FPlayPaused = false;
-  double FRecordStart = 0;  // seconds since midnight
-  double FPauseStart = 0;   // seconds of a steady clock
-  double FResumeTime = 0;
-  double FPausedTotal = 0;  // seconds
+  // Seconds of a steady clock, so the elapsed time neither wraps at midnight nor jumps with the wall clock.
+  double FRecordStart = 0;
+  double FPauseStart = 0;
+  double FPausedTotal = 0;
   std::int64_t FPlayOffset = 0;
   int FPlayBlockSize = 0;
   bool FSliderDragging = false;
@@ -247,8 +247,5 @@ private:
   QAction* ActionViewWelcome = nullptr;
   QAction* ActionOpenFolder = nullptr;
 };
-
-// Seconds since local midnight, with the fraction.
-double TimeOfDaySeconds();
 
 }  // namespace pvx::recorder

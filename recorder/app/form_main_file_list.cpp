@@ -94,8 +94,11 @@ void TFormMain::AppendFileRow(std::unique_ptr<TFileItem> item) {
 
 const TFileItem& TFormMain::FileItemOf(int row) const { return *fFileItems.at(static_cast<std::size_t>(row)); }
 
+// The list file is written once for the whole batch, not once per file.
 void TFormMain::AddFilesToList(const std::vector<std::string>& fileNames) {
-  for (const std::string& name : fileNames) AddFileToList(name, true);
+  const std::size_t before = fFileItems.size();
+  for (const std::string& name : fileNames) AddFileToList(name, false);
+  if (fFileItems.size() != before) SaveFileList();
 }
 
 std::string TFormMain::GetFileDuration(const std::string& fileName) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -141,7 +142,7 @@ void TFormMain::StartRecording(const std::string& fileName) {
   SetStatus("Recording", true);
   FRecording = true;
   FRecordPaused = false;
-  FRecordStart = TimeOfDaySeconds();
+  FRecordStart = SteadySeconds();
   TimerTimeDisplay->start();
 }
 
@@ -165,8 +166,7 @@ void TFormMain::ContinueRecording() {
     StopRecording();
     return;
   }
-  FResumeTime = SteadySeconds();
-  FPausedTotal += FResumeTime - FPauseStart;
+  FPausedTotal += SteadySeconds() - FPauseStart;
   TimerTimeDisplay->start();
 }
 
@@ -179,7 +179,7 @@ void TFormMain::StopRecording() {
   }
   FRecording = false;
   FRecordPaused = false;
-  FRecordStart = FPauseStart = FResumeTime = FPausedTotal = 0;
+  FRecordStart = FPauseStart = FPausedTotal = 0;
   TimerTimeDisplay->stop();
   LabelTime->setText("0:00:00");
   GlobalVars.RecordingFile.clear();
@@ -242,7 +242,7 @@ void TFormMain::FinishWriters(bool wait) {
 }
 
 void TFormMain::TimerTimeDisplayTimer() {
-  const double elapsed = TimeOfDaySeconds() - FRecordStart - FPausedTotal;
+  const double elapsed = SteadySeconds() - FRecordStart - FPausedTotal;
   LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(elapsed * 1000))));
 }
 
