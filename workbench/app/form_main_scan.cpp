@@ -11,6 +11,7 @@
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/global_vars.h"
+#include "workbench/pages/output_folder.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
 #include "workbench/pages/image_editor.h"
@@ -38,7 +39,7 @@ void TFormMain::CreatePages(QWidget* area) {
   };
   scan.Message = message;
   scan.OpenImages = [this](QWidget* owner) { return OpenImages(owner); };
-  scan.ChooseFolder = [this](QWidget* owner) { return ChooseConversionFolder(owner, "Please select a folder"); };
+  scan.ChooseFolder = [this](QWidget* owner) { return ChooseConversionFolder(owner, kSelectFolderTitle); };
   scan.ChooseSource = [this](QWidget* owner, const std::vector<TIEAcquireSource>& sources) {
     return ChooseScanSource(owner, sources);
   };

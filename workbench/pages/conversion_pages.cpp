@@ -39,11 +39,14 @@ std::u16string ImageFormatExt(std::int32_t format) {
   return kImageFormatExts[format];
 }
 
+std::string DocumentStem(const std::u16string& documentFileName) {
+  const std::string file = ToQString(documentFileName).toStdString();
+  return RemoveFileExt(file.substr(file.find_last_of('/') + 1));
+}
+
 std::string ExtractedFolder(const std::string& chosenFolder, const std::u16string& documentFileName,
                             const std::string& suffix) {
-  const std::string file = ToQString(documentFileName).toStdString();
-  const std::string stem = RemoveFileExt(file.substr(file.find_last_of('/') + 1));
-  return AddTrailingBackslash(AddTrailingBackslash(chosenFolder) + stem + suffix);
+  return AddTrailingBackslash(AddTrailingBackslash(chosenFolder) + DocumentStem(documentFileName) + suffix);
 }
 
 void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,

@@ -27,6 +27,9 @@ struct TConversionSettings {
 // The file extension of an output-format code (".jpg" for 1); empty for an unknown code.
 std::u16string ImageFormatExt(std::int32_t format);
 
+// The document's file name without its folder and extension.
+std::string DocumentStem(const std::u16string& documentFileName);
+
 // The folder in chosenFolder named after the document's file name less its extension, followed by suffix
 // ("_Extracted_Images"), with a trailing "/".
 std::string ExtractedFolder(const std::string& chosenFolder, const std::u16string& documentFileName,

@@ -20,11 +20,6 @@ std::u16string Wide(const std::string& utf8) { return FromQString(QString::fromS
 
 std::u16string DecimalText(std::int64_t value) { return Wide(std::to_string(value)); }
 
-std::u16string DocumentStem(const std::u16string& documentFileName) {
-  const std::string file = ToQString(documentFileName).toStdString();
-  return Wide(RemoveFileExt(file.substr(file.find_last_of('/') + 1)));
-}
-
 void SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
                  std::int32_t pagesPerFile) {
   const std::int64_t pageCount = pdf.PageCount();
@@ -119,7 +114,7 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   const TBusy busy;
   const std::string folder = SplitFolder(*chosen, documentFileName);
   ForceFolder(folder);
-  const std::u16string stemPath = Wide(folder) + DocumentStem(documentFileName);
+  const std::u16string stemPath = Wide(folder + DocumentStem(documentFileName));
   switch (settings.Mode) {
     case TSplitMode::EveryN: SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN); break;
     case TSplitMode::Bookmarks: SplitAtBookmarks(*pdf, stemPath + u"-", stemPath); break;

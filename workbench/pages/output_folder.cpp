@@ -16,7 +16,7 @@ TFolderChooser DesktopFolderChooser() {
 }
 
 std::optional<std::string> ChooseOutputFolder(const TPageContext& context, const TFolderChooser& chooseFolder) {
-  return chooseFolder(context.Owner, "Please select a folder");
+  return chooseFolder(context.Owner, kSelectFolderTitle);
 }
 
 void ForceFolder(const std::string& folder) {

@@ -16,7 +16,10 @@ using TFolderChooser = std::function<std::optional<std::string>(QWidget* owner, 
 // The picker of the desktop (BrowseForFolder).
 TFolderChooser DesktopFolderChooser();
 
-// The folder picker titled "Please select a folder".
+// The title of every output-folder picker.
+inline constexpr char kSelectFolderTitle[] = "Please select a folder";
+
+// The folder picker titled kSelectFolderTitle.
 std::optional<std::string> ChooseOutputFolder(const TPageContext& context, const TFolderChooser& chooseFolder);
 
 // Makes the folder with its missing parents. A folder that cannot be made is not reported here: the write
