@@ -131,29 +131,6 @@ std::string UndoTIFFPredictor(std::string data, std::int64_t rowLength, const TP
 
 }  // namespace
 
-std::string FlateCompressText(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  TZlibStream deflater;
-  if (deflateInit(&deflater.stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
-  deflater.end = deflateEnd;
-  z_stream& stream = deflater.stream;
-  std::string output(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  std::size_t produced = 0;
-  std::string_view rest = bytes;
-  for (;;) {
-    FeedInput(stream, rest);
-    if (produced == output.size()) output.resize(output.size() * 2);
-    SetOutput(stream, output, produced);
-    const uInt room = stream.avail_out;
-    const int result = deflate(&stream, rest.empty() ? Z_FINISH : Z_NO_FLUSH);
-    produced += room - stream.avail_out;
-    if (result == Z_STREAM_END) break;
-    if (result != Z_OK) return {};
-  }
-  output.resize(produced);
-  return output;
-}
-
 struct TFlateCompressor::TState {
   TZlibStream Deflater;
   bool Failed = false;
@@ -191,6 +168,10 @@ TFlateCompressor::~TFlateCompressor() = default;
 
 void TFlateCompressor::Add(std::string_view bytes) {
   if (fState->Failed || bytes.empty()) return;
+  // Sized to the bound of the first slice: a whole input given at once is then compressed without regrowth
+  // and the result holds no more room than that.
+  if (fState->Empty)
+    fState->Output.resize(deflateBound(&fState->Deflater.stream, static_cast<uLong>(bytes.size())));
   fState->Empty = false;
   fState->Run(bytes, Z_NO_FLUSH);
 }
@@ -201,6 +182,12 @@ std::string TFlateCompressor::Finish() {
   if (fState->Failed) return {};
   fState->Output.resize(fState->Produced);
   return std::move(fState->Output);
+}
+
+std::string FlateCompressText(std::string_view bytes) {
+  TFlateCompressor compressor;
+  compressor.Add(bytes);
+  return compressor.Finish();
 }
 
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit) {
