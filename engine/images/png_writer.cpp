@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "engine/core/flate.h"
+#include "platform/os/vector_clones.h"
 
 namespace pvx {
 
@@ -30,6 +31,16 @@ void WriteChunk(TStream& stream, const char* type, const std::string& data) {
   const auto* typeAndData = reinterpret_cast<const Bytef*>(chunk.data() + 4);
   AppendBE(chunk, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typeAndData, static_cast<uInt>(data.size() + 4))));
   stream.WriteString(chunk);
+}
+
+// Blue, green, red pixels of kStep bytes each into the red, green, blue order of a PNG row.
+template <std::size_t kStep>
+PVX_VECTOR_CLONES void ReverseToRGB(const std::uint8_t* __restrict pixel, std::uint8_t* __restrict out, std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x, pixel += kStep, out += 3) {
+    out[0] = pixel[2];
+    out[1] = pixel[1];
+    out[2] = pixel[0];
+  }
 }
 
 // The position along one axis of the mask pixel that image position i of n takes its alpha from.
@@ -121,11 +132,17 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
     const std::uint8_t* pixel = image.ScanLine(y);
     const std::vector<std::uint8_t>* alphaRow =
         fAlpha ? &fAlphaRows[MaskIndex(y, height, fAlphaRows.size())] : nullptr;
-    for (std::int32_t x = 0; x < width; ++x, pixel += step, out += channels) {
-      out[0] = pixel[2];
-      out[1] = pixel[1];
-      out[2] = pixel[0];
-      if (alphaRow) out[3] = (*alphaRow)[MaskIndex(x, width, alphaRow->size())];
+    if (!alphaRow && step == 4) {
+      ReverseToRGB<4>(pixel, out, width);
+    } else if (!alphaRow) {
+      ReverseToRGB<3>(pixel, out, width);
+    } else {
+      for (std::int32_t x = 0; x < width; ++x, pixel += step, out += channels) {
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+        out[3] = (*alphaRow)[MaskIndex(x, width, alphaRow->size())];
+      }
     }
     compressor.Add(row);
   }

@@ -5,10 +5,21 @@
 #include <stdexcept>
 
 #include "platform/gdi/canvas.h"
+#include "platform/os/vector_clones.h"
 
 namespace pvx {
 
 namespace {
+
+// The blue, green and red bytes of width 32-bit pixels, packed into 3 bytes each.
+PVX_VECTOR_CLONES void PackRow32To24(const std::uint8_t* __restrict source, std::uint8_t* __restrict target,
+                                     std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x, source += 4, target += 3) {
+    target[0] = source[0];
+    target[1] = source[1];
+    target[2] = source[2];
+  }
+}
 
 int FormatBits(TPixelFormat format) {
   switch (format) {
@@ -93,7 +104,7 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
   other.DropCanvas();
   // What is left behind is an empty bitmap, not a size without pixels.
   other.fWidth = other.fHeight = 0;
-  other.fPixels.clear();
+  other.fPixels.Clear();
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
@@ -111,7 +122,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   fPalette = std::move(other.fPalette);
   fPixels = std::move(other.fPixels);
   other.fWidth = other.fHeight = 0;
-  other.fPixels.clear();
+  other.fPixels.Clear();
   return *this;
 }
 
@@ -138,11 +149,11 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   // The same size keeps every pixel: nothing to copy.
   if (width == fWidth && height == fHeight) return;
   const std::int32_t newLine = RowBytes(width, BitsPerPixel());
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height), 0);
+  TPixelBuffer pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height));
   const std::int32_t keepRows = std::min(height, fHeight);
   const std::int32_t keepBytes = std::min(newLine, BytesPerLine());
   for (std::int32_t y = 0; y < keepRows; ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * newLine, ScanLine(y), static_cast<std::size_t>(keepBytes));
+    std::memcpy(pixels.Data() + static_cast<std::size_t>(y) * newLine, ScanLine(y), static_cast<std::size_t>(keepBytes));
   fWidth = width;
   fHeight = height;
   fPixels = std::move(pixels);
@@ -260,27 +271,20 @@ void TBitmap::ShrinkTo24Bits() {
   const std::size_t from = static_cast<std::size_t>(BytesPerLine());
   fFormat = TPixelFormat::pf24bit;
   const std::size_t to = static_cast<std::size_t>(BytesPerLine());
-  // Each row and each pixel moves towards the start, never past bytes still to be read.
+  // Each row is packed aside and moved towards the start, never past bytes still to be read.
+  std::vector<std::uint8_t> packed(to, 0);
   for (std::size_t y = 0; y < static_cast<std::size_t>(fHeight); ++y) {
-    const std::uint8_t* source = fPixels.data() + y * from;
-    std::uint8_t* target = fPixels.data() + y * to;
-    for (std::int32_t x = 0; x < fWidth; ++x, source += 4, target += 3) {
-      const std::uint8_t blue = source[0], green = source[1], red = source[2];
-      target[0] = blue;
-      target[1] = green;
-      target[2] = red;
-    }
-    std::fill(target, fPixels.data() + (y + 1) * to, std::uint8_t{0});
+    PackRow32To24(fPixels.Data() + y * from, packed.data(), fWidth);
+    std::memcpy(fPixels.Data() + y * to, packed.data(), to);
   }
   // The room stays allocated: giving it back would mean one more page-sized copy.
-  fPixels.resize(to * static_cast<std::size_t>(fHeight));
+  fPixels.Shrink(to * static_cast<std::size_t>(fHeight));
 }
 
 namespace {
 
-// The file header, the info header and the palette of a BMP file of the bitmap.
-std::string BMPHeader(const TBitmap& bitmap, std::uint32_t imageBytes) {
-  const int bits = bitmap.BitsPerPixel();
+// The file header, the info header and the palette of a BMP file of the bitmap at the depth given.
+std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes) {
   std::vector<TPaletteEntry> palette = bitmap.Palette();
   if (bits <= 8 && palette.empty()) palette = GrayPalette(1 << bits);
   if (bits > 8) palette.clear();
@@ -316,25 +320,67 @@ std::string BMPHeader(const TBitmap& bitmap, std::uint32_t imageBytes) {
 // Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
 constexpr std::size_t kRowBlockBytes = 1 << 20;
 
-}  // namespace
-
-void TBitmap::SaveToStream(TStream& stream) const {
-  const std::size_t line = static_cast<std::size_t>(BytesPerLine());
-  stream.WriteString(BMPHeader(*this, static_cast<std::uint32_t>(fPixels.size())));
-  std::string block;
-  block.reserve(std::max(kRowBlockBytes, line));
-  for (std::int32_t y = fHeight - 1; y >= 0; --y) {
-    block.append(reinterpret_cast<const char*>(ScanLine(y)), line);
-    if (block.size() + line > kRowBlockBytes || y == 0) {
-      stream.WriteString(block);
-      block.clear();
+// Writes height rows of line bytes bottom-up, each made by writeRow(y, target) into a block.
+template <typename TWriteRow>
+void WriteRowsBottomUp(TStream& stream, std::size_t line, std::int32_t height, TWriteRow writeRow) {
+  const std::size_t rowsPerBlock = std::max<std::size_t>(1, kRowBlockBytes / std::max<std::size_t>(line, 1));
+  std::string block(rowsPerBlock * line, '\0');
+  std::size_t used = 0;
+  for (std::int32_t y = height - 1; y >= 0; --y) {
+    writeRow(y, reinterpret_cast<std::uint8_t*>(block.data()) + used);
+    used += line;
+    if (used == rowsPerBlock * line || y == 0) {
+      stream.WriteString(std::string_view(block.data(), used));
+      used = 0;
     }
   }
 }
 
+}  // namespace
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  const std::size_t line = static_cast<std::size_t>(BytesPerLine());
+  stream.WriteString(BMPHeader(*this, BitsPerPixel(), static_cast<std::uint32_t>(fPixels.Size())));
+  WriteRowsBottomUp(stream, line, fHeight,
+                    [&](std::int32_t y, std::uint8_t* target) { std::memcpy(target, ScanLine(y), line); });
+}
+
+void TBitmap::AssignAs24Bits(const TBitmap& source) {
+  if (source.fFormat != TPixelFormat::pf32bit) {
+    *this = source;
+    return SetPixelFormat(TPixelFormat::pf24bit);
+  }
+  if (fFormat != TPixelFormat::pf24bit) *this = TBitmap(0, 0, TPixelFormat::pf24bit);
+  DropCanvas();
+  fPalette.clear();
+  SetSize(source.fWidth, source.fHeight);
+  const std::size_t packed = 3 * static_cast<std::size_t>(fWidth);
+  for (std::int32_t y = 0; y < fHeight; ++y) {
+    std::uint8_t* target = ScanLine(y);
+    PackRow32To24(source.ScanLine(y), target, fWidth);
+    std::fill(target + packed, target + BytesPerLine(), std::uint8_t{0});
+  }
+}
+
+void TBitmap::SaveToStreamAs24Bits(TStream& stream) const {
+  if (fFormat == TPixelFormat::pf24bit) return SaveToStream(stream);
+  if (fFormat != TPixelFormat::pf32bit) {
+    TBitmap copy(*this);
+    copy.SetPixelFormat(TPixelFormat::pf24bit);
+    return copy.SaveToStream(stream);
+  }
+  const std::size_t line = static_cast<std::size_t>(RowBytes(fWidth, 24));
+  const std::size_t packed = 3 * static_cast<std::size_t>(fWidth);
+  stream.WriteString(BMPHeader(*this, 24, static_cast<std::uint32_t>(line * static_cast<std::size_t>(fHeight))));
+  WriteRowsBottomUp(stream, line, fHeight, [&](std::int32_t y, std::uint8_t* target) {
+    PackRow32To24(ScanLine(y), target, fWidth);
+    std::fill(target + packed, target + line, std::uint8_t{0});
+  });
+}
+
 std::string TBitmap::SaveToBytes() const {
   const std::size_t line = static_cast<std::size_t>(BytesPerLine());
-  std::string out = BMPHeader(*this, static_cast<std::uint32_t>(fPixels.size()));
+  std::string out = BMPHeader(*this, BitsPerPixel(), static_cast<std::uint32_t>(fPixels.Size()));
   out.reserve(out.size() + line * static_cast<std::size_t>(fHeight));
   for (std::int32_t y = fHeight - 1; y >= 0; --y) out.append(reinterpret_cast<const char*>(ScanLine(y)), line);
   return out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/graphic.h"
+#include "platform/gdi/pixel_buffer.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -61,9 +62,9 @@ public:
   const std::vector<TPaletteEntry>& Palette() const { return fPalette; }
   void SetPalette(std::vector<TPaletteEntry> palette) { fPalette = std::move(palette); }
 
-  std::uint8_t* ScanLine(std::int32_t row) { return fPixels.data() + static_cast<std::size_t>(row) * BytesPerLine(); }
+  std::uint8_t* ScanLine(std::int32_t row) { return fPixels.Data() + static_cast<std::size_t>(row) * BytesPerLine(); }
   const std::uint8_t* ScanLine(std::int32_t row) const {
-    return fPixels.data() + static_cast<std::size_t>(row) * BytesPerLine();
+    return fPixels.Data() + static_cast<std::size_t>(row) * BytesPerLine();
   }
 
   // The colour of a pixel as R + 256 G + 65536 B (through the palette for palette formats).
@@ -77,6 +78,11 @@ public:
 
   // Writes the bitmap as a BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER, palette, rows bottom-up).
   void SaveToStream(TStream& stream) const override;
+  // Becomes a 24-bit copy of source, keeping its own pixel memory when it already has that size and depth.
+  void AssignAs24Bits(const TBitmap& source);
+  // Writes what SetPixelFormat(pf24bit) and SaveToStream would write, leaving the bitmap as it is (a 32-bit
+  // page is packed row by row as it is written rather than converted whole first).
+  void SaveToStreamAs24Bits(TStream& stream) const;
   std::string SaveToBytes() const;
   // Reads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits; false (and an empty bitmap) when it cannot.
   bool LoadFromStream(TStream& stream);
@@ -96,7 +102,7 @@ private:
   std::int32_t fHeight = 0;
   TPixelFormat fFormat = TPixelFormat::pf24bit;
   std::vector<TPaletteEntry> fPalette;
-  std::vector<std::uint8_t> fPixels;
+  TPixelBuffer fPixels;
 };
 
 // A 24-bit copy of a bitmap as metafiles carry device-independent bitmaps: the BITMAPINFOHEADER and the rows

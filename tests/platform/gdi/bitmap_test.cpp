@@ -138,5 +138,54 @@ TEST(BitmapTest, SavingToAStreamWritesTheBytesOfSaveToBytes) {
   EXPECT_EQ(bitmap.PixelColor(699, 1199), 0x123456u);
 }
 
+// Writing or copying at 24 bits without converting the bitmap first must give what converting gives, for every
+// depth, at a width with row padding and at a page size whose pixels are mapped memory and span many blocks.
+TEST(BitmapTest, TwentyFourBitOutputsMatchConvertingFirst) {
+  const struct {
+    TPixelFormat format;
+    std::int32_t width;
+    std::int32_t height;
+  } cases[] = {{TPixelFormat::pf1bit, 13, 5},  {TPixelFormat::pf8bit, 13, 5}, {TPixelFormat::pf24bit, 13, 5},
+               {TPixelFormat::pf32bit, 13, 5}, {TPixelFormat::pf32bit, 1501, 1003}};
+  TBitmap reused;  // one target for every case, as pages reuse it
+  for (const auto& c : cases) {
+    TBitmap bitmap(c.width, c.height, c.format);
+    for (std::int32_t y = 0; y < c.height; ++y)
+      for (std::int32_t i = 0; i < bitmap.BytesPerLine(); ++i)
+        bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 53 + i * 29 + 7);
+    if (bitmap.BitsPerPixel() <= 8) bitmap.SetPalette({{255, 0, 0, 0}, {0, 128, 255, 0}, {9, 8, 7, 0}});
+    TBitmap converted = bitmap;
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+    const std::string expected = converted.SaveToBytes();
+
+    TMemoryStream stream;
+    bitmap.SaveToStreamAs24Bits(stream);
+    EXPECT_EQ(stream.Data(), expected) << c.width;
+    EXPECT_EQ(bitmap.PixelFormat(), c.format);
+
+    reused.AssignAs24Bits(bitmap);
+    EXPECT_EQ(reused.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(reused.SaveToBytes(), expected) << c.width;
+    reused.AssignAs24Bits(bitmap);  // again, into its own memory
+    EXPECT_EQ(reused.SaveToBytes(), expected) << c.width;
+  }
+}
+
+TEST(BitmapTest, PageSizedPixelsStartZeroAndSurviveCopiesAndResizing) {
+  TBitmap page(1500, 1000, TPixelFormat::pf32bit);  // 6 MB: mapped memory rather than the heap
+  for (std::int32_t y : {0, 999})
+    for (std::int32_t i = 0; i < page.BytesPerLine(); ++i) ASSERT_EQ(page.ScanLine(y)[i], 0);
+  page.SetPixelColor(1499, 999, 0x345678);
+  TBitmap copy = page;
+  EXPECT_EQ(copy.PixelColor(1499, 999), 0x345678u);
+  copy.SetSize(1600, 1100);
+  EXPECT_EQ(copy.PixelColor(1499, 999), 0x345678u);
+  EXPECT_EQ(copy.PixelColor(1599, 1099), 0u);
+  EXPECT_EQ(page.PixelColor(1499, 999), 0x345678u);
+  page.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_EQ(page.PixelColor(1499, 999), 0x345678u);
+  EXPECT_EQ(page.SaveToBytes().size(), 54u + 4500u * 1000u);
+}
+
 }  // namespace
 }  // namespace pvx
