@@ -263,10 +263,7 @@ struct TRenderRun {
   // The picture formats written from the page bitmap.
   static void WriteBitmap(std::int32_t format, std::int32_t quality, double dpi, TBitmap& bitmap, TStream& stream) {
     switch (format) {
-      case kFormatBMP:
-        bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-        bitmap.SaveToStream(stream);
-        break;
+      case kFormatBMP: bitmap.SaveToStreamAs24Bits(stream); break;
       case kFormatJPEG: {
         TPDFJPEGImage jpeg;
         jpeg.AssignBitmap(bitmap);
@@ -289,18 +286,21 @@ struct TRenderRun {
 };
 
 // The formats whose writers use nothing but the bitmap and the stream they are given (no GDI+), so that a
-// page can be written on a second thread while the next one renders.
-constexpr std::size_t kWritersAtOnce = 1;
-
+// page can be written on another thread while the next one renders.
 bool WritesApart(std::int32_t format) {
   return format == kFormatBMP || format == kFormatPNG || format == kFormatJPEG;
 }
 
-// Rendered pages are encoded and written on other threads (kWritersAtOnce pages at a time) while the next
-// page renders; each bitmap written from draws a later page. One writer already hides the encoding of most
-// pages behind the rendering of the next; each more would hold one more page in memory. A page's file is created once the page has
-// rendered and no earlier page has failed to be written, so a failure still leaves the files of the pages
-// before it (and at most those of the pages that were being written with it).
+// Pages being encoded at once. Encoding a page (PNG's deflate above all) takes longer than rendering one, so
+// with a single writer the writer sets the pace; with two the rendering does.
+constexpr std::size_t kWritersAtOnce = 2;
+
+// Rendered pages are encoded and written on other threads while the next page renders. Each page but the last
+// is handed over as a 24-bit copy (what every one of these formats writes), so the renderer keeps its page
+// bitmap and a page waiting to be written holds three bytes a pixel, not four; the last page, with nothing
+// to render after it, is handed over as it is. A page's file is created once the page has rendered and no
+// earlier page has failed to be written, so a failure still leaves the files of the pages before it (and at
+// most those of the pages that were being written with it).
 void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t first, std::int32_t last,
                              std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
                              std::string& errorText) {
@@ -314,16 +314,23 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
   };
   TMemoryStream unused;  // these formats record nothing while they render
   for (std::int32_t n = first; n <= last; ++n) {
-    if (!spare.empty()) {
-      run.Renderer.Bitmap = std::move(spare.back());
-      spare.pop_back();
-    }
     run.Render(tree.GetPage(n), format, unused, errorText);
-    TWritten page = std::move(run.Renderer.Bitmap);
-    run.Renderer.Bitmap = std::make_unique<TBitmap>();
     while (!writing.empty() &&
            (writing.size() >= kWritersAtOnce || writing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
       finishOldest();
+    TWritten page;
+    if (n == last) {
+      page = std::move(run.Renderer.Bitmap);
+      run.Renderer.Bitmap = std::make_unique<TBitmap>();
+    } else {
+      if (spare.empty()) {
+        page = std::make_unique<TBitmap>();
+      } else {
+        page = std::move(spare.back());
+        spare.pop_back();
+      }
+      page->AssignAs24Bits(*run.Renderer.Bitmap);
+    }
     std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
     writing.push_back(std::async(std::launch::async, [format, quality, dpi = run.Renderer.DPI, page = std::move(page),
                                                       file = std::move(file)]() mutable {
