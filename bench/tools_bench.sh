@@ -24,17 +24,22 @@ qpdf --empty --pages "$@" -- "$work/book.pdf"
 rm -f "$work"/copy*.pdf
 mkdir -p "$work/out"
 
-# One run of a command line (words split as the shell splits them): appends "MS KIB" to file $1.
+# One run of a command line (words split as the shell splits them): appends "MS KIB" to file $1. The time is
+# the wall clock around the run in tenths of a millisecond (/usr/bin/time counts in 10 ms steps, too coarse
+# for a one-page job); the peak memory comes from /usr/bin/time.
 run_once() {
   file=$1
   shift
-  /usr/bin/time -f '%e %M' -a -o "$file" sh -c "exec $*" >/dev/null 2>&1 || true
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/kib" sh -c "exec $*" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 100000 )) $(tail -n 1 "$work/kib")" >>"$file"
 }
 
 # The median milliseconds and the largest KiB of the runs in file $1, as "MS KIB".
 summary() {
-  sort -n "$1" | awk '{ ms[NR] = $1 * 1000; if ($2 > kib) kib = $2 }
-    END { printf "%d %d\n", ms[int((NR + 1) / 2)], kib }'
+  sort -n "$1" | awk '{ ms[NR] = $1 / 10; if ($2 > kib) kib = $2 }
+    END { printf "%.1f %d\n", ms[int((NR + 1) / 2)], kib }'
 }
 
 # compare NAME OURS [TOOL COMMAND]...: the commands in turn, runs times; then one row of figures and ratios.
