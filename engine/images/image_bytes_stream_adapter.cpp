@@ -26,6 +26,14 @@ HRESULT TImageBytesStreamAdapter::CountBytes(std::uint32_t* count) {
 }
 
 HRESULT TImageBytesStreamAdapter::LockBytes(std::uint32_t count, std::uint32_t offset, const void** pointer) {
+  // Bytes already in memory are lent where they lie (a decoded page-sized picture is not copied); the stream
+  // is left where reading them would have left it.
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(Stream());
+      memory && std::uint64_t{offset} + count <= memory->Data().size()) {
+    Stream()->SetPosition(std::int64_t{offset} + count);
+    if (pointer) *pointer = memory->Data().data() + offset;
+    return S_OK;
+  }
   std::string& buffer = fHeldBuffers.emplace_back(count, '\0');
   Stream()->SetPosition(offset);
   Stream()->Read(buffer.data(), count);

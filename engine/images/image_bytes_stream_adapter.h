@@ -19,8 +19,9 @@ public:
 
   // The stream's size.
   HRESULT CountBytes(std::uint32_t* count) override;
-  // Reads count bytes at offset into a new held buffer (a short read leaves zeros) and answers its address;
-  // the buffer stays valid until UnlockBytes or the end of the adapter.
+  // Answers the address of count bytes at offset: in place for a memory stream that holds them all, else read
+  // into a new held buffer (a short read leaves zeros) that stays valid until UnlockBytes or the end of the
+  // adapter.
   HRESULT LockBytes(std::uint32_t count, std::uint32_t offset, const void** pointer) override;
   // Empties the first held buffer starting at pointer; an unknown pointer changes nothing.
   HRESULT UnlockBytes(const void* pointer, std::uint32_t count, std::uint32_t offset) override;

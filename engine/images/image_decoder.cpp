@@ -454,7 +454,8 @@ void TPDFImageDecoder::DecodeDCT() {
   if (!ownCMYK) picture.WriteString(fData);
   picture.SetPosition(0);
   try {
-    fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf24bit);
+    // Made at the depth the canvas paints on (zero pixels either way), then kept at 24 bits.
+    fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf32bit);
     TPDFPicasso picasso;
     picasso.BeginGDIPlus(&fWorkBitmap->Canvas(), fSettings);
     picasso.DrawImageStream(picture, 1, 0, 0, fWidth, fHeight, true);

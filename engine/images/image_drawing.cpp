@@ -122,6 +122,8 @@ void TPDFImageDecoder::PrepareMaskedPNG(double drawnWidth, double drawnHeight) {
   auto stream = std::make_unique<TMemoryStream>();
   writer.SaveToStream(*stream);
   fPreparedStream = std::move(stream);
+  FreeWorkBitmap();
+  if (!KeepBitmaps) fMaskBitmap.reset();
 }
 
 void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor) {
@@ -137,6 +139,8 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
                          std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
       } else {
         fPreparedStream = std::make_unique<TMemoryStream>(fWorkBitmap->SaveToBytes());
+        // Drawn from the prepared bytes from now on: a cached image is not held twice.
+        FreeWorkBitmap();
       }
     }
     fPreparedStream->SetPosition(0);

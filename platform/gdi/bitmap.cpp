@@ -71,7 +71,7 @@ void PutLE(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t GetLE(const std::string& in, std::size_t at, int bytes) {
+std::uint32_t GetLE(std::string_view in, std::size_t at, int bytes) {
   std::uint32_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
   return value;
@@ -387,11 +387,17 @@ std::string TBitmap::SaveToBytes() const {
 }
 
 bool TBitmap::LoadFromStream(TStream& stream) {
-  *this = TBitmap();
   const std::int64_t size = stream.Size() - stream.Position();
-  if (size < 54) return false;
-  const std::string data = stream.ReadString(size);
-  if (data.compare(0, 2, "BM") != 0) return false;
+  if (size < 54) {
+    *this = TBitmap();
+    return false;
+  }
+  return LoadFromBytes(stream.ReadString(size));
+}
+
+bool TBitmap::LoadFromBytes(std::string_view data) {
+  *this = TBitmap();
+  if (data.size() < 54 || data.compare(0, 2, "BM") != 0) return false;
   const std::uint32_t offset = GetLE(data, 10, 4);
   const std::uint32_t headerSize = GetLE(data, 14, 4);
   if (headerSize < 40 || 14 + static_cast<std::uint64_t>(headerSize) > data.size()) return false;
@@ -415,6 +421,10 @@ bool TBitmap::LoadFromStream(TStream& stream) {
   const std::int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
   if (static_cast<std::int64_t>(width) * height > kMaxPixels) return false;
 
+  // The rows must all be there before any memory is taken for them.
+  const std::size_t line = static_cast<std::size_t>(RowBytes(width, static_cast<int>(bits)));
+  if (offset > data.size() || data.size() - offset < line * static_cast<std::size_t>(height)) return false;
+
   TBitmap bitmap;
   bitmap.fFormat = format;
   bitmap.SetSize(width, height);
@@ -428,8 +438,6 @@ bool TBitmap::LoadFromStream(TStream& stream) {
                                  static_cast<std::uint8_t>(data[at]), 0});
     }
   }
-  const std::size_t line = static_cast<std::size_t>(bitmap.BytesPerLine());
-  if (offset > data.size() || data.size() - offset < line * static_cast<std::size_t>(height)) return false;
   for (std::int32_t y = 0; y < height; ++y) {
     const std::int32_t source = rawHeight > 0 ? height - 1 - y : y;
     std::memcpy(bitmap.ScanLine(y), data.data() + offset + static_cast<std::size_t>(source) * line, line);

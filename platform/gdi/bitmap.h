@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/graphic.h"
@@ -86,6 +87,8 @@ public:
   std::string SaveToBytes() const;
   // Reads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits; false (and an empty bitmap) when it cannot.
   bool LoadFromStream(TStream& stream);
+  // The same from the bytes of a whole BMP file.
+  bool LoadFromBytes(std::string_view data);
 
   // The canvas that paints on the pixels (made on first use). Drawing needs 32 bits: a bitmap of another
   // depth is converted to 32 bits first. Resizing, changing the depth, loading or assigning the bitmap ends

@@ -4,32 +4,37 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace pvx {
 
 namespace {
 
-// Blocks from this size on (a page at print resolution is a hundred times larger) are mapped from the kernel:
-// they arrive zeroed, so making one costs no clearing pass, and huge pages spare one fault per 4 KiB when
-// the page is first drawn on.
+// From this size on blocks are mapped (a letter page at 150 DPI is 8 MiB at 32 bits).
 constexpr std::size_t kMapFrom = std::size_t{4} << 20;
 
 }  // namespace
 
-TPixelBuffer::TPixelBuffer(std::size_t size) : fSize(size) {
-  if (size == 0) return;
+void* AllocatePixelMemory(std::size_t size) {
   if (size >= kMapFrom) {
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
     madvise(block, size, MADV_HUGEPAGE);
-    fData = static_cast<std::uint8_t*>(block);
-    fMapped = size;
-    return;
+    return block;
   }
-  fData = static_cast<std::uint8_t*>(std::calloc(size, 1));
-  if (!fData) throw std::bad_alloc();
+  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void FreePixelMemory(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  if (size >= kMapFrom) munmap(block, size);
+  else std::free(block);
+}
+
+TPixelBuffer::TPixelBuffer(std::size_t size) : fSize(size), fAllocated(size) {
+  if (size) fData = static_cast<std::uint8_t*>(AllocatePixelMemory(size));
 }
 
 TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.fSize) {
@@ -38,7 +43,7 @@ TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.fSize
 
 TPixelBuffer::TPixelBuffer(TPixelBuffer&& other) noexcept
     : fData(std::exchange(other.fData, nullptr)), fSize(std::exchange(other.fSize, 0)),
-      fMapped(std::exchange(other.fMapped, 0)) {}
+      fAllocated(std::exchange(other.fAllocated, 0)) {}
 
 TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
   if (this != &other) *this = TPixelBuffer(other);
@@ -50,18 +55,17 @@ TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
   Clear();
   fData = std::exchange(other.fData, nullptr);
   fSize = std::exchange(other.fSize, 0);
-  fMapped = std::exchange(other.fMapped, 0);
+  fAllocated = std::exchange(other.fAllocated, 0);
   return *this;
 }
 
 TPixelBuffer::~TPixelBuffer() { Clear(); }
 
 void TPixelBuffer::Clear() {
-  if (fMapped) munmap(fData, fMapped);
-  else std::free(fData);
+  FreePixelMemory(fData, fAllocated);
   fData = nullptr;
   fSize = 0;
-  fMapped = 0;
+  fAllocated = 0;
 }
 
 void TPixelBuffer::Shrink(std::size_t size) {

@@ -1,10 +1,37 @@
-// The pixel memory of a bitmap: zeroed bytes, copied and moved whole.
+// Memory for pixels: page-sized blocks come straight from the kernel, and the pixel memory of a bitmap is a
+// buffer of zeroed bytes, copied and moved whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace pvx {
+
+// size zero bytes. Blocks from a few MiB on are mapped from the kernel: they arrive zeroed, so making one
+// costs no clearing pass, and marked for huge pages they fault once per 2 MiB rather than once per 4 KiB
+// when first written (a scanned page's picture is tens of MiB). Throws std::bad_alloc.
+void* AllocatePixelMemory(std::size_t size);
+// Gives back a block of AllocatePixelMemory with the size it was asked for.
+void FreePixelMemory(void* block, std::size_t size) noexcept;
+
+// An allocator over the same memory, for containers of pixels.
+template <typename T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <typename U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocatePixelMemory(count * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t count) noexcept { FreePixelMemory(block, count * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TPixelAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 class TPixelBuffer {
 public:
@@ -28,7 +55,7 @@ public:
 private:
   std::uint8_t* fData = nullptr;
   std::size_t fSize = 0;
-  std::size_t fMapped = 0;  // bytes mapped from the kernel, or 0 for memory from the heap
+  std::size_t fAllocated = 0;
 };
 
 }  // namespace pvx

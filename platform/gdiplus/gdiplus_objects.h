@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/cairo_surfaces.h"
+#include "platform/gdi/pixel_buffer.h"
 #include "platform/gdiplus/gdiplus_types.h"
 
 namespace pvx {
@@ -97,12 +98,15 @@ public:
 };
 
 // Pixels are kept premultiplied, as cairo's ARGB32 pixels.
+// The pixels of a picture: a scanned page's are tens of MiB.
+using TPixelVector = std::vector<ARGB, TPixelAllocator<ARGB>>;
+
 class TBitmapImage : public GpBitmap, public TImageProperties {
 public:
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   PixelFormat Format = PixelFormat32bppARGB;
-  std::vector<ARGB> Pixels;
+  TPixelVector Pixels;
   // The palette of an indexed picture, in index order (empty for the other formats).
   std::vector<ARGB> Palette;
   REAL DpiX = 96;
@@ -112,7 +116,8 @@ public:
   std::uint32_t FrameCount = 1;
   bool ColorManaged = false;
 
-  // A premultiplied cairo surface of the pixels, with pixels between the keys transparent when asked.
+  // A premultiplied cairo surface of the pixels, with pixels between the keys transparent when asked. Without
+  // keys it reads the pixels in place, so it must not outlive them.
   TCairoSurface CreateSurface(const GpImageAttributes* attributes) const;
 };
 

@@ -22,7 +22,7 @@ bool WithinBudget(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width * height <= TBitmap::kMaxPixels;
 }
 
-std::uint32_t BigEndian32(const std::string& data, std::size_t at) {
+std::uint32_t BigEndian32(std::string_view data, std::size_t at) {
   return (static_cast<std::uint32_t>(static_cast<unsigned char>(data[at])) << 24) |
          (static_cast<unsigned char>(data[at + 1]) << 16) | (static_cast<unsigned char>(data[at + 2]) << 8) |
          static_cast<unsigned char>(data[at + 3]);
@@ -30,7 +30,7 @@ std::uint32_t BigEndian32(const std::string& data, std::size_t at) {
 
 // Converts 8-bit B, G, R (, A) pixels from an ICC profile's space to sRGB in place; pixels of a CMYK
 // profile arrive as C, M, Y, K bytes and leave as B, G, R, 255.
-void ApplyProfile(const std::string& profile, std::vector<ARGB>& pixels, bool cmyk) {
+void ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) {
   cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
   if (!source) return;
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
@@ -50,16 +50,15 @@ void ApplyProfile(const std::string& profile, std::vector<ARGB>& pixels, bool cm
   cmsCloseProfile(source);
 }
 
-void PremultiplyAll(std::vector<ARGB>& pixels) {
+void PremultiplyAll(TPixelVector& pixels) {
   for (ARGB& pixel : pixels) pixel = Premultiply(pixel);
 }
 
 // ---- BMP ----
 
-GpStatus DecodeBmp(const std::string& data, TBitmapImage& bitmap) {
-  TByteViewStream stream(data);
+GpStatus DecodeBmp(std::string_view data, TBitmapImage& bitmap) {
   TBitmap source;
-  if (!source.LoadFromStream(stream)) return UnknownImageFormat;
+  if (!source.LoadFromBytes(data)) return UnknownImageFormat;
   bitmap.Width = source.Width();
   bitmap.Height = source.Height();
   switch (source.PixelFormat()) {
@@ -87,12 +86,11 @@ GpStatus DecodeBmp(const std::string& data, TBitmapImage& bitmap) {
     }
   }
   bitmap.Pixels.resize(static_cast<std::size_t>(bitmap.Width) * bitmap.Height);
-  for (std::int32_t y = 0; y < bitmap.Height; ++y)
-    for (std::int32_t x = 0; x < bitmap.Width; ++x) {
-      const std::uint32_t color = source.PixelColor(x, y);
-      bitmap.Pixels[static_cast<std::size_t>(y) * bitmap.Width + x] =
-          0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-    }
+  for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+    ARGB* row = bitmap.Pixels.data() + static_cast<std::size_t>(y) * bitmap.Width;
+    source.ReadRowColors(y, row);
+    for (std::int32_t x = 0; x < bitmap.Width; ++x) row[x] = toARGB(row[x]);
+  }
   // Horizontal and vertical pixels per metre.
   const auto perMetre = [&data](std::size_t at) {
     std::uint32_t value = 0;
@@ -107,12 +105,12 @@ GpStatus DecodeBmp(const std::string& data, TBitmapImage& bitmap) {
 // ---- PNG ----
 
 // The iCCP profile and the pHYs resolution, read from the chunk list.
-void ScanPngChunks(const std::string& data, std::string& profile, TBitmapImage& bitmap) {
+void ScanPngChunks(std::string_view data, std::string& profile, TBitmapImage& bitmap) {
   std::size_t at = 8;
   while (at + 12 <= data.size()) {
     const std::uint32_t length = BigEndian32(data, at);
     if (length > data.size() - at - 12) break;
-    const std::string type = data.substr(at + 4, 4);
+    const std::string_view type = data.substr(at + 4, 4);
     const std::size_t body = at + 8;
     if (type == "pHYs" && length >= 9 && data[body + 8] == 1) {
       bitmap.DpiX = static_cast<REAL>(BigEndian32(data, body) * 0.0254);
@@ -120,7 +118,7 @@ void ScanPngChunks(const std::string& data, std::string& profile, TBitmapImage& 
     } else if (type == "iCCP") {
       const std::size_t name = data.find('\0', body);
       if (name != std::string::npos && name + 2 <= body + length) {
-        const std::string compressed = data.substr(name + 2, body + length - name - 2);
+        const std::string_view compressed = data.substr(name + 2, body + length - name - 2);
         std::string inflated(1 << 16, '\0');
         z_stream z{};
         if (inflateInit(&z) == Z_OK) {
@@ -146,7 +144,7 @@ void ScanPngChunks(const std::string& data, std::string& profile, TBitmapImage& 
   }
 }
 
-GpStatus DecodePng(const std::string& data, bool colorManaged, TBitmapImage& bitmap) {
+GpStatus DecodePng(std::string_view data, bool colorManaged, TBitmapImage& bitmap) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return UnknownImageFormat;
@@ -156,7 +154,7 @@ GpStatus DecodePng(const std::string& data, bool colorManaged, TBitmapImage& bit
   }
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_BGRA;
-  std::vector<ARGB> pixels(static_cast<std::size_t>(image.width) * image.height);
+  TPixelVector pixels(static_cast<std::size_t>(image.width) * image.height);
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     png_image_free(&image);
     return UnknownImageFormat;
@@ -187,14 +185,14 @@ struct TJpegPicture {
   std::int32_t Height = 0;
   bool Cmyk = false;
   bool AdobeInverted = false;
-  std::vector<ARGB> Pixels;
+  TPixelVector Pixels;
   std::string Profile;
   REAL DpiX = 96;
   REAL DpiY = 96;
 };
 
 // Kept free of objects with destructors between setjmp and the decoder's calls, which may jump back.
-bool ReadJpeg(const std::string& data, TJpegPicture& picture) {
+bool ReadJpeg(std::string_view data, TJpegPicture& picture) {
   jpeg_decompress_struct info{};
   TJpegError error{};
   info.err = jpeg_std_error(&error.Manager);
@@ -242,7 +240,7 @@ bool ReadJpeg(const std::string& data, TJpegPicture& picture) {
   return true;
 }
 
-GpStatus DecodeJpeg(const std::string& data, bool colorManaged, TBitmapImage& bitmap) {
+GpStatus DecodeJpeg(std::string_view data, bool colorManaged, TBitmapImage& bitmap) {
   TJpegPicture picture;
   if (!ReadJpeg(data, picture)) return UnknownImageFormat;
   if (picture.Cmyk) {
@@ -321,8 +319,8 @@ TTiffHandle OpenTiff(TTiffBuffer& io, const char* mode) {
                                     TiffUnmap));
 }
 
-GpStatus DecodeTiff(const std::string& data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) {
-  std::string copy = data;
+GpStatus DecodeTiff(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) {
+  std::string copy(data);
   TTiffBuffer io{&copy};
   TTiffHandle tiff = OpenTiff(io, "rm");
   if (!tiff) return UnknownImageFormat;
@@ -339,7 +337,7 @@ GpStatus DecodeTiff(const std::string& data, std::uint32_t frame, bool colorMana
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
     return UnknownImageFormat;
   // libtiff packs A, B, G, R from the high byte down.
-  std::vector<ARGB> pixels(raster.size());
+  TPixelVector pixels(raster.size());
   for (std::size_t i = 0; i < raster.size(); ++i) {
     const std::uint32_t p = raster[i];
     pixels[i] = (p & 0xFF000000u) | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
@@ -383,7 +381,7 @@ std::uint32_t Premultiply(ARGB color) {
          channel(color & 0xFF);
 }
 
-TImageFormat DetectImageFormat(const std::string& data) {
+TImageFormat DetectImageFormat(std::string_view data) {
   if (data.size() >= 2 && data.compare(0, 2, "BM") == 0) return TImageFormat::Bmp;
   if (data.size() >= 8 && data.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return TImageFormat::Png;
   if (data.size() >= 3 && data.compare(0, 3, "\xFF\xD8\xFF") == 0) return TImageFormat::Jpeg;
@@ -392,7 +390,7 @@ TImageFormat DetectImageFormat(const std::string& data) {
   return TImageFormat::Unknown;
 }
 
-GpStatus DecodeImage(const std::string& data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) {
+GpStatus DecodeImage(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) {
   const TImageFormat format = DetectImageFormat(data);
   if (format != TImageFormat::Tiff && frame != 0) return InvalidParameter;
   GpStatus status = UnknownImageFormat;
@@ -404,7 +402,8 @@ GpStatus DecodeImage(const std::string& data, std::uint32_t frame, bool colorMan
     case TImageFormat::Unknown: break;
   }
   if (status == Ok) {
-    bitmap.Source = data;
+    // Only a picture of several frames is decoded again, for another frame.
+    if (bitmap.FrameCount > 1) bitmap.Source = std::string(data);
     bitmap.ColorManaged = colorManaged;
   }
   return status;

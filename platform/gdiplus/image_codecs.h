@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/gdiplus/gdiplus_objects.h"
 
@@ -11,12 +12,12 @@ namespace pvx {
 
 enum class TImageFormat : std::uint8_t { Unknown, Bmp, Png, Jpeg, Tiff };
 
-TImageFormat DetectImageFormat(const std::string& data);
+TImageFormat DetectImageFormat(std::string_view data);
 
 // Decodes frame (0-based) of an encoded picture into the bitmap's size, format, resolution and pixels;
 // keeps the data in the bitmap for later frame changes. Answers Ok, UnknownImageFormat, InvalidParameter
 // (no such frame) or OutOfMemory (beyond the pixel budget).
-GpStatus DecodeImage(const std::string& data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap);
+GpStatus DecodeImage(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap);
 
 struct TTiffOptions {
   std::int32_t Compression = EncoderValueCompressionLZW;

@@ -16,12 +16,18 @@
 namespace pvx {
 
 TCairoSurface TBitmapImage::CreateSurface(const GpImageAttributes* attributes) const {
+  const bool keyed = attributes && attributes->KeysEnabled;
+  // The pixels are premultiplied ARGB already, row after row: without keys to apply the surface reads them
+  // where they lie instead of copying a picture that may be a scanned page.
+  if (!keyed && Pixels.size() == static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))
+    return TCairoSurface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<ARGB*>(Pixels.data())), CAIRO_FORMAT_ARGB32, Width, Height,
+        Width * 4));
   TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return surface;
   cairo_surface_flush(surface.get());
   unsigned char* data = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
-  const bool keyed = attributes && attributes->KeysEnabled;
   const auto between = [](ARGB color, ARGB low, ARGB high) {
     for (int shift = 0; shift <= 16; shift += 8) {
       const unsigned value = (color >> shift) & 0xFF;
@@ -70,37 +76,36 @@ std::size_t EncoderTextUnits() {
   return units;
 }
 
-// Reads what the stream holds: through IImageBytes from offset 0 when the stream offers it, else from its
-// position to its end.
-bool ReadStream(IStream* stream, std::string& data) {
+// Decodes what the stream holds: through IImageBytes from offset 0, where the bytes lie, when the stream
+// offers it, else read from its position to its end.
+GpStatus DecodeStream(IStream* stream, bool colorManaged, TBitmapImage& bitmap) {
   IImageBytes* bytes = nullptr;
   if (stream->QueryInterface(IID_IImageBytes, reinterpret_cast<void**>(&bytes)) == S_OK && bytes) {
     std::uint32_t count = 0;
     const void* pointer = nullptr;
-    bool ok = bytes->CountBytes(&count) == S_OK && bytes->LockBytes(count, 0, &pointer) == S_OK;
-    if (ok) {
-      data.assign(static_cast<const char*>(pointer), count);
+    GpStatus status = Win32Error;
+    if (bytes->CountBytes(&count) == S_OK && bytes->LockBytes(count, 0, &pointer) == S_OK) {
+      status = DecodeImage(std::string_view(static_cast<const char*>(pointer), count), 0, colorManaged, bitmap);
       bytes->UnlockBytes(pointer, count, 0);
     }
     bytes->Release();
-    return ok;
+    return status;
   }
+  std::string data;
   char buffer[65536];
   std::uint32_t read = 0;
   do {
-    if (stream->Read(buffer, sizeof buffer, &read) < 0) return false;
+    if (stream->Read(buffer, sizeof buffer, &read) < 0) return Win32Error;
     data.append(buffer, read);
   } while (read == sizeof buffer);
-  return true;
+  return DecodeImage(data, 0, colorManaged, bitmap);
 }
 
 GpStatus LoadImage(IStream* stream, bool colorManaged, GpImage** image) {
   if (!GdiplusRunning()) return GdiplusNotInitialized;
   if (!stream || !image) return InvalidParameter;
-  std::string data;
-  if (!ReadStream(stream, data)) return Win32Error;
   auto bitmap = std::make_unique<TBitmapImage>();
-  const GpStatus status = DecodeImage(data, 0, colorManaged, *bitmap);
+  const GpStatus status = DecodeStream(stream, colorManaged, *bitmap);
   if (status != Ok) return status;
   *image = bitmap.release();
   return Ok;

@@ -237,14 +237,16 @@ TEST(ImageBytesAdapterTest, LocksReadAtTheirOffsetAndStayUntilUnlocked) {
   adapter->LockBytes(4, 8, &second);  // past the end: the missing bytes stay zero
   for (int i = 0; i < 40; ++i) {
     const void* more = nullptr;
-    adapter->LockBytes(1, 0, &more);  // growing the list keeps earlier buffers in place
+    adapter->LockBytes(1, 0, &more);
   }
   EXPECT_EQ(std::string(static_cast<const char*>(first), 3), "234");
   EXPECT_EQ(std::string(static_cast<const char*>(second), 4), std::string("89\0\0", 4));
   adapter->UnlockBytes(first, 3, 2);
   adapter->UnlockBytes(&count, 1, 0);  // unknown: nothing changes
   EXPECT_EQ(std::string(static_cast<const char*>(second), 2), "89");
-  EXPECT_EQ(adapter->HeldBufferCount(), 42u);
+  // Bytes of a memory stream are lent where they lie; only the lock reaching past the end needed a buffer.
+  EXPECT_EQ(first, stream.Data().data() + 2);
+  EXPECT_EQ(adapter->HeldBufferCount(), 1u);
   // The interfaces it answers.
   void* bytes = nullptr;
   void* streamInterface = nullptr;

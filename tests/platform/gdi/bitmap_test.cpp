@@ -51,6 +51,15 @@ TEST(BitmapTest, BMPRoundTripsEveryFormat) {
   TBitmap bitmap;
   EXPECT_FALSE(bitmap.LoadFromStream(garbage));
   EXPECT_TRUE(bitmap.Empty());
+  // A header promising 16000 x 16000 pixels over a few bytes is refused before any memory is taken for them.
+  TBitmap small(2, 2, TPixelFormat::pf24bit);
+  std::string truncated = small.SaveToBytes();
+  for (int at : {18, 22}) {
+    truncated[static_cast<std::size_t>(at)] = '\x80';
+    truncated[static_cast<std::size_t>(at) + 1] = '\x3E';
+  }
+  EXPECT_FALSE(bitmap.LoadFromBytes(truncated));
+  EXPECT_TRUE(bitmap.Empty());
 }
 
 TEST(BitmapTest, ChangingTheDepthConvertsPixels) {
