@@ -3,7 +3,8 @@
 # peak resident memory (largest of the runs) of `pdfprobe` against mutool, pdftoppm, pdftotext and qpdf, each
 # as a ratio ours/theirs. The commands of a row take turns run by run, so that a machine whose speed drifts
 # weighs on all of them alike.
-#   render150  every page at 150 DPI to PNG        mutool draw -r 150, pdftoppm -r 150 -png
+#   render150  every page at 150 DPI to PNG        mutool draw -r 150, pdftoppm -r 150 -png (also of a book of
+#                                                  eight scanned pages, made with pdftoppm and img2pdf)
 #   render600  one page at 600 DPI to BMP          mutool draw -r 600 -c rgb to PNM, pdftoppm -r 600 (PPM): the
 #                                                  same 24-bit pixels (mutool's own default would be gray)
 #   text0      running text of a book (mode 0)     mutool draw -F txt, pdftotext -raw
@@ -22,6 +23,12 @@ for i in $(seq 30); do
 done
 qpdf --empty --pages "$@" -- "$work/book.pdf"
 rm -f "$work"/copy*.pdf
+
+# A scanned book: eight pages of tex-manual.pdf as 300 DPI gray JPEG pictures, one picture a letter page.
+pdftoppm -r 300 -f 1 -l 8 -jpeg -jpegopt quality=85 "$data/tex-manual.pdf" "$work/scan"
+for picture in "$work"/scan-*.jpg; do convert "$picture" -colorspace Gray "$picture"; done
+img2pdf --imgsize 300dpi "$work"/scan-*.jpg -o "$work/scans.pdf"
+rm -f "$work"/scan-*.jpg
 mkdir -p "$work/out"
 
 # One run of a command line (words split as the shell splits them): appends "MS KIB" to file $1. The time is
@@ -84,6 +91,9 @@ for file in tex-manual.pdf gs-manpage.pdf rl-truetype.pdf img-dct.pdf img-alpha.
     mutool "mutool draw -q -r 150 -o $o/m%d.png $data/$file" \
     pdftoppm "pdftoppm -r 150 -png $data/$file $o/t"
 done
+compare "render150 scans(8 pages)" "$probe render $work/scans.pdf --pages 1- $o/p%p.png --dpi 150" \
+  mutool "mutool draw -q -r 150 -o $o/m%d.png $work/scans.pdf" \
+  pdftoppm "pdftoppm -r 150 -png $work/scans.pdf $o/t"
 for item in tex-manual.pdf:5 rl-truetype.pdf:1 img-dct.pdf:1; do
   file=${item%%:*}
   page=${item##*:}

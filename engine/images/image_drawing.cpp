@@ -41,6 +41,27 @@ bool WritePalette(TStream& stream, std::int64_t position, const std::array<std::
   return WriteAt(stream, position, data) && WriteAt(stream, position + 6, crc);
 }
 
+// The BMP bytes a picture is drawn from. A 24-bit picture whose every pixel is gray (a scanned page, most
+// often) is written at 8 bits with a gray palette: a third of the bytes to keep in the image cache and to
+// read back, and the same colours when read.
+std::string PreparedBitmapBytes(const TBitmap& picture) {
+  if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.SaveToBytes();
+  const std::int32_t width = picture.Width();
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* pixel = picture.ScanLine(y);
+    for (std::int32_t x = 0; x < width; ++x, pixel += 3)
+      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return picture.SaveToBytes();
+  }
+  TBitmap gray(width, picture.Height(), TPixelFormat::pf8bit);
+  gray.SetPalette(GrayPalette(256));
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* pixel = picture.ScanLine(y);
+    std::uint8_t* level = gray.ScanLine(y);
+    for (std::int32_t x = 0; x < width; ++x, pixel += 3) level[x] = pixel[0];
+  }
+  return gray.SaveToBytes();
+}
+
 }  // namespace
 
 void TPDFImageDecoder::PatchPNGPalette(TStream& stream, std::string_view operation, std::int32_t color) {
@@ -138,7 +159,7 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
         PrepareMaskedPNG(std::hypot(topRight.x - topLeft.x, topRight.y - topLeft.y),
                          std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
       } else {
-        fPreparedStream = std::make_unique<TMemoryStream>(fWorkBitmap->SaveToBytes());
+        fPreparedStream = std::make_unique<TMemoryStream>(PreparedBitmapBytes(*fWorkBitmap));
         // Drawn from the prepared bytes from now on: a cached image is not held twice.
         FreeWorkBitmap();
       }

@@ -522,6 +522,34 @@ TEST(ImageDecoderTest, HostileImagesFailCleanly) {
   EXPECT_EQ(Colors(decoder->WorkBitmap()), std::vector<std::uint32_t>{0});
 }
 
+// A picture whose every pixel is gray is drawn from 8-bit bytes: a third of what the cache holds for it, and
+// the same page as its 24-bit pixels give; a coloured picture stays at 24 bits.
+TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
+  PVX_REQUIRE_TOOLS("convert");
+  test::TTempDir folder;
+  const struct {
+    const char* Picture;
+    const char* Space;
+    std::int64_t Size;  // of the BMP drawn from: header, palette, rows padded to four bytes
+  } cases[] = {{"gradient:", "/DeviceGray", 54 + 1024 + 20 * 10}, {"gradient:red-blue", "/DeviceRGB", 54 + 60 * 10}};
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Picture);
+    const std::string file = folder.File("picture.jpg");
+    ASSERT_TRUE(test::Succeeds(std::string("convert -size 20x10 ") + item.Picture + " " + test::ShellQuote(file)));
+    TPDFStructure structure;
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 20 /Height 10 /BitsPerComponent 8 /Filter /DCTDecode "
+                                                "/ColorSpace ") +
+                                        item.Space + " >>",
+                                    test::ReadFileBytes(file)));
+    ASSERT_TRUE(decoder->Ready());
+    const std::vector<std::uint32_t> expected = Colors(decoder->WorkBitmap());
+    const TBitmap page = Drawn(*decoder, 20, 10, 0);
+    EXPECT_EQ(Colors(&page), expected);
+    EXPECT_EQ(decoder->GetDataSize(), item.Size);
+  }
+}
+
 TEST(ImageDecoderTest, PreparedBytesAndTheirSize) {
   TPDFStructure structure;
   auto decoder = std::make_unique<TPDFImageDecoder>();
