@@ -24,6 +24,7 @@ public:
 
   // Replaces what was held by the certificate and key of the DER-encoded PKCS#12 data; password is UTF-8
   // (the file's BMPString password). Files protected with the old ciphers (RC2, 3DES) import as well.
+  // When libcrypto cannot be loaded nothing imports: ImportFailed.
   TPKCS12Status Import(std::string_view data, std::string_view password);
   bool IsLoaded() const;
   void Clear();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "engine/core/page_range.h"
 #include "engine/core/pdf_document.h"
@@ -101,10 +102,16 @@ int CommandSave(const TArgs& args) {
     // AES-256 passwords are UTF-8, older revisions take the ANSI code page.
     const auto a = static_cast<std::uint8_t>(std::stoi(OptionValue(args, "--perm-a", "15")));
     const auto b = static_cast<std::uint8_t>(std::stoi(OptionValue(args, "--perm-b", "15")));
-    if (strength == 3)
-      document.Encrypt(WideToUTF8(owner), WideToUTF8(user), strength, a, b);
-    else
-      document.Encrypt(WideToAnsi(owner), WideToAnsi(user), strength, a, b);
+    try {
+      if (strength == 3)
+        document.Encrypt(WideToUTF8(owner), WideToUTF8(user), strength, a, b);
+      else
+        document.Encrypt(WideToAnsi(owner), WideToAnsi(user), strength, a, b);
+    } catch (const std::exception& error) {
+      // A damaged object, or a cipher library that cannot be loaded.
+      std::fprintf(stderr, "cannot encrypt: %s\n", error.what());
+      return 1;
+    }
   }
   return Save(document, args[1]) ? 0 : 1;
 }
