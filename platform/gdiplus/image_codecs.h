@@ -15,7 +15,7 @@ TImageFormat DetectImageFormat(const std::string& data);
 
 // Decodes frame (0-based) of an encoded picture into the bitmap's size, format, resolution and pixels;
 // keeps the data in the bitmap for later frame changes. Answers Ok, UnknownImageFormat, InvalidParameter
-// (no such frame) or OutOfMemory (beyond the pixel budget).
+// (no such frame), OutOfMemory (beyond the pixel budget) or Win32Error (a TIFF when libtiff cannot be loaded).
 GpStatus DecodeImage(const std::string& data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap);
 
 struct TTiffOptions {
@@ -25,6 +25,7 @@ struct TTiffOptions {
 
 bool EncodeBmp(const TBitmapImage& bitmap, std::string& out);
 bool EncodePng(const TBitmapImage& bitmap, std::string& out);
+// False when libtiff refuses the options or cannot be loaded.
 bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::string& out);
 
 // ARGB values without and with the colour channels scaled by alpha.

@@ -1,51 +1,31 @@
 #include "platform/print/cups_library.h"
 
-#include <dlfcn.h>
-
-#include <string>
-
+#include "platform/os/library_binder.h"
 #include "platform/print/printer_error.h"
 
 namespace pvx {
 
 namespace {
 
-constexpr const char* kCupsSoname = "libcups.so.2";
-
-std::string LoadError() {
-  const char* error = dlerror();
-  return error != nullptr ? error : "unknown error";
-}
-
-template <typename TFunction>
-void Bind(void* handle, const char* name, TFunction& function) {
-  function = reinterpret_cast<TFunction>(dlsym(handle, name));
-  if (function == nullptr)
-    throw EPrinter(std::string("The print library ") + kCupsSoname + " lacks " + name + ": " + LoadError());
-}
-
 TCupsLibrary Load() {
-  // Never closed: the library keeps per-process state (server, credentials) for the life of the process.
-  void* handle = dlopen(kCupsSoname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr)
-    throw EPrinter(std::string("Printing needs the CUPS library ") + kCupsSoname +
-                   ", which cannot be loaded: " + LoadError());
+  // The library keeps per-process state (server, credentials) for the life of the process.
+  const TLibraryBinder<EPrinter> library("libcups.so.2", "Printing needs the CUPS library");
   TCupsLibrary cups;
-  Bind(handle, "cupsServer", cups.Server);
-  Bind(handle, "ippPort", cups.Port);
-  Bind(handle, "cupsEncryption", cups.Encryption);
-  Bind(handle, "httpConnect2", cups.Connect);
-  Bind(handle, "httpClose", cups.Close);
-  Bind(handle, "cupsGetNamedDest", cups.GetNamedDest);
-  Bind(handle, "cupsGetDests2", cups.GetDests);
-  Bind(handle, "cupsFreeDests", cups.FreeDests);
-  Bind(handle, "cupsCopyDestInfo", cups.CopyDestInfo);
-  Bind(handle, "cupsFreeDestInfo", cups.FreeDestInfo);
-  Bind(handle, "cupsGetDestMediaDefault", cups.GetDestMediaDefault);
-  Bind(handle, "cupsFindDestDefault", cups.FindDestDefault);
-  Bind(handle, "ippGetResolution", cups.GetResolution);
-  Bind(handle, "cupsPrintFile2", cups.PrintFile);
-  Bind(handle, "cupsLastErrorString", cups.LastErrorString);
+  library.Bind("cupsServer", cups.Server);
+  library.Bind("ippPort", cups.Port);
+  library.Bind("cupsEncryption", cups.Encryption);
+  library.Bind("httpConnect2", cups.Connect);
+  library.Bind("httpClose", cups.Close);
+  library.Bind("cupsGetNamedDest", cups.GetNamedDest);
+  library.Bind("cupsGetDests2", cups.GetDests);
+  library.Bind("cupsFreeDests", cups.FreeDests);
+  library.Bind("cupsCopyDestInfo", cups.CopyDestInfo);
+  library.Bind("cupsFreeDestInfo", cups.FreeDestInfo);
+  library.Bind("cupsGetDestMediaDefault", cups.GetDestMediaDefault);
+  library.Bind("cupsFindDestDefault", cups.FindDestDefault);
+  library.Bind("ippGetResolution", cups.GetResolution);
+  library.Bind("cupsPrintFile2", cups.PrintFile);
+  library.Bind("cupsLastErrorString", cups.LastErrorString);
   return cups;
 }
 
