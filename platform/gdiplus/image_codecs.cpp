@@ -3,7 +3,6 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
-#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/os/memory_tiff.h"
 
 namespace pvx {
 
@@ -270,71 +270,23 @@ GpStatus DecodeJpeg(std::string_view data, bool colorManaged, TBitmapImage& bitm
 
 // ---- TIFF ----
 
-// A TIFF over bytes in memory; writing grows the buffer.
-struct TTiffBuffer {
-  std::string* Data;
-  toff_t Position = 0;
-};
-
-tsize_t TiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
-  auto* io = static_cast<TTiffBuffer*>(handle);
-  if (io->Position >= io->Data->size()) return 0;
-  const auto count = static_cast<tsize_t>(std::min<toff_t>(static_cast<toff_t>(size), io->Data->size() - io->Position));
-  std::memcpy(buffer, io->Data->data() + io->Position, static_cast<std::size_t>(count));
-  io->Position += static_cast<toff_t>(count);
-  return count;
-}
-
-tsize_t TiffWrite(thandle_t handle, tdata_t buffer, tsize_t size) {
-  auto* io = static_cast<TTiffBuffer*>(handle);
-  const auto end = io->Position + static_cast<toff_t>(size);
-  if (end > io->Data->size()) io->Data->resize(end);
-  std::memcpy(io->Data->data() + io->Position, buffer, static_cast<std::size_t>(size));
-  io->Position = end;
-  return size;
-}
-
-toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
-  auto* io = static_cast<TTiffBuffer*>(handle);
-  const toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? io->Position : io->Data->size();
-  io->Position = base + offset;
-  return io->Position;
-}
-
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return static_cast<TTiffBuffer*>(handle)->Data->size(); }
-int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void TiffUnmap(thandle_t, tdata_t, toff_t) {}
-void TiffQuiet(const char*, const char*, va_list) {}
-
-struct TTiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
-
-TTiffHandle OpenTiff(TTiffBuffer& io, const char* mode) {
-  TIFFSetErrorHandler(TiffQuiet);
-  TIFFSetWarningHandler(TiffQuiet);
-  return TTiffHandle(TIFFClientOpen("memory", mode, &io, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                                    TiffUnmap));
-}
-
-GpStatus DecodeTiff(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) {
+GpStatus DecodeTiff(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap) try {
+  const TTiffLibrary& library = TiffLibrary();
   std::string copy(data);
-  TTiffBuffer io{&copy};
-  TTiffHandle tiff = OpenTiff(io, "rm");
-  if (!tiff) return UnknownImageFormat;
-  const tdir_t frames = TIFFNumberOfDirectories(tiff.get());
-  if (frame >= frames || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(frame))) return InvalidParameter;
+  const TMemoryTiff tiff(copy, "rm");
+  TIFF* t = tiff.Handle();
+  if (!t) return UnknownImageFormat;
+  const tdir_t frames = library.NumberOfDirectories(t);
+  if (frame >= frames || !library.SetDirectory(t, static_cast<tdir_t>(frame))) return InvalidParameter;
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  library.GetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  library.GetField(t, TIFFTAG_IMAGELENGTH, &height);
+  library.GetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  library.GetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
   if (!WithinBudget(width, height)) return OutOfMemory;
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+  if (!library.ReadRGBAImageOriented(t, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
     return UnknownImageFormat;
   // libtiff packs A, B, G, R from the high byte down.
   TPixelVector pixels(raster.size());
@@ -344,11 +296,11 @@ GpStatus DecodeTiff(std::string_view data, std::uint32_t frame, bool colorManage
   }
   std::uint32_t profileLength = 0;
   void* profile = nullptr;
-  if (colorManaged && TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
+  if (colorManaged && library.GetField(t, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
     ApplyProfile(std::string(static_cast<const char*>(profile), profileLength), pixels, false);
   float resolution = 0;
-  if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &resolution) && resolution > 0) bitmap.DpiX = resolution;
-  if (TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &resolution) && resolution > 0) bitmap.DpiY = resolution;
+  if (library.GetField(t, TIFFTAG_XRESOLUTION, &resolution) && resolution > 0) bitmap.DpiX = resolution;
+  if (library.GetField(t, TIFFTAG_YRESOLUTION, &resolution) && resolution > 0) bitmap.DpiY = resolution;
   bitmap.Width = static_cast<std::int32_t>(width);
   bitmap.Height = static_cast<std::int32_t>(height);
   bitmap.Format = bits == 1 && samples == 1 ? PixelFormat1bppIndexed
@@ -358,6 +310,9 @@ GpStatus DecodeTiff(std::string_view data, std::uint32_t frame, bool colorManage
   PremultiplyAll(pixels);
   bitmap.Pixels = std::move(pixels);
   return Ok;
+} catch (const ETiffLibraryError&) {
+  // No TIFF codec on this system: as a failed system call, not as a picture that is not a TIFF.
+  return Win32Error;
 }
 
 bool HasAlpha(const TBitmapImage& bitmap) { return bitmap.Format == PixelFormat32bppARGB; }
@@ -489,7 +444,7 @@ bool EncodePng(const TBitmapImage& bitmap, std::string& out) {
   return true;
 }
 
-bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::string& out) {
+bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::string& out) try {
   static constexpr std::pair<std::int32_t, std::uint16_t> kCompressions[] = {
       {EncoderValueCompressionLZW, COMPRESSION_LZW},       {EncoderValueCompressionCCITT3, COMPRESSION_CCITTFAX3},
       {EncoderValueCompressionCCITT4, COMPRESSION_CCITTFAX4}, {EncoderValueCompressionRle, COMPRESSION_PACKBITS},
@@ -503,27 +458,27 @@ bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::st
   if (fax && !bilevel) return false;
   const bool alpha = !bilevel && (options.ColorDepth == 32 || HasAlpha(bitmap));
   out.clear();
-  TTiffBuffer io{&out};
+  const TTiffLibrary& library = TiffLibrary();
   {
-    TTiffHandle tiff = OpenTiff(io, "w");
-    if (!tiff) return false;
-    TIFF* t = tiff.get();
+    const TMemoryTiff tiff(out, "w");
+    TIFF* t = tiff.Handle();
+    if (!t) return false;
     const auto width = static_cast<std::uint32_t>(bitmap.Width);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(bitmap.Height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : alpha ? 4 : 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    library.SetField(t, TIFFTAG_IMAGEWIDTH, width);
+    library.SetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(bitmap.Height));
+    library.SetField(t, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+    library.SetField(t, TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : alpha ? 4 : 3);
+    library.SetField(t, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
     if (alpha) {
       const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+      library.SetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    TIFFSetField(t, TIFFTAG_COMPRESSION, found->second);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(bitmap.Height));
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(bitmap.DpiX));
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(bitmap.DpiY));
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    library.SetField(t, TIFFTAG_COMPRESSION, found->second);
+    library.SetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    library.SetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(bitmap.Height));
+    library.SetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(bitmap.DpiX));
+    library.SetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(bitmap.DpiY));
+    library.SetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     std::vector<std::uint8_t> row;
     for (std::int32_t y = 0; y < bitmap.Height; ++y) {
       row.assign(bilevel ? (width + 7) / 8 : width * (alpha ? 4 : 3), 0);
@@ -541,10 +496,12 @@ bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::st
         pixel[2] = static_cast<std::uint8_t>(b);
         if (alpha) pixel[3] = static_cast<std::uint8_t>(color >> 24);
       }
-      if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
+      if (library.WriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
     }
   }
   return !out.empty();
+} catch (const ETiffLibraryError&) {
+  return false;
 }
 
 }  // namespace pvx

@@ -16,7 +16,7 @@ TImageFormat DetectImageFormat(std::string_view data);
 
 // Decodes frame (0-based) of an encoded picture into the bitmap's size, format, resolution and pixels;
 // keeps the data in the bitmap for later frame changes. Answers Ok, UnknownImageFormat, InvalidParameter
-// (no such frame) or OutOfMemory (beyond the pixel budget).
+// (no such frame), OutOfMemory (beyond the pixel budget) or Win32Error (a TIFF when libtiff cannot be loaded).
 GpStatus DecodeImage(std::string_view data, std::uint32_t frame, bool colorManaged, TBitmapImage& bitmap);
 
 struct TTiffOptions {
@@ -26,6 +26,7 @@ struct TTiffOptions {
 
 bool EncodeBmp(const TBitmapImage& bitmap, std::string& out);
 bool EncodePng(const TBitmapImage& bitmap, std::string& out);
+// False when libtiff refuses the options or cannot be loaded.
 bool EncodeTiff(const TBitmapImage& bitmap, const TTiffOptions& options, std::string& out);
 
 // ARGB values without and with the colour channels scaled by alpha.

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 namespace pvx::test {
 
 std::string TestDataPath(const std::string& relative) { return std::string(PVX_TESTDATA_DIR) + "/" + relative; }
@@ -22,6 +24,27 @@ TCommandResult RunCommand(const std::string& command) {
   const int status = pclose(pipe);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+namespace {
+
+constexpr const char* kWithoutLibrary = "PVX_TEST_WITHOUT_LIBRARY";
+
+}  // namespace
+
+bool InChildWithoutLibrary(const std::string& soname) {
+  if (std::getenv(kWithoutLibrary) != nullptr) return true;
+  const TTempDir folder;
+  WriteFileBytes(folder.File(soname), "");
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  const TCommandResult child =
+      RunCommand(std::string(kWithoutLibrary) + "=" + ShellQuote(soname) + " LD_LIBRARY_PATH=" +
+                 ShellQuote(folder.Path()) + "${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} " + ShellQuote(program) +
+                 " --gtest_filter=" + ShellQuote(std::string(test.test_suite_name()) + "." + test.name()) + " 2>&1");
+  EXPECT_EQ(child.Status, 0) << child.Output;
+  EXPECT_NE(child.Output.find("[  PASSED  ] 1 test"), std::string::npos) << child.Output;
+  return false;
 }
 
 std::string ShellQuote(const std::string& text) {

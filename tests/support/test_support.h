@@ -16,6 +16,11 @@ struct TCommandResult {
 };
 TCommandResult RunCommand(const std::string& command);
 
+// For tests of how code copes without a shared library. In the test's own process: runs the test again in a
+// child process that cannot load soname (an empty file of that name comes first on its library path), checks
+// that the child passed and answers false. In that child: answers true, and the test goes on to its checks.
+bool InChildWithoutLibrary(const std::string& soname);
+
 // Quotes a path for the shell.
 std::string ShellQuote(const std::string& text);
 

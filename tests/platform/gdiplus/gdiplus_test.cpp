@@ -329,6 +329,34 @@ TEST_F(GdiplusTest, RecordedMetafilesReachTheirStreamWhenDisposed) {
   GdipDeletePath(path);
 }
 
+// libtiff is loaded when a TIFF is first met; where it cannot be, TIFFs in and out fail with a status and the
+// other formats carry on.
+TEST_F(GdiplusTest, WithoutLibtiffTiffsFailAndOtherFormatsWork) {
+  if (!test::InChildWithoutLibrary("libtiff.so.6")) return;
+  const auto load = [](const std::string& bytes, GpImage*& image) {
+    TMemoryStream stream(bytes);
+    TComPtr<IStream> adapter(new TStreamAdapter(&stream, TStreamOwnership::soReference));
+    adapter->AddRef();
+    return GdipLoadImageFromStream(adapter.get(), &image);
+  };
+  GpImage* image = nullptr;
+  EXPECT_EQ(load(std::string("II*\0\x08\0\0\0", 8) + std::string(16, '\0'), image), Win32Error);
+  EXPECT_EQ(image, nullptr);
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 2, 0, PixelFormat24bppRGB, nullptr, &bitmap), Ok);
+  const CLSID tiff{0x557CF405, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+  const CLSID png{0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+  TMemoryStream encoded;
+  TComPtr<IStream> output(new TStreamAdapter(&encoded, TStreamOwnership::soReference));
+  output->AddRef();
+  EXPECT_NE(GdipSaveImageToStream(bitmap, output.get(), &tiff, nullptr), Ok);
+  EXPECT_EQ(encoded.Data(), "");
+  ASSERT_EQ(GdipSaveImageToStream(bitmap, output.get(), &png, nullptr), Ok);
+  EXPECT_EQ(load(encoded.Data(), image), Ok);
+  GdipDisposeImage(image);
+  GdipDisposeImage(bitmap);
+}
+
 TEST_F(GdiplusTest, EncoderListAndPropertiesKeepTheirLayout) {
   std::uint32_t count = 0, size = 0;
   ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);

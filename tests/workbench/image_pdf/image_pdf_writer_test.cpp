@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/imaging/image_encoders.h"
 #include "platform/os/file_stream.h"
 #include "tests/support/test_support.h"
 
@@ -397,6 +398,30 @@ TEST_F(ImagePDFWriterTest, FailuresLeaveNoPartialFile) {
 
   images.Params(1).PaperWidth = 100;
   EXPECT_THROW(WriteImagesToPDFFile(io, fDir.File("no-such-folder/out.pdf")), std::runtime_error);
+}
+
+// libtiff codes the fax, run-length and LZW pages and is loaded when the first of them is written; where it
+// cannot be, such a document fails with the reason and leaves the user's file as it was, while pages that
+// need no libtiff are still written.
+TEST_F(ImagePDFWriterTest, WithoutLibtiffFaxPagesFailCleanly) {
+  if (!test::InChildWithoutLibrary("libtiff.so.6")) return;
+  const std::string pdf = fDir.File("kept.pdf");
+  test::WriteFileBytes(pdf, "the user's old file");
+  TIEMultiImage images;
+  images.AppendImage(OneBitPicture(16, 16), ParamsFor(OneBitPicture(16, 16), kNone));
+  images.AppendImage(OneBitPicture(16, 16), ParamsFor(OneBitPicture(16, 16), kG4));
+  TIEMultiImageIO io;
+  io.AttachedMView = &images;
+  try {
+    WriteImagesToPDFFile(io, pdf);
+    ADD_FAILURE() << "a Group 4 page was written without libtiff";
+  } catch (const EIEEncoderError& error) {
+    EXPECT_NE(std::string(error.what()).find("libtiff.so.6"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadFileBytes(pdf), "the user's old file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fDir.Path()), {}), 1);
+  images.Params(1).PDFCompression = kNone;
+  CheckedByQpdf(Write(images));
 }
 
 TEST_F(ImagePDFWriterTest, ImagesFillThePaperInOneDirection) {
