@@ -159,8 +159,8 @@ struct TFlateCompressor::TState {
   }
 };
 
-TFlateCompressor::TFlateCompressor() : fState(std::make_unique<TState>()) {
-  if (deflateInit(&fState->Deflater.stream, Z_DEFAULT_COMPRESSION) != Z_OK) fState->Failed = true;
+TFlateCompressor::TFlateCompressor(int level) : fState(std::make_unique<TState>()) {
+  if (deflateInit(&fState->Deflater.stream, level) != Z_OK) fState->Failed = true;
   else fState->Deflater.end = deflateEnd;
 }
 

@@ -34,7 +34,8 @@ std::string FlateCompressText(std::string_view bytes);
 // added after it.
 class TFlateCompressor {
 public:
-  TFlateCompressor();
+  // level: 0 (stored, uncompressed), 1 (fastest) to 9 (smallest), or -1 for zlib's default.
+  explicit TFlateCompressor(int level = -1);
   ~TFlateCompressor();
   TFlateCompressor(const TFlateCompressor&) = delete;
   TFlateCompressor& operator=(const TFlateCompressor&) = delete;

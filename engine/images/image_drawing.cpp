@@ -137,7 +137,10 @@ void TPDFImageDecoder::PrepareMaskedPNG(double drawnWidth, double drawnHeight) {
   const std::int32_t height = side(fWorkBitmap->Height(), fMaskBitmap->Height(), drawnHeight);
   BringToSize(fWorkBitmap, width, height);
   BringToSize(fMaskBitmap, width, height);
-  TPNGWriter writer(*fWorkBitmap);
+  // The work bitmap goes with the PNG unless it is to be kept.
+  TPNGWriter writer = KeepBitmaps ? TPNGWriter(*fWorkBitmap) : TPNGWriter(std::move(*fWorkBitmap));
+  // Read back at once by the drawing: not worth compressing.
+  writer.SetStoredImageData();
   writer.SetAlphaMask(fMaskBitmap.get(), fMaskKind >= kImageMaskStencil && fMaskKind <= kImageMaskSoft &&
                                              Inverted(fMaskDecodeText));
   auto stream = std::make_unique<TMemoryStream>();

@@ -22,15 +22,19 @@ std::uint32_t GetBE(const std::string& in, std::size_t at) {
   return value;
 }
 
-void WriteChunk(TStream& stream, const char* type, const std::string& data) {
-  std::string chunk;
-  chunk.reserve(data.size() + 12);
-  AppendBE(chunk, static_cast<std::uint32_t>(data.size()));
-  chunk.append(type, 4);
-  chunk += data;
-  const auto* typeAndData = reinterpret_cast<const Bytef*>(chunk.data() + 4);
-  AppendBE(chunk, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typeAndData, static_cast<uInt>(data.size() + 4))));
-  stream.WriteString(chunk);
+// Writes the chunk's parts in turn: the image data, the largest, is never copied into a chunk of its own.
+void WriteChunk(TStream& stream, const char* type, std::string_view data) {
+  std::string head;
+  AppendBE(head, static_cast<std::uint32_t>(data.size()));
+  head.append(type, 4);
+  uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+  // (No data is no call: zlib takes a null buffer as a request for the initial value.)
+  if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  std::string tail;
+  AppendBE(tail, static_cast<std::uint32_t>(crc));
+  stream.WriteString(head);
+  stream.WriteString(data);
+  stream.WriteString(tail);
 }
 
 // Blue, green, red pixels of kStep bytes each into the red, green, blue order of a PNG row.
@@ -51,7 +55,9 @@ std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSi
 
 }  // namespace
 
-TPNGWriter::TPNGWriter(const TBitmap& bitmap) : fImage(bitmap) {
+TPNGWriter::TPNGWriter(const TBitmap& bitmap) : TPNGWriter(TBitmap(bitmap)) {}
+
+TPNGWriter::TPNGWriter(TBitmap&& bitmap) : fImage(std::move(bitmap)) {
   if (fImage.BitsPerPixel() < 24) fImage.SetPixelFormat(TPixelFormat::pf24bit);
 }
 
@@ -125,7 +131,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
   const std::size_t step = static_cast<std::size_t>(image.BitsPerPixel() / 8);
   // Rows are compressed one at a time: the raw picture is never held whole.
-  TFlateCompressor compressor;
+  TFlateCompressor compressor(fStoredImageData ? 0 : -1);
   std::string row(rowBytes, '\0');  // starts with the filter byte, 0 (none)
   for (std::int32_t y = 0; y < height; ++y) {
     auto* out = reinterpret_cast<std::uint8_t*>(row.data()) + 1;

@@ -17,6 +17,8 @@ class TPNGWriter : public TObject {
 public:
   // Keeps a copy of the bitmap, converted to 24 bits per pixel unless it has 24 or 32.
   explicit TPNGWriter(const TBitmap& bitmap);
+  // Takes the bitmap itself.
+  explicit TPNGWriter(TBitmap&& bitmap);
 
   // Dots per inch for the pHYs chunk; 0 (the default) writes none.
   void SetDPI(std::int32_t dpi);
@@ -28,6 +30,9 @@ public:
   void SetAlphaMask(const TBitmap* mask, bool invert);
   // The raw profile bytes, embedded (compressed) in an iCCP chunk.
   void SetICCProfile(const std::string& profile);
+  // Keeps the image data in deflate's stored blocks, uncompressed: for PNGs that are read back at once, where
+  // compressing would cost more than it saves.
+  void SetStoredImageData() { fStoredImageData = true; }
 
   // Writes the whole PNG at the stream's position.
   void SaveToStream(TStream& stream) const;
@@ -45,6 +50,7 @@ private:
   bool fTransparent = false;
   std::uint32_t fTransparentColor = 0;
   std::string fICCProfile;  // zlib-compressed
+  bool fStoredImageData = false;
 };
 
 // Scans a PNG stream chunk by chunk without decoding it.

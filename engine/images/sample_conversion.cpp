@@ -310,7 +310,10 @@ std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::DecodedPalette(const 
 void TPDFImageDecoder::MakePreparedPNG() {
   fData.clear();
   auto stream = std::make_unique<TMemoryStream>();
-  TPNGWriter(*fWorkBitmap).SaveToStream(*stream);
+  TPNGWriter writer = KeepBitmaps ? TPNGWriter(*fWorkBitmap) : TPNGWriter(std::move(*fWorkBitmap));
+  // Read back at once by the drawing: not worth compressing.
+  writer.SetStoredImageData();
+  writer.SaveToStream(*stream);
   fPreparedStream = std::move(stream);
   fPreparedKind = kPreparedPNG;
   FreeWorkBitmap();

@@ -91,6 +91,18 @@ TEST(PNGWriter, RowsAreRedGreenBlueAfterAFilterByte) {
                               "\0\xC8\x64\x32\x0A\x14\x1E", 14));
 }
 
+// Stored image data holds the same rows, in deflate's uncompressed blocks.
+TEST(PNGWriter, StoredImageDataHoldsTheSameRows) {
+  const TBitmap pattern = test::PatternBitmap(300, 200);
+  TPNGWriter compressed(pattern);
+  TPNGWriter stored(pattern);
+  stored.SetStoredImageData();
+  const std::string compressedData = ChunkData(Chunks(Png(compressed)), "IDAT");
+  const std::string storedData = ChunkData(Chunks(Png(stored)), "IDAT");
+  EXPECT_EQ(FlateDecompressText(storedData), FlateDecompressText(compressedData));
+  EXPECT_GT(storedData.size(), 200u * (300 * 3 + 1));
+}
+
 TEST(PNGWriter, TransparentColorChunk) {
   TPNGWriter writer(test::PatternBitmap(3, 3));
   writer.SetTransparentColor(255);
