@@ -22,19 +22,37 @@ std::uint32_t GetBE(const std::string& in, std::size_t at) {
   return value;
 }
 
-// Writes the chunk's parts in turn: the image data, the largest, is never copied into a chunk of its own.
-void WriteChunk(TStream& stream, const char* type, std::string_view data) {
-  std::string head;
-  AppendBE(head, static_cast<std::uint32_t>(data.size()));
-  head.append(type, 4);
+std::uint32_t ChunkCRC(const char* type, std::string_view data) {
   uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
   // (No data is no call: zlib takes a null buffer as a request for the initial value.)
   if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  std::string tail;
-  AppendBE(tail, static_cast<std::uint32_t>(crc));
+  return static_cast<std::uint32_t>(crc);
+}
+
+void WriteChunk(TStream& stream, const char* type, std::string_view data) {
+  std::string chunk;
+  chunk.reserve(data.size() + 12);
+  AppendBE(chunk, static_cast<std::uint32_t>(data.size()));
+  chunk.append(type, 4);
+  chunk += data;
+  AppendBE(chunk, ChunkCRC(type, data));
+  stream.WriteString(chunk);
+}
+
+// Writes the image data chunk and the closing chunk. The data, the largest part of the file, is neither
+// copied into a chunk of its own nor followed by a small write of its own: a memory stream would double its
+// room for the last few bytes.
+void WriteImageDataAndEnd(TStream& stream, std::string data) {
+  std::string head;
+  AppendBE(head, static_cast<std::uint32_t>(data.size()));
+  head += "IDAT";
   stream.WriteString(head);
+  data.reserve(data.size() + 16);
+  AppendBE(data, ChunkCRC("IDAT", data));
+  AppendBE(data, 0);
+  data += "IEND";
+  AppendBE(data, ChunkCRC("IEND", {}));
   stream.WriteString(data);
-  stream.WriteString(tail);
 }
 
 // Blue, green, red pixels of kStep bytes each into the red, green, blue order of a PNG row.
@@ -152,8 +170,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
     }
     compressor.Add(row);
   }
-  WriteChunk(stream, "IDAT", compressor.Finish());
-  WriteChunk(stream, "IEND", {});
+  WriteImageDataAndEnd(stream, compressor.Finish());
 }
 
 void TPNGReader::LoadFromStream(TStream& stream) {
