@@ -132,7 +132,20 @@ void TXmlElement::Remove() {
 
 TXmlDocument::TXmlDocument() : fDocument(NewDocument()) {}
 
-TXmlDocument::~TXmlDocument() { xmlFreeDoc(static_cast<xmlDocPtr>(fDocument)); }
+TXmlDocument::~TXmlDocument() {
+  DropXPathContext();
+  xmlFreeDoc(static_cast<xmlDocPtr>(fDocument));
+}
+
+void TXmlDocument::DropXPathContext() {
+  xmlXPathFreeContext(static_cast<xmlXPathContextPtr>(fXPathContext));
+  fXPathContext = nullptr;
+}
+
+void TXmlDocument::SetSelectionNamespaces(std::map<std::string, std::string> namespaces) {
+  DropXPathContext();
+  fNamespaces = std::move(namespaces);
+}
 
 void TXmlDocument::Clear() {
   xmlFreeDoc(static_cast<xmlDocPtr>(fDocument));
@@ -172,9 +185,15 @@ TXmlElement TXmlDocument::Root() const { return TXmlElement(xmlDocGetRootElement
 std::vector<TXmlElement> TXmlDocument::SelectNodes(std::string_view xpath, TXmlElement context) const {
   std::vector<TXmlElement> nodes;
   auto* document = static_cast<xmlDocPtr>(fDocument);
-  xmlXPathContextPtr xpathContext = xmlXPathNewContext(document);
-  if (!xpathContext) return nodes;
-  for (const auto& [prefix, uri] : fNamespaces) xmlXPathRegisterNs(xpathContext, X(prefix), X(uri));
+  if (!fXPathContext) {
+    fXPathContext = xmlXPathNewContext(document);
+    if (!fXPathContext) return nodes;
+    for (const auto& [prefix, uri] : fNamespaces)
+      xmlXPathRegisterNs(static_cast<xmlXPathContextPtr>(fXPathContext), X(prefix), X(uri));
+  }
+  auto* xpathContext = static_cast<xmlXPathContextPtr>(fXPathContext);
+  // The document may have been replaced (Clear, Parse) since the context was made.
+  xpathContext->doc = document;
   xpathContext->node = context.IsNull() ? reinterpret_cast<xmlNodePtr>(document) : static_cast<xmlNodePtr>(context.fNode);
   xmlXPathObjectPtr result = xmlXPathEvalExpression(X(std::string(xpath)), xpathContext);
   if (result && result->type == XPATH_NODESET && result->nodesetval) {
@@ -182,7 +201,6 @@ std::vector<TXmlElement> TXmlDocument::SelectNodes(std::string_view xpath, TXmlE
       if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) nodes.push_back(TXmlElement(result->nodesetval->nodeTab[i]));
   }
   xmlXPathFreeObject(result);
-  xmlXPathFreeContext(xpathContext);
   return nodes;
 }
 

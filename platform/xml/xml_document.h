@@ -62,7 +62,7 @@ public:
   TXmlElement Root() const;
 
   // Prefixes that XPath expressions may use.
-  void SetSelectionNamespaces(std::map<std::string, std::string> namespaces) { fNamespaces = std::move(namespaces); }
+  void SetSelectionNamespaces(std::map<std::string, std::string> namespaces);
   // The elements an XPath expression selects, relative to context (the document when null); none when the
   // expression fails.
   std::vector<TXmlElement> SelectNodes(std::string_view xpath, TXmlElement context = {}) const;
@@ -73,8 +73,13 @@ public:
   std::string Serialize() const;
 
 private:
+  void DropXPathContext();
+
   void* fDocument = nullptr;
   std::map<std::string, std::string> fNamespaces;
+  // One XPath context for every selection, made on the first: making one registers every XPath function
+  // and each namespace anew.
+  mutable void* fXPathContext = nullptr;
 };
 
 }  // namespace pvx
