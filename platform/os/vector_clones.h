@@ -3,17 +3,9 @@
 // processor has them, while the program still runs on every x86-64.
 #pragma once
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PVX_SANITIZED_BUILD
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PVX_SANITIZED_BUILD
-#endif
-
-// Sanitized builds take the plain loop: their run-time starts after the loader picks a version.
-#if defined(__x86_64__) && !defined(PVX_SANITIZED_BUILD)
+// GCC only (clang does not yet clone function templates), and not in sanitized builds: their run-time
+// starts after the loader has picked a version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 #define PVX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PVX_VECTOR_CLONES
