@@ -15,14 +15,14 @@ constexpr std::size_t kMapFrom = std::size_t{4} << 20;
 
 }  // namespace
 
-void* AllocatePixelMemory(std::size_t size) {
+void* AllocatePixelMemory(std::size_t size, bool zeroed) {
   if (size >= kMapFrom) {
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
     madvise(block, size, MADV_HUGEPAGE);
     return block;
   }
-  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  void* block = zeroed ? std::calloc(size == 0 ? 1 : size, 1) : std::malloc(size == 0 ? 1 : size);
   if (!block) throw std::bad_alloc();
   return block;
 }
