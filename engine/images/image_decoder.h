@@ -179,7 +179,7 @@ private:
   bool fIsMask = false;
   // Raw samples are thinned to at most this many pixels a side before conversion: no page shows more, and a
   // few bytes of data must not make a bitmap of a hundred million zero pixels. A mask's limit is lower.
-  std::int32_t fMaxSide = 16384;
+  std::int32_t fMaxSide = TBitmap::kMaxDrawnSide;
   std::uint8_t fPreparedKind = kPreparedNone;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;

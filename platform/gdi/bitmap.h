@@ -35,6 +35,9 @@ class TBitmap : public TGraphic {
 public:
   // Bitmaps larger than this many pixels are refused.
   static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+  // The longest side a picture is drawn at: cairo paints nothing beyond its fixed-point range, and no page
+  // shows more. Larger pictures are thinned to it first.
+  static constexpr std::int32_t kMaxDrawnSide = 16384;
 
   TBitmap();
   TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);

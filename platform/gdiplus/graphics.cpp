@@ -136,13 +136,12 @@ cairo_filter_t Filter(InterpolationMode mode) {
 }
 
 // Cairo paints no image whose side passes its fixed-point range (nothing at all appears): larger images are
-// drawn from a copy scaled down to this side, each pixel the average of the block it stands for.
-constexpr std::int32_t kMaxDrawnImageSide = 16384;
+// drawn from a copy scaled down to TBitmap::kMaxDrawnSide, each pixel the average of the block it stands for.
 
 TBitmapImage ReducedToDrawableSize(const TBitmapImage& bitmap) {
   TBitmapImage reduced;
-  reduced.Width = std::min(bitmap.Width, kMaxDrawnImageSide);
-  reduced.Height = std::min(bitmap.Height, kMaxDrawnImageSide);
+  reduced.Width = std::min(bitmap.Width, TBitmap::kMaxDrawnSide);
+  reduced.Height = std::min(bitmap.Height, TBitmap::kMaxDrawnSide);
   reduced.Pixels.resize(static_cast<std::size_t>(reduced.Width) * reduced.Height);
   const auto first = [](std::int32_t i, std::int32_t from, std::int32_t to) {
     return static_cast<std::int32_t>(std::int64_t{i} * from / to);
@@ -175,7 +174,7 @@ GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* cor
   if (!graphics || !corners) return InvalidParameter;
   if (!bitmap) return image ? NotImplemented : InvalidParameter;
   TBitmapImage reduced;
-  if (!graphics->Recorder && (bitmap->Width > kMaxDrawnImageSide || bitmap->Height > kMaxDrawnImageSide)) {
+  if (!graphics->Recorder && (bitmap->Width > TBitmap::kMaxDrawnSide || bitmap->Height > TBitmap::kMaxDrawnSide)) {
     reduced = ReducedToDrawableSize(*bitmap);
     const double sx = static_cast<double>(reduced.Width) / bitmap->Width;
     const double sy = static_cast<double>(reduced.Height) / bitmap->Height;
