@@ -108,6 +108,9 @@ TEST_F(RecordingHotKeysTest, AKeyAnotherProgramHoldsIsReported) {
             "The hot key F2 is already used by another program and cannot start or stop recordings. Please choose "
             "another key in Options.");
   EXPECT_TRUE(manager.IsRegistered(0x72));  // the stop key still works
+  // Let go, and wait for the server to have done it: a disconnection alone is handled whenever the server
+  // gets to it, possibly after the next grab.
+  free(xcb_request_check(other, xcb_ungrab_key_checked(other, f2, root, 0)));
   xcb_disconnect(other);
   EXPECT_EQ(hotKeys.ApplyHotKeys(vars), "");
   EXPECT_TRUE(manager.IsRegistered(0x71));
