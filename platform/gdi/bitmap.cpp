@@ -21,6 +21,12 @@ PVX_VECTOR_CLONES void PackRow32To24(const std::uint8_t* __restrict source, std:
   }
 }
 
+// The same into a 24-bit row of line bytes, the padding after the pixels zero.
+void PackPaddedRow32To24(const std::uint8_t* source, std::uint8_t* target, std::int32_t width, std::size_t line) {
+  PackRow32To24(source, target, width);
+  std::fill(target + 3 * static_cast<std::size_t>(width), target + line, std::uint8_t{0});
+}
+
 int FormatBits(TPixelFormat format) {
   switch (format) {
     case TPixelFormat::pf1bit: return 1;
@@ -65,6 +71,28 @@ void SetIndexAt(std::uint8_t* row, std::int32_t x, int bits, unsigned index) {
     }
     default: row[x] = static_cast<std::uint8_t>(index);
   }
+}
+
+// The colour of a 24- or 32-bit pixel (blue, green, red bytes) as R + 256 G + 65536 B.
+std::uint32_t ColorAt(const std::uint8_t* pixel) {
+  return pixel[2] | (pixel[1] << 8) | (static_cast<std::uint32_t>(pixel[0]) << 16);
+}
+
+// Sets the blue, green and red bytes of a 24- or 32-bit pixel to a colour R + 256 G + 65536 B.
+void PutColor(std::uint8_t* pixel, std::uint32_t color) {
+  pixel[0] = static_cast<std::uint8_t>(color >> 16);
+  pixel[1] = static_cast<std::uint8_t>(color >> 8);
+  pixel[2] = static_cast<std::uint8_t>(color);
+}
+
+// The colour of a palette index at a depth of bits: its entry, or without one a gray level of the depth's range.
+std::uint32_t IndexColor(const std::vector<TPaletteEntry>& palette, unsigned index, int bits) {
+  if (index >= palette.size()) {
+    const auto level = static_cast<std::uint32_t>(index * 255 / ((1u << bits) - 1));
+    return level | (level << 8) | (level << 16);
+  }
+  const TPaletteEntry& entry = palette[index];
+  return entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16);
 }
 
 void PutLE(std::string& out, std::uint32_t value, int bytes) {
@@ -162,27 +190,14 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
 std::uint32_t TBitmap::PixelColor(std::int32_t x, std::int32_t y) const {
   const std::uint8_t* row = ScanLine(y);
   const int bits = BitsPerPixel();
-  if (bits >= 24) {
-    const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * (bits / 8);
-    return pixel[2] | (pixel[1] << 8) | (static_cast<std::uint32_t>(pixel[0]) << 16);
-  }
-  const unsigned index = IndexAt(row, x, bits);
-  if (index >= fPalette.size()) {
-    // Without a palette entry the index reads as a gray level of the format's range.
-    const auto level = static_cast<std::uint32_t>(index * 255 / ((1u << bits) - 1));
-    return level | (level << 8) | (level << 16);
-  }
-  const TPaletteEntry& entry = fPalette[index];
-  return entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16);
+  if (bits >= 24) return ColorAt(row + static_cast<std::size_t>(x) * (bits / 8));
+  return IndexColor(fPalette, IndexAt(row, x, bits), bits);
 }
 
 void TBitmap::SetPixelColor(std::int32_t x, std::int32_t y, std::uint32_t color) {
   const int bits = BitsPerPixel();
   if (bits < 24) throw std::logic_error("SetPixelColor needs a 24- or 32-bit bitmap");
-  std::uint8_t* pixel = ScanLine(y) + static_cast<std::size_t>(x) * (bits / 8);
-  pixel[0] = static_cast<std::uint8_t>(color >> 16);
-  pixel[1] = static_cast<std::uint8_t>(color >> 8);
-  pixel[2] = static_cast<std::uint8_t>(color);
+  PutColor(ScanLine(y) + static_cast<std::size_t>(x) * (bits / 8), color);
 }
 
 void TBitmap::Fill(std::uint32_t color) {
@@ -192,11 +207,7 @@ void TBitmap::Fill(std::uint32_t color) {
   for (std::int32_t y = 0; y < fHeight; ++y) {
     std::uint8_t* pixel = ScanLine(y);
     // The fourth byte of a 32-bit pixel stays as it was.
-    for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) {
-      pixel[0] = static_cast<std::uint8_t>(color >> 16);
-      pixel[1] = static_cast<std::uint8_t>(color >> 8);
-      pixel[2] = static_cast<std::uint8_t>(color);
-    }
+    for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) PutColor(pixel, color);
   }
 }
 
@@ -205,22 +216,12 @@ void TBitmap::ReadRowColors(std::int32_t y, std::uint32_t* colors) const {
   const int bits = BitsPerPixel();
   if (bits >= 24) {
     const std::size_t step = static_cast<std::size_t>(bits / 8);
-    for (std::int32_t x = 0; x < fWidth; ++x, row += step)
-      colors[x] = row[2] | (row[1] << 8) | (static_cast<std::uint32_t>(row[0]) << 16);
+    for (std::int32_t x = 0; x < fWidth; ++x, row += step) colors[x] = ColorAt(row);
     return;
   }
-  // Every index of the depth looked up once, with PixelColor's gray levels for indexes beyond the palette.
+  // Every index of the depth looked up once.
   std::uint32_t table[256];
-  const unsigned entries = 1u << bits;
-  for (unsigned index = 0; index < entries; ++index) {
-    if (index < fPalette.size()) {
-      const TPaletteEntry& entry = fPalette[index];
-      table[index] = entry.Red | (entry.Green << 8) | (static_cast<std::uint32_t>(entry.Blue) << 16);
-    } else {
-      const auto level = static_cast<std::uint32_t>(index * 255 / (entries - 1));
-      table[index] = level | (level << 8) | (level << 16);
-    }
-  }
+  for (unsigned index = 0; index < (1u << bits); ++index) table[index] = IndexColor(fPalette, index, bits);
   for (std::int32_t x = 0; x < fWidth; ++x) colors[x] = table[IndexAt(row, x, bits)];
 }
 
@@ -245,12 +246,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     for (std::int32_t y = 0; y < fHeight; ++y) {
       ReadRowColors(y, colors.data());
       std::uint8_t* pixel = converted.ScanLine(y);
-      for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) {
-        const std::uint32_t color = colors[static_cast<std::size_t>(x)];
-        pixel[0] = static_cast<std::uint8_t>(color >> 16);
-        pixel[1] = static_cast<std::uint8_t>(color >> 8);
-        pixel[2] = static_cast<std::uint8_t>(color);
-      }
+      for (std::int32_t x = 0; x < fWidth; ++x, pixel += step) PutColor(pixel, colors[static_cast<std::size_t>(x)]);
     }
   } else {
     const int levels = 1 << to;
@@ -354,12 +350,8 @@ void TBitmap::AssignAs24Bits(const TBitmap& source) {
   DropCanvas();
   fPalette.clear();
   SetSize(source.fWidth, source.fHeight);
-  const std::size_t packed = 3 * static_cast<std::size_t>(fWidth);
-  for (std::int32_t y = 0; y < fHeight; ++y) {
-    std::uint8_t* target = ScanLine(y);
-    PackRow32To24(source.ScanLine(y), target, fWidth);
-    std::fill(target + packed, target + BytesPerLine(), std::uint8_t{0});
-  }
+  const auto line = static_cast<std::size_t>(BytesPerLine());
+  for (std::int32_t y = 0; y < fHeight; ++y) PackPaddedRow32To24(source.ScanLine(y), ScanLine(y), fWidth, line);
 }
 
 void TBitmap::SaveToStreamAs24Bits(TStream& stream) const {
@@ -370,12 +362,9 @@ void TBitmap::SaveToStreamAs24Bits(TStream& stream) const {
     return copy.SaveToStream(stream);
   }
   const std::size_t line = static_cast<std::size_t>(RowBytes(fWidth, 24));
-  const std::size_t packed = 3 * static_cast<std::size_t>(fWidth);
   stream.WriteString(BMPHeader(*this, 24, static_cast<std::uint32_t>(line * static_cast<std::size_t>(fHeight))));
-  WriteRowsBottomUp(stream, line, fHeight, [&](std::int32_t y, std::uint8_t* target) {
-    PackRow32To24(ScanLine(y), target, fWidth);
-    std::fill(target + packed, target + line, std::uint8_t{0});
-  });
+  WriteRowsBottomUp(stream, line, fHeight,
+                    [&](std::int32_t y, std::uint8_t* target) { PackPaddedRow32To24(ScanLine(y), target, fWidth, line); });
 }
 
 std::string TBitmap::SaveToBytes() const {
