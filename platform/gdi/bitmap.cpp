@@ -130,9 +130,8 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
     : fWidth(other.fWidth), fHeight(other.fHeight), fFormat(other.fFormat), fPalette(std::move(other.fPalette)),
       fPixels(std::move(other.fPixels)) {
   other.DropCanvas();
-  // What is left behind is an empty bitmap, not a size without pixels.
+  // What is left behind is an empty bitmap, not a size without pixels (the moved buffer is empty already).
   other.fWidth = other.fHeight = 0;
-  other.fPixels.Clear();
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
@@ -150,7 +149,6 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   fPalette = std::move(other.fPalette);
   fPixels = std::move(other.fPixels);
   other.fWidth = other.fHeight = 0;
-  other.fPixels.Clear();
   return *this;
 }
 
