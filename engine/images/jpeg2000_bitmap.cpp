@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <openjpeg.h>
@@ -385,7 +386,7 @@ TPictureFormat Jpeg2000Format(const char* extension) {
             } catch (const EJpeg2000Error&) {
               return false;
             }
-            bitmap = picture;
+            bitmap = std::move(static_cast<TBitmap&>(picture));
             return true;
           },
           [](const TBitmap& bitmap, TStream& stream) {
