@@ -37,8 +37,9 @@ TPixelBuffer::TPixelBuffer(std::size_t size) : fSize(size), fAllocated(size) {
   if (size) fData = static_cast<std::uint8_t*>(AllocatePixelMemory(size));
 }
 
-TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.fSize) {
-  if (fSize) std::memcpy(fData, other.fData, fSize);
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : fSize(other.fSize), fAllocated(other.fSize) {
+  // Every byte is copied over: the memory need not be cleared first.
+  if (fSize) fData = static_cast<std::uint8_t*>(std::memcpy(AllocatePixelMemory(fSize, false), other.fData, fSize));
 }
 
 TPixelBuffer::TPixelBuffer(TPixelBuffer&& other) noexcept
