@@ -134,8 +134,7 @@ bool TScanPage::LoadScanImage(const std::string& path) {
   if (!picture.isNull() && picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   fImageEnVect->SetImage(picture);
   fImageEnVect->FitImage();
-  fImageEnVect->ClearUndo();
-  fImageEnVect->ClearRedo();
+  fImageEnVect->ClearSteps();
   UpdateUndoButtons();
   return !picture.isNull();
 }
@@ -157,8 +156,7 @@ void TScanPage::ImageEnMViewImageSelect(int index) {
   if (index < 0 || index >= fImages.ImageCount()) return;
   fImageEnVect->SetImage(ImageFromBitmap(fImages.Bitmap(index)));
   // Undo and redo steps belong to the page they were made on.
-  fImageEnVect->ClearUndo();
-  fImageEnVect->ClearRedo();
+  fImageEnVect->ClearSteps();
   UpdateUndoButtons();
 }
 
@@ -270,17 +268,11 @@ void TScanPage::EditSelected(const std::function<void()>& edit) {
 }
 
 void TScanPage::dxBarLargeButtonRotateACWClick() {
-  EditSelected([this] {
-    fImageEnVect->Rotate(90);
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->Rotate(90); });
 }
 
 void TScanPage::dxBarLargeButtonRotateCWClick() {
-  EditSelected([this] {
-    fImageEnVect->Rotate(-90);
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->Rotate(-90); });
 }
 
 void TScanPage::dxBarLargeButtonCropimageClick() {
@@ -289,10 +281,7 @@ void TScanPage::dxBarLargeButtonCropimageClick() {
     fServices.Message(u"Please select an area of the image to crop.", TMessageIcon::Information);
     return;
   }
-  EditSelected([this] {
-    fImageEnVect->CropToSelection();
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->CropToSelection(); });
 }
 
 void TScanPage::dxBarLargeButtonCopyimage2Click() {
