@@ -22,8 +22,9 @@ namespace pvx {
 
 namespace {
 
+// A ribbon button or menu item that runs a command of the scan page.
 template <typename Command>
-QAction* AddCommand(QToolBar* bar, const QString& caption, TScanPage* page, Command command) {
+QAction* AddCommand(QWidget* bar, const QString& caption, TScanPage* page, Command command) {
   QAction* action = bar->addAction(caption);
   QObject::connect(action, &QAction::triggered, page, [page, command] { (page->*command)(); });
   return action;
@@ -95,12 +96,9 @@ TFormMain::TScanGroups TFormMain::CreateScanGroups() {
   AddCommand(groups.ImageEdit, "Rotate ACW", page, &TScanPage::dxBarLargeButtonRotateACWClick);
   AddCommand(groups.ImageEdit, "Rotate CW", page, &TScanPage::dxBarLargeButtonRotateCWClick);
   auto* selection = new QMenu("Selection", groups.ImageEdit);
-  const auto addItem = [&](const char* caption, void (TScanPage::*command)()) {
-    connect(selection->addAction(caption), &QAction::triggered, page, [page, command] { (page->*command)(); });
-  };
-  addItem("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
-  addItem("Copy image selection to clipboard", &TScanPage::dxBarLargeButtonCopyimage2Click);
-  addItem("Clear image selection", &TScanPage::dxBarLargeButtonClearimageClick);
+  AddCommand(selection, "Crop image to selected area", page, &TScanPage::dxBarLargeButtonCropimageClick);
+  AddCommand(selection, "Copy image selection to clipboard", page, &TScanPage::dxBarLargeButtonCopyimage2Click);
+  AddCommand(selection, "Clear image selection", page, &TScanPage::dxBarLargeButtonClearimageClick);
   QAction* selectionButton = groups.ImageEdit->addAction("Selection");
   selectionButton->setMenu(selection);
   if (auto* button = qobject_cast<QToolButton*>(groups.ImageEdit->widgetForAction(selectionButton)))
