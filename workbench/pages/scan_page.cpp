@@ -28,8 +28,6 @@ constexpr int kDefaultPaper = 4;  // "A4"
 constexpr int kDefaultCompression = 3;  // "JPEG"
 constexpr const char* kScanFileName = "Scaned_PDF.pdf";
 
-std::u16string Wide(const QString& text) { return text.toStdU16String(); }
-
 }  // namespace
 
 const std::vector<TPaperSize>& TScanPage::PaperSizes() {
@@ -174,7 +172,7 @@ void TScanPage::dxBarLargeButtonAddClick() {
       try {
         fImages.AppendFromFile(file.toStdString());
       } catch (const EIEImageReadError& error) {
-        fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+        fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
         continue;
       }
       for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
@@ -194,7 +192,7 @@ void TScanPage::dxBarLargeButtonScanClick() {
     TBusy busy;
     AcquireFromSource(*source, fImages);
   } catch (const EIEAcquireError& error) {
-    fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+    fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
     return;
   }
   for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
@@ -318,7 +316,7 @@ bool TScanPage::WritePDF(const std::string& fileName) {
     WriteImagesToPDFFile(io, fileName);
     return true;
   } catch (const std::exception& error) {
-    fServices.Message(Wide("The pages could not be saved: " + QString::fromStdString(error.what())),
+    fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(error.what())),
                       TMessageIcon::Error);
     return false;
   }
