@@ -92,31 +92,32 @@ TScanPage::TScanPage(QWidget* parent, TScanServices services)
   for (const auto& [name, code] : Compressions()) dxBarComboCompression->addItem(name);
   dxBarComboCompression->setCurrentIndex(kDefaultCompression);
 
-  const auto add = [this](const char* caption, void (TScanPage::*command)()) {
-    QObject::connect(dxRibbonPopupMenu->addAction(caption), &QAction::triggered, this, [this, command] {
-      (this->*command)();
-    });
-  };
-  add("Import", &TScanPage::dxBarLargeButtonAddClick);
-  add("Scan", &TScanPage::dxBarLargeButtonScanClick);
+  AddCommand(dxRibbonPopupMenu, "Import", &TScanPage::dxBarLargeButtonAddClick);
+  AddCommand(dxRibbonPopupMenu, "Scan", &TScanPage::dxBarLargeButtonScanClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
-  add("Clear", &TScanPage::dxBarLargeButtonScanClearClick);
+  AddCommand(dxRibbonPopupMenu, "Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
+  AddCommand(dxRibbonPopupMenu, "Clear", &TScanPage::dxBarLargeButtonScanClearClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Top", &TScanPage::dxBarLargeButtonScanTopClick);
-  add("Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
-  add("Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
-  add("Bottom", &TScanPage::dxBarLargeButtonBottomClick);
+  AddCommand(dxRibbonPopupMenu, "Top", &TScanPage::dxBarLargeButtonScanTopClick);
+  AddCommand(dxRibbonPopupMenu, "Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
+  AddCommand(dxRibbonPopupMenu, "Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
+  AddCommand(dxRibbonPopupMenu, "Bottom", &TScanPage::dxBarLargeButtonBottomClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
-  add("Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
-  add("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
+  AddCommand(dxRibbonPopupMenu, "Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
+  AddCommand(dxRibbonPopupMenu, "Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
+  AddCommand(dxRibbonPopupMenu, "Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
 
   fImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
   fImageEnMView->OnDrop = [this](const std::vector<int>& moved, int insertion) {
     ImageEnMViewDragDrop(moved, insertion);
   };
   fImageEnMView->OnContextMenu = [this](QPoint position) { dxRibbonPopupMenu->popup(position); };
+}
+
+QAction* TScanPage::AddCommand(QWidget* bar, const QString& caption, void (TScanPage::*command)()) {
+  QAction* action = bar->addAction(caption);
+  connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+  return action;
 }
 
 void TScanPage::SetUndoButtons(QAction* undo, QAction* redo) {
