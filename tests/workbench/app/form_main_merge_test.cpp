@@ -138,7 +138,7 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
 
   // Typed letters and blanks never enter the page-range edit; pasted text is taken as it is.
   TPageRangeEdit& edit = form.PageRangeEdit();
-  for (const QString& typed : {"1", ",", "a", "3", " ", "-", "5", "x"}) {
+  for (const char* typed : {"1", ",", "a", "3", " ", "-", "5", "x"}) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
     QCoreApplication::sendEvent(&edit, &press);
   }
