@@ -33,6 +33,9 @@ public:
   }
   // All rows one after another.
   const std::string& Pixels() const { return fPixels; }
+  // Fills a row of a one-bit bitmap from RowLength() bytes of packed bits, flipped when a set source bit
+  // is black; the bits past the last pixel are kept 0.
+  void SetOneBitRow(std::int32_t row, const std::uint8_t* source, bool setBitIsBlack);
 
 private:
   std::int32_t fWidth = 0;

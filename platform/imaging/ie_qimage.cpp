@@ -21,15 +21,7 @@ TIEBitmap BitmapFromImage(const QImage& picture) {
     TIEBitmap bitmap(mono.width(), mono.height(), TIEPixelFormat::ie1g);
     // Colour-table indices become colours: a set bit is white.
     const bool indexZeroIsWhite = mono.colorCount() > 0 && mono.color(0) == qRgb(255, 255, 255);
-    for (int y = 0; y < mono.height(); ++y) {
-      const uchar* source = mono.constScanLine(y);
-      std::uint8_t* target = bitmap.Scanline(y);
-      for (std::int64_t i = 0; i < bitmap.RowLength(); ++i)
-        target[i] = static_cast<std::uint8_t>(indexZeroIsWhite ? ~source[i] : source[i]);
-      // Bits past the last pixel are kept 0.
-      if (const int spare = static_cast<int>(bitmap.RowLength() * 8 - mono.width()))
-        target[bitmap.RowLength() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    }
+    for (int y = 0; y < mono.height(); ++y) bitmap.SetOneBitRow(y, mono.constScanLine(y), indexZeroIsWhite);
     return bitmap;
   }
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);

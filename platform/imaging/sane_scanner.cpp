@@ -95,13 +95,8 @@ TIEBitmap BitmapOfFrames(const SANE_Parameters& parameters, const std::string (&
   if (depth == 1 && parameters.format == SANE_FRAME_GRAY) {
     // SANE's line art has a set bit for black; the bitmap's set bit is white.
     TIEBitmap bitmap(width, height, TIEPixelFormat::ie1g);
-    for (std::int32_t y = 0; y < height; ++y) {
-      const auto* source = reinterpret_cast<const std::uint8_t*>(frames[0].data()) + y * bytesPerLine;
-      std::uint8_t* target = bitmap.Scanline(y);
-      for (std::int64_t i = 0; i < bitmap.RowLength(); ++i) target[i] = static_cast<std::uint8_t>(~source[i]);
-      if (const int spare = static_cast<int>(bitmap.RowLength() * 8 - width))
-        target[bitmap.RowLength() - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    }
+    for (std::int32_t y = 0; y < height; ++y)
+      bitmap.SetOneBitRow(y, reinterpret_cast<const std::uint8_t*>(frames[0].data()) + y * bytesPerLine, true);
     return bitmap;
   }
   if (depth != 8 && depth != 16) throw EIEAcquireError("scanning failed: samples of " + std::to_string(depth) + " bits");

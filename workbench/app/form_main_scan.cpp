@@ -20,17 +20,6 @@
 
 namespace pvx {
 
-namespace {
-
-template <typename Command>
-QAction* AddCommand(QToolBar* bar, const QString& caption, TScanPage* page, Command command) {
-  QAction* action = bar->addAction(caption);
-  QObject::connect(action, &QAction::triggered, page, [page, command] { (page->*command)(); });
-  return action;
-}
-
-}  // namespace
-
 void TFormMain::CreatePages(QWidget* area) {
   auto* layout = static_cast<QHBoxLayout*>(area->layout());
   TScanServices scan;
@@ -66,47 +55,44 @@ TFormMain::TScanGroups TFormMain::CreateScanGroups() {
   TScanPage* page = PanelScantoPDF;
   TScanGroups groups{};
   groups.ScantoPDF = fRibbon->AddGroup("Scan to PDF");
-  AddCommand(groups.ScantoPDF, "Import", page, &TScanPage::dxBarLargeButtonAddClick);
-  AddCommand(groups.ScantoPDF, "Scan", page, &TScanPage::dxBarLargeButtonScanClick);
+  page->AddCommand(groups.ScantoPDF, "Import", &TScanPage::dxBarLargeButtonAddClick);
+  page->AddCommand(groups.ScantoPDF, "Scan", &TScanPage::dxBarLargeButtonScanClick);
   groups.ScantoPDF->addSeparator();
   groups.ScantoPDF->addWidget(new QLabel("Paper Size", groups.ScantoPDF));
   groups.ScantoPDF->addWidget(&page->PaperSizeCombo());
   groups.ScantoPDF->addWidget(new QLabel("Compression", groups.ScantoPDF));
   groups.ScantoPDF->addWidget(&page->CompressionCombo());
   groups.ScantoPDF->addSeparator();
-  AddCommand(groups.ScantoPDF, "Save PDF", page, &TScanPage::dxBarLargeButtonSaveClick);
-  AddCommand(groups.ScantoPDF, "Send PDF", page, &TScanPage::dxBarLargeButtonSendClick);
+  page->AddCommand(groups.ScantoPDF, "Save PDF", &TScanPage::dxBarLargeButtonSaveClick);
+  page->AddCommand(groups.ScantoPDF, "Send PDF", &TScanPage::dxBarLargeButtonSendClick);
 
   groups.ImageView = fRibbon->AddGroup("Image View");
-  AddCommand(groups.ImageView, "Top", page, &TScanPage::dxBarLargeButtonScanTopClick);
-  AddCommand(groups.ImageView, "Move Up", page, &TScanPage::dxBarLargeButtonScanMoveUpClick);
-  AddCommand(groups.ImageView, "Move Down", page, &TScanPage::dxBarLargeButtonScanMoveDownClick);
-  AddCommand(groups.ImageView, "Bottom", page, &TScanPage::dxBarLargeButtonBottomClick);
-  AddCommand(groups.ImageView, "Delete", page, &TScanPage::dxBarLargeButtonScanDeleteClick);
-  AddCommand(groups.ImageView, "Clear", page, &TScanPage::dxBarLargeButtonScanClearClick);
+  page->AddCommand(groups.ImageView, "Top", &TScanPage::dxBarLargeButtonScanTopClick);
+  page->AddCommand(groups.ImageView, "Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
+  page->AddCommand(groups.ImageView, "Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
+  page->AddCommand(groups.ImageView, "Bottom", &TScanPage::dxBarLargeButtonBottomClick);
+  page->AddCommand(groups.ImageView, "Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
+  page->AddCommand(groups.ImageView, "Clear", &TScanPage::dxBarLargeButtonScanClearClick);
   groups.ImageView->addSeparator();
-  AddCommand(groups.ImageView, "Fit Image", page, &TScanPage::dxBarLargeButtonScanFitImageClick);
-  AddCommand(groups.ImageView, "Fit Width", page, &TScanPage::dxBarLargeButtonScanFitWidthClick);
-  AddCommand(groups.ImageView, "Enlarge", page, &TScanPage::dxBarLargeButtonEnlargeClick);
-  AddCommand(groups.ImageView, "Reduce", page, &TScanPage::dxBarLargeButtonReduceClick);
-  AddCommand(groups.ImageView, "100%", page, &TScanPage::dxBarLargeButtonScan100Click);
+  page->AddCommand(groups.ImageView, "Fit Image", &TScanPage::dxBarLargeButtonScanFitImageClick);
+  page->AddCommand(groups.ImageView, "Fit Width", &TScanPage::dxBarLargeButtonScanFitWidthClick);
+  page->AddCommand(groups.ImageView, "Enlarge", &TScanPage::dxBarLargeButtonEnlargeClick);
+  page->AddCommand(groups.ImageView, "Reduce", &TScanPage::dxBarLargeButtonReduceClick);
+  page->AddCommand(groups.ImageView, "100%", &TScanPage::dxBarLargeButtonScan100Click);
 
   groups.ImageEdit = fRibbon->AddGroup("Image Edit");
-  AddCommand(groups.ImageEdit, "Rotate ACW", page, &TScanPage::dxBarLargeButtonRotateACWClick);
-  AddCommand(groups.ImageEdit, "Rotate CW", page, &TScanPage::dxBarLargeButtonRotateCWClick);
+  page->AddCommand(groups.ImageEdit, "Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
+  page->AddCommand(groups.ImageEdit, "Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
   auto* selection = new QMenu("Selection", groups.ImageEdit);
-  const auto addItem = [&](const char* caption, void (TScanPage::*command)()) {
-    connect(selection->addAction(caption), &QAction::triggered, page, [page, command] { (page->*command)(); });
-  };
-  addItem("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
-  addItem("Copy image selection to clipboard", &TScanPage::dxBarLargeButtonCopyimage2Click);
-  addItem("Clear image selection", &TScanPage::dxBarLargeButtonClearimageClick);
+  page->AddCommand(selection, "Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
+  page->AddCommand(selection, "Copy image selection to clipboard", &TScanPage::dxBarLargeButtonCopyimage2Click);
+  page->AddCommand(selection, "Clear image selection", &TScanPage::dxBarLargeButtonClearimageClick);
   QAction* selectionButton = groups.ImageEdit->addAction("Selection");
   selectionButton->setMenu(selection);
   if (auto* button = qobject_cast<QToolButton*>(groups.ImageEdit->widgetForAction(selectionButton)))
     button->setPopupMode(QToolButton::InstantPopup);
-  QAction* undo = AddCommand(groups.ImageEdit, "Undo", page, &TScanPage::dxBarLargeButtonUndoClick);
-  QAction* redo = AddCommand(groups.ImageEdit, "Redo", page, &TScanPage::dxBarLargeButtonRedoClick);
+  QAction* undo = page->AddCommand(groups.ImageEdit, "Undo", &TScanPage::dxBarLargeButtonUndoClick);
+  QAction* redo = page->AddCommand(groups.ImageEdit, "Redo", &TScanPage::dxBarLargeButtonRedoClick);
   page->SetUndoButtons(undo, redo);
   return groups;
 }

@@ -107,6 +107,8 @@ void TImageEditor::SetUndoLimit(std::size_t limit) {
 void TImageEditor::SaveUndo(const QString& caption) {
   fUndo.push_back({caption, fImage});
   while (fUndo.size() > fUndoLimit) fUndo.pop_front();
+  // A new edit leaves the undone steps nothing to be redone on.
+  fRedo.clear();
 }
 
 QString TImageEditor::UndoCaption() const { return fUndo.empty() ? QString() : fUndo.back().Caption; }

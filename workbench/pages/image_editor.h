@@ -44,6 +44,7 @@ public:
   // At most this many undo steps are kept; the oldest go first.
   void SetUndoLimit(std::size_t limit);
   std::size_t UndoLimit() const { return fUndoLimit; }
+  // Saves the picture before an edit as an undo step; the redo steps go.
   void SaveUndo(const QString& caption);
   bool CanUndo() const { return !fUndo.empty(); }
   bool CanRedo() const { return !fRedo.empty(); }
@@ -52,8 +53,11 @@ public:
   QString RedoCaption() const;
   void Undo();
   void Redo();
-  void ClearUndo() { fUndo.clear(); }
-  void ClearRedo() { fRedo.clear(); }
+  // Drops the undo and redo steps, as for another picture.
+  void ClearSteps() {
+    fUndo.clear();
+    fRedo.clear();
+  }
 
 private:
   struct TStep {

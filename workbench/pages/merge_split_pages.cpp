@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/api/parvix.h"
+#include "platform/os/file_names.h"
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/util/util_funcs.h"
 
@@ -16,9 +17,10 @@ namespace {
 
 constexpr char16_t kMergeListName[] = u"FilesToMerge";
 
-std::u16string Wide(const std::string& utf8) { return FromQString(QString::fromStdString(utf8)); }
-
-std::u16string DecimalText(std::int64_t value) { return Wide(std::to_string(value)); }
+std::u16string DecimalText(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  return {digits.begin(), digits.end()};
+}
 
 void SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
                  std::int32_t pagesPerFile) {
@@ -114,7 +116,7 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   const TBusy busy;
   const std::string folder = SplitFolder(*chosen, documentFileName);
   ForceFolder(folder);
-  const std::u16string stemPath = Wide(folder + DocumentStem(documentFileName));
+  const std::u16string stemPath = PathToWide(folder + DocumentStem(documentFileName));
   switch (settings.Mode) {
     case TSplitMode::EveryN: SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN); break;
     case TSplitMode::Bookmarks: SplitAtBookmarks(*pdf, stemPath + u"-", stemPath); break;

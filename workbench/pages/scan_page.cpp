@@ -28,8 +28,6 @@ constexpr int kDefaultPaper = 4;  // "A4"
 constexpr int kDefaultCompression = 3;  // "JPEG"
 constexpr const char* kScanFileName = "Scaned_PDF.pdf";
 
-std::u16string Wide(const QString& text) { return text.toStdU16String(); }
-
 }  // namespace
 
 const std::vector<TPaperSize>& TScanPage::PaperSizes() {
@@ -94,31 +92,32 @@ TScanPage::TScanPage(QWidget* parent, TScanServices services)
   for (const auto& [name, code] : Compressions()) dxBarComboCompression->addItem(name);
   dxBarComboCompression->setCurrentIndex(kDefaultCompression);
 
-  const auto add = [this](const char* caption, void (TScanPage::*command)()) {
-    QObject::connect(dxRibbonPopupMenu->addAction(caption), &QAction::triggered, this, [this, command] {
-      (this->*command)();
-    });
-  };
-  add("Import", &TScanPage::dxBarLargeButtonAddClick);
-  add("Scan", &TScanPage::dxBarLargeButtonScanClick);
+  AddCommand(dxRibbonPopupMenu, "Import", &TScanPage::dxBarLargeButtonAddClick);
+  AddCommand(dxRibbonPopupMenu, "Scan", &TScanPage::dxBarLargeButtonScanClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
-  add("Clear", &TScanPage::dxBarLargeButtonScanClearClick);
+  AddCommand(dxRibbonPopupMenu, "Delete", &TScanPage::dxBarLargeButtonScanDeleteClick);
+  AddCommand(dxRibbonPopupMenu, "Clear", &TScanPage::dxBarLargeButtonScanClearClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Top", &TScanPage::dxBarLargeButtonScanTopClick);
-  add("Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
-  add("Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
-  add("Bottom", &TScanPage::dxBarLargeButtonBottomClick);
+  AddCommand(dxRibbonPopupMenu, "Top", &TScanPage::dxBarLargeButtonScanTopClick);
+  AddCommand(dxRibbonPopupMenu, "Move Up", &TScanPage::dxBarLargeButtonScanMoveUpClick);
+  AddCommand(dxRibbonPopupMenu, "Move Down", &TScanPage::dxBarLargeButtonScanMoveDownClick);
+  AddCommand(dxRibbonPopupMenu, "Bottom", &TScanPage::dxBarLargeButtonBottomClick);
   dxRibbonPopupMenu->addSeparator();
-  add("Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
-  add("Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
-  add("Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
+  AddCommand(dxRibbonPopupMenu, "Rotate ACW", &TScanPage::dxBarLargeButtonRotateACWClick);
+  AddCommand(dxRibbonPopupMenu, "Rotate CW", &TScanPage::dxBarLargeButtonRotateCWClick);
+  AddCommand(dxRibbonPopupMenu, "Crop image to selected area", &TScanPage::dxBarLargeButtonCropimageClick);
 
   fImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
   fImageEnMView->OnDrop = [this](const std::vector<int>& moved, int insertion) {
     ImageEnMViewDragDrop(moved, insertion);
   };
   fImageEnMView->OnContextMenu = [this](QPoint position) { dxRibbonPopupMenu->popup(position); };
+}
+
+QAction* TScanPage::AddCommand(QWidget* bar, const QString& caption, void (TScanPage::*command)()) {
+  QAction* action = bar->addAction(caption);
+  connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+  return action;
 }
 
 void TScanPage::SetUndoButtons(QAction* undo, QAction* redo) {
@@ -134,8 +133,7 @@ bool TScanPage::LoadScanImage(const std::string& path) {
   if (!picture.isNull() && picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   fImageEnVect->SetImage(picture);
   fImageEnVect->FitImage();
-  fImageEnVect->ClearUndo();
-  fImageEnVect->ClearRedo();
+  fImageEnVect->ClearSteps();
   UpdateUndoButtons();
   return !picture.isNull();
 }
@@ -157,8 +155,7 @@ void TScanPage::ImageEnMViewImageSelect(int index) {
   if (index < 0 || index >= fImages.ImageCount()) return;
   fImageEnVect->SetImage(ImageFromBitmap(fImages.Bitmap(index)));
   // Undo and redo steps belong to the page they were made on.
-  fImageEnVect->ClearUndo();
-  fImageEnVect->ClearRedo();
+  fImageEnVect->ClearSteps();
   UpdateUndoButtons();
 }
 
@@ -176,7 +173,7 @@ void TScanPage::dxBarLargeButtonAddClick() {
       try {
         fImages.AppendFromFile(file.toStdString());
       } catch (const EIEImageReadError& error) {
-        fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+        fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
         continue;
       }
       for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
@@ -196,7 +193,7 @@ void TScanPage::dxBarLargeButtonScanClick() {
     TBusy busy;
     AcquireFromSource(*source, fImages);
   } catch (const EIEAcquireError& error) {
-    fServices.Message(Wide(QString::fromStdString(error.what())), TMessageIcon::Error);
+    fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
     return;
   }
   for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
@@ -270,17 +267,11 @@ void TScanPage::EditSelected(const std::function<void()>& edit) {
 }
 
 void TScanPage::dxBarLargeButtonRotateACWClick() {
-  EditSelected([this] {
-    fImageEnVect->Rotate(90);
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->Rotate(90); });
 }
 
 void TScanPage::dxBarLargeButtonRotateCWClick() {
-  EditSelected([this] {
-    fImageEnVect->Rotate(-90);
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->Rotate(-90); });
 }
 
 void TScanPage::dxBarLargeButtonCropimageClick() {
@@ -289,10 +280,7 @@ void TScanPage::dxBarLargeButtonCropimageClick() {
     fServices.Message(u"Please select an area of the image to crop.", TMessageIcon::Information);
     return;
   }
-  EditSelected([this] {
-    fImageEnVect->CropToSelection();
-    fImageEnVect->ClearRedo();
-  });
+  EditSelected([this] { fImageEnVect->CropToSelection(); });
 }
 
 void TScanPage::dxBarLargeButtonCopyimage2Click() {
@@ -329,7 +317,7 @@ bool TScanPage::WritePDF(const std::string& fileName) {
     WriteImagesToPDFFile(io, fileName);
     return true;
   } catch (const std::exception& error) {
-    fServices.Message(Wide("The pages could not be saved: " + QString::fromStdString(error.what())),
+    fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(error.what())),
                       TMessageIcon::Error);
     return false;
   }

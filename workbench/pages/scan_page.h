@@ -68,6 +68,8 @@ public:
   // The Paper Size and Compression combos, for the ribbon to show.
   QComboBox& PaperSizeCombo() { return *dxBarComboPaperSize; }
   QComboBox& CompressionCombo() { return *dxBarComboCompression; }
+  // A ribbon button or menu item on bar that runs the command of this page.
+  QAction* AddCommand(QWidget* bar, const QString& caption, void (TScanPage::*command)());
   // The ribbon's Undo and Redo buttons, which UpdateUndoButtons keeps.
   void SetUndoButtons(QAction* undo, QAction* redo);
   // The placeholder picture shown when no page is.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
+#include "tests/platform/imaging/ocr_page_oracle.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -19,12 +19,7 @@ std::string PluginPath() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../workbench/app/libievision.so";
 }
 
-QSet<QString> Words(const QString& text) {
-  QSet<QString> words;
-  for (const QString& word : text.split(QRegularExpression("[^A-Za-z0-9]+"), Qt::SkipEmptyParts))
-    if (word.size() > 1) words.insert(word);
-  return words;
-}
+using test::Words;
 
 // The first page of a manual page rendered at 300 DPI, and pdftotext's text of it.
 class RecognitionPluginTest : public ::testing::Test {
@@ -37,14 +32,11 @@ protected:
     OCR->SetLayout(0, 0);
     OCR->SetResolution(0, 0);
     const std::string pdf = test::TestDataPath("pdf/gs-manpage.pdf");
-    ASSERT_EQ(test::RunCommand("pdftoppm -r 300 -f 1 -l 1 -singlefile -png " + test::ShellQuote(pdf) + " " +
-                               test::ShellQuote(Folder.File("page")))
-                  .Status,
-              0);
+    ASSERT_EQ(test::RenderFirstPageAt300DPI(pdf, Folder.File("page")), 0);
     const QImage page(QString::fromStdString(Folder.File("page.png")));
     ASSERT_FALSE(page.isNull());
     Page = BitmapFromImage(page);
-    Expected = Words(QString::fromStdString(test::RunCommand("pdftotext -f 1 -l 1 " + test::ShellQuote(pdf) + " -").Output));
+    Expected = test::FirstPageWords(pdf);
   }
   QString Recognize(const TOCRRect& rect) { return QString::fromStdU16String(OCR->Recognize(Page, rect, 0)->Text()); }
 

@@ -108,7 +108,7 @@ TEST_F(FormMainMerge, AddedFilesAreReorderedAndMergedInListOrder) {
   EXPECT_EQ(Window.Recorder.Messages[0].Caption, "Test Bench");
   const std::string merged = Output.File("merged_files.pdf");
   EXPECT_TRUE(test::QpdfCheckPasses(merged));
-  EXPECT_EQ(test::PdfInfoPages(merged), 6);
+  EXPECT_EQ(test::PdfinfoPages(merged), 6);
   std::vector<std::string> expected = PageNames("B", 1, 3);
   for (const std::string& page : PageNames("A", 1, 2)) expected.push_back(page);
   expected.push_back("C page 1");
@@ -138,7 +138,7 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
 
   // Typed letters and blanks never enter the page-range edit; pasted text is taken as it is.
   TPageRangeEdit& edit = form.PageRangeEdit();
-  for (const QString& typed : {"1", ",", "a", "3", " ", "-", "5", "x"}) {
+  for (const char* typed : {"1", ",", "a", "3", " ", "-", "5", "x"}) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
     QCoreApplication::sendEvent(&edit, &press);
   }
@@ -160,7 +160,7 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   Press(form, "PDF Split", "Split PDF");
   const std::string folder = Output.File("report_Splited_Files/");
   EXPECT_EQ(test::PdfPageTexts(folder + "report-11-20.pdf"), PageNames("R", 11, 20));
-  EXPECT_EQ(test::PdfInfoPages(folder + "report-21-23.pdf"), 3);
+  EXPECT_EQ(test::PdfinfoPages(folder + "report-21-23.pdf"), 3);
   form.SplitEveryEdit().setValue(0);
   Press(form, "PDF Split", "Split PDF");
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);

@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QSet>
 #include <filesystem>
 #include <memory>
 
+#include "tests/platform/imaging/ocr_page_oracle.h"
 #include "tests/support/fake_command.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -21,17 +21,9 @@ namespace pvx {
 namespace {
 
 using test::kAllTabsOn;
-using test::RunCommand;
-using test::ShellQuote;
+using test::Words;
 
 std::u16string Wide(const std::string& path) { return QString::fromStdString(path).toStdU16String(); }
-
-QSet<QString> Words(const QString& text) {
-  QSet<QString> words;
-  for (const QString& word : text.split(QRegularExpression("[^A-Za-z0-9]+"), Qt::SkipEmptyParts))
-    if (word.size() > 1) words.insert(word);
-  return words;
-}
 
 class FormMainOCR : public ::testing::Test {
 protected:
@@ -45,10 +37,7 @@ protected:
 
   // The first page of a manual page rendered at 300 DPI, loaded with Load Image.
   void LoadRenderedPage() {
-    ASSERT_EQ(RunCommand("pdftoppm -r 300 -f 1 -l 1 -singlefile -png " + ShellQuote(Document) + " " +
-                         ShellQuote(Output.File("page")))
-                  .Status,
-              0);
+    ASSERT_EQ(test::RenderFirstPageAt300DPI(Document, Output.File("page")), 0);
     Recorder.FileAnswers.push_back(Wide(Output.File("page.png")));
     Form->dxBarLargeButtonLoadImageClick();
   }
@@ -77,7 +66,7 @@ TEST_F(FormMainOCR, RecognisesTheLoadedPictureAndItsSelection) {
   ASSERT_EQ(Form->Preview().Bitmap().size(), QSize(2480, 3509));
   EXPECT_EQ(Recorder.FileRequests.back().Title, u"Open");
   Form->dxBarLargeButtonOCRClick();
-  const QSet<QString> expected = Words(QString::fromStdString(RunCommand("pdftotext -f 1 -l 1 " + ShellQuote(Document) + " -").Output));
+  const QSet<QString> expected = test::FirstPageWords(Document);
   const QSet<QString> seen = Words(Memo().toPlainText());
   int hits = 0;
   for (const QString& word : expected) hits += seen.contains(word);

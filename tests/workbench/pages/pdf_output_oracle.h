@@ -1,24 +1,19 @@
-// What the outside tools say about an output file: its page count (pdfinfo), the text of each page
-// (pdftotext) and whether qpdf --check finds it sound.
+// What the outside tools say about an output file: the text of each page (pdftotext) and whether
+// qpdf --check finds it sound; its page count is PdfinfoPages of qpdf_oracle.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tests/support/qpdf_oracle.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::test {
 
-inline int PdfInfoPages(const std::string& path) {
-  const std::string info = RunCommand("pdfinfo " + ShellQuote(path) + " 2>/dev/null").Output;
-  const std::size_t at = info.find("\nPages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 7));
-}
-
 // Each page's text, blanks and line breaks at the ends trimmed.
 inline std::vector<std::string> PdfPageTexts(const std::string& path) {
   std::vector<std::string> texts;
-  const int pages = PdfInfoPages(path);
+  const int pages = PdfinfoPages(path);
   for (int page = 1; page <= pages; ++page) {
     std::string text = RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                                   ShellQuote(path) + " - 2>/dev/null").Output;

@@ -82,7 +82,7 @@ TEST_F(PrintDialog, PrintsTheChosenRangeOnTheChosenPrinter) {
   EXPECT_TRUE(Page.Messages.empty());
   const std::string printed = fFolder.File("job.pdf");
   test::WriteFileBytes(printed, Server->WaitForOutput(kPaperPrinter));
-  EXPECT_EQ(test::PdfInfoPages(printed), 2);
+  EXPECT_EQ(test::PdfinfoPages(printed), 2);
   EXPECT_EQ(InkOf(printed, 1), "010");
   EXPECT_EQ(InkOf(printed, 2), "001");
 }
