@@ -81,11 +81,12 @@ void TAdvFrm::FormShow() {
       bar->show();
       label->show();
     }
-    const int groupHeight = last * kRowHeight + 113;
-    GroupBoxOther->resize(kGroupWidth, groupHeight);
-    ButtonClose->move(ButtonClose->x(), kGroupTop + groupHeight + 8);
-    setFixedSize(kWidth, kGroupTop + groupHeight + 70);
   }
+  // One row more than the designed group for each control; without controls the group stays as designed.
+  const int groupHeight = kDesignedGroupHeight + (last + 1) * kRowHeight;
+  GroupBoxOther->resize(kGroupWidth, groupHeight);
+  ButtonClose->move(ButtonClose->x(), kGroupTop + groupHeight + 8);
+  setFixedSize(kWidth, kGroupTop + groupHeight + 70);
 }
 
 }  // namespace pvx::recorder
