@@ -51,6 +51,12 @@ QComboBox* NewList(QWidget* parent, const QStringList& items) {
   return list;
 }
 
+QComboBox* NewList(QWidget* parent, std::span<const char* const> items) {
+  QStringList texts;
+  for (const char* item : items) texts << item;
+  return NewList(parent, texts);
+}
+
 QComboBox* NewRateList(QWidget* parent, int count, std::int32_t (*rateOf)(std::int32_t)) {
   QStringList items;
   for (int index = 0; index < count; ++index) items << QString::fromStdString(KbpsItem(rateOf(index)));
