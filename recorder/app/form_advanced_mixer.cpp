@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStyle>
 
+#include "recorder/app/settings_dialog.h"
+
 namespace pvx::recorder {
 
 namespace {
@@ -23,9 +25,7 @@ constexpr int kFirstRowTop = 80;
 
 TAdvFrm::TAdvFrm(QWidget* owner, TMixerLineControls& line) : QDialog(owner), fLine(line) {
   setWindowTitle("Dialog");
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
 
   auto* picture = new QLabel(this);
   picture->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/link_label.h"
+#include "recorder/app/settings_dialog.h"
 
 namespace pvx::recorder {
 
@@ -91,9 +92,7 @@ TTroubleshooterForm::TTroubleshooterForm(QWidget* owner, TGlobalVars& vars, cons
     : QDialog(owner), fVars(vars), fDialogs(dialogs) {
   setWindowTitle("Troubleshooter");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
   setFixedSize(481, 298);
 
   LabelTitle = new QLabel("Troubleshooter catalog:", this);

@@ -37,6 +37,8 @@ protected:
 // True after OK.
 bool EditSettings(const TRecorderDialogs& dialogs, TSettingsDialog& dialog, QWidget* owner);
 
+// The font the recorder's dialogs are designed in: Tahoma, 8 points.
+void SetDesignFont(QWidget* dialog);
 // The dialogs are designed in Tahoma; where the desktop's own interface font is installed they take that.
 void ReplaceDesignFont(QWidget* dialog);
 
