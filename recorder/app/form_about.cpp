@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "platform/ui/link_label.h"
+#include "recorder/app/settings_dialog.h"
 
 namespace pvx::recorder {
 
@@ -26,9 +27,7 @@ TfrmAbout::TfrmAbout(QWidget* owner, const TGlobalVars& vars, const TRecorderDia
                      const std::string& version)
     : QDialog(owner), fVars(vars), fDialogs(dialogs) {
   setWindowTitle("About");
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
 
   Imageicon = new QLabel(this);
   const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MediaVolume)

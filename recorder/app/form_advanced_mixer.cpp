@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStyle>
 
+#include "recorder/app/settings_dialog.h"
+
 namespace pvx::recorder {
 
 namespace {
@@ -23,9 +25,7 @@ constexpr int kFirstRowTop = 80;
 
 TAdvFrm::TAdvFrm(QWidget* owner, TMixerLineControls& line) : QDialog(owner), fLine(line) {
   setWindowTitle("Dialog");
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
 
   auto* picture = new QLabel(this);
   picture->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));
@@ -81,11 +81,12 @@ void TAdvFrm::FormShow() {
       bar->show();
       label->show();
     }
-    const int groupHeight = last * kRowHeight + 113;
-    GroupBoxOther->resize(kGroupWidth, groupHeight);
-    ButtonClose->move(ButtonClose->x(), kGroupTop + groupHeight + 8);
-    setFixedSize(kWidth, kGroupTop + groupHeight + 70);
   }
+  // One row more than the designed group for each control; without controls the group stays as designed.
+  const int groupHeight = kDesignedGroupHeight + (last + 1) * kRowHeight;
+  GroupBoxOther->resize(kGroupWidth, groupHeight);
+  ButtonClose->move(ButtonClose->x(), kGroupTop + groupHeight + 8);
+  setFixedSize(kWidth, kGroupTop + groupHeight + 70);
 }
 
 }  // namespace pvx::recorder

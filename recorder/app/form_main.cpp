@@ -44,9 +44,9 @@ constexpr char kMixerProgram[] = "pavucontrol";
 TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
     : fProgramFolder(std::move(programFolder)),
       fDialogs(std::move(dialogs)),
+      fVersion(ReadVersion(fProgramFolder + kVersionFileName)),
       AudioFile(std::make_unique<TAudioFile2>()) {
-  const std::string version = ReadVersion(fProgramFolder + "lame_KZV.dll");
-  setWindowTitle(QString::fromStdString(std::string(kApplicationTitle) + " " + version));
+  setWindowTitle(QString::fromStdString(std::string(kApplicationTitle) + " " + fVersion));
   CreateActions();
   CreateControls();
   CreateScheduleAndHotKeys();

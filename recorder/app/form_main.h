@@ -159,6 +159,8 @@ private:
 
   std::string fProgramFolder;
   TRecorderDialogs fDialogs;
+  // "Version" of the version file, read once at start-up for the caption and the About box.
+  const std::string fVersion;
 
   bool FRecording = false;
   bool FRecordPaused = false;

@@ -171,10 +171,16 @@ void TFormMain::CreateControls() {
   ListViewFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A long path keeps its file name in view.
+  ListViewFiles->setTextElideMode(Qt::ElideMiddle);
   ListViewFiles->setHeaderLabels({"File", "Time", "Duration", "Size"});
-  const int widths[] = {250, 120, 110, 100};
+  // The time, duration and size take what their texts need and the file name the rest, so that every
+  // column shows whole in the list's width, whatever the desktop's font.
+  QHeaderView* header = ListViewFiles->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
   for (int column = 0; column < 4; ++column) {
-    ListViewFiles->setColumnWidth(column, widths[column]);
+    if (column > 0) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     ListViewFiles->headerItem()->setTextAlignment(column, column == 1 || column == 2 ? Qt::AlignCenter : Qt::AlignLeft);
   }
   ListViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);

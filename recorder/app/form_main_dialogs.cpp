@@ -30,7 +30,7 @@ void TFormMain::ActionScheduleExecute() {
 }
 
 void TFormMain::ActionAboutExecute() {
-  TfrmAbout about(this, GlobalVars, fDialogs, ReadVersion(fProgramFolder + "lame_KZV.dll"));
+  TfrmAbout about(this, GlobalVars, fDialogs, fVersion);
   ShowDialog(about);
 }
 

@@ -31,7 +31,7 @@ std::string TMp3FormatForm::SummaryText() const { return Mp3SummaryText(fVars); 
 
 TMp3SettingsSpecifyForm::TMp3SettingsSpecifyForm(QWidget* owner, TGlobalVars& vars)
     : TSettingsDialog(owner, vars, "Configure MP3 Settings") {
-  ComboBoxMode = NewList(this, {"Stereo", "Joint Stereo", "Dual Channels", "Mono"});
+  ComboBoxMode = NewList(this, Mp3ModeTexts());
   RadioButtonCBR = new QRadioButton("&Constant Bit Rate", this);
   ComboBoxCBR = NewRateList(this, 14, Mp3CBRBitRateOf);
   RadioButtonVBR = new QRadioButton("&Variable Bit Rate", this);

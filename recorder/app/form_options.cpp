@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "recorder/app/hot_key_edit.h"
 #include "recorder/app/output_format_dialogs.h"
@@ -73,6 +74,14 @@ QDate DateOf(const std::string& text) {
 QTime TimeOf(const std::string& text) {
   const auto seconds = ParseLongTime(text);
   return seconds ? QTime(0, 0).addSecs(*seconds) : QTime::currentTime();
+}
+
+// The place of the checked button of a group; nothing when none is checked.
+template <std::size_t N>
+std::optional<std::size_t> CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (buttons[i]->isChecked()) return i;
+  return std::nullopt;
 }
 
 QTimeEdit* NewTimePicker(QWidget* parent) {
@@ -269,13 +278,13 @@ void TFormOptions::LoadFromSettings() {
   SpinAccuReleaseLevel->setValue(fVars.AccuReleaseLevel);
 
   EditOutputDir->setText(QString::fromStdString(fVars.OP_OutputFolder));
-  const std::array<QRadioButton*, 4> formats{RadioButtonMp3, RadioButtonOgg, RadioButtonWma, RadioButtonWav};
+  const auto formats = FormatButtons();
   if (fVars.OP_OutputFormat < formats.size()) formats[fVars.OP_OutputFormat]->setChecked(true);
   CheckBoxAutoMakeName->setChecked(fVars.OP_AutoMakeName);
   CheckBoxSetTop->setChecked(fVars.OP_SetTop);
 
   CheckBoxEnableSchedule->setChecked(fVars.OP_EnableSchRecording);
-  const std::array<QRadioButton*, 3> dates{RadioButtonOnce, RadioButtonDaily, RadioButtonWeekly};
+  const auto dates = DateButtons();
   if (fVars.OP_SchDate < dates.size()) dates[fVars.OP_SchDate]->setChecked(true);
   DatePickerOnce->setDate(DateOf(fVars.OP_SchDateOnce));
   TimePickerStart->setTime(TimeOf(fVars.OP_SchTimeStartAt));
@@ -299,16 +308,12 @@ void TFormOptions::SaveToSettings() {
   fVars.AccuReleaseLevel = SpinAccuReleaseLevel->value();
 
   // The folder is taken from "Change" only; the edit is checked, not stored.
-  const std::array<QRadioButton*, 4> formats{RadioButtonMp3, RadioButtonOgg, RadioButtonWma, RadioButtonWav};
-  for (std::size_t i = 0; i < formats.size(); ++i)
-    if (formats[i]->isChecked()) fVars.OP_OutputFormat = std::uint8_t(i);
+  if (const auto format = CheckedIndex(FormatButtons())) fVars.OP_OutputFormat = std::uint8_t(*format);
   fVars.OP_AutoMakeName = CheckBoxAutoMakeName->isChecked();
   fVars.OP_SetTop = CheckBoxSetTop->isChecked();
 
   fVars.OP_EnableSchRecording = CheckBoxEnableSchedule->isChecked();
-  const std::array<QRadioButton*, 3> dates{RadioButtonOnce, RadioButtonDaily, RadioButtonWeekly};
-  for (std::size_t i = 0; i < dates.size(); ++i)
-    if (dates[i]->isChecked()) fVars.OP_SchDate = std::uint8_t(i);
+  if (const auto date = CheckedIndex(DateButtons())) fVars.OP_SchDate = std::uint8_t(*date);
   fVars.OP_SchDateOnce = ShortDateText(DateFields(DatePickerOnce->date()));
   fVars.OP_SchTimeStartAt = LongTimeText(TimeFields(TimePickerStart->time()));
   fVars.OP_SchTimeStopAt = LongTimeText(TimeFields(TimePickerStop->time()));
@@ -344,9 +349,8 @@ void TFormOptions::ButtonChangeClick() {
 }
 
 void TFormOptions::ButtonSettingsClick() {
-  const std::array<QRadioButton*, 4> formats{RadioButtonMp3, RadioButtonOgg, RadioButtonWma, RadioButtonWav};
-  for (std::size_t i = 0; i < formats.size(); ++i)
-    if (formats[i]->isChecked()) ShowOutputFormatSetup(std::uint8_t(i), this, fVars, fDialogs);
+  if (const auto format = CheckedIndex(FormatButtons()))
+    ShowOutputFormatSetup(std::uint8_t(*format), this, fVars, fDialogs);
 }
 
 void TFormOptions::ButtonOKClick() {
@@ -370,6 +374,14 @@ void TFormOptions::ButtonOKClick() {
 }
 
 void TFormOptions::FormShow() { UpdateEnabling(); }
+
+std::array<QRadioButton*, 4> TFormOptions::FormatButtons() const {
+  return {RadioButtonMp3, RadioButtonOgg, RadioButtonWma, RadioButtonWav};
+}
+
+std::array<QRadioButton*, 3> TFormOptions::DateButtons() const {
+  return {RadioButtonOnce, RadioButtonDaily, RadioButtonWeekly};
+}
 
 bool ShowOptions(QWidget* owner, TGlobalVars& vars, const TRecorderDialogs& dialogs, bool schedulePage) {
   TFormOptions options(owner, vars, dialogs);

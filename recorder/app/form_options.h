@@ -2,6 +2,7 @@
 // voice-activated recording, on five pages.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "recorder/app/settings_dialog.h"
@@ -88,6 +89,10 @@ protected:
   void FormShow() override;
 
 private:
+  // The output format buttons in the order of OP_OutputFormat, the date buttons in that of OP_SchDate.
+  std::array<QRadioButton*, 4> FormatButtons() const;
+  std::array<QRadioButton*, 3> DateButtons() const;
+
   QWidget* NewGeneralPage();
   QWidget* NewHotKeyPage();
   QWidget* NewSchedulePage();

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "platform/ui/link_label.h"
+#include "recorder/app/settings_dialog.h"
 
 namespace pvx::recorder {
 
@@ -40,35 +42,49 @@ constexpr const char* kQualityText =
     "In most cases recording quality depends from recording level and compression option. \r\n\r\n"
     "Before recording please adjust recording level to ~70% by VU-meters to avoid distortions.";
 
-// A page with its description group, whose labels stand one below the other from its top.
-QGroupBox* NewDescription(QStackedWidget* pages) {
+// A page with its description group, whose labels stand one below the other from its top. The group keeps
+// its designed size, so a topic longer than the desktop's font lets it hold scrolls instead of being cut.
+QWidget* NewDescription(QStackedWidget* pages) {
   auto* page = new QWidget;
   pages->addWidget(page);
   auto* group = new QGroupBox("   Description   ", page);
   group->setGeometry(0, 22, kGroupWidth, 227);
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(10, 2, 10, 4);
+  auto* scroll = new QScrollArea(group);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* frame = new QVBoxLayout(group);
+  frame->setContentsMargins(10, 2, 4, 4);
+  frame->addWidget(scroll);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 6, 0);
   layout->setSpacing(3);
   layout->addStretch(1);
-  return group;
+  return content;
 }
 
-// Adds a label above the group's closing stretch.
+// Adds a label above the description's closing stretch.
 template <class TLabel>
-TLabel* Add(QGroupBox* group, TLabel* label) {
-  auto* layout = static_cast<QVBoxLayout*>(group->layout());
+TLabel* Add(QWidget* description, TLabel* label) {
+  auto* layout = static_cast<QVBoxLayout*>(description->layout());
   layout->insertWidget(layout->count() - 1, label);
   return label;
 }
 
-QLabel* NewText(QGroupBox* group, const char* text) {
-  auto* label = new QLabel(QString(text).replace("\r\n", "\n"), group);
+QLabel* NewText(QWidget* description, const char* text) {
+  auto* label = new QLabel(QString(text).replace("\r\n", "\n"), description);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return Add(group, label);
+  return Add(description, label);
 }
 
-TLinkLabel* NewLink(QGroupBox* group, const QString& text) { return Add(group, new TLinkLabel(text, group)); }
+TLinkLabel* NewLink(QWidget* description, const QString& text) {
+  return Add(description, new TLinkLabel(text, description));
+}
 
 }  // namespace
 
@@ -76,9 +92,7 @@ TTroubleshooterForm::TTroubleshooterForm(QWidget* owner, TGlobalVars& vars, cons
     : QDialog(owner), fVars(vars), fDialogs(dialogs) {
   setWindowTitle("Troubleshooter");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
   setFixedSize(481, 298);
 
   LabelTitle = new QLabel("Troubleshooter catalog:", this);
@@ -94,18 +108,18 @@ TTroubleshooterForm::TTroubleshooterForm(QWidget* owner, TGlobalVars& vars, cons
 
   PageControlMain = new QStackedWidget(this);
   PageControlMain->setGeometry(144, 0, 329, 281);
-  QGroupBox* vista = NewDescription(PageControlMain);
+  QWidget* vista = NewDescription(PageControlMain);
   lab1 = NewText(vista, kVistaText);
   lab2 = NewLink(vista, "See: How to change the audio source in Vista/Win7");
-  QGroupBox* sigmatel = NewDescription(PageControlMain);
+  QWidget* sigmatel = NewDescription(PageControlMain);
   lab3 = NewText(sigmatel, kSigmatelText);
   lab4 = NewLink(sigmatel, "Read more...");
   lab4->hide();
-  QGroupBox* streaming = NewDescription(PageControlMain);
+  QWidget* streaming = NewDescription(PageControlMain);
   lab5 = NewText(streaming, kStreamingText);
   lab6 = NewText(streaming, "");
   lab7 = NewLink(streaming, "See: Recording Tutorials");
-  QGroupBox* quality = NewDescription(PageControlMain);
+  QWidget* quality = NewDescription(PageControlMain);
   lab8 = NewText(quality, kQualityText);
   lab9 = NewLink(quality, "");
   lab2->OnClick = [this] { lab2Click(); };

@@ -30,7 +30,7 @@ TWaveFormatSpecifyForm::TWaveFormatSpecifyForm(QWidget* owner, TGlobalVars& vars
   QStringList rates;
   for (int index = 0; index < 10; ++index) rates << QString("%1 Hz").arg(SampleRateOf(index));
   ComboBoxSampleRate = NewList(this, rates);
-  ComboBoxBitDepth = NewList(this, {"8 bits", "16 bits", "24 bits", "32 bits"});
+  ComboBoxBitDepth = NewList(this, BitDepthTexts());
   RadioButtonMono = new QRadioButton("&Mono", this);
   RadioButtonStereo = new QRadioButton("&Stereo", this);
 

@@ -67,6 +67,8 @@ std::span<const TPresetLabel> Mp3PresetLabels() { return kMp3Presets; }
 std::span<const TPresetLabel> OggPresetLabels() { return kOggPresets; }
 std::span<const TPresetLabel> WavPresetLabels() { return kWavPresets; }
 std::span<const TPresetLabel> WmaPresetLabels() { return kWmaPresets; }
+std::span<const char* const> Mp3ModeTexts() { return kMp3ModeTexts; }
+std::span<const char* const> BitDepthTexts() { return kBitsTexts; }
 
 std::string Mp3SummaryText(const TGlobalVars& vars) {
   const std::string mode = Entry(kMp3ModeTexts, vars.OutputMP3Mode, "");

@@ -20,6 +20,11 @@ std::span<const TPresetLabel> OggPresetLabels();
 std::span<const TPresetLabel> WavPresetLabels();
 std::span<const TPresetLabel> WmaPresetLabels();
 
+// The MP3 channel modes by OutputMP3Mode and the WAV bit depths by OutputWAVBitesPerSample, as the
+// summaries and the drop-down lists of the dialogs show them.
+std::span<const char* const> Mp3ModeTexts();
+std::span<const char* const> BitDepthTexts();
+
 // "MPEG 1, Layer 3, 192kbps, Stereo" and the like.
 std::string Mp3SummaryText(const TGlobalVars& vars);
 // "Variable bit rate 60%, Stereo" or "Average Bit Rate: 192 kbps, Stereo".

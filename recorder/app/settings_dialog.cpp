@@ -14,9 +14,7 @@ namespace pvx::recorder {
 TSettingsDialog::TSettingsDialog(QWidget* owner, TGlobalVars& vars, const QString& caption)
     : QDialog(owner), fVars(vars) {
   setWindowTitle(caption);
-  QFont font("Tahoma");
-  font.setPointSize(8);
-  setFont(font);
+  SetDesignFont(this);
 }
 
 void TSettingsDialog::showEvent(QShowEvent* event) {
@@ -29,6 +27,12 @@ bool EditSettings(const TRecorderDialogs& dialogs, TSettingsDialog& dialog, QWid
   if (RunDialog(dialogs, dialog, owner) != QDialog::Accepted) return false;
   dialog.SaveToSettings();
   return true;
+}
+
+void SetDesignFont(QWidget* dialog) {
+  QFont font("Tahoma");
+  font.setPointSize(8);
+  dialog->setFont(font);
 }
 
 void ReplaceDesignFont(QWidget* dialog) {
@@ -49,6 +53,12 @@ QComboBox* NewList(QWidget* parent, const QStringList& items) {
   auto* list = new QComboBox(parent);
   list->addItems(items);
   return list;
+}
+
+QComboBox* NewList(QWidget* parent, std::span<const char* const> items) {
+  QStringList texts;
+  for (const char* item : items) texts << item;
+  return NewList(parent, texts);
 }
 
 QComboBox* NewRateList(QWidget* parent, int count, std::int32_t (*rateOf)(std::int32_t)) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <cstdint>
+#include <span>
 
 #include "recorder/app/global_vars.h"
 #include "recorder/app/recorder_dialogs.h"
@@ -36,6 +37,8 @@ protected:
 // True after OK.
 bool EditSettings(const TRecorderDialogs& dialogs, TSettingsDialog& dialog, QWidget* owner);
 
+// The font the recorder's dialogs are designed in: Tahoma, 8 points.
+void SetDesignFont(QWidget* dialog);
 // The dialogs are designed in Tahoma; where the desktop's own interface font is installed they take that.
 void ReplaceDesignFont(QWidget* dialog);
 
@@ -44,6 +47,7 @@ QSlider* NewStepSlider(QWidget* parent, int low, int high);
 
 // A drop-down list of fixed items.
 QComboBox* NewList(QWidget* parent, const QStringList& items);
+QComboBox* NewList(QWidget* parent, std::span<const char* const> items);
 // A drop-down list of bit rates "32 kbps" ... for the indices 0 .. count - 1 of a rate table.
 QComboBox* NewRateList(QWidget* parent, int count, std::int32_t (*rateOf)(std::int32_t));
 

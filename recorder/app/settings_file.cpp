@@ -172,7 +172,7 @@ bool SaveFormPosition(const std::string& section, TWindowHandle window, const st
          file.UpdateFile();
 }
 
-std::string GetVersionFileName() { return ExecutableFolder() + "lame_KZV.dll"; }
+std::string GetVersionFileName() { return ExecutableFolder() + kVersionFileName; }
 
 std::string ReadVersion(const std::string& versionFileName) {
   return TIniFile(versionFileName).ReadString("SYSTEM", "Version", "");

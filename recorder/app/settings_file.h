@@ -33,7 +33,8 @@ bool SaveSettings(const TGlobalVars& vars);
 void LoadFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 
-// "lame_KZV.dll" beside the program: INI text despite its name.
+// The version file, beside the program: INI text despite its name.
+inline constexpr char kVersionFileName[] = "lame_KZV.dll";
 std::string GetVersionFileName();
 // "Version" of section "SYSTEM" of the version file; empty when the file or the key is missing.
 std::string ReadVersion(const std::string& versionFileName);

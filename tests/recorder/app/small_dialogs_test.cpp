@@ -1,6 +1,7 @@
 // The file-name prompt, the delete confirmation, the About box and the Troubleshooter.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QGroupBox>
@@ -133,6 +134,12 @@ TEST(TroubleshooterForm, OpensOnStreamingAudioAndWritesTheShowSetting) {
   EXPECT_EQ(form.lab6->text(), "You can also use Brevello to Record and Edit streaming audio.");
   EXPECT_EQ(form.lab9->text(), "See: Recording Tutorials");
   EXPECT_FALSE(form.lab4->isVisibleTo(&form));
+  // The longest topic is shown whole, however wide the desktop's font: no text is cut or overlapped.
+  QApplication::processEvents();
+  for (QLabel* label : {form.lab5, form.lab6, static_cast<QLabel*>(form.lab7)})
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  EXPECT_LT(form.lab5->geometry().bottom(), form.lab6->geometry().top());
+  EXPECT_LT(form.lab6->geometry().bottom(), form.lab7->geometry().top());
 
   form.CheckBoxshowagain->click();
   EXPECT_FALSE(vars.ShowTroubleshooter);  // at once, before the dialog closes

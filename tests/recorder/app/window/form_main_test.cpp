@@ -248,6 +248,17 @@ TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
   EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), second);
   EXPECT_EQ(List().topLevelItem(1)->text(2), "0:00:02");
   EXPECT_EQ(List().topLevelItem(1)->text(3), "0.34 MB");
+  // Every column shows whole within the list: the time, duration and size texts are not cut short.
+  QApplication::processEvents();
+  int columns = 0;
+  for (int column = 0; column < 4; ++column) {
+    columns += List().columnWidth(column);
+    if (column > 0)
+      EXPECT_GE(List().columnWidth(column),
+                List().fontMetrics().horizontalAdvance(List().topLevelItem(1)->text(column)))
+          << column;
+  }
+  EXPECT_LE(columns, List().viewport()->width());
 
   // Nothing selected: the command says so and does nothing.
   List().clearSelection();
