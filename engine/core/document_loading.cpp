@@ -262,7 +262,9 @@ bool TPDFDocument::HeaderMatches(std::int64_t offset, std::int32_t number, std::
 }
 
 bool TPDFDocument::LocateObjectText(TPDFIndObj& object) {
-  if (object.TextLength > 0 && HeaderMatches(object.TextOffset, object.Number, object.Generation)) return true;
+  // BuildObjectList gives text only to an entry whose offset holds the object's own header, and a header found
+  // below has text too: an object with text needs no second look.
+  if (object.TextLength > 0) return true;
   // The entry's offset lands on another object or on nothing: the object's own header decides.
   const std::optional<TObjectHeader> header = fHeaderIndex.Find(fFileBytes, object.Number, object.Generation);
   if (!header) return false;
