@@ -52,6 +52,8 @@ public:
   // A changed object, else the file's: parsed fresh into structure, or through the reader's cache.
   TPDFObject* GetObject(std::int32_t number, TPDFStructure* structure);
   TPDFDictionary* ResolveDictionary(const TPDFIndRef* reference);
+  // The object a reference stands for (through GetObject, into the reader's cache); any other object itself.
+  TPDFObject* Resolve(TPDFObject* object);
   // The value of key (not resolved) in the dictionary or the nearest ancestor that has it.
   TPDFObject* FindInheritedKey(TPDFDictionary* dictionary, std::string_view key);
   // The same search from a page, a reference found resolved.
@@ -165,7 +167,6 @@ private:
   std::int64_t CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
-  TPDFObject* Resolve(TPDFObject* object);
   // The nearest value of key up the /Parent chain; holder receives the number of the object that has it.
   // With registerParents every ancestor visited is registered as changed.
   TPDFObject* FindInherited(TPDFDictionary* dictionary, std::string_view key, bool registerParents,
