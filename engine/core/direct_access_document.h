@@ -45,7 +45,8 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
-  // /Count of the page tree's root, at most one page per object; 1 without a usable /Count.
+  // The pages the tree reaches through /Kids, counted once when first asked for (/Count is not believed);
+  // 1 without a pages dictionary.
   std::int32_t PageCount();
   std::int32_t GetGeneration(std::int32_t number) const { return fReader.GetGeneration(number); }
 
