@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "/Shading << /Sh1 6 0 R >> /Pattern << /P1 << /PatternType 2 /Shading 6 0 R >> >> "
       "/ExtGState << /GS1 << /CA 0.5 /ca 0.5 /LW 2 >> >> "
       "/ColorSpace << /CS1 [ /Indexed /DeviceRGB 1 <FF000000FF00> ] >> >>";
-  const std::string file = pvx::fuzz::OnePageFile(
-      content, resources,
+  const std::string file = pvx::test::OnePagePdf(
+      resources, std::string(content),
       {pvx::test::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
                              "/BitsPerComponent 8",
                              std::string(12, '\x80')),

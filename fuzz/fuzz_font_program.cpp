@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     "1000 ] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ") +
                             kind.Descriptor + " 5 0 R >>"
                       : std::string("<< >>");
-  const std::string file = pvx::fuzz::OnePageFile(
-      content, "<< /Font << /F1 " + std::string(kind.Font) + " >> >>",
+  const std::string file = pvx::test::OnePagePdf(
+      "<< /Font << /F1 " + std::string(kind.Font) + " >> >>", content,
       {descriptor, pvx::test::StreamBody(kind.Program, program),
        pvx::test::StreamBody("", "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0000> "
                                  "<00FF> <0041> endbfrange")});

@@ -10,7 +10,6 @@
 #include "engine/render/page_render.h"
 #include "engine/render/page_text.h"
 #include "platform/os/stream.h"
-#include "tests/support/pdf_builder.h"
 
 namespace pvx::fuzz {
 
@@ -20,19 +19,6 @@ namespace {
 constexpr std::int32_t kRenderDpi = 18;
 
 }  // namespace
-
-std::string OnePageFile(std::string_view content, std::string_view resources,
-                        const std::vector<std::string>& extraBodies) {
-  const std::string contentNumber = std::to_string(4 + extraBodies.size());
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources " + std::string(resources) +
-          " /Contents " + contentNumber + " 0 R >>"};
-  bodies.insert(bodies.end(), extraBodies.begin(), extraBodies.end());
-  bodies.push_back(test::StreamBody("", std::string(content)));
-  return test::BuildPdf(bodies);
-}
 
 void ExercisePage(const std::string& file) {
   TParvix api;

@@ -45,13 +45,16 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
-  // /Count of the page tree's root, at most one page per object; 1 without a usable /Count.
+  // The pages the tree reaches through /Kids, counted once when first asked for (/Count is not believed);
+  // 1 without a pages dictionary.
   std::int32_t PageCount();
   std::int32_t GetGeneration(std::int32_t number) const { return fReader.GetGeneration(number); }
 
   // A changed object, else the file's: parsed fresh into structure, or through the reader's cache.
   TPDFObject* GetObject(std::int32_t number, TPDFStructure* structure);
   TPDFDictionary* ResolveDictionary(const TPDFIndRef* reference);
+  // The object a reference stands for (through GetObject, into the reader's cache); any other object itself.
+  TPDFObject* Resolve(TPDFObject* object);
   // The value of key (not resolved) in the dictionary or the nearest ancestor that has it.
   TPDFObject* FindInheritedKey(TPDFDictionary* dictionary, std::string_view key);
   // The same search from a page, a reference found resolved.
@@ -165,7 +168,6 @@ private:
   std::int64_t CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
-  TPDFObject* Resolve(TPDFObject* object);
   // The nearest value of key up the /Parent chain; holder receives the number of the object that has it.
   // With registerParents every ancestor visited is registered as changed.
   TPDFObject* FindInherited(TPDFDictionary* dictionary, std::string_view key, bool registerParents,

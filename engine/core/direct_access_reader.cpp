@@ -76,8 +76,10 @@ bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
 bool TSmartPDFReader::CheckHeader() {
   const std::string head = fSections.ReadAt(0, kHeaderWindow);
   const std::size_t pdf = head.find("%PDF-");
-  if (pdf != std::string::npos) fHeaderOffset = static_cast<std::int64_t>(pdf);
-  if (pdf != std::string::npos) return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
+  if (pdf != std::string::npos) {
+    fHeaderOffset = static_cast<std::int64_t>(pdf);
+    return VersionRun(std::string_view(head).substr(pdf + 5, 10), fVersion);
+  }
   const std::size_t ps = head.find("%!PS-Adobe-");
   if (ps == std::string::npos) {
     // Some producers put more than 1024 bytes in front of the header; offsets still count from the file's start.

@@ -114,9 +114,10 @@ int TPDFDocument::ParseFile(const std::u16string& password) {
 }
 
 bool TPDFDocument::CheckHeader() {
-  std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
-  auto versionAfter = [&](std::size_t start, std::string& version) {
-    const std::string_view text = head.substr(std::min(start, head.size()), 10);
+  const std::string_view head = std::string_view(fFileBytes).substr(0, 1024);
+  // The version that starts at start in bytes (no further than their end).
+  auto versionAfter = [](std::string_view bytes, std::size_t start, std::string& version) {
+    const std::string_view text = bytes.substr(std::min(start, bytes.size()), 10);
     std::size_t n = 0;
     while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
     if (!IsNumberText(text.substr(0, n))) return false;
@@ -125,19 +126,17 @@ bool TPDFDocument::CheckHeader() {
   };
   bool valid = false;
   const std::size_t pdf = head.find("%PDF-");
-  if (pdf != std::string_view::npos) valid = versionAfter(pdf + 5, fVersion);
+  const std::size_t ps = head.find("%!PS-Adobe-");
+  if (pdf != std::string_view::npos) valid = versionAfter(head, pdf + 5, fVersion);
   // Some producers put more than 1024 bytes in front of the header; their offsets still count from the
   // file's start (else the retry from the header reads them).
-  if (pdf == std::string_view::npos && head.find("%!PS-Adobe-") == std::string_view::npos)
-    if (const std::size_t late = fFileBytes.find("%PDF-"); late != std::string::npos) {
-      head = std::string_view(fFileBytes).substr(late, 16);
-      return versionAfter(5, fVersion);
-    }
-  const std::size_t ps = head.find("%!PS-Adobe-");
+  if (pdf == std::string_view::npos && ps == std::string_view::npos)
+    if (const std::size_t late = fFileBytes.find("%PDF-"); late != std::string::npos)
+      return versionAfter(std::string_view(fFileBytes).substr(late, 16), 5, fVersion);
   if (ps != std::string_view::npos) {
     const std::string_view next = head.substr(ps + 11, 20);
     const std::size_t inner = next.find("PDF-");
-    if (inner != std::string_view::npos && versionAfter(ps + 11 + inner + 4, fVersion)) valid = true;
+    if (inner != std::string_view::npos && versionAfter(head, ps + 11 + inner + 4, fVersion)) valid = true;
   }
   return valid;
 }
@@ -262,7 +261,9 @@ bool TPDFDocument::HeaderMatches(std::int64_t offset, std::int32_t number, std::
 }
 
 bool TPDFDocument::LocateObjectText(TPDFIndObj& object) {
-  if (object.TextLength > 0 && HeaderMatches(object.TextOffset, object.Number, object.Generation)) return true;
+  // BuildObjectList gives text only to an entry whose offset holds the object's own header, and a header found
+  // below has text too: an object with text needs no second look.
+  if (object.TextLength > 0) return true;
   // The entry's offset lands on another object or on nothing: the object's own header decides.
   const std::optional<TObjectHeader> header = fHeaderIndex.Find(fFileBytes, object.Number, object.Generation);
   if (!header) return false;

@@ -22,26 +22,21 @@ struct TNamedDestinations {
   TDestinations Names;    // the catalogue's /Dests dictionary: names are name objects
 };
 
-TPDFObject* Resolved(TSmartPDFDocument& document, TPDFObject* object) {
-  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) return document.GetObject(reference->ObjectNumber(), nullptr);
-  return object;
-}
-
 void CollectNameTree(TSmartPDFDocument& document, TPDFObject* node, TDestinations& into,
                      std::set<const TPDFObject*>& seen, int depth) {
-  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Resolved(document, node));
+  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(document.Resolve(node));
   if (!dictionary || depth > kMaxTreeDepth || !seen.insert(dictionary).second) return;
-  if (const TPDFArray* names = pdf_cast<TPDFArray>(Resolved(document, dictionary->GetValue("Names"))))
+  if (const TPDFArray* names = pdf_cast<TPDFArray>(document.Resolve(dictionary->GetValue("Names"))))
     for (std::int32_t i = 0; i + 1 < names->Count(); i += 2)
       if (const TPDFString* name = pdf_cast<TPDFString>(names->GetItem(i)); name && names->GetItem(i + 1))
         into.emplace(name->GetValue(), names->GetItem(i + 1)->SaveToString());
-  if (const TPDFArray* kids = pdf_cast<TPDFArray>(Resolved(document, dictionary->GetValue("Kids"))))
+  if (const TPDFArray* kids = pdf_cast<TPDFArray>(document.Resolve(dictionary->GetValue("Kids"))))
     for (std::int32_t i = 0; i < kids->Count(); ++i) CollectNameTree(document, kids->GetItem(i), into, seen, depth + 1);
 }
 
 // The catalogue's /Names dictionary, or nullptr.
 TPDFDictionary* NamesDictionary(TSmartPDFDocument& document) {
-  return document.Root() ? pdf_cast<TPDFDictionary>(Resolved(document, document.Root()->GetValue("Names"))) : nullptr;
+  return document.Root() ? pdf_cast<TPDFDictionary>(document.Resolve(document.Root()->GetValue("Names"))) : nullptr;
 }
 
 TNamedDestinations CollectDestinations(TSmartPDFDocument& document) {
@@ -51,7 +46,7 @@ TNamedDestinations CollectDestinations(TSmartPDFDocument& document) {
     std::set<const TPDFObject*> seen;
     CollectNameTree(document, names->GetValue("Dests"), result.Strings, seen, 0);
   }
-  if (const TPDFDictionary* dests = pdf_cast<TPDFDictionary>(Resolved(document, document.Root()->GetValue("Dests"))))
+  if (const TPDFDictionary* dests = pdf_cast<TPDFDictionary>(document.Resolve(document.Root()->GetValue("Dests"))))
     for (std::int32_t i = 0; i < dests->Count(); ++i) {
       const TPDFDictionaryEntry entry = dests->GetEntry(i);
       if (entry.Key && entry.Value) result.Names.emplace(entry.Key->GetValue(), entry.Value->SaveToString());
@@ -105,7 +100,7 @@ void TSmartPDFDocument::RenameDestinationUses(const std::map<std::string, std::s
     bool changed = RenameDestination(*dictionary, "Dest", strings, names);
     TPDFObject* action = dictionary->GetValue("A");
     const TPDFIndRef* actionRef = pdf_cast<TPDFIndRef>(action);
-    if (TPDFDictionary* go = pdf_cast<TPDFDictionary>(Resolved(*this, action)); go && RenameDestination(*go, "D", strings, names)) {
+    if (TPDFDictionary* go = pdf_cast<TPDFDictionary>(Resolve(action)); go && RenameDestination(*go, "D", strings, names)) {
       if (actionRef)
         SetChangedObject(actionRef->ObjectNumber(), go);
       else
@@ -137,7 +132,7 @@ void TSmartPDFDocument::RenameDestinationUses(const std::map<std::string, std::s
     if (!pageDictionary) break;
     TPDFObject* annots = pageDictionary->GetValue("Annots");
     const TPDFIndRef* annotsRef = pdf_cast<TPDFIndRef>(annots);
-    TPDFArray* array = pdf_cast<TPDFArray>(Resolved(*this, annots));
+    TPDFArray* array = pdf_cast<TPDFArray>(Resolve(annots));
     for (std::int32_t i = 0; array && i < array->Count(); ++i) {
       if (const TPDFIndRef* annotRef = pdf_cast<TPDFIndRef>(array->GetItem(i))) {
         TPDFDictionary* annotation = ResolveDictionary(annotRef);
@@ -197,7 +192,7 @@ void TSmartPDFDocument::MergeNamedDestinations(TSmartPDFDocument& other, std::in
   }
   if (!theirs.Names.empty()) {
     TPDFObject* destsEntry = fRoot->GetValue("Dests");
-    TPDFDictionary* dests = pdf_cast<TPDFDictionary>(Resolved(*this, destsEntry));
+    TPDFDictionary* dests = pdf_cast<TPDFDictionary>(Resolve(destsEntry));
     if (!dests) {
       dests = s.NewDictionary();
       fRoot->SetValue("Dests", dests);

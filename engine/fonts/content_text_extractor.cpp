@@ -127,8 +127,8 @@ std::u16string CleanUp(const std::u16string& text) {
 // The state of one scan.
 class TTextScan {
 public:
-  TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text, int depth = 0)
-      : fExtractor(extractor), fMode(mode), fText(text), fDepth(depth) {
+  TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text)
+      : fExtractor(extractor), fMode(mode), fText(text) {
     fWidths.fill(kUnknownWidth);
     GlyphNamesToAnsi(extractor.GlyphNames, fTexts);
   }
@@ -196,7 +196,6 @@ private:
   // Whether a font of this page is current: the collection's current font may still be another page's.
   bool fFontSelected = false;
   TPDFIndRef* fFontReference = nullptr;
-  int fDepth;  // forms entered to reach this content
 };
 
 double TTextScan::TextWidth(std::string_view bytes) const {
@@ -389,7 +388,8 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
 }
 
 void TTextScan::ShowForm(std::string_view name) {
-  if (name.size() < 2 || name[0] != '/' || fDepth >= kMaxFormDepth) return;
+  // The forms entered to reach this content are those still open.
+  if (name.size() < 2 || name[0] != '/' || std::ssize(fExtractor.OpenForms) >= kMaxFormDepth) return;
   TPDFDictionary* resources = fExtractor.PageResources;
   const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(resources->GetValue("XObject")));
   TPDFObject* entry = xobjects ? xobjects->GetValue(name.substr(1)) : nullptr;
@@ -416,7 +416,7 @@ void TTextScan::ShowForm(std::string_view name) {
   if (ownResources) fExtractor.SetResources(*ownResources);
   // The form's text stands apart from the text around it.
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
-  TTextScan(fExtractor, fMode, fText, fDepth + 1).Run(content);
+  TTextScan(fExtractor, fMode, fText).Run(content);
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
   // The form selected fonts of its own.
   if (fFontSelected && fFontReference) fExtractor.FontCollection->SelectFont(fFontReference);

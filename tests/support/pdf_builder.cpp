@@ -27,4 +27,15 @@ std::string StreamBody(const std::string& entries, const std::string& data) {
   return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+std::string OnePagePdf(const std::string& resources, const std::string& content,
+                       const std::vector<std::string>& extraBodies, const std::string& contentEntries) {
+  const std::string contentNumber = std::to_string(4 + extraBodies.size());
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources " + resources +
+                                         " /Contents " + contentNumber + " 0 R >>"};
+  bodies.insert(bodies.end(), extraBodies.begin(), extraBodies.end());
+  bodies.push_back(StreamBody(contentEntries, content));
+  return BuildPdf(bodies);
+}
+
 }  // namespace pvx::test

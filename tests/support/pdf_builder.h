@@ -13,4 +13,10 @@ std::string BuildPdf(const std::vector<std::string>& bodies, const std::string& 
 // A stream object's body: the dictionary entries (without << >>), /Length added, and the raw data.
 std::string StreamBody(const std::string& entries, const std::string& data);
 
+// A one-page file: catalogue 1, page tree 2, page 3 (200 x 200 points) with the resources dictionary text
+// given, the extra object bodies numbered from 4 on, and the content stream (with its own dictionary entries,
+// such as a /Filter) last.
+std::string OnePagePdf(const std::string& resources, const std::string& content,
+                       const std::vector<std::string>& extraBodies = {}, const std::string& contentEntries = "");
+
 }  // namespace pvx::test

@@ -64,23 +64,10 @@ std::string DeflatedRun(std::int64_t count, char fill) {
   return out;
 }
 
-// A one-page file: catalogue 1, pages 2, page 3 with the resources and content given, then the extra objects
-// from 4 on; the content stream comes last.
-std::string OnePage(const std::string& resources, const std::string& content, std::vector<std::string> extra = {},
-                    const std::string& contentEntries = "") {
-  const std::string contentNumber = std::to_string(4 + extra.size());
-  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Resources " + resources +
-                                         " /Contents " + contentNumber + " 0 R >>"};
-  bodies.insert(bodies.end(), extra.begin(), extra.end());
-  bodies.push_back(test::StreamBody(contentEntries, content));
-  return test::BuildPdf(bodies);
-}
-
 std::string ImagePage(const std::string& imageEntries, const std::string& data, std::vector<std::string> more = {}) {
   std::vector<std::string> extra = {test::StreamBody("/Type /XObject /Subtype /Image " + imageEntries, data)};
   extra.insert(extra.end(), more.begin(), more.end());
-  return OnePage("<< /XObject << /Im1 4 0 R >> >>", "q 200 0 0 200 0 0 cm /Im1 Do Q", extra);
+  return test::OnePagePdf("<< /XObject << /Im1 4 0 R >> >>", "q 200 0 0 200 0 0 cm /Im1 Do Q", extra);
 }
 
 std::string JBIG2Segment(std::uint32_t number, int type, const std::string& data) {
@@ -125,12 +112,13 @@ std::string ShadingStops() {
     if (i > 0) bounds += std::to_string(i / 4000.0) + " ";
     encode += "0 1 ";
   }
-  return OnePage("<< /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [ 0 0 200 0 ] /Function "
-                 "<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ " +
-                     functions + "] /Bounds [ " + bounds + "] /Encode [ " + encode + "] >> >> >> >>",
-                 "/Sh1 sh",
-                 {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 1 0 0 ] /C1 [ 0 0 1 ] /N 1 >>",
-                  "<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 0 1 ] /C1 [ 1 0 0 ] /N 1 >>"});
+  return test::OnePagePdf(
+      "<< /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [ 0 0 200 0 ] /Function "
+      "<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ " +
+          functions + "] /Bounds [ " + bounds + "] /Encode [ " + encode + "] >> >> >> >>",
+      "/Sh1 sh",
+      {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 1 0 0 ] /C1 [ 0 0 1 ] /N 1 >>",
+       "<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 0 1 ] /C1 [ 1 0 0 ] /N 1 >>"});
 }
 
 std::string CountLie() {
@@ -146,12 +134,12 @@ std::string PageTreeCycle() {
 
 std::string DeepNesting() {
   // A form that draws itself, saves nested 100,000 deep, and an array nested as deep that the resources name.
-  return OnePage("<< /XObject << /Fm1 4 0 R >> /Properties << /Deep 5 0 R >> >>",
-                 std::string(100000, 'q') + " 0 0 10 10 re f /Fm1 Do " + std::string(100000, 'Q'),
-                 {test::StreamBody("/Type /XObject /Subtype /Form /BBox [ 0 0 100 100 ] /Resources << /XObject << "
-                                   "/Fm1 4 0 R >> >>",
-                                   "0.5 0 0 0.5 10 10 cm 0 0 50 50 re f /Fm1 Do"),
-                  std::string(100000, '[') + std::string(100000, ']')});
+  return test::OnePagePdf("<< /XObject << /Fm1 4 0 R >> /Properties << /Deep 5 0 R >> >>",
+                          std::string(100000, 'q') + " 0 0 10 10 re f /Fm1 Do " + std::string(100000, 'Q'),
+                          {test::StreamBody("/Type /XObject /Subtype /Form /BBox [ 0 0 100 100 ] /Resources << "
+                                            "/XObject << /Fm1 4 0 R >> >>",
+                                            "0.5 0 0 0.5 10 10 cm 0 0 50 50 re f /Fm1 Do"),
+                           std::string(100000, '[') + std::string(100000, ']')});
 }
 
 struct THostileCase {
@@ -161,7 +149,7 @@ struct THostileCase {
 };
 
 std::string ContentBomb() {
-  return OnePage("<< >>", DeflatedRun(std::int64_t{300} << 20, ' '), {}, "/Filter /FlateDecode");
+  return test::OnePagePdf("<< >>", DeflatedRun(std::int64_t{300} << 20, ' '), {}, "/Filter /FlateDecode");
 }
 
 std::string ImageBomb() {
