@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "engine/core/pdf_font.h"
 
@@ -301,13 +302,13 @@ void TPDFPageTree::DeletePageList(const std::vector<std::int32_t>& pages) {
 
 namespace {
 
-// Every indirect object reached from start, through references, arrays, dictionaries and stream dictionaries,
-// into reached; objects in stop are neither entered nor added, and /Parent links are not followed from pages
-// when skipParents is set.
-void CollectReached(TPDFObject* start, const std::set<const TPDFObject*>& stop, bool skipParents,
-                    std::set<TPDFObject*>& reached) {
-  std::vector<TPDFObject*> pending = {start};
-  std::set<const TPDFObject*> entered;
+using TObjectSet = std::unordered_set<TPDFObject*>;
+
+// Every indirect object reached from the starts, through references, arrays, dictionaries and stream
+// dictionaries, into reached; objects in stop are neither entered nor added, and /Parent links are not
+// followed when skipParents is set.
+void CollectReached(std::vector<TPDFObject*> pending, const TObjectSet& stop, bool skipParents, TObjectSet& reached) {
+  TObjectSet entered;
   while (!pending.empty()) {
     TPDFObject* object = pending.back();
     pending.pop_back();
@@ -337,17 +338,16 @@ void TPDFPageTree::ReleaseUnusedResources(const std::vector<TPDFDictionary*>& de
   if (deletedPages.empty() || !fRoot) return;
   // What the rest of the document still reaches stays whole: the pages kept, and through the document's
   // root also outlines, forms and annotations, even where they share objects with the deleted pages.
-  const std::set<const TPDFObject*> deleted(deletedPages.begin(), deletedPages.end());
-  std::set<TPDFObject*> kept;
-  CollectReached(OnDocumentRoot ? OnDocumentRoot() : nullptr, deleted, false, kept);
-  CollectReached(fRoot, deleted, false, kept);
-  // Of what only the deleted pages reach (their content, images, fonts, forms), the stream data goes.
-  for (TPDFDictionary* page : deletedPages) {
-    std::set<TPDFObject*> reached;
-    CollectReached(page, {}, true, reached);
-    for (TPDFObject* object : reached)
-      if (TPDFStream* stream = pdf_cast<TPDFStream>(object); stream && !kept.contains(stream)) stream->SetData("", false);
-  }
+  std::vector<TPDFObject*> pages(deletedPages.begin(), deletedPages.end());
+  TObjectSet kept;
+  CollectReached({OnDocumentRoot ? OnDocumentRoot() : nullptr, fRoot}, TObjectSet(pages.begin(), pages.end()), false,
+                 kept);
+  // Of what only the deleted pages reach (their content, images, fonts, forms), the stream data goes. All of
+  // them in one walk, which need not go on into what is kept: a link to a kept page leads nowhere new.
+  TObjectSet reached;
+  CollectReached(std::move(pages), kept, true, reached);
+  for (TPDFObject* object : reached)
+    if (TPDFStream* stream = pdf_cast<TPDFStream>(object)) stream->SetData("", false);
 }
 
 TPDFObject* TPDFPageTree::PageReference(std::int32_t n) {
