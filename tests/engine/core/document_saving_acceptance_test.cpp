@@ -255,6 +255,26 @@ TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
     EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
 }
 
+TEST(SavingAcceptance, DeletingAScatteredPageListKeepsWhatQpdfKeeps) {
+  // Pages linked to each other (the contents pages lead to later ones), deleted in one list out of order;
+  // the kept pages read as qpdf's selection of the same pages, and what only the deleted ones used goes.
+  test::TTempDir temp;
+  const std::string file = test::TestDataPath("pdf/tex-links.pdf");
+  const std::string out = temp.File("deleted.pdf");
+  Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 9,2,5-7,99,17");
+  EXPECT_TRUE(QpdfClean(out));
+  ASSERT_EQ(test::PdfinfoPages(out), 11);
+  const std::string kept = temp.File("kept.pdf");
+  ASSERT_EQ(test::RunCommand("qpdf " + ShellQuote(file) + " --pages " + ShellQuote(file) + " 1,3-4,8,10-16 -- " +
+                             ShellQuote(kept))
+                .Status,
+            0);
+  EXPECT_EQ(Text(out), Text(kept));
+  const std::string saved = temp.File("saved.pdf");
+  Probe("save " + ShellQuote(file) + " " + ShellQuote(saved));
+  EXPECT_LT(test::ReadFileBytes(out).size() + 10000, test::ReadFileBytes(saved).size());
+}
+
 TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
   test::TTempDir temp;
   const std::string out = temp.File("stamped.pdf");
