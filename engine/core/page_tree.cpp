@@ -285,6 +285,10 @@ void TPDFPageTree::DeletePageList(const std::vector<std::int32_t>& pages) {
             [](const TSlot& a, const TSlot& b) {
               return a.Kids != b.Kids ? std::less<const TPDFArray*>()(a.Kids, b.Kids) : a.Index > b.Index;
             });
+  // Two nodes sharing one /Kids array list its items twice; each item goes once.
+  deleted.erase(std::unique(deleted.begin(), deleted.end(),
+                            [](const TSlot& a, const TSlot& b) { return a.Kids == b.Kids && a.Index == b.Index; }),
+                deleted.end());
   for (const TSlot& slot : deleted) {
     slot.Kids->Delete(slot.Index);
     AdjustCounts(slot.Parent, -1);

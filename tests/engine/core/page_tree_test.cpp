@@ -143,7 +143,7 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
   EXPECT_EQ(cyclic.PageTree().GetPage(2), nullptr);
   EXPECT_EQ(cyclic.PageNumberOfReference(cyclic.Structure().NewIndRef(99, 0)), 0);
 
-  // The count is that of the page objects reachable, whatever /Count claims, so loops over the pages end.
+  // The count is that of the pages the tree lists, whatever /Count claims, so loops over the pages end.
   for (const char* count : {"2147483647", "0", "-5", "1"}) {
     SCOPED_TRACE(count);
     TPDFDocument lying;
@@ -243,6 +243,22 @@ TEST(PageTreeTest, DeletingOneListingOfAPageKeepsWhatTheOtherShows) {
   EXPECT_EQ(Dictionary(nested.OnResolveReference(3))->GetIntegerValue("Count", 0), 1);
   EXPECT_EQ(Dictionary(nested.OnResolveReference(2))->GetIntegerValue("Count", 0), 1);
   EXPECT_EQ(content(nested, 8), "");
+
+  // Two nodes sharing one /Kids array list its pages twice; deleting both listings of the first page
+  // removes that page alone.
+  TPDFDocument sharedKids;
+  ASSERT_EQ(sharedKids.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 4 >>",
+                                                      "<< /Type /Pages /Parent 2 0 R /Kids 5 0 R /Count 2 >>",
+                                                      "<< /Type /Pages /Parent 2 0 R /Kids 5 0 R /Count 2 >>",
+                                                      "[ 6 0 R 7 0 R ]", "<< /Type /Page /Parent 3 0 R >>",
+                                                      "<< /Type /Page /Parent 3 0 R >>"}),
+                                      u""),
+            0);
+  ASSERT_EQ(sharedKids.PageTree().PageCount(), 4);
+  sharedKids.PageTree().DeletePageList({1, 3});
+  ASSERT_EQ(sharedKids.PageTree().PageCount(), 2);
+  EXPECT_EQ(sharedKids.PageTree().GetPage(2)->IndNumber(), 7);
 }
 
 TEST(PageTreeTest, FontResourcesAndThePainter) {
