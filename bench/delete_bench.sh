@@ -8,12 +8,7 @@ here=$(dirname "$0")
 . "$here/timed.sh"
 
 make_1000_pages "$data" "$work/forms.pdf" distinct
-set --
-for i in $(seq 27); do
-  cp "$data/tex-manual.pdf" "$work/manual-part$i.pdf"
-  set -- "$@" "$work/manual-part$i.pdf"
-done
-qpdf --empty --pages "$@" -- "$work/manuals.pdf"
+join_copies "$data/tex-manual.pdf" 27 "$work/manuals.pdf"
 
 printf '%-12s %-22s %8s %8s %8s %9s %9s\n' book deleted ours_ms qpdf_ms mutool_ms vs_qpdf vs_mutool
 for book in "$work/forms.pdf" "$work/manuals.pdf"; do
