@@ -82,22 +82,14 @@ int RenderPageRange(const TArgs& args) {
 namespace {
 
 // The page count as direct access finds it with the password (an encrypted file may keep its page tree in
-// an encrypted object stream), for a range that runs to the last page; -1 with the error when the file
-// cannot be read.
+// an encrypted object stream), for a range that runs to the last page; -1 when the file cannot be opened so.
 std::int32_t DirectAccessPageCount(const std::string& path, const std::u16string& password) {
   try {
     TPageTextFile file(UTF8ToWide(path));
-    switch (file.Open(password)) {
-      case TPageTextFile::TOpenResult::Opened: return file.Document().PageCount();
-      case TPageTextFile::TOpenResult::NotReadable: std::fprintf(stderr, "cannot read %s\n", path.c_str()); break;
-      case TPageTextFile::TOpenResult::WrongPassword:
-        std::fprintf(stderr, "the password does not open %s\n", path.c_str());
-        break;
-    }
+    return file.Open(password) == TPageTextFile::TOpenResult::Opened ? file.Document().PageCount() : -1;
   } catch (const std::exception&) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    return -1;
   }
-  return -1;
 }
 
 int CommandText(const TArgs& args) {
@@ -114,8 +106,9 @@ int CommandText(const TArgs& args) {
   }
   const std::u16string file = UTF8ToWide(args[0]);
   const std::u16string password = UTF8ToWide(OptionValue(args, "--password"));
-  const std::int32_t last = span->Last > 0 ? span->Last : DirectAccessPageCount(args[0], password);
-  if (last < 0) return 1;
+  std::int32_t last = span->Last > 0 ? span->Last : DirectAccessPageCount(args[0], password);
+  // A file that cannot be opened: its first page is asked for, so that the error is the one the engine gives.
+  if (last < 0) last = span->First;
   TParvix parvix;
   for (std::int32_t page = span->First; page <= last; ++page) {
     const std::string text = WideToUTF8(parvix.GetFilePageText(file, password, page, mode));

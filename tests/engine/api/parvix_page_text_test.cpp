@@ -228,7 +228,7 @@ TEST(ParvixPageText, TheProbeReadsEveryPageOfATreeInAnEncryptedObjectStream) {
   const test::TCommandResult wrong =
       test::RunCommand(std::string(PVX_PDFPROBE) + " text " + test::ShellQuote(file) + " --password wrong 2>&1");
   EXPECT_EQ(wrong.Status, 1) << wrong.Output;
-  EXPECT_NE(wrong.Output.find("password"), std::string::npos) << wrong.Output;
+  EXPECT_NE(wrong.Output.find("error 404"), std::string::npos) << wrong.Output;
 }
 
 TEST(ParvixPageText, AFileChangedBetweenCallsIsReadAgain) {
