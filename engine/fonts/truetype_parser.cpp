@@ -410,6 +410,14 @@ std::int32_t TPDFTrueTypeParser::FindEncoding(std::int32_t platformID, std::int3
   return -1;
 }
 
+std::int32_t TPDFTrueTypeParser::FindUnicodeEncoding() const {
+  if (const std::int32_t windows = FindEncoding(3, 1); windows >= 0) return windows;
+  std::int32_t found = -1;
+  for (std::size_t i = 0; i < fCmap.Records.size(); ++i)
+    if (fCmap.Records[i].PlatformID == 0 && !fCmap.Records[i].Codes.empty()) found = static_cast<std::int32_t>(i);
+  return found;
+}
+
 const TPDFTTEncodingRecord& TPDFTrueTypeParser::GetEncoding(std::int32_t index) const {
   return index >= 0 && index < EncodingCount() ? fCmap.Records[static_cast<std::size_t>(index)] : kEmptyEncoding;
 }

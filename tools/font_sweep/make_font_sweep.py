@@ -1,0 +1,538 @@
+#!/usr/bin/python3
+"""Builds the font sweep's test files: one line of text per file, in fonts Debian ships, embedded by several
+producers (cairo, Ghostscript's ps2pdf, pdfTeX, ReportLab) and by hand where a producer would not make the
+case (a TrueType subset whose only cmap is a Unicode-platform one, a Type 1 font with 2048 units per em, a
+Type 1 subset with MacRoman encoding).
+
+The files are committed under tests/engine/fonts/sweep/; run this only to make them again:
+    tools/font_sweep/make_font_sweep.py tests/engine/fonts/sweep
+It needs (Debian packages): python3-reportlab, ghostscript, gcc with libcairo2-dev and libfreetype-dev,
+texlive-binaries and texlive-base (pdftex), fonts-urw-base35, fonts-dejavu-core, fonts-liberation2 and
+fonts-ipafont-gothic. The tests that read the files need none of these.
+"""
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+URW = "/usr/share/fonts/type1/urw-base35/"
+URW_OTF = "/usr/share/fonts/opentype/urw-base35/"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/"
+LIBERATION = "/usr/share/fonts/truetype/liberation2/"
+IPA_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
+
+HELLO = "Hamburgefonstiv 0123"
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# A small PDF writer for the hand-built files.
+
+class Pdf:
+    def __init__(self):
+        self.objects = []
+
+    def add(self, body):
+        self.objects.append(body if isinstance(body, bytes) else body.encode("latin-1"))
+        return len(self.objects)
+
+    def stream(self, entries, data, compress=True):
+        if compress:
+            data = zlib.compress(data, 9)
+            entries += " /Filter /FlateDecode"
+        return self.add(b"<< " + entries.encode("latin-1") + b" /Length %d >>\nstream\n" % len(data) + data +
+                        b"\nendstream")
+
+    def write(self, path, root):
+        out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offsets = []
+        for number, body in enumerate(self.objects, 1):
+            offsets.append(len(out))
+            out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        xref = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objects) + 1)
+        for offset in offsets:
+            out += b"%010d 00000 n \n" % offset
+        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(self.objects) + 1, root, xref)
+        with open(path, "wb") as f:
+            f.write(out)
+
+
+def one_line_pdf(path, font_dict, text_bytes, size, width_units):
+    """A page just large enough for one line of text shown with font /F1, whose dictionary text font_dict
+    refers to objects already in the writer returned by the caller's closure."""
+    pdf, font = font_dict
+    margin = size / 3
+    # Whole points, so that every resolution the tests use gives whole pixels.
+    width = math.ceil(width_units * size / 1000 + 2 * margin)
+    height = math.ceil(size * 3 + 2 * margin)
+    hexed = text_bytes.hex().upper()
+    content = pdf.stream("", ("BT /F1 %g Tf %g %g Td <%s> Tj ET" % (size, margin, margin + size * 0.4, hexed)).encode())
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 %d 0 R >> >> "
+                   "/Contents %d 0 R >>" % (len(pdf.objects) + 2, width, height, font, content))
+    pages = pdf.add("<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    root = pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages)
+    pdf.write(path, root)
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Type 1 programs: split, decipher, subset, rescale.
+
+EEXEC_KEY = 55665
+CHARSTRING_KEY = 4330
+
+
+def decrypt(data, key):
+    out = bytearray()
+    r = key
+    for c in data:
+        out.append(c ^ (r >> 8))
+        r = ((c + r) * 52845 + 22719) & 0xFFFF
+    return bytes(out)
+
+
+def encrypt(plain, key):
+    out = bytearray()
+    r = key
+    for p in plain:
+        c = p ^ (r >> 8)
+        out.append(c)
+        r = ((c + r) * 52845 + 22719) & 0xFFFF
+    return bytes(out)
+
+
+def split_type1(data):
+    clear_end = data.find(b"eexec") + 6
+    trailer = data.find(b"0" * 64, clear_end)
+    return data[:clear_end], data[clear_end:trailer], data[trailer:]
+
+
+class PrivatePart:
+    """The deciphered private part, cut into the text before the first charstring, the charstrings, and the
+    text after the last one."""
+
+    def __init__(self, encrypted):
+        self.text = decrypt(encrypted, EEXEC_KEY)[4:]
+        start = self.text.find(b"/CharStrings")
+        begin = self.text.find(b"begin", start) + 5
+        self.head = self.text[:begin]
+        self.glyphs = []  # (name, charstring, rd, nd)
+        pos = begin
+        while True:
+            while self.text[pos:pos + 1] in (b" ", b"\n", b"\r", b"\t"):
+                pos += 1
+            if self.text[pos:pos + 1] != b"/":
+                break
+            name_end = pos + 1
+            while self.text[name_end:name_end + 1] not in (b" ",):
+                name_end += 1
+            name = self.text[pos + 1:name_end].decode("latin-1")
+            parts = self.text[name_end:name_end + 40].split(b" ", 3)
+            count, rd = int(parts[1]), parts[2]
+            data_start = name_end + 1 + len(parts[1]) + 1 + len(rd) + 1
+            charstring = self.text[data_start:data_start + count]
+            pos = data_start + count
+            nd_end = pos + 1
+            while self.text[nd_end:nd_end + 1] not in (b"\n", b"\r", b" "):
+                nd_end += 1
+            self.glyphs.append((name, charstring, rd, self.text[pos:nd_end]))
+            pos = nd_end
+        self.tail = self.text[pos:]
+
+    def subrs(self):
+        """(start, end, number, charstring) of every Subrs entry."""
+        result = []
+        pos = self.head.find(b"/Subrs")
+        while True:
+            pos = self.head.find(b"dup ", pos)
+            if pos < 0:
+                break
+            parts = self.head[pos:pos + 40].split(b" ", 4)
+            try:
+                number, count = int(parts[1]), int(parts[2])
+            except ValueError:
+                break
+            data_start = pos + 4 + len(parts[1]) + 1 + len(parts[2]) + 1 + len(parts[3]) + 1
+            result.append((data_start, data_start + count, number, self.head[data_start:data_start + count]))
+            pos = data_start + count
+        return result
+
+    def build(self, keep=None, scale=None):
+        head = self.head
+        if scale:
+            pieces, last = [], 0
+            for start, end, number, charstring in self.subrs():
+                scaled = rescale_charstring(charstring, scale)
+                prefix_start = head.rfind(b"dup ", 0, start)
+                pieces.append(head[last:prefix_start])
+                rd = head[head.rfind(b" ", 0, start - 1) + 1:start - 1]
+                pieces.append(b"dup %d %d " % (number, len(scaled)) + rd + b" " + scaled)
+                last = end
+            pieces.append(head[last:])
+            head = b"".join(pieces)
+        glyphs = [g for g in self.glyphs if keep is None or g[0] in keep]
+        count_pos = head.find(b"/CharStrings") + len(b"/CharStrings ")
+        count_end = head.find(b" ", count_pos)
+        head = head[:count_pos] + str(len(glyphs)).encode() + head[count_end:]
+        out = bytearray(head)
+        for name, charstring, rd, nd in glyphs:
+            if scale:
+                charstring = rescale_charstring(charstring, scale)
+            out += b"\n/" + name.encode() + b" %d " % len(charstring) + rd + b" " + charstring + nd
+        out += b"\n" + self.tail
+        return encrypt(b"\0\0\0\0" + bytes(out), EEXEC_KEY)
+
+
+def decode_charstring(data):
+    tokens, i = [], 0
+    while i < len(data):
+        v = data[i]
+        if v >= 32:
+            if v <= 246:
+                tokens.append(("n", v - 139)); i += 1
+            elif v <= 250:
+                tokens.append(("n", (v - 247) * 256 + data[i + 1] + 108)); i += 2
+            elif v <= 254:
+                tokens.append(("n", -(v - 251) * 256 - data[i + 1] - 108)); i += 2
+            else:
+                tokens.append(("n", struct.unpack(">i", data[i + 1:i + 5])[0])); i += 5
+        elif v == 12:
+            tokens.append(("op", (12, data[i + 1]))); i += 2
+        else:
+            tokens.append(("op", v)); i += 1
+    return tokens
+
+
+def encode_number(v):
+    if -107 <= v <= 107:
+        return bytes([v + 139])
+    if 108 <= v <= 1131:
+        v -= 108
+        return bytes([(v >> 8) + 247, v & 0xFF])
+    if -1131 <= v <= -108:
+        v = -v - 108
+        return bytes([(v >> 8) + 251, v & 0xFF])
+    return b"\xff" + struct.pack(">i", v)
+
+
+def rescale_charstring(enciphered, scale):
+    """Scales every coordinate of a Type 1 charstring: subroutine and othersubr numbers, the operands of hint
+    replacement and the character codes of seac stay as they are, and div scales its dividend only."""
+    tokens = decode_charstring(decrypt(enciphered, CHARSTRING_KEY)[4:])
+    out, pending = bytearray(), []
+
+    def flush(keep_last):
+        nonlocal pending
+        for k, value in enumerate(pending):
+            keep = k >= len(pending) - keep_last
+            out.extend(encode_number(value if keep else int(round(value * scale))))
+        pending = []
+
+    for kind, value in tokens:
+        if kind == "n":
+            pending.append(value)
+            continue
+        if value == 10:  # callsubr: the subroutine number
+            flush(1)
+        elif value == (12, 16):  # callothersubr: number and count, and the arguments of all but flex
+            flush(len(pending) if pending and pending[-1] != 0 else 2)
+        elif value == (12, 12):  # div
+            flush(1)
+        elif value == (12, 6):  # seac: the two character codes
+            flush(2)
+        else:
+            flush(0)
+        out.extend(bytes([12, value[1]]) if isinstance(value, tuple) else bytes([value]))
+    flush(0)
+    return encrypt(b"\0\0\0\0" + bytes(out), CHARSTRING_KEY)
+
+
+def read_afm_widths(path):
+    widths = {}
+    for line in open(path, encoding="latin-1"):
+        if line.startswith("C "):
+            fields = dict(f.strip().split(" ", 1) for f in line.split(";") if f.strip() and " " in f.strip())
+            widths[fields["N"]] = float(fields["WX"])
+    return widths
+
+
+MAC_ROMAN_NAMES = {0x80: "Adieresis", 0x8E: "eacute", 0x9A: "odieresis", 0x9F: "udieresis", 0xA7: "germandbls",
+                   0xD0: "endash", 0xDB: "Euro"}
+
+
+def glyph_name_of_char(ch):
+    special = {" ": "space", "0": "zero", "1": "one", "2": "two", "3": "three", ",": "comma", ".": "period",
+               "-": "hyphen"}
+    return special.get(ch, ch)
+
+
+def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=None, builtin_macroman=False):
+    """A Type 1 font from a .t1 file of fonts-urw-base35, whole or as a subset, with the given PDF encoding
+    (a name, or None) and descriptor flags; with scale its glyph space has 1000 x scale units per em."""
+    clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
+    widths = read_afm_widths(afm_file)
+    mac = {v: k for k, v in MAC_ROMAN_NAMES.items()}
+    codes = bytearray()
+    names = []
+    for ch in text:
+        if ch in "äéöüß–€Ä":
+            name = {"ä": "adieresis", "é": "eacute", "ö": "odieresis", "ü": "udieresis", "ß": "germandbls",
+                    "–": "endash", "€": "Euro", "Ä": "Adieresis"}[ch]
+            code = mac.get(name) if encoding == "MacRomanEncoding" else {"adieresis": 0xE4, "eacute": 0xE9,
+                                                                         "odieresis": 0xF6, "udieresis": 0xFC,
+                                                                         "germandbls": 0xDF, "endash": 0x96,
+                                                                         "Euro": 0x80, "Adieresis": 0xC4}[name]
+        else:
+            name, code = glyph_name_of_char(ch), ord(ch)
+        codes.append(code)
+        names.append(name)
+    base = clear.split(b"/FontName /")[1].split(b" ")[0].decode()
+    font_name = ("SWEEPA+" if subset else "") + base
+    clear = clear.replace(b"/FontName /" + base.encode(), b"/FontName /" + font_name.encode())
+    if scale:
+        clear = clear.replace(b"/FontMatrix [0.001 0.0 0.0 0.001 0.0 0.0]",
+                              b"/FontMatrix [%.8f 0 0 %.8f 0 0]" % (0.001 / scale, 0.001 / scale))
+        bbox_start = clear.find(b"/FontBBox {") + len(b"/FontBBox {")
+        bbox_end = clear.find(b"}", bbox_start)
+        bbox = [int(round(float(v) * scale)) for v in clear[bbox_start:bbox_end].split()]
+        clear = clear[:bbox_start] + " ".join(map(str, bbox)).encode() + clear[bbox_end:]
+    if builtin_macroman:
+        # The program's own encoding puts each glyph at its MacRoman code, as a subsetter that keeps the
+        # document's codes writes it.
+        entries = "".join("dup %d /%s put\n" % (c, n) for c, n in sorted(set(zip(codes, names))))
+        clear = clear.replace(b"/Encoding StandardEncoding def",
+                              b"/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" + entries.encode() +
+                              b"readonly def")
+    private = PrivatePart(encrypted)
+    keep = set(names) | {".notdef"} if subset else None
+    program_encrypted = private.build(keep, scale)
+    program = clear + program_encrypted + trailer
+    pdf = Pdf()
+    font_file_obj = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(program_encrypted),
+                                                                        len(trailer)), program)
+    first, last = min(codes), max(codes)
+    width_list = [0] * (last - first + 1)
+    for c, n in zip(codes, names):
+        width_list[c - first] = widths.get(n, 0)
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-200 -300 1200 1000] "
+                         "/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>"
+                         % (font_name, flags, font_file_obj))
+    encoding_entry = " /Encoding /%s" % encoding if encoding else ""
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar %d /LastChar %d /Widths [%s] "
+                   "/FontDescriptor %d 0 R%s >>" % (font_name, first, last, " ".join("%g" % w for w in width_list),
+                                                    descriptor, encoding_entry))
+    one_line_pdf(path, (pdf, font), bytes(codes), 28, sum(widths.get(n, 0) for n in names))
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# TrueType: a subset whose only cmap is a Unicode-platform one.
+
+def cmap_format4(mapping, platform, encoding):
+    codes = sorted(mapping)
+    segments = [(c, c, (mapping[c] - c) & 0xFFFF) for c in codes] + [(0xFFFF, 0xFFFF, 1)]
+    n = len(segments)
+    sub = struct.pack(">HHHHHHH", 4, 16 + 8 * n, 0, 2 * n, 0, 0, 0)
+    sub += b"".join(struct.pack(">H", s[1]) for s in segments) + b"\0\0"
+    sub += b"".join(struct.pack(">H", s[0]) for s in segments)
+    sub += b"".join(struct.pack(">H", s[2]) for s in segments)
+    sub += b"\0\0" * n
+    return struct.pack(">HHHHL", 0, 1, platform, encoding, 12) + sub
+
+
+def replace_table(font, tag, table):
+    count = struct.unpack(">H", font[4:6])[0]
+    tables = {}
+    for i in range(count):
+        t, checksum, offset, length = struct.unpack(">4sLLL", font[12 + 16 * i:28 + 16 * i])
+        tables[t] = font[offset:offset + length]
+    tables[tag] = table
+    out = bytearray(font[:12])
+    offset = 12 + 16 * len(tables)
+    body = bytearray()
+    for t in sorted(tables):
+        data = tables[t]
+        out += struct.pack(">4sLLL", t, 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return bytes(out + body)
+
+
+def truetype_unicode_cmap_case(path, symbolic, platform_encoding=3):
+    from reportlab.pdfbase.ttfonts import TTFontFile
+    source = TTFontFile(DEJAVU + "DejaVuSans.ttf")
+    text = HELLO
+    chars = sorted(set(ord(c) for c in text))
+    # Subset positions are the character codes, so that the subset's glyph ids follow them.
+    subset = [0] * 128
+    for c in chars:
+        subset[c] = c
+    data = source.makeSubset(subset)
+    # Read the subset's glyph of each code back from the Macintosh cmap that ReportLab writes, then replace
+    # that cmap by a Unicode-platform one.
+    count = struct.unpack(">H", data[4:6])[0]
+    for i in range(count):
+        t, _, offset, length = struct.unpack(">4sLLL", data[12 + 16 * i:28 + 16 * i])
+        if t == b"cmap":
+            cmap = data[offset:offset + length]
+    sub_offset = struct.unpack(">L", cmap[8:12])[0]
+    first_code, count = struct.unpack(">HH", cmap[sub_offset + 6:sub_offset + 10])  # format 6
+    glyph_ids = struct.unpack(">%dH" % count, cmap[sub_offset + 10:sub_offset + 10 + 2 * count])
+    mapping = {c: glyph_ids[c - first_code] for c in chars}
+    data = replace_table(data, b"cmap", cmap_format4(mapping, 0, platform_encoding))
+    widths = {c: source.charWidths.get(c, 0) * 1 for c in chars}
+    pdf = Pdf()
+    font_file = pdf.stream("/Length1 %d" % len(data), data)
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /SWEEPB+DejaVuSans /Flags %d /FontBBox [-1021 -463 1793 "
+                         "1232] /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 %d 0 R >>"
+                         % (4 if symbolic else 32, font_file))
+    first, last = min(chars), max(chars)
+    width_list = " ".join("%d" % widths.get(c, 0) for c in range(first, last + 1))
+    encoding = "" if symbolic else " /Encoding /WinAnsiEncoding"
+    font = pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /SWEEPB+DejaVuSans /FirstChar %d /LastChar %d "
+                   "/Widths [%s] /FontDescriptor %d 0 R%s >>" % (first, last, width_list, descriptor, encoding))
+    one_line_pdf(path, (pdf, font), text.encode("latin-1"), 28, sum(widths[ord(c)] for c in text))
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Producers.
+
+def run(args, **kwargs):
+    subprocess.run(args, check=True, **kwargs)
+
+
+def reportlab_case(path, font_file, text, size=28, type1_afm=None):
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    from reportlab.pdfgen import canvas
+    if type1_afm:
+        # ReportLab embeds a Type 1 program from a PFB file.
+        clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
+        pfb = os.path.join(tempfile.mkdtemp(), "font.pfb")
+        with open(pfb, "wb") as f:
+            for kind, segment in ((1, clear), (2, encrypted), (1, trailer)):
+                f.write(struct.pack("<BBL", 0x80, kind, len(segment)) + segment)
+            f.write(b"\x80\x03")
+        face = pdfmetrics.EmbeddedType1Face(type1_afm, pfb)
+        pdfmetrics.registerTypeFace(face)
+        name = face.name
+        encoding = "MacRomanEncoding" if "macroman" in path else "WinAnsiEncoding"
+        pdfmetrics.registerFont(pdfmetrics.Font(name + encoding, name, encoding))
+        name = name + encoding
+    else:
+        name = os.path.basename(path)
+        pdfmetrics.registerFont(TTFont(name, font_file))
+    width = pdfmetrics.stringWidth(text, name, size)
+    c = canvas.Canvas(path, pagesize=(math.ceil(width + size * 2 / 3), math.ceil(size * 3 + size * 2 / 3)),
+                      pageCompression=1)
+    c.setFont(name, size)
+    c.drawString(size / 3, size / 3 + size * 1.2, text)
+    c.showPage()
+    c.save()
+
+
+def cairo_case(path, tool, font_file, text, size=28):
+    run([tool, path, font_file, str(size), text])
+
+
+def ps2pdf_case(path, postscript):
+    with tempfile.TemporaryDirectory() as work:
+        ps = os.path.join(work, "in.ps")
+        with open(ps, "w", encoding="latin-1") as f:
+            f.write(postscript)
+        run(["ps2pdf", "-dEPSCrop", "-sFONTPATH=" + DEJAVU + ":" + LIBERATION + ":" + URW, ps, path])
+
+
+def ps_line(font, text, size, width, encoding_vector=None):
+    reencode = ""
+    if encoding_vector:
+        reencode = ("/%s findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
+                    "/Encoding %s def currentdict end /SweepFont exch definefont pop\n" % (font, encoding_vector))
+        font = "SweepFont"
+    height = math.ceil(size * 3 + size * 2 / 3)
+    return ("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n%s/%s findfont %d scalefont setfont\n"
+            "%g %g moveto (%s) show\nshowpage\n" % (width, height, reencode, font, size, size / 3,
+                                                    size / 3 + size * 1.2, text))
+
+
+def pdftex_case(path, body):
+    with tempfile.TemporaryDirectory() as work:
+        tex = os.path.join(work, "sweep.tex")
+        with open(tex, "w", encoding="latin-1") as f:
+            f.write("\\pdfoutput=1 \\pdfcompresslevel=9 \\nopagenumbers \\hsize=10in \\parindent=0pt\n"
+                    "\\pdfpagewidth=245bp \\pdfpageheight=90bp \\hoffset=-0.9in \\voffset=-0.9in\n"
+                    + body + "\n\\bye\n")
+        run(["pdftex", "-ini", "-interaction=nonstopmode", "-output-directory", work, "&pdftex", tex],
+            stdout=subprocess.DEVNULL)
+        os.replace(os.path.join(work, "sweep.pdf"), path)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "tests/engine/fonts/sweep"
+    os.makedirs(out, exist_ok=True)
+    here = os.path.dirname(os.path.abspath(__file__))
+    with tempfile.TemporaryDirectory() as build:
+        tool = os.path.join(build, "cairo_text_pdf")
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "cairo", "freetype2"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        run(["gcc", "-O2", "-o", tool, os.path.join(here, "cairo_text_pdf.c")] + flags + ["-lm"])
+
+        def target(name):
+            return os.path.join(out, name + ".pdf")
+
+        # Hand-built: the faults a producer would not make on request.
+        truetype_unicode_cmap_case(target("hand-truetype-unicode-cmap"), symbolic=False)
+        truetype_unicode_cmap_case(target("hand-truetype-unicode-cmap-symbolic"), symbolic=True)
+        for scale, name in ((2.048, "hand-type1-2048-units"),):
+            type1_case(target(name), URW + "NimbusSans-Regular.t1", URW + "NimbusSans-Regular.afm", HELLO,
+                       "WinAnsiEncoding", 32, subset=True, scale=scale)
+        type1_case(target("hand-type1-subset-macroman"), URW + "NimbusRoman-Regular.t1",
+                   URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
+                   subset=True)
+        type1_case(target("hand-type1-subset-macroman-builtin"), URW + "NimbusRoman-Regular.t1",
+                   URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
+                   subset=True, builtin_macroman=True)
+        type1_case(target("hand-type1-subset-nonsymbolic-macroman"), URW + "NimbusRoman-Regular.t1",
+                   URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 32,
+                   subset=True)
+
+        # cairo: subsets chosen by cairo.
+        cairo_case(target("cairo-truetype-dejavu"), tool, DEJAVU + "DejaVuSerif.ttf", HELLO)
+        cairo_case(target("cairo-truetype-liberation"), tool, LIBERATION + "LiberationSans-Regular.ttf",
+                   "Caf\u00e9 \u00fcber \u20ac 12")
+        cairo_case(target("cairo-cff-nimbus"), tool, URW_OTF + "NimbusSans-Regular.otf", HELLO)
+        cairo_case(target("cairo-type1-nimbus"), tool, URW + "NimbusRoman-Regular.t1", HELLO)
+        cairo_case(target("cairo-cjk-truetype"), tool, IPA_GOTHIC, "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8")
+
+        # ReportLab: TrueType subsets (simple fonts in 256-code slices) and whole Type 1 programs.
+        reportlab_case(target("rl-truetype-dejavu"), DEJAVU + "DejaVuSans.ttf", HELLO)
+        reportlab_case(target("rl-truetype-cjk"), IPA_GOTHIC, "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8")
+
+        # Ghostscript: Type 1 programs become CFF (Type1C) subsets, TrueType ones TrueType subsets.
+        ps2pdf_case(target("gs-type1c-standard"), ps_line("NimbusSans-Regular", HELLO, 28, 300))
+        ps2pdf_case(target("gs-type1c-winansi"),
+                    ps_line("NimbusRoman-Regular", "Caf\\351 \\374ber \\200 12", 28, 240, "ISOLatin1Encoding"))
+        ps2pdf_case(target("gs-truetype-dejavu"), ps_line("DejaVuSans", HELLO, 28, 340))
+        ps2pdf_case(target("gs-type1c-symbol"), ps_line("StandardSymbolsPS", "abgdp \\345\\362 123", 28, 220))
+
+    # The 2048-units Type 1 font through Ghostscript: a CFF font with that FontMatrix.
+    clear, encrypted, trailer = split_type1(open(URW + "NimbusSans-Regular.t1", "rb").read())
+    private = PrivatePart(encrypted)
+    clear = clear.replace(b"/FontMatrix [0.001 0.0 0.0 0.001 0.0 0.0]",
+                          b"/FontMatrix [0.00048828125 0 0 0.00048828125 0 0]")
+    clear = clear.replace(b"/FontName /NimbusSans-Regular", b"/FontName /SweepWide")
+    program = clear + private.build(None, 2.048) + trailer
+    with tempfile.TemporaryDirectory() as work:
+        font_path = os.path.join(work, "wide.t1")
+        with open(font_path, "wb") as f:
+            f.write(program)
+        ps = "(%s) run\n" % font_path
+        ps2pdf_case(target("gs-type1c-2048-units"), ps_line("SweepWide", HELLO, 28, 300).replace(
+            "/SweepWide findfont", ps + "/SweepWide findfont", 1))
+
+    if os.path.exists("/usr/bin/pdftex"):
+        pdftex_case(target("tex-type1-cm"), "\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")
+
+
+if __name__ == "__main__":
+    main()
