@@ -608,9 +608,10 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
     const std::string family = stand.InstalledFace().FaceName();
     EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
     // A TrueType stand-in gives its advance widths, in thousandths of an em.
-    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get()))
+    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get())) {
       EXPECT_NEAR(trueType->Parser().GetAdvanceWidth(trueType->Parser().IndexOfGlyphName("a")), c.WidthOfA, 1)
           << c.BaseFont;
+    }
   }
 }
 
