@@ -6,12 +6,13 @@ Type 1 subset with MacRoman encoding).
 
 The files are committed under tests/engine/fonts/sweep/; run this only to make them again:
     tools/font_sweep/make_font_sweep.py tests/engine/fonts/sweep
-It needs (Debian packages): python3-reportlab, ghostscript, gcc with libcairo2-dev and libfreetype-dev,
+It needs (Debian packages): python3-reportlab, ghostscript, qpdf, gcc with libcairo2-dev and libfreetype-dev,
 texlive-binaries and texlive-base (pdftex), fonts-urw-base35, fonts-dejavu-core, fonts-liberation2 and
 fonts-ipafont-gothic. The tests that read the files need none of these.
 """
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -467,6 +468,32 @@ def pdftex_case(path, body):
         os.replace(os.path.join(work, "sweep.pdf"), path)
 
 
+# Text state that moves glyphs: several sizes, TJ adjustments, horizontal scaling, character and word
+# spacing, all with the glyphs of HELLO. F stands for the font's resource name.
+SPACING_CONTENT = ("BT /F 8 Tf 5 98 Td (Hamburgefonstiv 0123) Tj /F 13 Tf 0 -17 Td [(Ham)-500(burg)300(efonstiv)] TJ "
+                   "50 Tz /F 20 Tf 0 -22 Td [(Hambur)-800(gefonstiv)] TJ 100 Tz 2 Tc 0 -22 Td (Hamburg fonts) Tj "
+                   "0 Tc 9 Tw /F 15 Tf 0 -20 Td (Ham burg fonts 0 1 2 3) Tj ET")
+
+
+def with_spacing_content(source, target):
+    """The page of source with SPACING_CONTENT in place of its text, on a page of 260 x 112 points."""
+    with tempfile.TemporaryDirectory() as work:
+        qdf = os.path.join(work, "qdf.pdf")
+        run(["qpdf", "--qdf", "--object-streams=disable", source, qdf])
+        data = open(qdf, "rb").read()
+        # The whole content stream is replaced: producers put their own transformations before the text.
+        text = data.index(b"BT")
+        begin = data.rindex(b"stream\n", 0, text) + 7
+        end = data.index(b"endstream", text)
+        font = re.search(rb"/(\S+) [\d.]+ Tf", data[text:end]).group(1)
+        data = data[:begin] + SPACING_CONTENT.replace("/F ", "/%s " % font.decode()).encode() + b"\n" + data[end:]
+        data = re.sub(rb"/MediaBox \[[^\]]*\]", b"/MediaBox [0 0 260 112]", data)
+        fixed = os.path.join(work, "fixed.pdf")
+        with open(fixed, "wb") as f:
+            f.write(subprocess.run(["fix-qdf"], input=data, check=True, capture_output=True).stdout)
+        run(["qpdf", "--object-streams=disable", "--compress-streams=y", "--recompress-flate", fixed, target])
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "tests/engine/fonts/sweep"
     os.makedirs(out, exist_ok=True)
@@ -529,6 +556,10 @@ def main():
         ps = "(%s) run\n" % font_path
         ps2pdf_case(target("gs-type1c-2048-units"), ps_line("SweepWide", HELLO, 28, 300).replace(
             "/SweepWide findfont", ps + "/SweepWide findfont", 1))
+
+    # The text state that moves glyphs, with programs of 2048 and of 1000 units per em.
+    for name in ("hand-type1-2048-units", "gs-type1c-2048-units", "gs-type1c-standard", "cairo-truetype-dejavu"):
+        with_spacing_content(target(name), target(name + "-spacing"))
 
     if os.path.exists("/usr/bin/pdftex"):
         pdftex_case(target("tex-type1-cm"), "\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")

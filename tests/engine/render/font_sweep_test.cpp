@@ -71,6 +71,19 @@ const TSweepCase kSimpleFontCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(SimpleFonts, FontSweepTest, testing::ValuesIn(kSimpleFontCases));
 
+// The same fonts under the text state that moves glyphs: four sizes, TJ adjustments, horizontal scaling 50,
+// character and word spacing. Before the fix that came with these files, the programs of 2048 units per em
+// overlapped their glyphs under horizontal scaling and spread them under character spacing, and every
+// font moved TJ adjustments twice as far under horizontal scaling.
+const TSweepCase kTextStateCases[] = {
+    {"hand-type1-2048-units-spacing", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi", 0.005},
+    {"gs-type1c-2048-units-spacing", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard", 0.005},
+    {"gs-type1c-standard-spacing", "ps2pdf", "Type 1 as CFF subset", "Standard", 0.005},
+    {"cairo-truetype-dejavu-spacing", "cairo", "TrueType subset", "custom (Differences)", 0.005},
+};
+
+INSTANTIATE_TEST_SUITE_P(TextState, FontSweepTest, testing::ValuesIn(kTextStateCases));
+
 // Composite fonts. The cases that fail on this branch are in the second list, for the CID font work to turn
 // on when it is merged.
 const TSweepCase kCompositeFontCases[] = {
