@@ -7,8 +7,8 @@ Type 1 subset with MacRoman encoding).
 The files are committed under tests/engine/fonts/sweep/; run this only to make them again:
     tools/font_sweep/make_font_sweep.py tests/engine/fonts/sweep
 It needs (Debian packages): python3-reportlab, ghostscript, qpdf, gcc with libcairo2-dev and libfreetype-dev,
-texlive-binaries and texlive-base (pdftex), fonts-urw-base35, fonts-dejavu-core, fonts-liberation2 and
-fonts-ipafont-gothic. The tests that read the files need none of these.
+texlive-binaries and texlive-base (pdftex), fonts-urw-base35, fonts-dejavu-core, fonts-liberation2,
+fonts-ipafont-gothic and fonts-noto-cjk. The tests that read the files need none of these.
 """
 import math
 import os
@@ -26,6 +26,8 @@ LIBERATION = "/usr/share/fonts/truetype/liberation2/"
 IPA_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 
 HELLO = "Hamburgefonstiv 0123"
+JAPANESE = "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8"
+NOTO_SANS_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -432,6 +434,26 @@ def reportlab_case(path, font_file, text, size=28, type1_afm=None):
     c.save()
 
 
+def reportlab_cid_case(path, vertical):
+    """A Japanese font that is not embedded, through a predefined Unicode CMap (horizontal or vertical)."""
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.cidfonts import UnicodeCIDFont
+    from reportlab.pdfgen import canvas
+    size = 28
+    # Both writing modes register under the one face name: the last registration is the one used.
+    pdfmetrics.registerFont(UnicodeCIDFont("HeiseiKakuGo-W5", isVertical=vertical))
+    if vertical:
+        c = canvas.Canvas(path, pagesize=(size * 2, size * 8), pageCompression=1)
+        c.setFont("HeiseiKakuGo-W5", size)
+        c.drawString(size, size * 7.5, JAPANESE)
+    else:
+        c = canvas.Canvas(path, pagesize=(size * 8, size * 3), pageCompression=1)
+        c.setFont("HeiseiKakuGo-W5", size)
+        c.drawString(size / 3, size * 1.2, JAPANESE)
+    c.showPage()
+    c.save()
+
+
 def cairo_case(path, tool, font_file, text, size=28):
     run([tool, path, font_file, str(size), text])
 
@@ -494,6 +516,72 @@ def with_spacing_content(source, target):
         run(["qpdf", "--object-streams=disable", "--compress-streams=y", "--recompress-flate", fixed, target])
 
 
+# ---------------------------------------------------------------------------------------------------------------
+# Composite fonts built by hand around programs that producers embedded.
+
+def embedded_program(source, key):
+    """The decoded data of the first font program stream that source's fonts refer to under key."""
+    with tempfile.TemporaryDirectory() as work:
+        # Object numbers as the rewritten file has them.
+        qdf = os.path.join(work, "qdf.pdf")
+        run(["qpdf", "--qdf", "--object-streams=disable", source, qdf])
+        number = re.search(rb"/%s (\d+) 0 R" % key.encode(), open(qdf, "rb").read()).group(1).decode()
+        return subprocess.run(["qpdf", "--show-object=" + number, "--filtered-stream-data", qdf], check=True,
+                              capture_output=True).stdout
+
+
+def composite_pdf(path, descendant_subtype, font_file_key, program, program_entries, encoding_entry, pdf, codes,
+                  width):
+    font_file = pdf.stream(program_entries, program)
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /SWEEPC+Composite /Flags 4 /FontBBox [-200 -300 1200 1000] "
+                         "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 /%s %d 0 R >>"
+                         % (font_file_key, font_file))
+    descendant = pdf.add("<< /Type /Font /Subtype /%s /BaseFont /SWEEPC+Composite /CIDSystemInfo << /Registry (Adobe) "
+                         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW %d >>"
+                         % (descendant_subtype, descriptor, width))
+    font = pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /SWEEPC+Composite /Encoding %s /DescendantFonts [%d 0 R] >>"
+                   % (encoding_entry, descendant))
+    one_line_pdf(path, (pdf, font), codes, 28, width * 11)
+
+
+SWEEP_CMAP = b"""/CIDInit /ProcSet findresource begin
+12 dict begin
+begincmap
+/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def
+/CMapName /Sweep-Mixed def
+/CMapType 1 def
+2 begincodespacerange
+<00> <7F>
+<8140> <FEFE>
+endcodespacerange
+2 begincidrange
+<41> <45> 1
+<8140> <8143> 6
+endcidrange
+endcmap
+CMapName currentdict /CMap defineresource pop
+end
+end
+"""
+
+
+def custom_cmap_case(path, source):
+    """The TrueType program of a composite font of cairo's (glyphs = CIDs 1 to 9) behind an embedded CMap of
+    one- and two-byte codes."""
+    pdf = Pdf()
+    cmap = pdf.stream("/Type /CMap /CMapName /Sweep-Mixed /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                      "/Supplement 0 >>", SWEEP_CMAP)
+    composite_pdf(path, "CIDFontType2", "FontFile2", embedded_program(source, "FontFile2"), "", "%d 0 R" % cmap, pdf,
+                  bytes.fromhex("41 42 43 8140 44 45 8141 8142 8143"), 1000)
+
+
+def plain_cff_as_cid_case(path, source, glyphs):
+    """A CFF program that is not CID-keyed (Ghostscript's Type1C subset) as the program of a CIDFontType0
+    font: CIDs are glyph indexes."""
+    composite_pdf(path, "CIDFontType0", "FontFile3", embedded_program(source, "FontFile3"), "/Subtype /CIDFontType0C",
+                  "/Identity-H", Pdf(), b"".join(struct.pack(">H", g) for g in range(1, glyphs + 1)), 600)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "tests/engine/fonts/sweep"
     os.makedirs(out, exist_ok=True)
@@ -529,11 +617,16 @@ def main():
                    "Caf\u00e9 \u00fcber \u20ac 12")
         cairo_case(target("cairo-cff-nimbus"), tool, URW_OTF + "NimbusSans-Regular.otf", HELLO)
         cairo_case(target("cairo-type1-nimbus"), tool, URW + "NimbusRoman-Regular.t1", HELLO)
-        cairo_case(target("cairo-cjk-truetype"), tool, IPA_GOTHIC, "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8")
+        cairo_case(target("cairo-cjk-truetype"), tool, IPA_GOTHIC, JAPANESE)
+        cairo_case(target("cairo-cid-cff-nimbus"), tool, URW_OTF + "NimbusSans-Regular.otf",
+                   "\u041f\u0440\u0438\u0432\u0435\u0442 \u03b1\u03b2\u03b3 Hamburg")
+        cairo_case(target("cairo-cid-cff-noto-cjk"), tool, NOTO_SANS_CJK, JAPANESE)
 
         # ReportLab: TrueType subsets (simple fonts in 256-code slices) and whole Type 1 programs.
         reportlab_case(target("rl-truetype-dejavu"), DEJAVU + "DejaVuSans.ttf", HELLO)
-        reportlab_case(target("rl-truetype-cjk"), IPA_GOTHIC, "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8")
+        reportlab_case(target("rl-truetype-cjk"), IPA_GOTHIC, JAPANESE)
+        reportlab_cid_case(target("rl-cid-unijis-ucs2-h"), vertical=False)
+        reportlab_cid_case(target("rl-cid-unijis-ucs2-v"), vertical=True)
 
         # Ghostscript: Type 1 programs become CFF (Type1C) subsets, TrueType ones TrueType subsets.
         ps2pdf_case(target("gs-type1c-standard"), ps_line("NimbusSans-Regular", HELLO, 28, 300))
@@ -560,6 +653,10 @@ def main():
     # The text state that moves glyphs, with programs of 2048 and of 1000 units per em.
     for name in ("hand-type1-2048-units", "gs-type1c-2048-units", "gs-type1c-standard", "cairo-truetype-dejavu"):
         with_spacing_content(target(name), target(name + "-spacing"))
+
+    # Composite fonts around those programs.
+    custom_cmap_case(target("hand-cid-truetype-custom-cmap"), target("cairo-cjk-truetype"))
+    plain_cff_as_cid_case(target("hand-cid-plain-cff-identity"), target("gs-type1c-standard"), 15)
 
     if os.path.exists("/usr/bin/pdftex"):
         pdftex_case(target("tex-type1-cm"), "\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")

@@ -84,13 +84,27 @@ const TSweepCase kTextStateCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(TextState, FontSweepTest, testing::ValuesIn(kTextStateCases));
 
-// Composite fonts. The cases that fail on this branch are in the second list, for the CID font work to turn
-// on when it is merged.
+// Composite fonts that draw as pdftoppm draws them on this branch.
 const TSweepCase kCompositeFontCases[] = {
     {"cairo-cjk-truetype", "cairo", "CID TrueType subset (IPAGothic)", "Identity-H", 0.036},
+    {"cairo-cid-cff-nimbus", "cairo", "OpenType CFF subset as CID (Type0C)", "Identity-H", 0.025},
+    {"cairo-cid-cff-noto-cjk", "cairo", "CID-keyed OpenType CFF subset (Noto Sans CJK)", "Identity-H", 0.04},
+    {"hand-cid-plain-cff-identity", "hand", "CIDFontType0C over a CFF that is not CID-keyed", "Identity-H", 0.016},
+    {"rl-cid-unijis-ucs2-h", "ReportLab", "CID font not embedded (HeiseiKakuGo-W5)", "UniJIS-UCS2-H", 0.02},
 };
 
 INSTANTIATE_TEST_SUITE_P(CompositeFonts, FontSweepTest, testing::ValuesIn(kCompositeFontCases));
+
+// Composite fonts that fail on this branch, for the CID font work to check and turn on (drop DISABLED_) when
+// it is merged; run them with --gtest_also_run_disabled_tests. Both draw nothing where pdftoppm draws the
+// line: the vertical form of a predefined CMap (10 percent of the pixels differ), and an embedded CMap with
+// one- and two-byte codes, whose code ranges are not read (4 percent).
+const TSweepCase kPendingCompositeFontCases[] = {
+    {"rl-cid-unijis-ucs2-v", "ReportLab", "CID font not embedded, vertical", "UniJIS-UCS2-V", 0.02},
+    {"hand-cid-truetype-custom-cmap", "hand", "CID TrueType subset", "embedded CMap, 1 and 2 bytes", 0.036},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing::ValuesIn(kPendingCompositeFontCases));
 
 // Whole fonts are too large to keep as files: the test embeds them from the installed font files. Many
 // producers flag every embedded font symbolic; with a named encoding and no symbol cmap the codes are still
