@@ -107,36 +107,52 @@ const TSweepCase kPendingCompositeFontCases[] = {
 INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing::ValuesIn(kPendingCompositeFontCases));
 
 // Whole fonts are too large to keep as files: the test embeds them from the installed font files. Many
-// producers flag every embedded font symbolic; with a named encoding and no symbol cmap the codes are still
-// read through that encoding's glyph names.
+// producers flag every embedded font symbolic; with a named encoding (and, for TrueType, no symbol cmap) the
+// codes are still read through that encoding's glyph names.
 struct TWholeFontCase {
   const char* FontFile;
+  bool TrueType;  // else a Type 1 program (.t1: clear text, binary eexec part, trailer of zeros)
+  const char* Encoding;
   std::int32_t Flags;
+  const char* TextHex;
   double MaxDifferent;
 };
 
 std::ostream& operator<<(std::ostream& out, const TWholeFontCase& c) {
-  return out << c.FontFile << " flags " << c.Flags;
+  return out << c.FontFile << " " << c.Encoding << " flags " << c.Flags;
 }
 
-class WholeTrueTypeSweepTest : public testing::TestWithParam<TWholeFontCase> {};
+// The font file stream of a whole program: a Type 1 program is cut into its three parts at the end of the
+// eexec line and at its trailer of zeros.
+std::string FontFileBody(const std::string& program, bool trueType) {
+  if (trueType) return test::StreamBody("/Length1 " + std::to_string(program.size()), program);
+  const std::size_t clear = program.find("eexec") + 6;
+  const std::size_t trailer = program.find(std::string(64, '0'), clear);
+  return test::StreamBody("/Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(trailer - clear) +
+                              " /Length3 " + std::to_string(program.size() - trailer),
+                          program);
+}
 
-TEST_P(WholeTrueTypeSweepTest, WinAnsiTextMatchesPdftoppm) {
+class WholeFontSweepTest : public testing::TestWithParam<TWholeFontCase> {};
+
+TEST_P(WholeFontSweepTest, MatchesPdftoppm) {
   if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
   const TWholeFontCase& c = GetParam();
   const std::string program = test::ReadFileBytes(c.FontFile);
   ASSERT_FALSE(program.empty()) << c.FontFile << " is not installed (scripts/setup.sh installs it)";
-  // "Café über 12" in WinAnsi, widths of 550 for every code.
+  // Widths of 550 for every code: both renderers place the glyphs by them.
   std::string widths;
   for (int code = 32; code <= 255; ++code) widths += "550 ";
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Whole /Flags " + std::to_string(c.Flags) +
                                  " /FontBBox [-1000 -300 1500 1000] /ItalicAngle 0 /Ascent 880 /Descent -120"
-                                 " /CapHeight 700 /StemV 80 /FontFile2 5 0 R >>";
-  const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /Whole /FirstChar 32 /LastChar 255 "
-                           "/Widths [" + widths + "] /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>";
-  const std::string pdf = test::OnePagePdf(
-      "<< /Font << /F1 4 0 R >> >>", "BT /F1 26 Tf 8 90 Td <436166E920FC626572203132> Tj ET",
-      {font, test::StreamBody("/Length1 " + std::to_string(program.size()), program), descriptor});
+                                 " /CapHeight 700 /StemV 80 /" + (c.TrueType ? "FontFile2" : "FontFile") +
+                                 " 5 0 R >>";
+  const std::string font = std::string("<< /Type /Font /Subtype /") + (c.TrueType ? "TrueType" : "Type1") +
+                           " /BaseFont /Whole /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                           "] /FontDescriptor 6 0 R /Encoding /" + c.Encoding + " >>";
+  const std::string pdf =
+      test::OnePagePdf("<< /Font << /F1 4 0 R >> >>", std::string("BT /F1 26 Tf 8 90 Td <") + c.TextHex + "> Tj ET",
+                       {font, FontFileBody(program, c.TrueType), descriptor});
   test::TTempDir folder;
   const std::string path = folder.File("whole.pdf");
   test::WriteFileBytes(path, pdf);
@@ -145,16 +161,29 @@ TEST_P(WholeTrueTypeSweepTest, WinAnsiTextMatchesPdftoppm) {
   EXPECT_LE(share, c.MaxDifferent);
 }
 
-// Before the fix, IPAGothic flagged symbolic (no Macintosh cmap) drew boxes and stray glyphs, and DejaVu Sans
-// flagged symbolic drew the Macintosh glyphs of the accented codes.
+// "Café über 12" in WinAnsi and in MacRoman.
+constexpr const char* kWinAnsiText = "436166E920FC626572203132";
+constexpr const char* kMacRomanText = "4361668E209F626572203132";
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kIPAGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* kNimbusRoman = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+
+// Both renderers put every pixel of these pages in the same place; before the fixes, IPAGothic flagged
+// symbolic (no Macintosh cmap) drew boxes and stray glyphs (3.8 percent of the pixels differed), DejaVu Sans
+// flagged symbolic the Macintosh glyphs of the accented WinAnsi codes (0.6 percent), and Nimbus Roman flagged
+// symbolic lost its accented letters under MacRoman (0.3 percent).
 const TWholeFontCase kWholeFontCases[] = {
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 32, 0.005},
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 4, 0.005},
-    {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 32, 0.005},
-    {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 4, 0.005},
+    {kDejaVuSans, true, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
+    {kDejaVuSans, true, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
+    {kIPAGothic, true, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
+    {kIPAGothic, true, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
+    {kDejaVuSans, true, "MacRomanEncoding", 4, kMacRomanText, 0.002},
+    {kNimbusRoman, false, "WinAnsiEncoding", 34, kWinAnsiText, 0.002},
+    {kNimbusRoman, false, "MacRomanEncoding", 34, kMacRomanText, 0.002},
+    {kNimbusRoman, false, "MacRomanEncoding", 4, kMacRomanText, 0.002},
 };
 
-INSTANTIATE_TEST_SUITE_P(WholeFonts, WholeTrueTypeSweepTest, testing::ValuesIn(kWholeFontCases));
+INSTANTIATE_TEST_SUITE_P(WholeFonts, WholeFontSweepTest, testing::ValuesIn(kWholeFontCases));
 
 }  // namespace
 }  // namespace pvx
