@@ -109,9 +109,16 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing:
 // Whole fonts are too large to keep as files: the test embeds them from the installed font files. Many
 // producers flag every embedded font symbolic; with a named encoding (and, for TrueType, no symbol cmap) the
 // codes are still read through that encoding's glyph names.
+// How a whole program is embedded.
+enum class TWholeProgram {
+  TrueType,  // a TrueType font, FontFile2 (an OpenType CFF program there too, as some producers write it)
+  Type1,     // a Type 1 font, FontFile (.t1: clear text, binary eexec part, trailer of zeros)
+  OpenType,  // a Type 1 font, FontFile3 of subtype OpenType
+};
+
 struct TWholeFontCase {
   const char* FontFile;
-  bool TrueType;  // else a Type 1 program (.t1: clear text, binary eexec part, trailer of zeros)
+  TWholeProgram Program;
   const char* Encoding;
   std::int32_t Flags;
   const char* TextHex;
@@ -119,13 +126,16 @@ struct TWholeFontCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const TWholeFontCase& c) {
-  return out << c.FontFile << " " << c.Encoding << " flags " << c.Flags;
+  const char* kinds[] = {"TrueType", "Type 1", "OpenType"};
+  return out << c.FontFile << " as " << kinds[static_cast<int>(c.Program)] << ", " << c.Encoding << ", flags "
+             << c.Flags;
 }
 
 // The font file stream of a whole program: a Type 1 program is cut into its three parts at the end of the
 // eexec line and at its trailer of zeros.
-std::string FontFileBody(const std::string& program, bool trueType) {
-  if (trueType) return test::StreamBody("/Length1 " + std::to_string(program.size()), program);
+std::string FontFileBody(const std::string& program, TWholeProgram kind) {
+  if (kind == TWholeProgram::OpenType) return test::StreamBody("/Subtype /OpenType", program);
+  if (kind == TWholeProgram::TrueType) return test::StreamBody("/Length1 " + std::to_string(program.size()), program);
   const std::size_t clear = program.find("eexec") + 6;
   const std::size_t trailer = program.find(std::string(64, '0'), clear);
   return test::StreamBody("/Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(trailer - clear) +
@@ -143,16 +153,17 @@ TEST_P(WholeFontSweepTest, MatchesPdftoppm) {
   // Widths of 550 for every code: both renderers place the glyphs by them.
   std::string widths;
   for (int code = 32; code <= 255; ++code) widths += "550 ";
+  const bool trueType = c.Program == TWholeProgram::TrueType;
+  const char* fileKey = trueType ? "FontFile2" : c.Program == TWholeProgram::Type1 ? "FontFile" : "FontFile3";
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Whole /Flags " + std::to_string(c.Flags) +
                                  " /FontBBox [-1000 -300 1500 1000] /ItalicAngle 0 /Ascent 880 /Descent -120"
-                                 " /CapHeight 700 /StemV 80 /" + (c.TrueType ? "FontFile2" : "FontFile") +
-                                 " 5 0 R >>";
-  const std::string font = std::string("<< /Type /Font /Subtype /") + (c.TrueType ? "TrueType" : "Type1") +
+                                 " /CapHeight 700 /StemV 80 /" + fileKey + " 5 0 R >>";
+  const std::string font = std::string("<< /Type /Font /Subtype /") + (trueType ? "TrueType" : "Type1") +
                            " /BaseFont /Whole /FirstChar 32 /LastChar 255 /Widths [" + widths +
                            "] /FontDescriptor 6 0 R /Encoding /" + c.Encoding + " >>";
   const std::string pdf =
       test::OnePagePdf("<< /Font << /F1 4 0 R >> >>", std::string("BT /F1 26 Tf 8 90 Td <") + c.TextHex + "> Tj ET",
-                       {font, FontFileBody(program, c.TrueType), descriptor});
+                       {font, FontFileBody(program, c.Program), descriptor});
   test::TTempDir folder;
   const std::string path = folder.File("whole.pdf");
   test::WriteFileBytes(path, pdf);
@@ -167,20 +178,27 @@ constexpr const char* kMacRomanText = "4361668E209F626572203132";
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kIPAGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr const char* kNimbusRoman = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+constexpr const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+constexpr TWholeProgram kTrueType = TWholeProgram::TrueType;
+constexpr TWholeProgram kType1 = TWholeProgram::Type1;
+constexpr TWholeProgram kOpenType = TWholeProgram::OpenType;
 
 // Both renderers put every pixel of these pages in the same place; before the fixes, IPAGothic flagged
 // symbolic (no Macintosh cmap) drew boxes and stray glyphs (3.8 percent of the pixels differed), DejaVu Sans
 // flagged symbolic the Macintosh glyphs of the accented WinAnsi codes (0.6 percent), and Nimbus Roman flagged
 // symbolic lost its accented letters under MacRoman (0.3 percent).
 const TWholeFontCase kWholeFontCases[] = {
-    {kDejaVuSans, true, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
-    {kDejaVuSans, true, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
-    {kIPAGothic, true, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
-    {kIPAGothic, true, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
-    {kDejaVuSans, true, "MacRomanEncoding", 4, kMacRomanText, 0.002},
-    {kNimbusRoman, false, "WinAnsiEncoding", 34, kWinAnsiText, 0.002},
-    {kNimbusRoman, false, "MacRomanEncoding", 34, kMacRomanText, 0.002},
-    {kNimbusRoman, false, "MacRomanEncoding", 4, kMacRomanText, 0.002},
+    {kDejaVuSans, kTrueType, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
+    {kDejaVuSans, kTrueType, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
+    {kIPAGothic, kTrueType, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
+    {kIPAGothic, kTrueType, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
+    {kDejaVuSans, kTrueType, "MacRomanEncoding", 4, kMacRomanText, 0.002},
+    {kNimbusRoman, kType1, "WinAnsiEncoding", 34, kWinAnsiText, 0.002},
+    {kNimbusRoman, kType1, "MacRomanEncoding", 34, kMacRomanText, 0.002},
+    {kNimbusRoman, kType1, "MacRomanEncoding", 4, kMacRomanText, 0.002},
+    {kNimbusSansOpenType, kOpenType, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
+    {kNimbusSansOpenType, kOpenType, "MacRomanEncoding", 4, kMacRomanText, 0.002},
+    {kNimbusSansOpenType, kTrueType, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
 };
 
 INSTANTIATE_TEST_SUITE_P(WholeFonts, WholeFontSweepTest, testing::ValuesIn(kWholeFontCases));
