@@ -404,18 +404,23 @@ def run(args, **kwargs):
     subprocess.run(args, check=True, **kwargs)
 
 
+def write_pfb(font_file, path):
+    """The .t1 program (clear text, binary eexec part, trailer) as a PFB file, which ReportLab and pdfTeX read."""
+    clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
+    with open(path, "wb") as f:
+        for kind, segment in ((1, clear), (2, encrypted), (1, trailer)):
+            f.write(struct.pack("<BBL", 0x80, kind, len(segment)) + segment)
+        f.write(b"\x80\x03")
+
+
 def reportlab_case(path, font_file, text, size=28, type1_afm=None):
     from reportlab.pdfbase import pdfmetrics
     from reportlab.pdfbase.ttfonts import TTFont
     from reportlab.pdfgen import canvas
     if type1_afm:
         # ReportLab embeds a Type 1 program from a PFB file.
-        clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
         pfb = os.path.join(tempfile.mkdtemp(), "font.pfb")
-        with open(pfb, "wb") as f:
-            for kind, segment in ((1, clear), (2, encrypted), (1, trailer)):
-                f.write(struct.pack("<BBL", 0x80, kind, len(segment)) + segment)
-            f.write(b"\x80\x03")
+        write_pfb(font_file, pfb)
         face = pdfmetrics.EmbeddedType1Face(type1_afm, pfb)
         pdfmetrics.registerTypeFace(face)
         name = face.name
@@ -660,6 +665,13 @@ def main():
 
     if os.path.exists("/usr/bin/pdftex"):
         pdftex_case(target("tex-type1-cm"), "\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")
+        # A URW program in place of cmr10, re-encoded by a Differences array (TeXBase1Encoding).
+        with tempfile.TemporaryDirectory() as work:
+            pfb = os.path.join(work, "NimbusSans-Regular.pfb")
+            write_pfb(URW + "NimbusSans-Regular.t1", pfb)
+            pdftex_case(target("tex-type1-urw-8r"),
+                        "\\pdfmapline{=cmr10 NimbusSans-Regular \"TeXBase1Encoding ReEncodeFont\" <8r.enc <" + pfb +
+                        "}\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")
 
 
 if __name__ == "__main__":

@@ -65,6 +65,7 @@ const TSweepCase kSimpleFontCases[] = {
     {"gs-type1c-2048-units", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard", 0.005},
     {"gs-truetype-dejavu", "ps2pdf", "TrueType subset", "symbolic", 0.005},
     {"tex-type1-cm", "pdfTeX", "Type 1 subset", "built-in", 0.029},
+    {"tex-type1-urw-8r", "pdfTeX", "Type 1 subset (Nimbus Sans for cmr10)", "TeXBase1 (Differences)", 0.032},
     {"rl-truetype-dejavu", "ReportLab", "TrueType subset", "symbolic, (1,0) cmap", 0.005},
     {"rl-truetype-cjk", "ReportLab", "TrueType subset of a CJK font", "symbolic, (1,0) cmap", 0.005},
 };
