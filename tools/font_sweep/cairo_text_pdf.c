@@ -34,13 +34,14 @@ int main(int argc, char** argv) {
   cairo_destroy(measure);
   cairo_surface_destroy(scratch);
 
-  const double margin = size / 3;
+  /* Whole points for the start of the line: pdftoppm puts it on a whole pixel. */
+  const double margin = round(size / 3);
   cairo_surface_t* surface =
       cairo_pdf_surface_create(argv[1], ceil(extents.x_advance + 2 * margin), ceil(size * 3 + 2 * margin));
   cairo_t* cr = cairo_create(surface);
   cairo_set_font_face(cr, fontFace);
   cairo_set_font_size(cr, size);
-  cairo_move_to(cr, margin, margin + size * 1.8);
+  cairo_move_to(cr, margin, round(margin + size * 1.8));
   cairo_show_text(cr, argv[4]);
   cairo_destroy(cr);
   cairo_surface_finish(surface);

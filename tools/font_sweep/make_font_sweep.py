@@ -67,12 +67,14 @@ def one_line_pdf(path, font_dict, text_bytes, size, width_units):
     """A page just large enough for one line of text shown with font /F1, whose dictionary text font_dict
     refers to objects already in the writer returned by the caller's closure."""
     pdf, font = font_dict
-    margin = size / 3
+    # Whole points for the page and the start of the line: pdftoppm puts the start of a shown string on a
+    # whole pixel, so a fraction would leave its glyphs half a pixel away from ours at every resolution.
+    margin = round(size / 3)
     # Whole points, so that every resolution the tests use gives whole pixels.
     width = math.ceil(width_units * size / 1000 + 2 * margin)
     height = math.ceil(size * 3 + 2 * margin)
     hexed = text_bytes.hex().upper()
-    content = pdf.stream("", ("BT /F1 %g Tf %g %g Td <%s> Tj ET" % (size, margin, margin + size * 0.4, hexed)).encode())
+    content = pdf.stream("", ("BT /F1 %g Tf %d %d Td <%s> Tj ET" % (size, margin, round(margin + size * 1.2), hexed)).encode())
     page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 %d 0 R >> >> "
                    "/Contents %d 0 R >>" % (len(pdf.objects) + 2, width, height, font, content))
     pages = pdf.add("<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
@@ -434,7 +436,7 @@ def reportlab_case(path, font_file, text, size=28, type1_afm=None):
     c = canvas.Canvas(path, pagesize=(math.ceil(width + size * 2 / 3), math.ceil(size * 3 + size * 2 / 3)),
                       pageCompression=1)
     c.setFont(name, size)
-    c.drawString(size / 3, size / 3 + size * 1.2, text)
+    c.drawString(round(size / 3), round(size / 3 + size * 1.2), text)
     c.showPage()
     c.save()
 
@@ -454,7 +456,7 @@ def reportlab_cid_case(path, vertical):
     else:
         c = canvas.Canvas(path, pagesize=(size * 8, size * 3), pageCompression=1)
         c.setFont("HeiseiKakuGo-W5", size)
-        c.drawString(size / 3, size * 1.2, JAPANESE)
+        c.drawString(round(size / 3), round(size * 1.2), JAPANESE)
     c.showPage()
     c.save()
 
@@ -479,8 +481,8 @@ def ps_line(font, text, size, width, encoding_vector=None):
         font = "SweepFont"
     height = math.ceil(size * 3 + size * 2 / 3)
     return ("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n%s/%s findfont %d scalefont setfont\n"
-            "%g %g moveto (%s) show\nshowpage\n" % (width, height, reencode, font, size, size / 3,
-                                                    size / 3 + size * 1.2, text))
+            "%d %d moveto (%s) show\nshowpage\n" % (width, height, reencode, font, size, round(size / 3),
+                                                    round(size / 3 + size * 1.2), text))
 
 
 def pdftex_case(path, body):
@@ -488,7 +490,7 @@ def pdftex_case(path, body):
         tex = os.path.join(work, "sweep.tex")
         with open(tex, "w", encoding="latin-1") as f:
             f.write("\\pdfoutput=1 \\pdfcompresslevel=9 \\nopagenumbers \\hsize=10in \\parindent=0pt\n"
-                    "\\pdfpagewidth=245bp \\pdfpageheight=90bp \\hoffset=-0.9in \\voffset=-0.9in\n"
+                    "\\pdfpagewidth=245bp \\pdfpageheight=90bp \\hoffset=-67bp \\voffset=-60bp \\topskip=30bp\n"
                     + body + "\n\\bye\n")
         run(["pdftex", "-ini", "-interaction=nonstopmode", "-output-directory", work, "&pdftex", tex],
             stdout=subprocess.DEVNULL)

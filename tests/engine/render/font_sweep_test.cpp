@@ -4,15 +4,14 @@
 // and by pdftoppm and compared as the file tests do (the share of strongly different pixels).
 //
 // The files under tests/engine/fonts/sweep are made by tools/font_sweep/make_font_sweep.py. Their pages hold
-// little but the line, so a glyph drawn wrong shows: a line of empty boxes or missing glyphs differs in 3 to
-// 9 percent of the pixels. Text that matches still differs in up to about 2.5 percent where pdftoppm places
-// glyph origins on whole pixels (mutool and we do not; the two of us agree to a tenth of a pixel); the
-// ceilings lie a little above what we measure.
+// little but the text, so a glyph drawn wrong shows: a line of empty boxes or missing glyphs differs in 3 to
+// 10 percent of the pixels, a few wrong or misplaced glyphs in 0.3 to 1 percent. Every line starts on a whole
+// point: pdftoppm puts the start of a shown string on a whole pixel, so at 72 dpi both renderers fill the same
+// pixels, and at 144 dpi anti-aliased edges differ in up to 1 percent of them.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/core/text_strings.h"
 #include "tests/engine/render/pdftoppm_share.h"
 #include "tests/support/pdf_builder.h"
 
@@ -20,13 +19,15 @@ namespace pvx {
 namespace {
 
 constexpr int kSweepDpi = 72;
+constexpr double kMaxDifferent = 0.002;
+constexpr int kFineDpi = 144;
+constexpr double kMaxDifferentFine = 0.012;
 
 struct TSweepCase {
   const char* File;
   const char* Producer;
   const char* Kind;
   const char* Encoding;
-  double MaxDifferent;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSweepCase& c) {
@@ -39,70 +40,72 @@ class FontSweepTest : public testing::TestWithParam<TSweepCase> {};
 
 TEST_P(FontSweepTest, MatchesPdftoppm) {
   if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
-  const TSweepCase& c = GetParam();
-  const double share = test::DifferentShare(SweepFile(c.File), 1, kSweepDpi);
-  EXPECT_GE(share, 0);
-  EXPECT_LE(share, c.MaxDifferent);
+  const std::string file = SweepFile(GetParam().File);
+  for (const auto& [dpi, ceiling] : {std::pair{kSweepDpi, kMaxDifferent}, std::pair{kFineDpi, kMaxDifferentFine}}) {
+    const double share = test::DifferentShare(file, 1, dpi);
+    EXPECT_GE(share, 0) << dpi << " dpi";
+    EXPECT_LE(share, ceiling) << dpi << " dpi";
+  }
 }
 
-// Before the fixes that came with these files, the hand-built TrueType subsets with only a Unicode-platform
-// cmap drew empty boxes (9.3 percent), and the MacRoman Type 1 subset flagged symbolic lost its accented
-// letters (3.0 percent at 144 dpi).
+// Before the fixes that came with these files (72 dpi): the TrueType subsets with only a Unicode-platform
+// cmap drew empty boxes (9.4 percent of the pixels differed), the MacRoman Type 1 subset flagged symbolic
+// lost its accented letters.
 const TSweepCase kSimpleFontCases[] = {
-    {"hand-truetype-unicode-cmap", "hand", "TrueType subset, (0,3) cmap only", "WinAnsi", 0.016},
-    {"hand-truetype-unicode-cmap-symbolic", "hand", "TrueType subset, (0,3) cmap only", "symbolic", 0.016},
-    {"hand-type1-2048-units", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi", 0.018},
-    {"hand-type1-subset-macroman", "hand", "Type 1 subset, flagged symbolic", "MacRoman", 0.022},
-    {"hand-type1-subset-macroman-builtin", "hand", "Type 1 subset, own MacRoman encoding", "MacRoman", 0.022},
-    {"hand-type1-subset-nonsymbolic-macroman", "hand", "Type 1 subset", "MacRoman", 0.022},
-    {"cairo-truetype-dejavu", "cairo", "TrueType subset", "custom (Differences)", 0.03},
-    {"cairo-truetype-liberation", "cairo", "TrueType subset", "custom (Differences)", 0.03},
-    {"cairo-cff-nimbus", "cairo", "OpenType CFF subset (Type1C)", "custom (Differences)", 0.027},
-    {"cairo-type1-nimbus", "cairo", "Type 1 subset", "custom (Differences)", 0.03},
-    {"gs-type1c-standard", "ps2pdf", "Type 1 as CFF subset", "Standard", 0.005},
-    {"gs-type1c-winansi", "ps2pdf", "Type 1 as CFF subset", "ISOLatin1 (Differences)", 0.005},
-    {"gs-type1c-symbol", "ps2pdf", "Type 1 as CFF subset", "symbolic, built-in", 0.005},
-    {"gs-type1c-2048-units", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard", 0.005},
-    {"gs-truetype-dejavu", "ps2pdf", "TrueType subset", "symbolic", 0.005},
-    {"tex-type1-cm", "pdfTeX", "Type 1 subset", "built-in", 0.029},
-    {"tex-type1-urw-8r", "pdfTeX", "Type 1 subset (Nimbus Sans for cmr10)", "TeXBase1 (Differences)", 0.032},
-    {"rl-truetype-dejavu", "ReportLab", "TrueType subset", "symbolic, (1,0) cmap", 0.005},
-    {"rl-truetype-cjk", "ReportLab", "TrueType subset of a CJK font", "symbolic, (1,0) cmap", 0.005},
+    {"hand-truetype-unicode-cmap", "hand", "TrueType subset, (0,3) cmap only", "WinAnsi"},
+    {"hand-truetype-unicode-cmap-symbolic", "hand", "TrueType subset, (0,3) cmap only", "symbolic"},
+    {"hand-type1-2048-units", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi"},
+    {"hand-type1-subset-macroman", "hand", "Type 1 subset, flagged symbolic", "MacRoman"},
+    {"hand-type1-subset-macroman-builtin", "hand", "Type 1 subset, own MacRoman encoding", "MacRoman"},
+    {"hand-type1-subset-nonsymbolic-macroman", "hand", "Type 1 subset", "MacRoman"},
+    {"cairo-truetype-dejavu", "cairo", "TrueType subset", "custom (Differences)"},
+    {"cairo-truetype-liberation", "cairo", "TrueType subset", "custom (Differences)"},
+    {"cairo-cff-nimbus", "cairo", "OpenType CFF subset (Type1C)", "custom (Differences)"},
+    {"cairo-type1-nimbus", "cairo", "Type 1 subset", "custom (Differences)"},
+    {"gs-type1c-standard", "ps2pdf", "Type 1 as CFF subset", "Standard"},
+    {"gs-type1c-winansi", "ps2pdf", "Type 1 as CFF subset", "ISOLatin1 (Differences)"},
+    {"gs-type1c-symbol", "ps2pdf", "Type 1 as CFF subset", "symbolic, built-in"},
+    {"gs-type1c-2048-units", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard"},
+    {"gs-truetype-dejavu", "ps2pdf", "TrueType subset", "symbolic"},
+    {"tex-type1-cm", "pdfTeX", "Type 1 subset", "built-in"},
+    {"tex-type1-urw-8r", "pdfTeX", "Type 1 subset (Nimbus Sans for cmr10)", "TeXBase1 (Differences)"},
+    {"rl-truetype-dejavu", "ReportLab", "TrueType subset", "symbolic, (1,0) cmap"},
+    {"rl-truetype-cjk", "ReportLab", "TrueType subset of a CJK font", "symbolic, (1,0) cmap"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SimpleFonts, FontSweepTest, testing::ValuesIn(kSimpleFontCases));
 
 // The same fonts under the text state that moves glyphs: four sizes, TJ adjustments, horizontal scaling 50,
 // character and word spacing. Before the fix that came with these files, the programs of 2048 units per em
-// overlapped their glyphs under horizontal scaling and spread them under character spacing, and every
-// font moved TJ adjustments twice as far under horizontal scaling.
+// overlapped their glyphs under horizontal scaling and spread them under character spacing (6.4 percent),
+// and every font moved TJ adjustments twice as far under horizontal scaling (0.9 to 1 percent).
 const TSweepCase kTextStateCases[] = {
-    {"hand-type1-2048-units-spacing", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi", 0.005},
-    {"gs-type1c-2048-units-spacing", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard", 0.005},
-    {"gs-type1c-standard-spacing", "ps2pdf", "Type 1 as CFF subset", "Standard", 0.005},
-    {"cairo-truetype-dejavu-spacing", "cairo", "TrueType subset", "custom (Differences)", 0.005},
+    {"hand-type1-2048-units-spacing", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi"},
+    {"gs-type1c-2048-units-spacing", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard"},
+    {"gs-type1c-standard-spacing", "ps2pdf", "Type 1 as CFF subset", "Standard"},
+    {"cairo-truetype-dejavu-spacing", "cairo", "TrueType subset", "custom (Differences)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextState, FontSweepTest, testing::ValuesIn(kTextStateCases));
 
 // Composite fonts that draw as pdftoppm draws them on this branch.
 const TSweepCase kCompositeFontCases[] = {
-    {"cairo-cjk-truetype", "cairo", "CID TrueType subset (IPAGothic)", "Identity-H", 0.036},
-    {"cairo-cid-cff-nimbus", "cairo", "OpenType CFF subset as CID (Type0C)", "Identity-H", 0.025},
-    {"cairo-cid-cff-noto-cjk", "cairo", "CID-keyed OpenType CFF subset (Noto Sans CJK)", "Identity-H", 0.04},
-    {"hand-cid-plain-cff-identity", "hand", "CIDFontType0C over a CFF that is not CID-keyed", "Identity-H", 0.016},
-    {"rl-cid-unijis-ucs2-h", "ReportLab", "CID font not embedded (HeiseiKakuGo-W5)", "UniJIS-UCS2-H", 0.02},
+    {"cairo-cjk-truetype", "cairo", "CID TrueType subset (IPAGothic)", "Identity-H"},
+    {"cairo-cid-cff-nimbus", "cairo", "OpenType CFF subset as CID (Type0C)", "Identity-H"},
+    {"cairo-cid-cff-noto-cjk", "cairo", "CID-keyed OpenType CFF subset (Noto Sans CJK)", "Identity-H"},
+    {"hand-cid-plain-cff-identity", "hand", "CIDFontType0C over a CFF that is not CID-keyed", "Identity-H"},
+    {"rl-cid-unijis-ucs2-h", "ReportLab", "CID font not embedded (HeiseiKakuGo-W5)", "UniJIS-UCS2-H"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CompositeFonts, FontSweepTest, testing::ValuesIn(kCompositeFontCases));
 
 // Composite fonts that fail on this branch, for the CID font work to check and turn on (drop DISABLED_) when
 // it is merged; run them with --gtest_also_run_disabled_tests. Both draw nothing where pdftoppm draws the
-// line: the vertical form of a predefined CMap (10 percent of the pixels differ), and an embedded CMap with
+// text: the vertical form of a predefined CMap (10 percent of the pixels differ), and an embedded CMap with
 // one- and two-byte codes, whose code ranges are not read (4 percent).
 const TSweepCase kPendingCompositeFontCases[] = {
-    {"rl-cid-unijis-ucs2-v", "ReportLab", "CID font not embedded, vertical", "UniJIS-UCS2-V", 0.02},
-    {"hand-cid-truetype-custom-cmap", "hand", "CID TrueType subset", "embedded CMap, 1 and 2 bytes", 0.036},
+    {"rl-cid-unijis-ucs2-v", "ReportLab", "CID font not embedded, vertical", "UniJIS-UCS2-V"},
+    {"hand-cid-truetype-custom-cmap", "hand", "CID TrueType subset", "embedded CMap, 1 and 2 bytes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing::ValuesIn(kPendingCompositeFontCases));
