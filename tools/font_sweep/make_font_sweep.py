@@ -273,9 +273,13 @@ def glyph_name_of_char(ch):
     return special.get(ch, ch)
 
 
-def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=None, builtin_macroman=False):
+def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=None, builtin_macroman=False,
+               form="binary"):
     """A Type 1 font from a .t1 file of fonts-urw-base35, whole or as a subset, with the given PDF encoding
-    (a name, or None) and descriptor flags; with scale its glyph space has 1000 x scale units per em."""
+    (a name, or None) and descriptor flags; with scale its glyph space has 1000 x scale units per em. The
+    program is stored in the given form: "binary" (as the format for PDF wants it), "hex" (the eexec part in
+    hexadecimal), "pfb" (PFB segments) or "bad-lengths" (a Length1 that stops at the keyword and a Length2 of
+    0, as some producers write them)."""
     clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
     widths = read_afm_widths(afm_file)
     mac = {v: k for k, v in MAC_ROMAN_NAMES.items()}
@@ -313,10 +317,18 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
     private = PrivatePart(encrypted)
     keep = set(names) | {".notdef"} if subset else None
     program_encrypted = private.build(keep, scale)
+    if form == "hex":
+        hexed = program_encrypted.hex().encode()
+        program_encrypted = b"\n".join(hexed[i:i + 64] for i in range(0, len(hexed), 64)) + b"\n"
+    lengths = (len(clear), len(program_encrypted), len(trailer))
     program = clear + program_encrypted + trailer
+    if form == "pfb":
+        program = b"".join(struct.pack("<BBL", 0x80, kind, len(segment)) + segment
+                           for kind, segment in ((1, clear), (2, program_encrypted), (1, trailer))) + b"\x80\x03"
+    elif form == "bad-lengths":
+        lengths = (clear.index(b"eexec") + 5, 0, len(trailer))
     pdf = Pdf()
-    font_file_obj = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(program_encrypted),
-                                                                        len(trailer)), program)
+    font_file_obj = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % lengths, program)
     first, last = min(codes), max(codes)
     width_list = [0] * (last - first + 1)
     for c, n in zip(codes, names):
@@ -617,6 +629,10 @@ def main():
         type1_case(target("hand-type1-subset-nonsymbolic-macroman"), URW + "NimbusRoman-Regular.t1",
                    URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 32,
                    subset=True)
+        for form in ("hex", "pfb", "bad-lengths"):
+            type1_case(target("hand-type1-subset-" + form), URW + "NimbusRoman-Regular.t1",
+                       URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
+                       subset=True, form=form)
 
         # cairo: subsets chosen by cairo.
         cairo_case(target("cairo-truetype-dejavu"), tool, DEJAVU + "DejaVuSerif.ttf", HELLO)

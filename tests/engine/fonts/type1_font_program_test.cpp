@@ -248,5 +248,60 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphs) {
   EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
 }
 
+// Programs as producers store them besides the form PDF asks for: the eexec part in hexadecimal, the PFB
+// segments of a font file, lengths that miss the end of the clear text or are 0. Each still draws its glyphs.
+TEST(Type1FontProgram, ProgramsStoredInOtherForms) {
+  test::TType1Program program;
+  program.ClearText = test::Type1ClearText();
+  program.Private = test::Type1Private({}, {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}});
+  const std::string clear = program.ClearText;
+  const std::string encrypted = program.Encrypted();
+  const std::string trailer = program.Trailer;
+  std::string hex;
+  for (std::size_t i = 0; i < encrypted.size(); ++i) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[static_cast<unsigned char>(encrypted[i]) >> 4];
+    hex += kDigits[static_cast<unsigned char>(encrypted[i]) & 15];
+    if (i % 32 == 31) hex += "\r\n";
+  }
+  const auto segment = [](int kind, const std::string& bytes) {
+    std::string header = {'\x80', static_cast<char>(kind)};
+    for (int i = 0; i < 4; ++i) header += static_cast<char>((bytes.size() >> (8 * i)) & 0xFF);
+    return header + bytes;
+  };
+  const std::size_t keywordEnd = clear.find("eexec") + 5;
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::vector<std::pair<const char*, double>> Lengths;
+  };
+  const double clearSize = static_cast<double>(clear.size());
+  const TCase cases[] = {
+      {"hexadecimal eexec part", clear + hex + "\n" + trailer,
+       {{"Length1", clearSize}, {"Length2", static_cast<double>(hex.size() + 1)}, {"Length3", 0}}},
+      {"PFB segments", segment(1, clear) + segment(2, encrypted) + segment(1, trailer) + "\x80\x03",
+       {{"Length1", 1}, {"Length2", 1}}},
+      {"Length1 that stops at the keyword, Length2 0", clear + encrypted + trailer,
+       {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}},
+      {"no lengths", clear + encrypted + trailer, {}},
+      {"no lengths, hexadecimal", clear + hex + "\n" + trailer, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPDFStructure structure;
+    TPDFDictionary* dictionary = structure.NewDictionary();
+    for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
+    TPDFType1Decoder decoder;
+    decoder.SplitFontFile(*structure.NewStreamFrom(c.Data, dictionary));
+    EXPECT_EQ(decoder.ClearText, clear);
+    EXPECT_TRUE(decoder.ParseFontProgram());
+    EXPECT_TRUE(decoder.ReadPrivateDict());
+    test::TRecordingCanvas canvas;
+    EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
+    EXPECT_EQ(decoder.CommandCache["B"],
+              (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
+  }
+}
+
 }  // namespace
 }  // namespace pvx

@@ -49,8 +49,9 @@ TEST_P(FontSweepTest, MatchesPdftoppm) {
 }
 
 // Before the fixes that came with these files (72 dpi): the TrueType subsets with only a Unicode-platform
-// cmap drew empty boxes (9.4 percent of the pixels differed), the MacRoman Type 1 subset flagged symbolic
-// lost its accented letters.
+// cmap drew empty boxes (9.9 percent of the pixels differed), the MacRoman Type 1 subset flagged symbolic
+// lost its accented letters (1.3 percent), and the Type 1 programs stored in hexadecimal, as PFB segments or
+// with wrong lengths drew nothing.
 const TSweepCase kSimpleFontCases[] = {
     {"hand-truetype-unicode-cmap", "hand", "TrueType subset, (0,3) cmap only", "WinAnsi"},
     {"hand-truetype-unicode-cmap-symbolic", "hand", "TrueType subset, (0,3) cmap only", "symbolic"},
@@ -58,6 +59,9 @@ const TSweepCase kSimpleFontCases[] = {
     {"hand-type1-subset-macroman", "hand", "Type 1 subset, flagged symbolic", "MacRoman"},
     {"hand-type1-subset-macroman-builtin", "hand", "Type 1 subset, own MacRoman encoding", "MacRoman"},
     {"hand-type1-subset-nonsymbolic-macroman", "hand", "Type 1 subset", "MacRoman"},
+    {"hand-type1-subset-hex", "hand", "Type 1 subset, eexec part in hexadecimal", "MacRoman"},
+    {"hand-type1-subset-pfb", "hand", "Type 1 subset, PFB segments", "MacRoman"},
+    {"hand-type1-subset-bad-lengths", "hand", "Type 1 subset, Length1 short, Length2 0", "MacRoman"},
     {"cairo-truetype-dejavu", "cairo", "TrueType subset", "custom (Differences)"},
     {"cairo-truetype-liberation", "cairo", "TrueType subset", "custom (Differences)"},
     {"cairo-cff-nimbus", "cairo", "OpenType CFF subset (Type1C)", "custom (Differences)"},
