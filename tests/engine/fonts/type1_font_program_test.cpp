@@ -231,26 +231,9 @@ TEST(Type1FontProgram, LenIVCountsAndSubroutineNumbers) {
   }
 }
 
-TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphs) {
-  test::TType1Program program;
-  program.ClearText = test::Type1ClearText();
-  program.Private = test::Type1Private({}, {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}});
-  TPDFStructure structure;
-  TPDFStream* stream = test::FontFileStream(structure, program);
-  TPDFType1Decoder decoder;
-  EXPECT_TRUE(decoder.SplitFontFile(*stream));
-  EXPECT_TRUE(decoder.ParseFontProgram());
-  EXPECT_TRUE(decoder.ReadPrivateDict());
-  test::TRecordingCanvas canvas;
-  EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
-  EXPECT_EQ(decoder.CommandCache["B"],
-            (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
-  EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
-}
-
-// Programs as producers store them besides the form PDF asks for: the eexec part in hexadecimal, the PFB
-// segments of a font file, lengths that miss the end of the clear text or are 0. Each still draws its glyphs.
-TEST(Type1FontProgram, ProgramsStoredInOtherForms) {
+// A whole program draws its glyphs, stored as PDF asks for it and as producers store it besides: the eexec
+// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text or are 0.
+TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
   test::TType1Program program;
   program.ClearText = test::Type1ClearText();
   program.Private = test::Type1Private({}, {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}});
@@ -274,17 +257,22 @@ TEST(Type1FontProgram, ProgramsStoredInOtherForms) {
     const char* Name;
     std::string Data;
     std::vector<std::pair<const char*, double>> Lengths;
+    bool ExactLengths;  // the result of SplitFontFile
   };
   const double clearSize = static_cast<double>(clear.size());
   const TCase cases[] = {
+      {"binary, exact lengths", clear + encrypted + trailer,
+       {{"Length1", clearSize}, {"Length2", static_cast<double>(encrypted.size())},
+        {"Length3", static_cast<double>(trailer.size())}},
+       true},
       {"hexadecimal eexec part", clear + hex + "\n" + trailer,
-       {{"Length1", clearSize}, {"Length2", static_cast<double>(hex.size() + 1)}, {"Length3", 0}}},
+       {{"Length1", clearSize}, {"Length2", static_cast<double>(hex.size() + 1)}, {"Length3", 0}}, true},
       {"PFB segments", segment(1, clear) + segment(2, encrypted) + segment(1, trailer) + "\x80\x03",
-       {{"Length1", 1}, {"Length2", 1}}},
+       {{"Length1", 1}, {"Length2", 1}}, true},
       {"Length1 that stops at the keyword, Length2 0", clear + encrypted + trailer,
-       {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}},
-      {"no lengths", clear + encrypted + trailer, {}},
-      {"no lengths, hexadecimal", clear + hex + "\n" + trailer, {}},
+       {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}, false},
+      {"no lengths", clear + encrypted + trailer, {}, false},
+      {"no lengths, hexadecimal", clear + hex + "\n" + trailer, {}, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -292,7 +280,7 @@ TEST(Type1FontProgram, ProgramsStoredInOtherForms) {
     TPDFDictionary* dictionary = structure.NewDictionary();
     for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
     TPDFType1Decoder decoder;
-    decoder.SplitFontFile(*structure.NewStreamFrom(c.Data, dictionary));
+    EXPECT_EQ(decoder.SplitFontFile(*structure.NewStreamFrom(c.Data, dictionary)), c.ExactLengths);
     EXPECT_EQ(decoder.ClearText, clear);
     EXPECT_TRUE(decoder.ParseFontProgram());
     EXPECT_TRUE(decoder.ReadPrivateDict());
@@ -300,6 +288,7 @@ TEST(Type1FontProgram, ProgramsStoredInOtherForms) {
     EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
     EXPECT_EQ(decoder.CommandCache["B"],
               (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
+    EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
   }
 }
 
