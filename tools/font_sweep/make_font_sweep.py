@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Builds the font sweep's test files: one line of text per file, in fonts Debian ships, embedded by several
 producers (cairo, Ghostscript's ps2pdf, pdfTeX, ReportLab) and by hand where a producer would not make the
-case (a TrueType subset whose only cmap is a Unicode-platform one, a Type 1 font with 2048 units per em, a
-Type 1 subset with MacRoman encoding).
+case (a TrueType subset whose only cmap is a Unicode-platform one, a Type 1 font with 2048 units per em,
+Type 1 subsets with MacRoman encoding and in the other forms producers store them, composite fonts around
+programs that producers embedded, with Identity-H or an embedded CMap). Some files show the same fonts under
+the text state that moves glyphs (sizes, TJ, Tz, Tc, Tw). Every line starts on a whole point (pdftoppm puts
+the start of a shown string on a whole pixel).
 
-The files are committed under tests/engine/fonts/sweep/; run this only to make them again:
+The files are committed under tests/engine/fonts/sweep/ (tests/engine/render/font_sweep_test.cpp compares
+them with pdftoppm); run this only to make them again (subset tags and dates change):
     tools/font_sweep/make_font_sweep.py tests/engine/fonts/sweep
 It needs (Debian packages): python3-reportlab, ghostscript, qpdf, gcc with libcairo2-dev and libfreetype-dev,
 texlive-binaries and texlive-base (pdftex), fonts-urw-base35, fonts-dejavu-core, fonts-liberation2,
@@ -427,7 +431,8 @@ def write_pfb(font_file, path):
         f.write(b"\x80\x03")
 
 
-def reportlab_case(path, font_file, text, size=28, type1_afm=None):
+def reportlab_case(path, font_file, text, size=28, type1_afm=None, type1_encoding=None):
+    """ReportLab's TrueType subsets, or with type1_afm a whole Type 1 program in the given encoding."""
     from reportlab.pdfbase import pdfmetrics
     from reportlab.pdfbase.ttfonts import TTFont
     from reportlab.pdfgen import canvas
@@ -437,10 +442,8 @@ def reportlab_case(path, font_file, text, size=28, type1_afm=None):
         write_pfb(font_file, pfb)
         face = pdfmetrics.EmbeddedType1Face(type1_afm, pfb)
         pdfmetrics.registerTypeFace(face)
-        name = face.name
-        encoding = "MacRomanEncoding" if "macroman" in path else "WinAnsiEncoding"
-        pdfmetrics.registerFont(pdfmetrics.Font(name + encoding, name, encoding))
-        name = name + encoding
+        name = face.name + type1_encoding
+        pdfmetrics.registerFont(pdfmetrics.Font(name, face.name, type1_encoding))
     else:
         name = os.path.basename(path)
         pdfmetrics.registerFont(TTFont(name, font_file))
@@ -648,6 +651,9 @@ def main():
         # ReportLab: TrueType subsets (simple fonts in 256-code slices) and whole Type 1 programs.
         reportlab_case(target("rl-truetype-dejavu"), DEJAVU + "DejaVuSans.ttf", HELLO)
         reportlab_case(target("rl-truetype-cjk"), IPA_GOTHIC, JAPANESE)
+        reportlab_case(target("rl-type1-whole-symbol"), URW + "StandardSymbolsPS.t1",
+                       "\u03b1\u03b2\u03b3\u03b4\u03c0 \u2211 123",
+                       type1_afm=URW + "StandardSymbolsPS.afm", type1_encoding="SymbolEncoding")
         reportlab_cid_case(target("rl-cid-unijis-ucs2-h"), vertical=False)
         reportlab_cid_case(target("rl-cid-unijis-ucs2-v"), vertical=True)
 

@@ -75,6 +75,7 @@ const TSweepCase kSimpleFontCases[] = {
     {"tex-type1-urw-8r", "pdfTeX", "Type 1 subset (Nimbus Sans for cmr10)", "TeXBase1 (Differences)"},
     {"rl-truetype-dejavu", "ReportLab", "TrueType subset", "symbolic, (1,0) cmap"},
     {"rl-truetype-cjk", "ReportLab", "TrueType subset of a CJK font", "symbolic, (1,0) cmap"},
+    {"rl-type1-whole-symbol", "ReportLab", "whole Type 1 program (Standard Symbols PS)", "built-in"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SimpleFonts, FontSweepTest, testing::ValuesIn(kSimpleFontCases));
