@@ -2,6 +2,7 @@
 // dictionary rewritten into PDF syntax, and the enciphered private part with its Subrs and CharStrings.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 
 #include "engine/core/pdf_numbers.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::uint16_t kEexecKey = 55665;
 constexpr std::uint16_t kEexecLeadBytes = 4;
+// Enough for the smallest FontMatrix values (1/16384 units per em and below).
+constexpr std::int32_t kExponentDecimals = 12;
 
 bool IsWhiteSpace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
@@ -184,7 +187,23 @@ private:
       }
       ++fPosition;
     }
-    return std::string(fText.substr(start, fPosition - start));
+    const std::string_view mantissa = fText.substr(start, fPosition - start);
+    // A number with an exponent (4.8828125e-04, as some converters write a FontMatrix) is written out in
+    // plain decimals, the only form the dictionary parser reads.
+    std::size_t end = fPosition;
+    if (end < fText.size() && (fText[end] == 'e' || fText[end] == 'E')) {
+      ++end;
+      if (end < fText.size() && (fText[end] == '-' || fText[end] == '+')) ++end;
+      const std::size_t digits = end;
+      while (end < fText.size() && IsDigit(static_cast<unsigned char>(fText[end]))) ++end;
+      if (end > digits) {
+        fPosition = end;
+        double value = 0;
+        std::from_chars(fText.data() + start, fText.data() + end, value);
+        return FloatToPDFText(kExponentDecimals, value);
+      }
+    }
+    return std::string(mantissa);
   }
 
   // A string with its parentheses; empty when it is not closed.

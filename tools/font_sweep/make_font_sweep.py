@@ -278,12 +278,13 @@ def glyph_name_of_char(ch):
 
 
 def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=None, builtin_macroman=False,
-               form="binary"):
+               form="binary", matrix_format="%.8f"):
     """A Type 1 font from a .t1 file of fonts-urw-base35, whole or as a subset, with the given PDF encoding
     (a name, or None) and descriptor flags; with scale its glyph space has 1000 x scale units per em. The
     program is stored in the given form: "binary" (as the format for PDF wants it), "hex" (the eexec part in
     hexadecimal), "pfb" (PFB segments) or "bad-lengths" (a Length1 that stops at the keyword and a Length2 of
-    0, as some producers write them)."""
+    0, as some producers write them). matrix_format writes the FontMatrix entries ("%.7e" with an
+    exponent)."""
     clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
     widths = read_afm_widths(afm_file)
     mac = {v: k for k, v in MAC_ROMAN_NAMES.items()}
@@ -305,8 +306,9 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
     font_name = ("SWEEPA+" if subset else "") + base
     clear = clear.replace(b"/FontName /" + base.encode(), b"/FontName /" + font_name.encode())
     if scale:
+        entry = matrix_format % (0.001 / scale)
         clear = clear.replace(b"/FontMatrix [0.001 0.0 0.0 0.001 0.0 0.0]",
-                              b"/FontMatrix [%.8f 0 0 %.8f 0 0]" % (0.001 / scale, 0.001 / scale))
+                              ("/FontMatrix [%s 0 0 %s 0 0]" % (entry, entry)).encode())
         bbox_start = clear.find(b"/FontBBox {") + len(b"/FontBBox {")
         bbox_end = clear.find(b"}", bbox_start)
         bbox = [int(round(float(v) * scale)) for v in clear[bbox_start:bbox_end].split()]
@@ -620,9 +622,9 @@ def main():
         # Hand-built: the faults a producer would not make on request.
         truetype_unicode_cmap_case(target("hand-truetype-unicode-cmap"), symbolic=False)
         truetype_unicode_cmap_case(target("hand-truetype-unicode-cmap-symbolic"), symbolic=True)
-        for scale, name in ((2.048, "hand-type1-2048-units"),):
+        for name, matrix_format in (("hand-type1-2048-units", "%.8f"), ("hand-type1-2048-units-exponent", "%.7e")):
             type1_case(target(name), URW + "NimbusSans-Regular.t1", URW + "NimbusSans-Regular.afm", HELLO,
-                       "WinAnsiEncoding", 32, subset=True, scale=scale)
+                       "WinAnsiEncoding", 32, subset=True, scale=2.048, matrix_format=matrix_format)
         type1_case(target("hand-type1-subset-macroman"), URW + "NimbusRoman-Regular.t1",
                    URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
                    subset=True)

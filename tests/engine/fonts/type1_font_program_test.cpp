@@ -126,6 +126,22 @@ TEST(Type1FontProgram, ClearTextBecomesTheFontDictionaryAndEncoding) {
   }
 }
 
+// The FontMatrix gives the glyph scale, in plain decimals or with an exponent as some converters write it.
+TEST(Type1FontProgram, TheFontMatrixGivesTheGlyphScale) {
+  const std::pair<const char*, double> cases[] = {{"0.001 0 0 0.001 0 0", 1.0},
+                                                  {"0.0005 0 0 0.0005 0 0", 0.5},
+                                                  {"0.00048828125 0 0 0.00048828125 0 0", 0.48828125},
+                                                  {"4.8828125e-04 0 0 4.8828125e-04 0 0", 0.48828125},
+                                                  {"1E-3 0 0 1E-3 0 0", 1.0},
+                                                  {"2.5e+0 0 0 1 0 0", 2500}};
+  for (const auto& [matrix, scale] : cases) {
+    TPDFType1Decoder decoder;
+    decoder.ClearText = test::Type1ClearText("StandardEncoding", matrix);
+    EXPECT_TRUE(decoder.ParseFontProgram()) << matrix;
+    EXPECT_DOUBLE_EQ(decoder.GetGlyphScale(), scale) << matrix;
+  }
+}
+
 TEST(Type1FontProgram, ClearTextThatIsNoDictionaryKeepsTheStandardNames) {
   TPDFType1Decoder decoder;
   TPDFDictionary* before = decoder.FontDict;

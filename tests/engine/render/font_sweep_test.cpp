@@ -50,12 +50,14 @@ TEST_P(FontSweepTest, MatchesPdftoppm) {
 
 // Before the fixes that came with these files (72 dpi): the TrueType subsets with only a Unicode-platform
 // cmap drew empty boxes (9.9 percent of the pixels differed), the MacRoman Type 1 subset flagged symbolic
-// lost its accented letters (1.3 percent), and the Type 1 programs stored in hexadecimal, as PFB segments or
-// with wrong lengths drew nothing.
+// lost its accented letters (1.3 percent), the Type 1 programs stored in hexadecimal, as PFB segments or
+// with wrong lengths drew nothing (4.6 percent), and the program whose FontMatrix is written with an
+// exponent drew its glyphs thousands of times too large, off the page (6.2 percent).
 const TSweepCase kSimpleFontCases[] = {
     {"hand-truetype-unicode-cmap", "hand", "TrueType subset, (0,3) cmap only", "WinAnsi"},
     {"hand-truetype-unicode-cmap-symbolic", "hand", "TrueType subset, (0,3) cmap only", "symbolic"},
     {"hand-type1-2048-units", "hand", "Type 1 subset, FontMatrix 0.00048828", "WinAnsi"},
+    {"hand-type1-2048-units-exponent", "hand", "Type 1 subset, FontMatrix 4.8828125e-04", "WinAnsi"},
     {"hand-type1-subset-macroman", "hand", "Type 1 subset, flagged symbolic", "MacRoman"},
     {"hand-type1-subset-macroman-builtin", "hand", "Type 1 subset, own MacRoman encoding", "MacRoman"},
     {"hand-type1-subset-nonsymbolic-macroman", "hand", "Type 1 subset", "MacRoman"},
