@@ -38,7 +38,15 @@ public:
 
   void Load() {
     if (fReader.Size() == 0) return;
-    const std::uint32_t version = fReader.U32();
+    std::uint32_t version = fReader.U32();
+    // A collection embedded whole (some producers embed the .ttc file of a face): its first face, whose
+    // table offsets count from the start of the collection, as the reader's do.
+    if (version == FontTableTag("ttcf")) {
+      fReader.Skip(4);
+      if (fReader.U32() == 0) return;
+      fReader.Seek(fReader.U32());
+      version = fReader.U32();
+    }
     if (version != 0x00010000 && version != FontTableTag("true") && version != FontTableTag("typ1") &&
         version != FontTableTag("OTTO"))
       return;

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing:
 // How a whole program is embedded.
 enum class TWholeProgram {
   TrueType,  // a TrueType font, FontFile2 (an OpenType CFF program there too, as some producers write it)
+  TrueTypeCollection,  // a TrueType font, FontFile2 holding the program as a collection of one face (.ttc)
   Type1,     // a Type 1 font, FontFile (.t1: clear text, binary eexec part, trailer of zeros)
   OpenType,  // a Type 1 font, FontFile3 of subtype OpenType
 };
@@ -137,15 +138,32 @@ struct TWholeFontCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const TWholeFontCase& c) {
-  const char* kinds[] = {"TrueType", "Type 1", "OpenType"};
+  const char* kinds[] = {"TrueType", "TrueType collection", "Type 1", "OpenType"};
   return out << c.FontFile << " as " << kinds[static_cast<int>(c.Program)] << ", " << c.Encoding << ", flags "
              << c.Flags;
 }
 
 // The font file stream of a whole program: a Type 1 program is cut into its three parts at the end of the
 // eexec line and at its trailer of zeros.
+// The program as a collection of one face: the collection header, then the face, whose table offsets count
+// from the start of the collection.
+std::string AsCollection(std::string program) {
+  constexpr std::uint32_t kHeaderSize = 16;
+  const auto byteAt = [&program](std::size_t at) { return static_cast<std::uint8_t>(program[at]); };
+  const std::size_t tables = byteAt(4) * 256u + byteAt(5);
+  for (std::size_t entry = 0; entry < tables; ++entry) {
+    const std::size_t at = 12 + 16 * entry + 8;
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < 4; ++i) offset = offset << 8 | byteAt(at + i);
+    offset += kHeaderSize;
+    for (std::size_t i = 0; i < 4; ++i) program[at + i] = static_cast<char>(offset >> (24 - 8 * i));
+  }
+  return std::string("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", kHeaderSize) + program;
+}
+
 std::string FontFileBody(const std::string& program, TWholeProgram kind) {
   if (kind == TWholeProgram::OpenType) return test::StreamBody("/Subtype /OpenType", program);
+  if (kind == TWholeProgram::TrueTypeCollection) return FontFileBody(AsCollection(program), TWholeProgram::TrueType);
   if (kind == TWholeProgram::TrueType) return test::StreamBody("/Length1 " + std::to_string(program.size()), program);
   const std::size_t clear = program.find("eexec") + 6;
   const std::size_t trailer = program.find(std::string(64, '0'), clear);
@@ -164,7 +182,7 @@ TEST_P(WholeFontSweepTest, MatchesPdftoppm) {
   // Widths of 550 for every code: both renderers place the glyphs by them.
   std::string widths;
   for (int code = 32; code <= 255; ++code) widths += "550 ";
-  const bool trueType = c.Program == TWholeProgram::TrueType;
+  const bool trueType = c.Program == TWholeProgram::TrueType || c.Program == TWholeProgram::TrueTypeCollection;
   const char* fileKey = trueType ? "FontFile2" : c.Program == TWholeProgram::Type1 ? "FontFile" : "FontFile3";
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Whole /Flags " + std::to_string(c.Flags) +
                                  " /FontBBox [-1000 -300 1500 1000] /ItalicAngle 0 /Ascent 880 /Descent -120"
@@ -191,13 +209,15 @@ constexpr const char* kIPAGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipa
 constexpr const char* kNimbusRoman = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
 constexpr const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 constexpr TWholeProgram kTrueType = TWholeProgram::TrueType;
+constexpr TWholeProgram kCollection = TWholeProgram::TrueTypeCollection;
 constexpr TWholeProgram kType1 = TWholeProgram::Type1;
 constexpr TWholeProgram kOpenType = TWholeProgram::OpenType;
 
 // Both renderers put every pixel of these pages in the same place; before the fixes, IPAGothic flagged
 // symbolic (no Macintosh cmap) drew boxes and stray glyphs (3.8 percent of the pixels differed), DejaVu Sans
 // flagged symbolic the Macintosh glyphs of the accented WinAnsi codes (0.6 percent), and Nimbus Roman flagged
-// symbolic lost its accented letters under MacRoman (0.3 percent).
+// symbolic lost its accented letters under MacRoman (0.3 percent), and DejaVu Sans embedded as a collection
+// drew nothing (pdftoppm and mutool draw its first face).
 const TWholeFontCase kWholeFontCases[] = {
     {kDejaVuSans, kTrueType, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
     {kDejaVuSans, kTrueType, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
@@ -210,6 +230,7 @@ const TWholeFontCase kWholeFontCases[] = {
     {kNimbusSansOpenType, kOpenType, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
     {kNimbusSansOpenType, kOpenType, "MacRomanEncoding", 4, kMacRomanText, 0.002},
     {kNimbusSansOpenType, kTrueType, "WinAnsiEncoding", 4, kWinAnsiText, 0.002},
+    {kDejaVuSans, kCollection, "WinAnsiEncoding", 32, kWinAnsiText, 0.002},
 };
 
 INSTANTIATE_TEST_SUITE_P(WholeFonts, WholeFontSweepTest, testing::ValuesIn(kWholeFontCases));
