@@ -312,8 +312,9 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
   // Length2 of 0): the parts are then found by the keyword that ends the clear text and the trailer of zeros.
   const std::size_t keyword = data.find("eexec");
   const bool lengthsMissTheKeyword =
-      length1 <= 0 || length2 <= 0 || static_cast<std::size_t>(std::min<std::int64_t>(length1, total)) < keyword + 5;
-  if (keyword != std::string::npos && lengthsMissTheKeyword) {
+      keyword != std::string::npos &&
+      (length1 <= 0 || length2 <= 0 || static_cast<std::size_t>(std::min(length1, total)) < keyword + 5);
+  if (lengthsMissTheKeyword) {
     const std::size_t start = EexecStart(data, keyword);
     const std::size_t end = length2 > 0 && start + static_cast<std::size_t>(length2) <= data.size()
                                 ? start + static_cast<std::size_t>(length2)

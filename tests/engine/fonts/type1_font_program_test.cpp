@@ -256,18 +256,7 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
   const std::string clear = program.ClearText;
   const std::string encrypted = program.Encrypted();
   const std::string trailer = program.Trailer;
-  std::string hex;
-  for (std::size_t i = 0; i < encrypted.size(); ++i) {
-    static const char kDigits[] = "0123456789abcdef";
-    hex += kDigits[static_cast<unsigned char>(encrypted[i]) >> 4];
-    hex += kDigits[static_cast<unsigned char>(encrypted[i]) & 15];
-    if (i % 32 == 31) hex += "\r\n";
-  }
-  const auto segment = [](int kind, const std::string& bytes) {
-    std::string header = {'\x80', static_cast<char>(kind)};
-    for (int i = 0; i < 4; ++i) header += static_cast<char>((bytes.size() >> (8 * i)) & 0xFF);
-    return header + bytes;
-  };
+  const std::string hex = test::HexDigits(encrypted, 32);
   const std::size_t keywordEnd = clear.find("eexec") + 5;
   struct TCase {
     const char* Name;
@@ -283,7 +272,8 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
        true},
       {"hexadecimal eexec part", clear + hex + "\n" + trailer,
        {{"Length1", clearSize}, {"Length2", static_cast<double>(hex.size() + 1)}, {"Length3", 0}}, true},
-      {"PFB segments", segment(1, clear) + segment(2, encrypted) + segment(1, trailer) + "\x80\x03",
+      {"PFB segments",
+       test::PFBSegment(1, clear) + test::PFBSegment(2, encrypted) + test::PFBSegment(1, trailer) + "\x80\x03",
        {{"Length1", 1}, {"Length2", 1}}, true},
       {"Length1 that stops at the keyword, Length2 0", clear + encrypted + trailer,
        {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}, false},
