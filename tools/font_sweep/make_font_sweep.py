@@ -502,6 +502,11 @@ def ps_line(font, text, size, width, encoding_vector=None):
                                                     round(size / 3 + size * 1.2), text))
 
 
+def pdfwrite_case(path, source):
+    """Ghostscript's pdfwrite writing a file of another producer's again, with fonts of its own making."""
+    run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-o", path, source])
+
+
 def pdftex_case(path, body):
     with tempfile.TemporaryDirectory() as work:
         tex = os.path.join(work, "sweep.tex")
@@ -684,6 +689,10 @@ def main():
     # The text state that moves glyphs, with programs of 2048 and of 1000 units per em.
     for name in ("hand-type1-2048-units", "gs-type1c-2048-units", "gs-type1c-standard", "cairo-truetype-dejavu"):
         with_spacing_content(target(name), target(name + "-spacing"))
+
+    # Ghostscript's composite fonts, written from cairo's.
+    pdfwrite_case(target("gs-pdfwrite-cid-truetype"), target("cairo-cjk-truetype"))
+    pdfwrite_case(target("gs-pdfwrite-tex-type1"), target("tex-type1-cm"))
 
     # Composite fonts around those programs.
     custom_cmap_case(target("hand-cid-truetype-custom-cmap"), target("cairo-cjk-truetype"))

@@ -73,6 +73,7 @@ const TSweepCase kSimpleFontCases[] = {
     {"gs-type1c-symbol", "ps2pdf", "Type 1 as CFF subset", "symbolic, built-in"},
     {"gs-type1c-2048-units", "ps2pdf", "CFF subset, FontMatrix 0.00048828", "Standard"},
     {"gs-truetype-dejavu", "ps2pdf", "TrueType subset", "symbolic"},
+    {"gs-pdfwrite-tex-type1", "gs pdfwrite (from pdfTeX)", "Type 1 as CFF subset", "WinAnsi"},
     {"tex-type1-cm", "pdfTeX", "Type 1 subset", "built-in"},
     {"tex-type1-urw-8r", "pdfTeX", "Type 1 subset (Nimbus Sans for cmr10)", "TeXBase1 (Differences)"},
     {"rl-truetype-dejavu", "ReportLab", "TrueType subset", "symbolic, (1,0) cmap"},
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(TextState, FontSweepTest, testing::ValuesIn(kTextStateC
 // Composite fonts that draw as pdftoppm draws them on this branch.
 const TSweepCase kCompositeFontCases[] = {
     {"cairo-cjk-truetype", "cairo", "CID TrueType subset (IPAGothic)", "Identity-H"},
+    {"gs-pdfwrite-cid-truetype", "gs pdfwrite (from cairo)", "CID TrueType subset (IPAGothic)", "Identity-H"},
     {"cairo-cid-cff-nimbus", "cairo", "OpenType CFF subset as CID (Type0C)", "Identity-H"},
     {"cairo-cid-cff-noto-cjk", "cairo", "CID-keyed OpenType CFF subset (Noto Sans CJK)", "Identity-H"},
     {"hand-cid-plain-cff-identity", "hand", "CIDFontType0C over a CFF that is not CID-keyed", "Identity-H"},
