@@ -692,7 +692,6 @@ def main():
 
     # Ghostscript's composite fonts, written from cairo's.
     pdfwrite_case(target("gs-pdfwrite-cid-truetype"), target("cairo-cjk-truetype"))
-    pdfwrite_case(target("gs-pdfwrite-tex-type1"), target("tex-type1-cm"))
 
     # Composite fonts around those programs.
     custom_cmap_case(target("hand-cid-truetype-custom-cmap"), target("cairo-cjk-truetype"))
@@ -707,6 +706,8 @@ def main():
             pdftex_case(target("tex-type1-urw-8r"),
                         "\\pdfmapline{=cmr10 NimbusSans-Regular \"TeXBase1Encoding ReEncodeFont\" <8r.enc <" + pfb +
                         "}\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")
+        # Ghostscript's CFF font, written from pdfTeX's Type 1 font.
+        pdfwrite_case(target("gs-pdfwrite-tex-type1"), target("tex-type1-cm"))
 
 
 if __name__ == "__main__":
