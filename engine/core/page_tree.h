@@ -74,6 +74,7 @@ private:
   TPDFIndRef* MakeIndirect(TPDFObject* object);
   double PageSize(bool width);
   void PainterChanged();
+  void EncloseEarlierContent();
   void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
   // The pages reachable below a /Pages node, from one walk of the tree made when first needed.
   std::int32_t ReachableCount(const TPDFDictionary* node) const;
