@@ -46,6 +46,21 @@ bool HasIdentityCryptFilter(const TPDFStream* stream) {
   return !name || name->GetValue() == "Identity";
 }
 
+// Notes the objects that the dictionary's values refer to, down through the crypt filters.
+void NoteValueObjects(const TPDFDictionary& dictionary, int depth, std::vector<std::int32_t>& numbers) {
+  constexpr int kFilterDepth = 2;  // /CF, then each crypt filter
+  for (std::int32_t i = 0; i < dictionary.Count(); ++i) {
+    TPDFObject* value = dictionary.GetEntry(i).Value;
+    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) {
+      if (std::find(numbers.begin(), numbers.end(), reference->ObjectNumber()) != numbers.end()) continue;
+      numbers.push_back(reference->ObjectNumber());
+      value = dictionary.GetValue(dictionary.GetEntry(i).Key->GetValue(), true);
+    }
+    if (const TPDFDictionary* inner = pdf_cast<TPDFDictionary>(value); inner && depth < kFilterDepth)
+      NoteValueObjects(*inner, depth + 1, numbers);
+  }
+}
+
 // The file key when the user password key derived from bytes matches U.
 std::optional<std::string> MatchingRC4Key(std::string_view userPassword, const TPDFEncryption& values,
                                           std::string_view id0) {
@@ -64,6 +79,7 @@ std::optional<std::string> AcceptAES256Key(std::optional<std::string> key, TPDFE
 }  // namespace
 
 void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values) {
+  NoteValueObjects(encrypt, 0, values.ValueObjectNumbers);
   values.P = IntegerValue(encrypt, "P");
   if (NameValue(encrypt, "Filter") != "Standard") return;
   const std::int32_t v = IntegerValue(encrypt, "V");
@@ -108,6 +124,12 @@ void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values) {
       }
     }
   }
+}
+
+bool IsStoredInClear(const TPDFEncryption& values, std::int32_t number) {
+  return number == values.EncryptObjectNumber ||
+         std::find(values.ValueObjectNumbers.begin(), values.ValueObjectNumbers.end(), number) !=
+             values.ValueObjectNumbers.end();
 }
 
 std::vector<std::string> PasswordByteForms(const std::u16string& password, std::int32_t revision) {

@@ -125,6 +125,15 @@ TEST(IndirectEncryptionValues, FilesWithIndirectValuesOpenAsOtherReadersOpenThem
     }
     TPDFDocument wrong;
     EXPECT_EQ(wrong.LoadFromString(bytes, u"wrong"), 1);
+    // Saved with its encryption, the values stay as they were stored: in clear.
+    const std::string kept = temp.File("kept.pdf");
+    TPDFDocument keeping;
+    ASSERT_EQ(keeping.LoadFromString(bytes, u"owner"), 0);
+    ASSERT_TRUE(keeping.SaveToFile(PathToWide(kept)));
+    EXPECT_EQ(Output("pdftotext -upw user " + ShellQuote(kept) + " -"), text);
+    TPDFDocument reopened;
+    EXPECT_EQ(reopened.LoadFromString(test::ReadFileBytes(kept), u"user"), 0);
+
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromString(bytes, u"owner"), 0);
     ASSERT_TRUE(document.RemoveEncryption());
