@@ -29,11 +29,20 @@ std::string Names(const std::string& folder) {
   return names;
 }
 
-// In the child: merges two small files into folder/merged.pdf, then lets limit take effect and merges the
-// list of files onto it. Reports "<files merged> <last error> <intact|changed> <names in folder> | <names in
-// the engine's temporary folder>".
-std::string MergeOntoAnEarlierOutput(const std::string& folder, const std::vector<std::string>& files,
-                                     const std::function<bool()>& limit) {
+// What is written onto the output: its result and the engine that ran it.
+using TJob = std::function<std::int32_t(TParvix& api, const std::u16string& output)>;
+
+TJob MergeOf(std::vector<std::string> files) {
+  return [files](TParvix& api, const std::u16string& output) {
+    for (const std::string& file : files) api.AddToFileList(u"list", test::SharedPdf(file));
+    return api.MergeFileList(u"list", output);
+  };
+}
+
+// In the child: merges two small files into folder/merged.pdf, then lets limit take effect and runs the job
+// onto it. Reports "<result> <last error> <intact|changed> <names in folder> | <names in the engine's
+// temporary folder>".
+std::string RunOntoAnEarlierOutput(const std::string& folder, const TJob& job, const std::function<bool()>& limit) {
   const std::string output = folder + "/merged.pdf";
   TParvix api;
   api.AddToFileList(u"earlier", test::SharedPdf("rl-truetype.pdf"));
@@ -41,9 +50,8 @@ std::string MergeOntoAnEarlierOutput(const std::string& folder, const std::vecto
   if (api.MergeFileList(u"earlier", Wide(output)) != 2) return "no earlier output";
   const std::string earlier = test::ReadFileBytes(output);
   if (!limit()) return "unavailable";
-  for (const std::string& file : files) api.AddToFileList(u"list", test::SharedPdf(file));
-  const std::int32_t merged = api.MergeFileList(u"list", Wide(output));
-  return std::to_string(merged) + " " + std::to_string(api.LastError()) + " " +
+  const std::int32_t result = job(api, Wide(output));
+  return std::to_string(result) + " " + std::to_string(api.LastError()) + " " +
          (test::ReadFileBytes(output) == earlier ? "intact " : "changed ") + Names(folder) + "| " +
          Names(std::getenv("TMPDIR"));
 }
@@ -54,34 +62,47 @@ protected:
     std::filesystem::create_directory(fTemp.File("engine"));
     std::filesystem::create_directory(fTemp.File("out"));
   }
-  // Runs the merge in a child whose engine keeps its temporary files in a folder of this test.
-  std::string Run(const std::vector<std::string>& files, const std::function<bool()>& limit) {
+  // Runs the job in a child whose engine keeps its temporary files in a folder of this test.
+  std::string Run(const TJob& job, const std::function<bool()>& limit) {
     return test::AnswerFromChild([&] {
       ::setenv("TMPDIR", fTemp.File("engine").c_str(), 1);
-      return MergeOntoAnEarlierOutput(fTemp.File("out"), files, limit);
+      return RunOntoAnEarlierOutput(fTemp.File("out"), job, limit);
     });
   }
   test::TTempDir fTemp;
 };
 
 TEST_F(ParvixFullDisk, AFileSizeLimitKeepsTheEarlierOutput) {
-  // Copying a one-file list onto the output is cut off after 100,000 bytes (the write fails instead of
-  // raising SIGXFSZ).
-  const std::string report = Run({"tex-manual.pdf"}, [] {
+  // Writing the output is cut off after 100,000 bytes (the write fails instead of raising SIGXFSZ).
+  const auto limit = [] {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {100000, 100000};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  });
-  EXPECT_EQ(report, "0 403 intact merged.pdf | ");
-  EXPECT_TRUE(test::QpdfCheckPasses(fTemp.File("out/merged.pdf")));
-  EXPECT_EQ(test::PdfinfoField(fTemp.File("out/merged.pdf"), "Pages"), "7");
+    const rlimit size = {100000, 100000};
+    return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+  };
+  const struct {
+    const char* name;
+    TJob job;
+  } kCases[] = {
+      {"one-file list", MergeOf({"tex-manual.pdf"})},
+      {"two-file list", MergeOf({"tex-manual.pdf", "tex-form.pdf"})},
+      {"page extraction",
+       [](TParvix& api, const std::u16string& output) {
+         return api.ExtractFilePages(test::SharedPdf("tex-objstm.pdf"), u"", output, u"1-30");
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.job, limit), "0 403 intact merged.pdf | ");
+    EXPECT_TRUE(test::QpdfCheckPasses(fTemp.File("out/merged.pdf")));
+    EXPECT_EQ(test::PdfinfoField(fTemp.File("out/merged.pdf"), "Pages"), "7");
+  }
 }
 
 TEST_F(ParvixFullDisk, AFullFileSystemKeepsTheEarlierOutput) {
   // The output folder becomes a 400 KB file system of the child's own, which the earlier output partly
   // fills; the merged list needs more than 500 KB. Without the right to mount the case cannot run.
   const std::string folder = fTemp.File("out");
-  const std::string report = Run({"tex-manual.pdf", "img-flate.pdf", "tex-form.pdf"}, [&] {
+  const std::string report = Run(MergeOf({"tex-manual.pdf", "img-flate.pdf", "tex-form.pdf"}), [&] {
     const std::string earlier = test::ReadFileBytes(folder + "/merged.pdf");
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
