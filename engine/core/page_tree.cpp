@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/core/content_nesting.h"
 #include "engine/core/pdf_font.h"
 
 namespace pvx {
@@ -163,8 +164,37 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
 }
 
 void TPDFPageTree::PainterChanged() {
-  if (fCurrentStream >= 1 && fCurrentStream <= ContentStreamCount())
-    fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->SetData(fPainter.GetContent(), false);
+  if (fCurrentStream < 1 || fCurrentStream > ContentStreamCount()) return;
+  EncloseEarlierContent();
+  fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->SetData(fPainter.GetContent(), false);
+}
+
+// The page's own content may leave its graphics state changed (a cm never undone, a q never closed), which
+// would move or recolour what is painted after it. Before the first painting it is enclosed in q ... Q, in
+// marked streams of our own; a marked stream just before the painted one shows that this was done.
+void TPDFPageTree::EncloseEarlierContent() {
+  const auto painted = static_cast<std::size_t>(fCurrentStream - 1);
+  if (painted == 0 || IsMarked(fContentStreams[painted - 1]) || !fSelectedPage) return;
+  TPDFArray* contents = pdf_cast<TPDFArray>(fSelectedPage->GetValue("Contents", true));
+  if (!contents || contents->Count() != ContentStreamCount()) return;
+  std::string earlier;
+  for (std::size_t i = 0; i < painted; ++i) earlier += fContentStreams[i]->GetDecodedData(kMaxContentSize) + "\n";
+  const TContentEnclosure enclosure = EnclosureFor(MeasureContentNesting(earlier));
+  std::string opening, closing;
+  for (std::int32_t i = 0; i < enclosure.Opening; ++i) opening += "q\n";
+  for (std::int32_t i = 0; i < enclosure.Closing; ++i) closing += "Q\n";
+  TPDFStream* open = NewContentStream(true);
+  TPDFStream* close = NewContentStream(true);
+  TPDFIndRef* openReference = MakeIndirect(open);
+  TPDFIndRef* closeReference = MakeIndirect(close);
+  if (!openReference || !closeReference) return;
+  open->SetData(opening, false);
+  close->SetData(closing, false);
+  contents->Insert(static_cast<std::int32_t>(painted), closeReference);
+  contents->Insert(0, openReference);
+  fContentStreams.insert(fContentStreams.begin() + static_cast<std::ptrdiff_t>(painted), close);
+  fContentStreams.insert(fContentStreams.begin(), open);
+  fCurrentStream += 2;
 }
 
 double TPDFPageTree::PageSize(bool width) {

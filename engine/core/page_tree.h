@@ -77,6 +77,7 @@ private:
   TPDFIndRef* MakeIndirect(TPDFObject* object);
   double PageSize(bool width);
   void PainterChanged();
+  void EncloseEarlierContent();
   void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
   // Every page the tree lists, in order, from one walk made when first needed.
   const std::vector<TSlot>& Pages() const;
