@@ -23,8 +23,6 @@ constexpr double kDefaultSpaceWidth = 280;
 constexpr double kUnknownWidth = 750;
 // Narrower than any real word space: such a blank width is taken as missing.
 constexpr double kMinSpaceWidth = 100;
-// Forms inside forms deeper than this are hostile.
-constexpr int kMaxFormDepth = 12;
 
 bool IsContentWhiteSpace(char c) {
   return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -388,20 +386,9 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
 }
 
 void TTextScan::ShowForm(std::string_view name) {
-  // The forms entered to reach this content are those still open.
-  if (name.size() < 2 || name[0] != '/' || std::ssize(fExtractor.OpenForms) >= kMaxFormDepth) return;
-  TPDFDictionary* resources = fExtractor.PageResources;
-  const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(resources->GetValue("XObject")));
-  TPDFObject* entry = xobjects ? xobjects->GetValue(name.substr(1)) : nullptr;
-  const TPDFStream* form = pdf_cast<TPDFStream>(fExtractor.LookupObject(entry));
-  const TPDFName* subtype = form ? pdf_cast<TPDFName>(form->Dictionary()->GetValue("Subtype")) : nullptr;
-  if (!subtype || subtype->GetValue() != "Form") return;
-  // A form that shows itself, directly or further down, is read once.
-  if (std::find(fExtractor.OpenForms.begin(), fExtractor.OpenForms.end(), form) != fExtractor.OpenForms.end()) return;
-  const std::string content = FontStreamData(entry, {fExtractor.OnLookup, fExtractor.OnDecryptStream,
-                                                     fExtractor.OnEncryptStream});
-  TPDFDictionary* ownResources = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(form->Dictionary()->GetValue("Resources")));
-
+  if (name.size() < 2 || name[0] != '/') return;
+  const TPDFExtractor::TFormText* form = fExtractor.OpenForm(name.substr(1));
+  if (!form) return;
   struct TScope {
     TPDFExtractor& Extractor;
     TPDFDictionary* Resources;
@@ -411,12 +398,11 @@ void TTextScan::ShowForm(std::string_view name) {
       Extractor.SetResources(*Resources);
       Extractor.FontDictionary = Fonts;
     }
-  } scope{fExtractor, resources, fExtractor.FontDictionary};
-  fExtractor.OpenForms.push_back(form);
-  if (ownResources) fExtractor.SetResources(*ownResources);
+  } scope{fExtractor, fExtractor.PageResources, fExtractor.FontDictionary};
+  if (form->Resources) fExtractor.SetResources(*form->Resources);
   // The form's text stands apart from the text around it.
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
-  TTextScan(fExtractor, fMode, fText).Run(content);
+  TTextScan(fExtractor, fMode, fText).Run(form->Content);
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
   // The form selected fonts of its own.
   if (fFontSelected && fFontReference) fExtractor.FontCollection->SelectFont(fFontReference);
@@ -442,6 +428,10 @@ void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std
   text.clear();
   if (mode != kModeRunningText && mode != kModeStringLines) return;
   FontDictionary = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("Font")));
+  OpenForms.clear();
+  FormTexts.clear();
+  FormsLeft = kMaxFormsPerPage;
+  FormBytesLeft = kMaxFormBytesPerPage;
   ColorText = "#000000";
   GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
   TTextScan(*this, mode, text).Run(content);
@@ -454,6 +444,38 @@ void TPDFExtractor::SetResources(TPDFDictionary& resources) {
   // The names of the cache are those of the resources just left.
   BaseFontCacheKeys.Clear();
   BaseFontCacheNames.Clear();
+}
+
+const TPDFExtractor::TFormText* TPDFExtractor::OpenForm(std::string_view name) {
+  if (std::ssize(OpenForms) >= kMaxFormDepth || FormsLeft <= 0) return nullptr;
+  const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("XObject")));
+  // A form is an indirect object; only through references can forms show one another in a circle.
+  const TPDFIndRef* reference = xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr;
+  if (!reference) return nullptr;
+  const std::int32_t number = reference->ObjectNumber();
+  // A form that shows itself, directly or further down, is read once.
+  if (std::find(OpenForms.begin(), OpenForms.end(), number) != OpenForms.end()) return nullptr;
+  auto found = FormTexts.find(number);
+  if (found == FormTexts.end()) {
+    TFormText form;
+    TPDFObject* entry = xobjects->GetValue(name);
+    const TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(entry));
+    const TPDFName* subtype = stream ? pdf_cast<TPDFName>(stream->Dictionary()->GetValue("Subtype")) : nullptr;
+    form.IsForm = subtype && subtype->GetValue() == "Form";
+    if (form.IsForm) {
+      ReadFontStream(entry, {OnLookup, OnDecryptStream, OnEncryptStream}, [&form, this](TPDFStream& data) {
+        form.Content = data.GetDecodedData(FormBytesLeft);
+      });
+      form.Resources = pdf_cast<TPDFDictionary>(LookupObject(stream->Dictionary()->GetValue("Resources")));
+    }
+    found = FormTexts.emplace(number, std::move(form)).first;
+  }
+  const TFormText& form = found->second;
+  if (!form.IsForm || std::ssize(form.Content) > FormBytesLeft) return nullptr;
+  --FormsLeft;
+  FormBytesLeft -= std::ssize(form.Content);
+  OpenForms.push_back(number);
+  return &form;
 }
 
 TPDFObject* TPDFExtractor::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }
