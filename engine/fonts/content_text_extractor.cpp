@@ -6,7 +6,9 @@
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
+#include "engine/core/predefined_cmaps.h"
 #include "engine/core/text_routines.h"
+#include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_streams.h"
 #include "platform/os/ansi_code_page.h"
 
@@ -146,6 +148,13 @@ private:
     return NumberOf(Operand(n), value) ? value : fallback;
   }
   double TextWidth(std::string_view bytes) const;
+  // The advance of one blank of the current font, with the spacing that goes with it.
+  double BlankWidth() const;
+  // How many character codes the bytes hold in the current font.
+  std::size_t CodeCount(std::string_view bytes) const;
+  // The CID of a code of the current composite font: the code itself, or its CID under a carried CMap.
+  std::uint16_t CodeToCID(std::uint16_t code) const;
+  bool IsOneByteCode(std::uint16_t code) const;
   // The Unicode text of a shown string; spaced puts a blank between the texts of its codes.
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
   double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
@@ -157,7 +166,19 @@ private:
   // (producers that letter-space a word in pieces move each piece's start so).
   bool IsWordGap(double move, double rise) const {
     if (std::abs(rise) >= LineThreshold() / 2) return std::abs(move) >= SpaceThreshold();
-    return move >= SpaceThreshold() || move <= -LineThreshold();
+    return move >= SpaceThreshold() || move <= -LineThreshold() || StepsBackIntoBlank(-move);
+  }
+  // The punctuation of a composite (CJK) font keeps the blank half of its em, and typesetters set what follows
+  // back into it, a word of another script or the next sentence: a step back of a fifth of that font's em
+  // beyond the letter spacing after such a string parts words; less is kerning.
+  bool StepsBackIntoBlank(double back) const {
+    return fShownComposite && back >= std::abs(fShownEm) / 5 + std::abs(fShownCharSpacing);
+  }
+  // Notes the font of a string just placed, for StepsBackIntoBlank.
+  void NoteShownFont() {
+    fShownComposite = fCIDWidths != nullptr;
+    fShownEm = fFontSize * fTmScale;
+    fShownCharSpacing = fCharSpacing;
   }
   void AppendLineBreak() { fText += kLineBreak; }
   // Mode 0 appends the text of a shown string; mode 2 a line for it at (x, Y).
@@ -183,6 +204,14 @@ private:
   std::int32_t fSpaceCode = kBlankCode;
   double fSpaceWidth = kDefaultSpaceWidth;
   TCodeWidths fWidths;
+  // The widths by CID of the current font when it is composite, else nullptr: its codes are not its bytes.
+  const std::vector<std::int32_t>* fCIDWidths = nullptr;
+  // The carried CMap its /Encoding names, 0 for none.
+  std::int32_t fCMapResource = 0;
+  // Whether the last shown string was in a composite font, and the em and letter spacing it was shown with.
+  bool fShownComposite = false;
+  double fShownEm = 0;
+  double fShownCharSpacing = 0;
   TCodeStrings fTexts;
   std::string fBaseFont;
   std::string fCurrentString;
@@ -200,13 +229,48 @@ double TTextScan::TextWidth(std::string_view bytes) const {
   // Glyph widths are thousandths of the font size; character and word spacing are text space units already.
   double glyphs = 0;
   double spacing = 0;
-  for (const char byte : bytes) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    glyphs += fWidths[code];
-    spacing += fCharSpacing;
-    if (code == fSpaceCode) spacing += fWordSpacing;
+  if (fCIDWidths) {
+    // A composite font advances by its codes, each as wide as its CID's entry in the font's widths.
+    const TPDFFontCollection& collection = *fExtractor.FontCollection;
+    TParvixCodeList codes;
+    collection.SplitCodes(bytes, codes);
+    for (const std::uint16_t code : codes) {
+      glyphs += (*fCIDWidths)[CodeToCID(code)];
+      spacing += fCharSpacing;
+      // Word spacing is for the one-byte code 32 only.
+      if (code == kBlankCode && IsOneByteCode(code)) spacing += fWordSpacing;
+    }
+  } else {
+    for (const char byte : bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      glyphs += fWidths[code];
+      spacing += fCharSpacing;
+      if (code == fSpaceCode) spacing += fWordSpacing;
+    }
   }
   return glyphs * fTmScale * fFontSize / 1000 + spacing;
+}
+
+double TTextScan::BlankWidth() const {
+  if (!fCIDWidths) return TextWidth(std::string(1, static_cast<char>(fSpaceCode)));
+  return fSpaceWidth * fTmScale * fFontSize / 1000 + fCharSpacing;
+}
+
+std::size_t TTextScan::CodeCount(std::string_view bytes) const {
+  if (!fCIDWidths) return bytes.size();
+  TParvixCodeList codes;
+  fExtractor.FontCollection->SplitCodes(bytes, codes);
+  return codes.size();
+}
+
+std::uint16_t TTextScan::CodeToCID(std::uint16_t code) const {
+  return fCMapResource == 0 ? code : PredefinedCMap(fCMapResource).LookupCID(0, code);
+}
+
+bool TTextScan::IsOneByteCode(std::uint16_t code) const {
+  const TPDFFontCollectionData& font = *fExtractor.FontCollection->Current;
+  // The codes under a carried CMap are split by its own code lengths, where the one-byte codes stay below 256.
+  return font.OneByteCodes || (fCMapResource != 0 && font.ToUnicodeRanges.empty() && code < 256);
 }
 
 std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
@@ -229,6 +293,7 @@ std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
 }
 
 void TTextScan::Show(const std::u16string& shown, double x) {
+  NoteShownFont();
   if (fMode == kModeRunningText) {
     fText += shown;
     return;
@@ -245,22 +310,17 @@ void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
   for (std::string_view token = tokenizer.Next(); !token.empty() && token != "]"; token = tokenizer.Next()) {
     double number = 0;
     if (IsStringToken(token)) {
-      std::string bytes = DecodeStringToken(token);
-      // The blanks put between widely spaced letters count as the font's own.
+      const std::string bytes = DecodeStringToken(token);
       const bool spaced = LettersSpaced();
       fArrayText += Decode(bytes, spaced);
-      if (spaced && bytes.size() > 1) {
-        std::string withBlanks;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-          withBlanks += bytes[i];
-          if (i + 1 < bytes.size()) withBlanks += static_cast<char>(fSpaceCode);
-        }
-        bytes = std::move(withBlanks);
-      }
       fX += TextWidth(bytes);
+      // The blanks put between widely spaced letters count as the font's own.
+      const std::size_t codes = CodeCount(bytes);
+      if (spaced && codes > 1) fX += static_cast<double>(codes - 1) * BlankWidth();
+      NoteShownFont();
     } else if (NumberOf(token, number)) {
       fX -= number * fTmScale * fFontSize / 1000;
-      if (-number > fSpaceWidth / 2) fArrayText += u' ';
+      if (-number > fSpaceWidth / 2 || StepsBackIntoBlank(number * fTmScale * fFontSize / 1000)) fArrayText += u' ';
     }
   }
 }
@@ -276,8 +336,11 @@ void TTextScan::SelectFont() {
   if (!collection.Current) return;
   fFontSelected = true;
   fFontReference = reference;
-  fWidths = collection.Current->Widths;
-  fTexts = collection.Current->AnsiTexts;
+  const TPDFFontCollectionData& font = *collection.Current;
+  fWidths = font.Widths;
+  fCIDWidths = font.IsComposite && font.CIDWidths ? &fExtractor.CIDWidthsOf(font) : nullptr;
+  fCMapResource = font.IsComposite ? PredefinedCMapResource(font.EncodingName) : 0;
+  fTexts = font.AnsiTexts;
   fFontSize = NumberOr(1, 12);
   const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
   fSpaceCode = kBlankCode;
@@ -325,8 +388,7 @@ void TTextScan::MoveText(bool setLeading) {
   fLineX = fX;
   fLineY = fY;
   if (fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
-  const bool blank = setLeading ? fX - fPrevX >= TextWidth(std::string(1, static_cast<char>(fSpaceCode)))
-                                : IsWordGap(fX - fPrevX, fY - fPrevY);
+  const bool blank = setLeading ? fX - fPrevX >= BlankWidth() : IsWordGap(fX - fPrevX, fY - fPrevY);
   if (blank) fText += u' ';
   if (std::abs(fY - fPrevY) >= LineThreshold() / 2) AppendLineBreak();
   if (fY - fPrevY >= LineThreshold()) AppendLineBreak();
@@ -476,6 +538,12 @@ const TPDFExtractor::TFormText* TPDFExtractor::OpenForm(std::string_view name) {
   FormBytesLeft -= std::ssize(form.Content);
   OpenForms.push_back(number);
   return &form;
+}
+
+const std::vector<std::int32_t>& TPDFExtractor::CIDWidthsOf(const TPDFFontCollectionData& font) {
+  std::vector<std::int32_t>& table = CIDWidthTables[&font];
+  if (table.empty() && font.CIDWidths) table = CIDWidthTable(*font.CIDWidths);
+  return table;
 }
 
 TPDFObject* TPDFExtractor::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }

@@ -51,6 +51,9 @@ public:
   // within the depth and the page's budget, which it is charged to. The form joins OpenForms; the caller
   // takes it off when done. nullptr for anything else.
   const TFormText* OpenForm(std::string_view name);
+  // The width of every CID of a composite font (which must have a width list), made the first time it is
+  // asked for.
+  const std::vector<std::int32_t>& CIDWidthsOf(const TPDFFontCollectionData& font);
   // Makes resources the ones whose fonts and forms the scan reads (a form's own, while its text is read).
   void SetResources(TPDFDictionary& resources);
   // The BaseFont name of the font resource, empty when there is none; cached per resource name.
@@ -73,6 +76,8 @@ public:
   // What is left of the page's budget of forms and form bytes.
   std::int32_t FormsLeft = kMaxFormsPerPage;
   std::int64_t FormBytesLeft = kMaxFormBytesPerPage;
+  // The tables of CIDWidthsOf, for the fonts of the collection, which keeps them as long as it lives.
+  std::map<const TPDFFontCollectionData*, std::vector<std::int32_t>> CIDWidthTables;
   // Resource names compare case-sensitively, as PDF names do.
   TParvixCaseSensitiveStringList BaseFontCacheKeys;
   TParvixCaseSensitiveStringList BaseFontCacheNames;

@@ -2,6 +2,7 @@
 // real files compared with what pdftotext finds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -255,6 +256,26 @@ std::set<std::string> Words(const std::string& text) {
     }
   }
   return words;
+}
+
+// Japanese running text with Latin words between, from cairo and from pLaTeX and upLaTeX through dvipdfmx
+// (tests/engine/fonts/japanese, made by its script): the words, and with them the blanks that part them,
+// agree with pdftotext -raw's, which needs the advance of every CID of the composite fonts.
+TEST(PageText, JapaneseRunningTextAgainstPdftotext) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* name : {"cairo.pdf", "platex.pdf", "uplatex.pdf"}) {
+    const std::string path = std::string("tests/engine/fonts/japanese/") + name;
+    TOpenedFile file(test::ReadFileBytes(path));
+    const std::vector<std::u16string> pages = test::PdftotextPages(path, "", "-raw");
+    ASSERT_FALSE(pages.empty()) << name;
+    const std::u16string ours = file.Text(1, 0);
+    EXPECT_GT(test::Words(ours).size(), 20u) << name;
+    const double f1 = test::WordF1(pages[0], ours);
+    std::printf("%s: word F1 %.3f\n", name, f1);
+    EXPECT_GE(f1, 0.97) << name << "\nours:\n"
+                        << WideToUTF8(test::NormalizedSpace(ours)) << "\ntheirs:\n"
+                        << WideToUTF8(test::NormalizedSpace(pages[0]));
+  }
 }
 
 TEST(PageText, RealFilesGiveTheWordsPdftotextFinds) {
