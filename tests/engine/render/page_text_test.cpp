@@ -258,12 +258,12 @@ std::set<std::string> Words(const std::string& text) {
   return words;
 }
 
-// Japanese running text with Latin words between, from cairo and from pLaTeX and upLaTeX through dvipdfmx
-// (tests/engine/fonts/japanese, made by its script): the words, and with them the blanks that part them,
-// agree with pdftotext -raw's, which needs the advance of every CID of the composite fonts.
+// Japanese running text with Latin words between, from cairo, from pLaTeX and upLaTeX through dvipdfmx and
+// from LuaLaTeX (tests/engine/fonts/japanese, made by its script): the words, and with them the blanks that
+// part them, agree with pdftotext -raw's, which needs the advance of every CID of the composite fonts.
 TEST(PageText, JapaneseRunningTextAgainstPdftotext) {
   if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
-  for (const char* name : {"cairo.pdf", "platex.pdf", "uplatex.pdf"}) {
+  for (const char* name : {"cairo.pdf", "platex.pdf", "uplatex.pdf", "lualatex.pdf"}) {
     const std::string path = std::string("tests/engine/fonts/japanese/") + name;
     TOpenedFile file(test::ReadFileBytes(path));
     const std::vector<std::u16string> pages = test::PdftotextPages(path, "", "-raw");
