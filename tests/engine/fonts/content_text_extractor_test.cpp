@@ -2,6 +2,7 @@
 // mode 2, fonts, colours, inline images and content that breaks off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 #include "engine/fonts/content_text_extractor.h"
@@ -146,6 +147,26 @@ TEST(ContentTextExtractor, TextOfFormXObjects) {
   TExtractorPage page;
   EXPECT_EQ(page.Extract("/X2 Do", 2),
             u"0,0,#000000,12,\"Courier\",\"own\"\r\n0,0,#000000,12,\"\",\"inside\"\r\n");
+}
+
+// A page reads form content up to its budget of bytes: a form of a mebibyte shown forty times is read as
+// often as the budget holds it whole, and each extraction starts with the whole budget again.
+TEST(ContentTextExtractor, FormsShareThePagesBudgetOfBytes) {
+  TExtractorPage page;
+  constexpr std::size_t kFormSize = 1 << 20;
+  std::string content = "BT /F1 12 Tf (x) Tj ET";
+  content.resize(kFormSize, ' ');
+  page.objects.AddStream(24, "<< /Subtype /Form >>", content);
+  TPDFDictionary* resources = page.objects.Dictionary("<< /Font 14 0 R /XObject << /B 24 0 R >> >>");
+  std::string shows;
+  for (int i = 0; i < 40; ++i) shows += "/B Do ";
+  TPDFExtractor extractor(*resources, page.collection);
+  for (int run = 0; run < 2; ++run) {
+    std::u16string text;
+    extractor.ExtractText(shows, 0, text);
+    EXPECT_EQ(static_cast<std::int64_t>(std::count(text.begin(), text.end(), u'x')),
+              kMaxFormBytesPerPage / static_cast<std::int64_t>(kFormSize));
+  }
 }
 
 TEST(ContentTextExtractor, StringLines) {
