@@ -84,9 +84,11 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   LastError.clear();
   if (!owner) return;
   if (fDepth == 0) fNestedRuns = 0;
+  const std::int32_t contentNumber = contentRef ? contentRef->ObjectNumber() : 0;
   bool running = false;
   for (const TRun* outer = fRun; outer && !running; outer = outer->Outer)
-    running = outer->Owner == owner && outer->Procedure == contentText;
+    running = (outer->Owner == owner && outer->Procedure == contentText) ||
+              (contentNumber != 0 && outer->ContentNumber == contentNumber);
   const char* refusal = running                                          ? "content that runs itself"
                         : fDepth >= kMaxRunDepth                         ? "content nested too deeply"
                         : fDepth > 0 && ++fNestedRuns > kMaxNestedRuns ? "too many nested contents"
@@ -101,6 +103,7 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   run.Canvas = canvas;
   run.Owner = owner;
   run.Procedure = contentText;
+  run.ContentNumber = contentNumber;
   TRun* outer = fRun;
   fRun = &run;
   ++fDepth;

@@ -199,6 +199,9 @@ private:
     TPDFObject* Owner = nullptr;
     // The glyph procedure a Type 3 run was given.
     std::string_view Procedure;
+    // The object number of the content's stream, 0 for content without a reference: a stream looked up
+    // again may be a new object, so a form that shows itself is known by its number.
+    std::int32_t ContentNumber = 0;
     std::string Content;
     std::size_t Position = 1;  // 1-based
     TPDFDictionary* Resources = nullptr;
