@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/images/ccitt_encoder.h"
+#include "engine/images/jpeg_image.h"
 #include "engine/images/png_writer.h"
 #include "platform/os/stream.h"
 #include "tests/engine/fonts/truetype_test_support.h"
@@ -190,12 +191,13 @@ std::string PaletteHex(const std::vector<std::array<int, 3>>& entries, std::size
 const std::vector<std::array<int, 3>> kFourColours = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}};
 
 // A JPEG 2000 file made by opj_compress from the input file (its name tells the format; raw samples take
-// rawFormat); empty when the tool is missing or fails.
-std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "") {
+// rawFormat); empty when the tool is missing or fails. An output named *.j2k is a bare codestream.
+std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "",
+                       const std::string& outputName = "image.jp2") {
   if (!test::HaveTool("opj_compress")) return {};
   test::TTempDir folder;
   test::WriteFileBytes(folder.File(inputName), input);
-  const std::string output = folder.File("image.jp2");
+  const std::string output = folder.File(outputName);
   const std::string command = "opj_compress -n 1 -i " + test::ShellQuote(folder.File(inputName)) + " -o " +
                               test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) +
                               " >/dev/null 2>&1";
@@ -213,6 +215,34 @@ std::string IndexedJPEG2000Page() {
   return ImagePage("/Width 4 /Height 4 /BitsPerComponent 4 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 15 <" +
                        PaletteHex(palette, 0, 16) + ">]",
                    jpx);
+}
+
+// A JP2 box: its length, its type, its contents.
+std::string Box(const std::string& type, const std::string& contents) {
+  const std::size_t length = 8 + contents.size();
+  return Bytes({static_cast<int>(length >> 24), static_cast<int>((length >> 16) & 0xFF),
+                static_cast<int>((length >> 8) & 0xFF), static_cast<int>(length & 0xFF)}) +
+         type + contents;
+}
+
+// Palette indices 0..3 in 8 x 8 samples, wrapped (opj_compress writes no palette) in a JP2 file whose own
+// palette box maps them to colours other than the page's Indexed space: the page's colours must show.
+std::string IndexedJPEG2000WithPaletteBoxPage() {
+  std::string indices;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) indices += static_cast<char>((x / 4) + 2 * (y / 4));
+  const std::string codestream = JPEG2000Of(indices, "indices.raw", "8,8,1,8,u", "image.j2k");
+  if (codestream.empty()) return {};
+  const std::string header = Box("ihdr", Bytes({0, 0, 0, 8, 0, 0, 0, 8, 0, 1, 7, 7, 0, 0})) +
+                             Box("colr", Bytes({1, 0, 0, 0, 0, 0, 16})) +
+                             // Four entries of three 8-bit columns: green, white, magenta, gray.
+                             Box("pclr", Bytes({0, 4, 3, 7, 7, 7, 0, 255, 0, 255, 255, 255, 255, 0, 255, 128, 128, 128})) +
+                             Box("cmap", Bytes({0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2}));
+  const std::string jp2 = Box("jP  ", Bytes({0x0D, 0x0A, 0x87, 0x0A})) + Box("ftyp", "jp2 " + Bytes({0, 0, 0, 0}) + "jp2 ") +
+                          Box("jp2h", header) + Box("jp2c", codestream);
+  return ImagePage("/Width 8 /Height 8 /BitsPerComponent 8 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 3 <" +
+                       PaletteHex(kFourColours, 0, 4) + ">]",
+                   jp2);
 }
 
 // Drawn one sample per pixel: left half opaque red; right half blue, transparent above and half transparent
@@ -252,6 +282,17 @@ std::string DecodedJPEGPage(const std::string& colourSpace, const std::string& e
   const std::string jpeg = RedJPEG(colourSpace);
   if (jpeg.empty()) return {};
   return ImagePage("/Width 100 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode " + entries, jpeg);
+}
+
+// A red JPEG of 40,000 x 16 samples.
+std::string WideJPEGPage() {
+  TBitmap picture(40000, 16, TPixelFormat::pf24bit);
+  picture.Fill(test::kRed);
+  TPDFJPEGImage jpeg;
+  jpeg.AssignBitmap(picture);
+  TMemoryStream data;
+  if (!jpeg.SaveToStream(data)) return {};
+  return ImagePage("/Width 40000 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode", data.Data());
 }
 
 // 40,000 red samples in a row.
@@ -355,6 +396,8 @@ const TFaultCase kFaultCases[] = {
      [] { return DecodedJPEGPage("sRGB", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"); }},
     {"DecodeGrayRangeOfJPEG", [] { return DecodedJPEGPage("Gray", "/ColorSpace /DeviceGray /Decode [0.8 0.2]"); }},
     {"ImageWiderThanTheDrawingSurface", WideImagePage},
+    {"JPEGWiderThanTheDrawingSurface", WideJPEGPage},
+    {"IndexedJPEG2000WithItsOwnPaletteBox", IndexedJPEG2000WithPaletteBoxPage},
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
     {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
