@@ -120,6 +120,8 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   if (fEMFPlusRecording) {
     fReferenceDC = CreateCompatibleDC();
     if (StartEMFPlusRecording(fReferenceDC.get())) status = gdiPlus.GdipGetImageGraphicsContext(fMetafile, &fGraphics);
+  } else if (fTargetImage) {
+    status = gdiPlus.GdipGetImageGraphicsContext(fTargetImage, &fGraphics);
   } else if (canvas) {
     status = gdiPlus.GdipCreateFromHDC(&canvas->Handle(), &fGraphics);
   }
@@ -134,6 +136,11 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   ApplyQuality(settings.AntiAlias);
   gdiPlus.GdipSetPageUnit(fGraphics, UnitPixel);
   fPath = nullptr;
+}
+
+void TPDFPicasso::BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings) {
+  fTargetImage = image;
+  BeginGDIPlus(nullptr, settings);
 }
 
 // Dual, so that readers without EMF+ still find each call as GDI records.
@@ -159,11 +166,23 @@ void TPDFPicasso::ApplyQuality(bool antiAlias) {
 void TPDFPicasso::SetFillColor(std::int32_t color) {
   fFillColor = color;
   fFillPattern = nullptr;
+  fFillTile = {};
 }
 
 void TPDFPicasso::SetStrokeColor(std::int32_t color) {
   fStrokeColor = color;
   fStrokePattern = nullptr;
+  fStrokeTile = {};
+}
+
+void TPDFPicasso::SetFillTile(GpBitmap* cell, const TPDFMatrix& placement) {
+  fFillPattern = nullptr;
+  fFillTile = {cell, placement};
+}
+
+void TPDFPicasso::SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement) {
+  fStrokePattern = nullptr;
+  fStrokeTile = {cell, placement};
 }
 
 void TPDFPicasso::SetDash(const TGPDashArray& lengths, double phase) {
@@ -345,7 +364,12 @@ void TPDFPicasso::ApplyPendingClip() {
 GpPen* TPDFPicasso::CreatePen() {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpPen* pen = nullptr;
-  if (gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
+  GpBrush* tile = fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile);
+  const GpStatus status = tile ? gdiPlus.GdipCreatePen2(tile, ToSingle(fLineWidth), UnitPixel, &pen)
+                               : gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen);
+  if (tile) gdiPlus.GdipDeleteBrush(tile);
+  if (status != Ok) return nullptr;
   if (!fDashArray.empty()) {
     // GDI+ measures dashes in pen widths (a pen draws at least one pixel wide); ours are pixels. A zero
     // length, which GDI+ refuses, becomes a dot that borrows its length from the gap after it.
@@ -379,7 +403,8 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   CloseTwoPointPath();
   GpBrush* brush = nullptr;
   if (fill) {
-    if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
+    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile);
+    else if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
     if (!brush) {
       GpSolidFill* solid = nullptr;
       gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
@@ -541,6 +566,23 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
   if (blend.size() > 2)
     GDIPlus().GdipSetLinePresetBlend(brush, blend.data(), stops.data(), static_cast<std::int32_t>(blend.size()));
   return brush;
+}
+
+// ---- Tiling brushes ----
+
+GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile) const {
+  if (!tile.Cell || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  GpTexture* texture = nullptr;
+  if (gdiPlus.GdipCreateTexture(tile.Cell, WrapModeTile, &texture) != Ok) return nullptr;
+  const TPDFMatrix& m = tile.Placement;
+  GpMatrix* placement = nullptr;
+  if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
+                                ToSingle(m.f), &placement) == Ok) {
+    gdiPlus.GdipSetTextureTransform(texture, placement);
+    gdiPlus.GdipDeleteMatrix(placement);
+  }
+  return texture;
 }
 
 }  // namespace pvx

@@ -45,6 +45,9 @@ public:
   void BeginEMFPlus(std::int32_t width, std::int32_t height, TStream* stream);
   // GDI+ on the canvas (or the EMF+ recording), or GDI on the same canvas when GDI+ cannot start.
   void BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings);
+  // GDI+ on a picture of the layer, which keeps what is painted with its transparency; nothing is painted
+  // when GDI+ cannot start. The picture is not owned.
+  void BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings);
   // The HTML5 canvas page: the head at once, the tail with the page size in pixels.
   void BeginHTML(TStream* stream);
   void EndHTML(std::int32_t width, std::int32_t height);
@@ -53,8 +56,18 @@ public:
   void SetFillColor(std::int32_t color);
   void SetStrokeColor(std::int32_t color);
   // Patterns are not owned.
-  void SetFillPattern(TPVXPattern* pattern) { fFillPattern = pattern; }
-  void SetStrokePattern(TPVXPattern* pattern) { fStrokePattern = pattern; }
+  void SetFillPattern(TPVXPattern* pattern) {
+    fFillPattern = pattern;
+    fFillTile = {};
+  }
+  void SetStrokePattern(TPVXPattern* pattern) {
+    fStrokePattern = pattern;
+    fStrokeTile = {};
+  }
+  // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
+  // other targets paint the colour). The picture is not owned; a colour or pattern set later replaces it.
+  void SetFillTile(GpBitmap* cell, const TPDFMatrix& placement);
+  void SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement);
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -129,7 +142,14 @@ public:
   std::size_t KeptRegionCount() const { return fKeptRegions.size(); }
 
 private:
+  struct TTile {
+    GpBitmap* Cell = nullptr;
+    TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
+  };
+
   void FallBackToGDI(TCanvas* canvas);
+  // A texture brush of the tile, or nullptr; the caller deletes it.
+  GpBrush* CreateTileBrush(const TTile& tile) const;
   bool StartEMFPlusRecording(TDeviceContext* reference);
   void ApplyQuality(bool antiAlias);
   void CloseTwoPointPath();
@@ -166,6 +186,9 @@ private:
   GpRegion* fCurrentClipRegion = nullptr;
   TPVXPattern* fFillPattern = nullptr;
   TPVXPattern* fStrokePattern = nullptr;
+  TTile fFillTile;
+  TTile fStrokeTile;
+  GpImage* fTargetImage = nullptr;
   bool fEMFPlusRecording = false;
   std::int32_t fFrameWidth = 0;
   std::int32_t fFrameHeight = 0;

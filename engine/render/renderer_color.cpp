@@ -38,7 +38,11 @@ std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
   if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
     return std::string(name.substr(1));
   TPDFDictionary* spaces = ResourceDictionary("ColorSpace");
-  TPDFObject* entry = spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr;
+  return ColorSpaceText(spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr,
+                        name);
+}
+
+std::string TPDFRenderer::ColorSpaceText(TPDFObject* entry, std::string_view name) {
   if (const TPDFName* device = pdf_cast<TPDFName>(entry)) {
     const std::string& text = device->GetValue();
     if (text == "DeviceRGB" || text == "DeviceGray" || text == "DeviceCMYK") return text;
@@ -82,8 +86,11 @@ std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
 }
 
 void TPDFRenderer::DoColorSpaceOperator(bool fill) {
-  std::string space = ResolveColorSpace(PopOperand());
-  (fill ? fRun->State.FillSpace : fRun->State.StrokeSpace) = std::move(space);
+  const std::string_view name = PopOperand();
+  std::string space = ResolveColorSpace(name);
+  TPDFGraphicsState& state = fRun->State;
+  (fill ? state.FillPatternBase : state.StrokePatternBase) = space == "Pattern" ? PatternBaseSpace(name) : "";
+  (fill ? state.FillSpace : state.StrokeSpace) = std::move(space);
 }
 
 void TPDFRenderer::DoPatternColor(bool fill) {
@@ -105,6 +112,7 @@ void TPDFRenderer::DoColor(bool fill) {
   std::int32_t& color = fill ? state.FillColor : state.StrokeColor;
   std::string& text = fill ? state.FillColorText : state.StrokeColorText;
   (fill ? state.FillPattern : state.StrokePattern) = nullptr;
+  (fill ? state.FillTiling : state.StrokeTiling) = nullptr;
   if (space == "DeviceRGB") {
     const double b = PopNumber(), g = PopNumber(), r = PopNumber();
     color = ColorManager->RGBToColor({r, g, b});
@@ -134,6 +142,7 @@ void TPDFRenderer::DoColor(bool fill) {
   } else if (space.starts_with("Pattern:")) {
     TPVXPattern* pattern = FindPattern(std::string_view(space).substr(8));
     (fill ? state.FillPattern : state.StrokePattern) = pattern;
+    if (!pattern && SelectTilingPattern(fill, std::string_view(space).substr(8))) return;
     if (!pattern && fill) color = 0xFFFFFF;
   }
 }

@@ -329,6 +329,33 @@ std::string UnsupportedShadingPage() {
                                   {radial, "<< /PatternType 2 /Shading 5 0 R >>"}));
 }
 
+// A tiling pattern (object 5) painting the content given: red and blue halves of a 6-unit cell unless told.
+std::string TilingPattern(const std::string& entries, const std::string& cell = "1 0 0 rg 0 0 3 6 re f 0 0 1 rg 3 0 3 6 re f") {
+  return test::StreamBody("/Type /Pattern /PatternType 1 /TilingType 1 /Resources << >> " + entries, cell);
+}
+
+std::string TilingPage(const std::string& content, const std::string& pattern, const std::string& moreResources = "",
+                       std::vector<std::string> more = {}) {
+  std::vector<std::string> extra{pattern};
+  extra.insert(extra.end(), more.begin(), more.end());
+  return PagePdf(test::TPageParts(content, "<< /Pattern << /P 5 0 R >> " + moreResources + " >>", extra));
+}
+
+// Text in a TrueType font of square glyphs, filled with the tiling pattern.
+std::string TilingTextPage() {
+  const std::string program = test::TestFont({test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                              test::SimpleGlyph({test::Square(0, 0, 700)})},
+                                             {{3, 1, test::CmapFormat4({{0x41, 0x41, 1 - 0x41, {}}})}})
+                                  .Build();
+  return TilingPage("BT /F 40 Tf /Pattern cs /P scn 8 30 Td (AA) Tj ET",
+                    TilingPattern("/PaintType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"), "/Font << /F 6 0 R >>",
+                    {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 65 "
+                     "/Widths [900] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>",
+                     "<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 700 700] "
+                     "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+                     test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
+}
+
 // Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half
 // replaced by codes that end it in the middle of a row.
 std::string DamagedGroup4Page() {
@@ -403,6 +430,44 @@ const TFaultCase kFaultCases[] = {
     {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
     {"UnsupportedShadingPaintsTheFillColour", UnsupportedShadingPage},
     {"Group4DamagedPartWay", DamagedGroup4Page},
+    // Tiling patterns: pdftoppm places their cells one device pixel lower than mutool and pdftocairo do.
+    {"ColouredTilingPattern",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                       "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f"));
+     },
+     true},
+    // One stencil in two colours given with scn, its own colour operator ignored.
+    {"UncolouredTilingPattern",
+     [] {
+       return TilingPage("/Cs cs 0 0.6 0 /P scn 5 5 90 90 re f /Cs cs 1 0 1 /P scn 30 30 40 40 re f",
+                         TilingPattern("/PaintType 2 /BBox [0 0 8 8] /XStep 8 /YStep 8", "0 0 m 8 4 l 0 8 l f"),
+                         "/ColorSpace << /Cs [/Pattern /DeviceRGB] >>");
+     },
+     true},
+    {"TilingPatternTurnedAndScaled",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [1.2 0.7 -0.7 1.2 3 2]",
+                                       "0 0 1 rg 0 0 6 6 re f 1 0 0 RG 1 w 0 8 m 10 8 l S"));
+     },
+     true},
+    // Steps wider and taller than the box, part of which lies below and left of the origin.
+    {"TilingStepsOtherThanTheBox",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [-2 -2 6 6] /XStep 14 /YStep 9",
+                                       "0 0.5 0 rg 0 0 4 4 re f 0 0 1 rg -2 -2 3 3 re f"));
+     },
+     true},
+    {"StrokeWithATilingPattern",
+     [] {
+       return TilingPage("/Pattern CS /P SCN 12 w 20 20 m 80 80 l 80 20 l S",
+                         TilingPattern("/PaintType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"));
+     },
+     true},
+    {"TextFilledWithATilingPattern", TilingTextPage, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),

@@ -205,6 +205,42 @@ TEST_F(GdiplusTest, BrushesAndPensRefuseWhatGdiplusRefuses) {
   GdipDeleteMatrix(matrix);
 }
 
+// A 2 x 1 picture, opaque red then transparent, repeated by a texture brush placed 3 times larger and moved
+// by 30 pixels: a fill shows red and the page beneath in turns of 3 pixels, and so does a pen made from it,
+// also after the brush is gone.
+TEST_F(GdiplusTest, TextureBrushesRepeatTheirPictureThroughTheirTransform) {
+  const std::uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+  GpBitmap* picture = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 1, 8, PixelFormat32bppARGB, const_cast<std::uint8_t*>(pixels), &picture), Ok);
+  GpTexture* texture = nullptr;
+  EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeTile, &texture), InvalidParameter);
+  ASSERT_EQ(GdipCreateTexture(picture, WrapModeTile, &texture), Ok);
+  GdipDisposeImage(picture);
+  GpMatrix* placement = nullptr;
+  GdipCreateMatrix2(3, 0, 0, 3, 30, 0, &placement);
+  EXPECT_EQ(GdipSetTextureTransform(texture, placement), Ok);
+  GdipDeleteMatrix(placement);
+  TPage page(100, 100);
+  GpPath* band = RectPath(0, 0, 100, 40);
+  EXPECT_EQ(GdipFillPath(page.Graphics, texture, band), Ok);
+  for (const auto& [x, expected] : {std::pair{31, 0x0000FFu}, {34, 0xFFFFFFu}, {37, 0x0000FFu}, {1, 0x0000FFu}, {4, 0xFFFFFFu}})
+    EXPECT_EQ(page.Bitmap.PixelColor(x, 20), expected) << x;
+  GpPen* pen = nullptr;
+  EXPECT_EQ(GdipCreatePen2(nullptr, 10, UnitPixel, &pen), InvalidParameter);
+  ASSERT_EQ(GdipCreatePen2(texture, 10, UnitPixel, &pen), Ok);
+  GdipDeleteBrush(texture);
+  GpPath* line = nullptr;
+  GdipCreatePath(FillModeAlternate, &line);
+  GdipAddPathLine(line, 0, 70, 100, 70);
+  EXPECT_EQ(GdipDrawPath(page.Graphics, pen, line), Ok);
+  EXPECT_EQ(page.Bitmap.PixelColor(31, 70), 0x0000FFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(34, 70), 0xFFFFFFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(31, 50), 0xFFFFFFu);
+  GdipDeletePath(line);
+  GdipDeletePath(band);
+  GdipDeletePen(pen);
+}
+
 // Encoded pictures made by ImageMagick decode to the pixels ImageMagick reads from them.
 TEST_F(GdiplusTest, DecodersReadWhatImageMagickReads) {
   if (test::RunCommand("command -v convert >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "ImageMagick is needed";
