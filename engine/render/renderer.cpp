@@ -11,6 +11,7 @@
 #include "engine/fonts/text_funnel.h"
 #include "engine/images/axial_pattern.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/indexed_color_space.h"
 #include "engine/images/lab_color_space.h"
 #include "engine/images/tint_color_spaces.h"
 #include "engine/images/device_units.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ class TPDFImageDecoder;
 class TPDFSeparationColorSpace;
 class TPDFLabColorSpace;
 class TPDFDeviceNColorSpace;
+class TPDFIndexedColorSpace;
 class TPVXPattern;
 class TPDFTilingPattern;
 struct TTileGeometry;
@@ -168,6 +170,7 @@ public:
   std::vector<std::unique_ptr<TPDFSeparationColorSpace>> SeparationSpaces;
   std::vector<std::unique_ptr<TPDFLabColorSpace>> LabSpaces;
   std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> DeviceNSpaces;
+  std::vector<std::unique_ptr<TPDFIndexedColorSpace>> IndexedSpaces;
   std::vector<std::unique_ptr<TPVXPattern>> Patterns;
   std::vector<std::unique_ptr<TPDFTilingPattern>> TilingPatterns;
   TPDFObjectLookupEvent OnLookup;
@@ -289,6 +292,8 @@ private:
   TPDFDictionary* ResourceDictionary(std::string_view category) const;
   std::string ResolveColorSpace(std::string_view name);
   void DoColor(bool fill);
+  // Sets the fill or stroke colour in a space from numbers taken one by one, the last operand first.
+  void ApplyColor(bool fill, const std::string& space, const std::function<double()>& next);
   void DoColorSpaceOperator(bool fill);
   void DoPatternColor(bool fill);
   void DoDeviceColor(bool fill, std::string_view space);
@@ -298,6 +303,8 @@ private:
   // The space text of a colour-space object (a resource's value, or the base of another space) that the
   // resource name N names.
   std::string ColorSpaceText(TPDFObject* entry, std::string_view name);
+  // Indexed spaces (renderer_indexed_color.cpp): the text of the space read from the array, made once.
+  std::string IndexedSpaceText(TPDFArray* array, std::string_view name);
 
   // Tiling patterns (renderer_tiling.cpp).
   TPDFTilingPattern* FindTilingPattern(std::string_view name);

@@ -37,14 +37,10 @@ bool TPDFRenderer::SelectTilingPattern(bool fill, std::string_view name) {
   TPDFTilingPattern* pattern = FindTilingPattern(name);
   if (!pattern) return false;
   TPDFGraphicsState& state = fRun->State;
-  std::string& space = fill ? state.FillSpace : state.StrokeSpace;
   const std::string base = fill ? state.FillPatternBase : state.StrokePatternBase;
   if (pattern->PaintType() == 2 && !base.empty()) {
     // The operands before the pattern's name are its colour, in the space under the pattern space.
-    const std::string selected = space;
-    space = base;
-    DoColor(fill);
-    space = selected;
+    ApplyColor(fill, base, [this] { return PopNumber(); });
   } else if (fill) {
     // What a back-end that cannot tile paints.
     state.FillColor = 0xFFFFFF;

@@ -356,6 +356,15 @@ std::string TilingTextPage() {
                      test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
 }
 
+// Four bands filled in Indexed spaces, with the colour operators given: on RGB, RGB, gray and CMYK palettes.
+std::string IndexedFillPage(const char* first, const char* second, const char* gray, const char* cmyk) {
+  return PagePdf(test::TPageParts(
+      std::string("/Idx cs ") + first + " 0 0 25 100 re f /Idx cs " + second + " 25 0 25 100 re f /Gray cs " + gray +
+          " 50 0 25 100 re f /Cmyk cs " + cmyk + " 75 0 25 100 re f",
+      "<< /ColorSpace << /Idx [/Indexed /DeviceRGB 3 <" + PaletteHex(kFourColours, 0, 4) +
+          ">] /Gray [/Indexed /DeviceGray 1 <4080>] /Cmyk [/Indexed /DeviceCMYK 1 <00000000FF000000>] >> >>"));
+}
+
 // Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half
 // replaced by codes that end it in the middle of a row.
 std::string DamagedGroup4Page() {
@@ -468,6 +477,15 @@ const TFaultCase kFaultCases[] = {
      },
      true},
     {"TextFilledWithATilingPattern", TilingTextPage, true},
+    {"IndexedFillColours", [] { return IndexedFillPage("1 sc", "2.4 scn", "1 sc", "1 sc"); }},
+    // pdftoppm paints indices beyond the palette black or white by the base space; mutool holds them to it.
+    {"IndexedFillIndicesHeldToThePalette", [] { return IndexedFillPage("7 sc", "-2 scn", "5 sc", "9 sc"); }, true},
+    {"IndexedImageSamplesHeldToThePalette",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 <" +
+                            PaletteHex(kFourColours, 0, 4) + ">]",
+                        Bytes({0, 9, 255, 2}));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),

@@ -64,7 +64,9 @@ const TColorCase kColorCases[] = {
     {"ICCBasedOfFourComponents", "/CMYKProfile cs 0 0 0 1 sc 0 0 100 100 re f", 50, 50, test::kBlack, 40},
     // A CalRGB alternate is a space the renderer does not know: sc leaves the colour.
     {"ICCBasedWithCalRGBAlternate", "1 0 0 rg /CalRGBProfile cs 0 1 0 sc 0 0 100 100 re f", 50, 50, test::kRed},
-    {"IndexedIsTakenAsRGB", "/Indexed1 cs 0 0 1 sc 0 0 100 100 re f", 50, 50, test::kBlue},
+    {"IndexedPicksItsPaletteEntry", "/Indexed1 cs 1 sc 0 0 100 100 re f", 50, 50, test::kGreen},
+    {"IndexedHoldsALargeIndexToThePalette", "/Indexed1 cs 5 sc 0 0 100 100 re f", 50, 50, test::kGreen},
+    {"IndexedHoldsANegativeIndexToThePalette", "/Indexed1 cs -3 sc 0 0 100 100 re f", 50, 50, test::kRed},
     {"SettingASpaceKeepsTheColour", "0 1 0 rg /Gray cs 0 0 100 100 re f", 50, 50, test::kGreen},
     {"SeparationTint", "/Red cs 1 scn 0 0 100 100 re f", 50, 50, test::kRed},
     {"SeparationNoTint", "/Red CS 0 SCN 20 w 0 50 m 100 50 l S", 50, 50, test::kWhite},
