@@ -175,14 +175,14 @@ void TPDFPicasso::SetStrokeColor(std::int32_t color) {
   fStrokeTile = {};
 }
 
-void TPDFPicasso::SetFillTile(GpBitmap* cell, const TPDFMatrix& placement) {
+void TPDFPicasso::SetFillTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies) {
   fFillPattern = nullptr;
-  fFillTile = {cell, placement};
+  fFillTile = {cell, placement, std::move(copies)};
 }
 
-void TPDFPicasso::SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement) {
+void TPDFPicasso::SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies) {
   fStrokePattern = nullptr;
-  fStrokeTile = {cell, placement};
+  fStrokeTile = {cell, placement, std::move(copies)};
 }
 
 void TPDFPicasso::SetDash(const TGPDashArray& lengths, double phase) {
@@ -361,14 +361,12 @@ void TPDFPicasso::ApplyPendingClip() {
   fClipPending = false;
 }
 
-GpPen* TPDFPicasso::CreatePen() {
+GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpPen* pen = nullptr;
-  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
-  GpBrush* tile = fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile);
-  const GpStatus status = tile ? gdiPlus.GdipCreatePen2(tile, ToSingle(fLineWidth), UnitPixel, &pen)
-                               : gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen);
-  if (tile) gdiPlus.GdipDeleteBrush(tile);
+  const GpStatus status = brush ? gdiPlus.GdipCreatePen2(brush, ToSingle(fLineWidth), UnitPixel, &pen)
+                                : gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen);
+  if (brush) gdiPlus.GdipDeleteBrush(brush);
   if (status != Ok) return nullptr;
   if (!fDashArray.empty()) {
     // GDI+ measures dashes in pen widths (a pen draws at least one pixel wide); ours are pixels. A zero
@@ -401,9 +399,16 @@ GpPen* TPDFPicasso::CreatePen() {
 void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   CloseTwoPointPath();
+  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
+  const bool tiledFill = fill && fFillTile.Cell && !fFillTile.Copies.empty();
+  const bool tiledStroke = stroke && !fEMFPlusRecording && fStrokeTile.Cell && !fStrokeTile.Copies.empty();
+  if (tiledFill) PaintTileCopies(fFillTile, true);
+  if (tiledStroke) PaintTileCopies(fStrokeTile, false);
+  fill = fill && !tiledFill;
+  stroke = stroke && !tiledStroke;
   GpBrush* brush = nullptr;
   if (fill) {
-    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile);
+    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true);
     else if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
     if (!brush) {
       GpSolidFill* solid = nullptr;
@@ -411,7 +416,8 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
       brush = solid;
     }
   }
-  GpPen* pen = stroke ? CreatePen() : nullptr;
+  GpPen* pen = stroke ? CreatePen(fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true))
+                      : nullptr;
   if (fPath) {
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
     if (pen) gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
@@ -570,12 +576,27 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
 
 // ---- Tiling brushes ----
 
-GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile) const {
+void TPDFPicasso::PaintTileCopies(const TTile& tile, bool fill) {
+  if (!fPath) return;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  for (const TPDFMatrix& copy : tile.Copies) {
+    GpBrush* brush = CreateTileBrush(tile, copy, false);
+    if (!brush) continue;
+    if (fill) {
+      gdiPlus.GdipFillPath(fGraphics, brush, fPath);
+      gdiPlus.GdipDeleteBrush(brush);
+    } else if (GpPen* pen = CreatePen(brush)) {
+      gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
+      gdiPlus.GdipDeletePen(pen);
+    }
+  }
+}
+
+GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bool repeat) const {
   if (!tile.Cell || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpTexture* texture = nullptr;
-  if (gdiPlus.GdipCreateTexture(tile.Cell, WrapModeTile, &texture) != Ok) return nullptr;
-  const TPDFMatrix& m = tile.Placement;
+  if (gdiPlus.GdipCreateTexture(tile.Cell, repeat ? WrapModeTile : WrapModeClamp, &texture) != Ok) return nullptr;
   GpMatrix* placement = nullptr;
   if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
                                 ToSingle(m.f), &placement) == Ok) {

@@ -65,9 +65,10 @@ public:
     fStrokeTile = {};
   }
   // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
-  // other targets paint the colour). The picture is not owned; a colour or pattern set later replaces it.
-  void SetFillTile(GpBitmap* cell, const TPDFMatrix& placement);
-  void SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement);
+  // other targets paint the colour); with copies, it is not repeated but painted once at each placement
+  // listed. The picture is not owned; a colour or pattern set later replaces it.
+  void SetFillTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
+  void SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -145,11 +146,16 @@ private:
   struct TTile {
     GpBitmap* Cell = nullptr;
     TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
+    std::vector<TPDFMatrix> Copies;
   };
 
   void FallBackToGDI(TCanvas* canvas);
-  // A texture brush of the tile, or nullptr; the caller deletes it.
-  GpBrush* CreateTileBrush(const TTile& tile) const;
+  // A texture brush of the tile placed as given (repeated or not), or nullptr; the caller deletes it.
+  GpBrush* CreateTileBrush(const TTile& tile, const TPDFMatrix& placement, bool repeat) const;
+  // Pen for the stroke state, with the brush given instead of the colour when there is one.
+  GpPen* CreatePen(GpBrush* brush);
+  // Paints the path once per copy of a tile painted without repeating.
+  void PaintTileCopies(const TTile& tile, bool fill);
   bool StartEMFPlusRecording(TDeviceContext* reference);
   void ApplyQuality(bool antiAlias);
   void CloseTwoPointPath();
@@ -159,7 +165,6 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  GpPen* CreatePen();
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);

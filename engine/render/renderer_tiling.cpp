@@ -65,8 +65,13 @@ void TPDFRenderer::ApplyTiling(bool fill) {
     if (!picture) return;
     cell = &pattern.KeepCell(picture, geometry, space, color);
   }
-  if (fill) run.Canvas->SetFillTile(cell->Picture, cell->Geometry.CellToDevice);
-  else run.Canvas->SetStrokeTile(cell->Picture, cell->Geometry.CellToDevice);
+  std::vector<TPDFMatrix> copies;
+  if (cell->Geometry.Sparse) {
+    copies = pattern.SparseCopies(cell->Geometry, space, OutputWidth, OutputHeight);
+    if (copies.empty()) return;
+  }
+  if (fill) run.Canvas->SetFillTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
+  else run.Canvas->SetStrokeTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
 }
 
 GpBitmap* TPDFRenderer::DrawTilingCell(TPDFTilingPattern& pattern, const TTileGeometry& geometry, std::int32_t color) {

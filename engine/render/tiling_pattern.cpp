@@ -65,6 +65,32 @@ bool TPDFTilingPattern::Load(TPDFStream* stream, TPDFIndRef* reference, const TP
   return fBBox[2] > fBBox[0] && fBBox[3] > fBBox[1];
 }
 
+std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& p, double width,
+                                                        double height) const {
+  std::vector<TPDFMatrix> copies;
+  const double determinant = p.a * p.d - p.b * p.c;
+  if (!(std::abs(determinant) > 1e-12)) return copies;
+  // The device area in pattern space: the range of its corners through the inverse.
+  const TPDFMatrix inverse{p.d / determinant, -p.b / determinant, -p.c / determinant, p.a / determinant,
+                           (p.c * p.f - p.d * p.e) / determinant, (p.b * p.e - p.a * p.f) / determinant};
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const TPDFPoint& corner : {TPDFPoint{0, 0}, TPDFPoint{width, 0}, TPDFPoint{0, height}, TPDFPoint{width, height}}) {
+    const TPDFPoint q = TransformPoint(inverse, corner);
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  }
+  std::int32_t firstX = 0, lastX = 0, firstY = 0, lastY = 0;
+  StepsReaching(fBBox[0], fBBox[2], fXStep, x0, x1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstX, lastX);
+  StepsReaching(fBBox[1], fBBox[3], fYStep, y0, y1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstY, lastY);
+  for (std::int32_t j = firstY; j <= lastY && copies.size() < kMaxSparseTileCopies; ++j)
+    for (std::int32_t i = firstX; i <= lastX && copies.size() < kMaxSparseTileCopies; ++i) {
+      TPDFMatrix copy = geometry.CellToDevice;
+      copy.e += p.a * i * fXStep + p.c * j * fYStep;
+      copy.f += p.b * i * fXStep + p.d * j * fYStep;
+      copies.push_back(copy);
+    }
+  return copies;
+}
+
 TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
   TTileGeometry g;
   // The device length of one step along each axis.
@@ -75,6 +101,20 @@ TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
   g.RepeatX = static_cast<std::int32_t>(std::clamp(std::ceil(kMinTileSide / cellX), 1.0, double{kMaxTileRepeats}));
   g.RepeatY = static_cast<std::int32_t>(std::clamp(std::ceil(kMinTileSide / cellY), 1.0, double{kMaxTileRepeats}));
   double width = std::round(g.RepeatX * cellX), height = std::round(g.RepeatY * cellY);
+  const double boxWidth = std::max(1.0, std::ceil(std::hypot(p.a, p.b) * (fBBox[2] - fBBox[0]))),
+               boxHeight = std::max(1.0, std::ceil(std::hypot(p.c, p.d) * (fBBox[3] - fBBox[1])));
+  if (width * height > static_cast<double>(kMaxTileCellPixels) && boxWidth * boxHeight < width * height) {
+    // The box alone, at the device's resolution while it fits.
+    g.Sparse = true;
+    g.RepeatX = g.RepeatY = 1;
+    const double shrink = std::min(1.0, std::sqrt(static_cast<double>(kMaxTileCellPixels) / (boxWidth * boxHeight)));
+    g.Width = static_cast<std::int32_t>(std::max(1.0, std::floor(boxWidth * shrink)));
+    g.Height = static_cast<std::int32_t>(std::max(1.0, std::floor(boxHeight * shrink)));
+    const double sx = g.Width / (fBBox[2] - fBBox[0]), sy = g.Height / (fBBox[3] - fBBox[1]);
+    g.PatternToCell = {sx, 0, 0, sy, -fBBox[0] * sx, -fBBox[1] * sy};
+    g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, fBBox[0], fBBox[1]}, p);
+    return g;
+  }
   if (width * height > static_cast<double>(kMaxTileCellPixels)) {
     const double shrink = std::sqrt(static_cast<double>(kMaxTileCellPixels) / (width * height));
     width = std::max(1.0, std::floor(width * shrink));
@@ -88,6 +128,12 @@ TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
   const double sx = width / (g.RepeatX * fXStep), sy = height / (g.RepeatY * fYStep);
   g.PatternToCell = {sx, 0, 0, sy, 0, 0};
   g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, 0, 0}, p);
+  // Upright cells drawn at the device's resolution are placed pixel for pixel, from the device pixel nearest
+  // the lattice origin: repeating them unscaled keeps their edges sharp, at the cost of steps rounded to
+  // whole pixels (as pdftoppm rounds them).
+  if (p.b == 0 && p.c == 0 && stepX >= kMinTileStep && stepY >= kMinTileStep) {
+    g.CellToDevice = {p.a > 0 ? 1.0 : -1.0, 0, 0, p.d > 0 ? 1.0 : -1.0, std::round(p.e), std::round(p.f)};
+  }
   StepsReaching(fBBox[0], fBBox[2], fXStep, std::min(0.0, g.RepeatX * fXStep), std::max(0.0, g.RepeatX * fXStep),
                 g.RepeatX + kMaxTileOverlaps, g.FirstX, g.LastX);
   StepsReaching(fBBox[1], fBBox[3], fYStep, std::min(0.0, g.RepeatY * fYStep), std::max(0.0, g.RepeatY * fYStep),

@@ -17,7 +17,7 @@ namespace pvx {
 inline constexpr std::int64_t kMaxTileCellPixels = std::int64_t{1} << 22;
 // A step is drawn at least this many pixels across (finer than the device when the step is smaller), so
 // that what it paints is not lost between pixels: the picture then comes out as its average.
-inline constexpr double kMinTileStep = 4;
+inline constexpr double kMinTileStep = 2;
 // A picture narrower than this many pixels holds several steps, so that painting it repeats fewer times.
 inline constexpr double kMinTileSide = 8;
 // Steps a cell picture holds at most along each side.
@@ -25,6 +25,8 @@ inline constexpr std::int32_t kMaxTileRepeats = 16;
 // Content larger than its steps overlaps the neighbouring cells: at most this many copies of it beyond the
 // steps the picture holds are drawn along each side.
 inline constexpr std::int32_t kMaxTileOverlaps = 8;
+// A pattern whose steps are too large for a repeated picture paints at most this many copies of its box.
+inline constexpr std::size_t kMaxSparseTileCopies = 64;
 // Cell pictures a pattern keeps, the latest first: the fill and the stroke of one path may need two.
 inline constexpr std::size_t kKeptTileCells = 3;
 
@@ -34,6 +36,9 @@ struct TTileGeometry {
   std::int32_t Height = 0;
   std::int32_t RepeatX = 1;
   std::int32_t RepeatY = 1;
+  // The picture holds the box only, painted once per step that shows instead of repeated: for steps far
+  // larger than what they paint.
+  bool Sparse = false;
   // Pattern space to the picture's pixels, and the picture's pixels to the device.
   TPDFMatrix PatternToCell{1, 0, 0, 1, 0, 0};
   TPDFMatrix CellToDevice{1, 0, 0, 1, 0, 0};
@@ -53,6 +58,9 @@ public:
 
   // The picture for a pattern space that maps onto the device as given; Width 0 when none can be drawn.
   TTileGeometry Geometry(const TPDFMatrix& patternToDevice) const;
+  // Of a sparse picture: where it lands for each step whose box meets the device area of width x height.
+  std::vector<TPDFMatrix> SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& patternToDevice, double width,
+                                       double height) const;
 
   TPDFStream* Source() const { return fSource; }
   TPDFIndRef* Reference() const { return fReference; }

@@ -477,6 +477,13 @@ const TFaultCase kFaultCases[] = {
      },
      true},
     {"TextFilledWithATilingPattern", TilingTextPage, true},
+    // One box in view, of steps far larger than the page: not lost in a picture drawn coarser.
+    {"TilingStepsFarLargerThanThePage",
+     [] {
+       return TilingPage("/Pattern cs /P scn 0 0 100 100 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 20 20] /XStep 100000 /YStep 100000 /Matrix [1 0 0 1 40 40]",
+                                       "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 5 5 10 10 re f"));
+     }},
     {"IndexedFillColours", [] { return IndexedFillPage("1 sc", "2.4 scn", "1 sc", "1 sc"); }},
     // pdftoppm paints indices beyond the palette black or white by the base space; mutool holds them to it.
     {"IndexedFillIndicesHeldToThePalette", [] { return IndexedFillPage("7 sc", "-2 scn", "5 sc", "9 sc"); }, true},
