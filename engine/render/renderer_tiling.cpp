@@ -51,6 +51,8 @@ bool TPDFRenderer::SelectTilingPattern(bool fill, std::string_view name) {
 
 void TPDFRenderer::ApplyTiling(bool fill) {
   TRun& run = *fRun;
+  // Only GDI+ paints with pictures; the other targets keep the colour.
+  if (run.Canvas->TargetKind() != TPicassoTarget::GDIPlus) return;
   TPDFTilingPattern& pattern = *(fill ? run.State.FillTiling : run.State.StrokeTiling);
   const std::int32_t color = fill ? run.State.FillColor : run.State.StrokeColor;
   // Patterns live in the space of the page or form that paints them.
