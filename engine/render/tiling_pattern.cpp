@@ -21,7 +21,8 @@ bool ReadNumber(TPDFObject* object, const TPDFObjectLookupEvent& lookup, double&
 void StepsReaching(double low, double high, double step, double from, double to, std::int32_t limit,
                    std::int32_t& first, std::int32_t& last) {
   const double a = (from - high) / step, b = (to - low) / step;
-  const double lowest = std::ceil(std::min(a, b) - 1e-9), highest = std::floor(std::max(a, b) + 1e-9);
+  // Copies that only touch the range add nothing.
+  const double lowest = std::ceil(std::min(a, b) + 1e-9), highest = std::floor(std::max(a, b) - 1e-9);
   if (!(highest >= lowest) || !std::isfinite(lowest) || !std::isfinite(highest)) {
     first = last = 0;
     return;

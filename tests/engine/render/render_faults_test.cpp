@@ -284,15 +284,17 @@ std::string DecodedJPEGPage(const std::string& colourSpace, const std::string& e
   return ImagePage("/Width 100 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode " + entries, jpeg);
 }
 
-// A red JPEG of 40,000 x 16 samples.
-std::string WideJPEGPage() {
-  TBitmap picture(40000, 16, TPixelFormat::pf24bit);
+// A red JPEG of width x height samples.
+std::string RedJPEGPage(int width, int height) {
+  TBitmap picture(width, height, TPixelFormat::pf24bit);
   picture.Fill(test::kRed);
   TPDFJPEGImage jpeg;
   jpeg.AssignBitmap(picture);
   TMemoryStream data;
   if (!jpeg.SaveToStream(data)) return {};
-  return ImagePage("/Width 40000 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode", data.Data());
+  return ImagePage("/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+                       " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                   data.Data());
 }
 
 // 40,000 red samples in a row.
@@ -432,7 +434,8 @@ const TFaultCase kFaultCases[] = {
      [] { return DecodedJPEGPage("sRGB", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"); }},
     {"DecodeGrayRangeOfJPEG", [] { return DecodedJPEGPage("Gray", "/ColorSpace /DeviceGray /Decode [0.8 0.2]"); }},
     {"ImageWiderThanTheDrawingSurface", WideImagePage},
-    {"JPEGWiderThanTheDrawingSurface", WideJPEGPage},
+    {"JPEGWiderThanTheDrawingSurface", [] { return RedJPEGPage(40000, 16); }},
+    {"JPEGTallerThanTheDrawingSurface", [] { return RedJPEGPage(16, 40000); }},
     {"IndexedJPEG2000WithItsOwnPaletteBox", IndexedJPEG2000WithPaletteBoxPage},
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
