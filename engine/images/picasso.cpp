@@ -408,7 +408,7 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   stroke = stroke && !tiledStroke;
   GpBrush* brush = nullptr;
   if (fill) {
-    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true);
+    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
     else if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
     if (!brush) {
       GpSolidFill* solid = nullptr;
@@ -416,7 +416,8 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
       brush = solid;
     }
   }
-  GpPen* pen = stroke ? CreatePen(fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true))
+  GpPen* pen = stroke ? CreatePen(fEMFPlusRecording ? nullptr
+                                                   : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha))
                       : nullptr;
   if (fPath) {
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
@@ -580,7 +581,7 @@ void TPDFPicasso::PaintTileCopies(const TTile& tile, bool fill) {
   if (!fPath) return;
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   for (const TPDFMatrix& copy : tile.Copies) {
-    GpBrush* brush = CreateTileBrush(tile, copy, false);
+    GpBrush* brush = CreateTileBrush(tile, copy, false, fill ? fFillAlpha : fStrokeAlpha);
     if (!brush) continue;
     if (fill) {
       gdiPlus.GdipFillPath(fGraphics, brush, fPath);
@@ -592,11 +593,30 @@ void TPDFPicasso::PaintTileCopies(const TTile& tile, bool fill) {
   }
 }
 
-GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bool repeat) const {
+GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bool repeat, double alpha) const {
   if (!tile.Cell || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpTexture* texture = nullptr;
-  if (gdiPlus.GdipCreateTexture(tile.Cell, repeat ? WrapModeTile : WrapModeClamp, &texture) != Ok) return nullptr;
+  GpStatus status = GenericError;
+  if (alpha < 1) {
+    // The fill or stroke alpha scales the picture's opacity.
+    GpImageAttributes* attributes = nullptr;
+    REAL width = 0, height = 0;
+    if (gdiPlus.GdipCreateImageAttributes(&attributes) == Ok) {
+      ColorMatrix scale{};
+      for (int i = 0; i < 5; ++i) scale.m[i][i] = 1;
+      scale.m[3][3] = ToSingle(ClampUnit(alpha));
+      gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
+                                                ColorMatrixFlagsDefault);
+      gdiPlus.GdipGetImageDimension(tile.Cell, &width, &height);
+      status = gdiPlus.GdipCreateTextureIA(tile.Cell, attributes, 0, 0, width, height, &texture);
+      gdiPlus.GdipDisposeImageAttributes(attributes);
+    }
+  } else {
+    status = gdiPlus.GdipCreateTexture(tile.Cell, WrapModeTile, &texture);
+  }
+  if (status != Ok) return nullptr;
+  if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);
   GpMatrix* placement = nullptr;
   if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
                                 ToSingle(m.f), &placement) == Ok) {

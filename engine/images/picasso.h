@@ -150,8 +150,9 @@ private:
   };
 
   void FallBackToGDI(TCanvas* canvas);
-  // A texture brush of the tile placed as given (repeated or not), or nullptr; the caller deletes it.
-  GpBrush* CreateTileBrush(const TTile& tile, const TPDFMatrix& placement, bool repeat) const;
+  // A texture brush of the tile placed as given (repeated or not) with its opacity scaled by alpha, or
+  // nullptr; the caller deletes it.
+  GpBrush* CreateTileBrush(const TTile& tile, const TPDFMatrix& placement, bool repeat, double alpha) const;
   // Pen for the stroke state, with the brush given instead of the colour when there is one.
   GpPen* CreatePen(GpBrush* brush);
   // Paints the path once per copy of a tile painted without repeating.

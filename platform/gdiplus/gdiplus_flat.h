@@ -69,6 +69,9 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* blend, const 
 GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix);
 GpStatus GdipDeleteBrush(GpBrush* brush);
 GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
+GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
+                             REAL height, GpTexture** texture);
+GpStatus GdipSetTextureWrapMode(GpTexture* texture, GpWrapMode wrapMode);
 GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
@@ -163,6 +166,8 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
   X(GdipCreatePen2) \
   X(GdipCreateTexture) \
   X(GdipSetTextureTransform) \
+  X(GdipCreateTextureIA) \
+  X(GdipSetTextureWrapMode) \
   X(GdipDeleteMatrix) \
   X(GdipDeletePen) \
   X(GdipDrawPath) \

@@ -480,6 +480,15 @@ const TFaultCase kFaultCases[] = {
      },
      true},
     {"TextFilledWithATilingPattern", TilingTextPage, true},
+    // Half over green, half over white.
+    {"TilingPatternFillAlpha",
+     [] {
+       return TilingPage("0 1 0 rg 0 0 50 100 re f /Half gs /Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                       "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f"),
+                         "/ExtGState << /Half << /ca 0.5 >> >>");
+     },
+     true},
     // One box in view, of steps far larger than the page: not lost in a picture drawn coarser.
     {"TilingStepsFarLargerThanThePage",
      [] {
