@@ -175,14 +175,16 @@ void TPDFPicasso::SetStrokeColor(std::int32_t color) {
   fStrokeTile = {};
 }
 
-void TPDFPicasso::SetFillTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies) {
+void TPDFPicasso::SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                              std::vector<TPDFMatrix> copies) {
   fFillPattern = nullptr;
-  fFillTile = {cell, placement, std::move(copies)};
+  fFillTile = {std::move(cell), placement, std::move(copies)};
 }
 
-void TPDFPicasso::SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies) {
+void TPDFPicasso::SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                                std::vector<TPDFMatrix> copies) {
   fStrokePattern = nullptr;
-  fStrokeTile = {cell, placement, std::move(copies)};
+  fStrokeTile = {std::move(cell), placement, std::move(copies)};
 }
 
 void TPDFPicasso::SetDash(const TGPDashArray& lengths, double phase) {
@@ -608,12 +610,12 @@ GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bo
       scale.m[3][3] = ToSingle(ClampUnit(alpha));
       gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
                                                 ColorMatrixFlagsDefault);
-      gdiPlus.GdipGetImageDimension(tile.Cell, &width, &height);
-      status = gdiPlus.GdipCreateTextureIA(tile.Cell, attributes, 0, 0, width, height, &texture);
+      gdiPlus.GdipGetImageDimension(tile.Cell.get(), &width, &height);
+      status = gdiPlus.GdipCreateTextureIA(tile.Cell.get(), attributes, 0, 0, width, height, &texture);
       gdiPlus.GdipDisposeImageAttributes(attributes);
     }
   } else {
-    status = gdiPlus.GdipCreateTexture(tile.Cell, WrapModeTile, &texture);
+    status = gdiPlus.GdipCreateTexture(tile.Cell.get(), WrapModeTile, &texture);
   }
   if (status != Ok) return nullptr;
   if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);

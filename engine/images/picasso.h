@@ -66,9 +66,10 @@ public:
   }
   // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
   // other targets paint the colour); with copies, it is not repeated but painted once at each placement
-  // listed. The picture is not owned; a colour or pattern set later replaces it.
-  void SetFillTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
-  void SetStrokeTile(GpBitmap* cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
+  // listed. The picture is shared, so it lives while painting needs it; a colour or pattern set later
+  // replaces it.
+  void SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
+  void SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -144,7 +145,7 @@ public:
 
 private:
   struct TTile {
-    GpBitmap* Cell = nullptr;
+    std::shared_ptr<GpBitmap> Cell;
     TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
     std::vector<TPDFMatrix> Copies;
   };

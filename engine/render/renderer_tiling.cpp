@@ -65,6 +65,12 @@ void TPDFRenderer::ApplyTiling(bool fill) {
     if (geometry.Width == 0) return;
     GpBitmap* picture = DrawTilingCell(pattern, geometry, color);
     if (!picture) return;
+    // Pictures kept for other patterns go when all of them together grow past the budget.
+    std::int64_t kept = std::int64_t{geometry.Width} * geometry.Height;
+    for (const std::unique_ptr<TPDFTilingPattern>& other : TilingPatterns) kept += other->KeptPixels();
+    if (kept > kMaxKeptTilePixels)
+      for (const std::unique_ptr<TPDFTilingPattern>& other : TilingPatterns)
+        if (other.get() != &pattern) other->DropCells();
     cell = &pattern.KeepCell(picture, geometry, space, color);
   }
   std::vector<TPDFMatrix> copies;

@@ -35,11 +35,6 @@ void StepsReaching(double low, double high, double step, double from, double to,
 
 }  // namespace
 
-TPDFTilingPattern::~TPDFTilingPattern() {
-  if (GDIPlusState() != kGDIPlusLoaded) return;
-  for (const TCell& cell : fCells) GDIPlus().GdipDisposeImage(cell.Picture);
-}
-
 bool TPDFTilingPattern::Load(TPDFStream* stream, TPDFIndRef* reference, const TPDFObjectLookupEvent& lookup) {
   fSource = stream;
   fReference = reference;
@@ -154,12 +149,19 @@ const TPDFTilingPattern::TCell* TPDFTilingPattern::FindCell(const TPDFMatrix& p,
 
 const TPDFTilingPattern::TCell& TPDFTilingPattern::KeepCell(GpBitmap* picture, const TTileGeometry& geometry,
                                                             const TPDFMatrix& patternToDevice, std::int32_t color) {
-  if (fCells.size() >= kKeptTileCells) {
-    if (GDIPlusState() == kGDIPlusLoaded) GDIPlus().GdipDisposeImage(fCells.back().Picture);
-    fCells.pop_back();
-  }
-  fCells.insert(fCells.begin(), TCell{picture, geometry, patternToDevice, color});
+  if (fCells.size() >= kKeptTileCells) fCells.pop_back();
+  // A picture a back-end still paints with outlives its place here.
+  std::shared_ptr<GpBitmap> shared(picture, [](GpBitmap* image) {
+    if (GDIPlusState() == kGDIPlusLoaded) GDIPlus().GdipDisposeImage(image);
+  });
+  fCells.insert(fCells.begin(), TCell{std::move(shared), geometry, patternToDevice, color});
   return fCells.front();
+}
+
+std::int64_t TPDFTilingPattern::KeptPixels() const {
+  std::int64_t pixels = 0;
+  for (const TCell& cell : fCells) pixels += std::int64_t{cell.Geometry.Width} * cell.Geometry.Height;
+  return pixels;
 }
 
 }  // namespace pvx

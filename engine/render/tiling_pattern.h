@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/matrix.h"
@@ -27,8 +28,10 @@ inline constexpr std::int32_t kMaxTileRepeats = 16;
 inline constexpr std::int32_t kMaxTileOverlaps = 8;
 // A pattern whose steps are too large for a repeated picture paints at most this many copies of its box.
 inline constexpr std::size_t kMaxSparseTileCopies = 64;
-// Cell pictures a pattern keeps, the latest first: the fill and the stroke of one path may need two.
+// Cell pictures a pattern keeps, the latest first.
 inline constexpr std::size_t kKeptTileCells = 3;
+// The pixels of the cell pictures the patterns of a renderer keep together, at most.
+inline constexpr std::int64_t kMaxKeptTilePixels = std::int64_t{1} << 25;
 
 // How a cell picture is drawn and placed: Width x Height pixels holding RepeatX x RepeatY steps.
 struct TTileGeometry {
@@ -49,7 +52,6 @@ struct TTileGeometry {
 class TPDFTilingPattern {
 public:
   TPDFTilingPattern() = default;
-  ~TPDFTilingPattern();
   TPDFTilingPattern(const TPDFTilingPattern&) = delete;
   TPDFTilingPattern& operator=(const TPDFTilingPattern&) = delete;
 
@@ -73,16 +75,19 @@ public:
 
   // A cell picture kept for a pattern space and a colour (owned by the pattern).
   struct TCell {
-    GpBitmap* Picture = nullptr;
+    std::shared_ptr<GpBitmap> Picture;
     TTileGeometry Geometry;
     TPDFMatrix Space{1, 0, 0, 1, 0, 0};
     std::int32_t Color = 0;
   };
   // The cell drawn for that pattern space and colour, nullptr when none is kept.
   const TCell* FindCell(const TPDFMatrix& patternToDevice, std::int32_t color) const;
-  // Keeps a newly drawn picture, letting the oldest of the kept ones go.
+  // Takes a newly drawn picture, letting the oldest of the kept ones go.
   const TCell& KeepCell(GpBitmap* picture, const TTileGeometry& geometry, const TPDFMatrix& patternToDevice,
                         std::int32_t color);
+  // The pixels of the pictures kept, and letting them all go.
+  std::int64_t KeptPixels() const;
+  void DropCells() { fCells.clear(); }
   // Set while the cell is being drawn: content that paints with its own pattern finds it unavailable.
   bool Drawing = false;
 

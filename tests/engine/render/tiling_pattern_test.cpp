@@ -94,5 +94,21 @@ TEST(TilingPatternPages, PatternsPaintingWithThemselvesEnd) {
   EXPECT_EQ(page.At(7.5, 2.5), test::kWhite);
 }
 
+// The stroke paints with A while the fill's pattern B draws its overlapping copies with A in as many pattern
+// spaces, more than A keeps cells for: the stroke's cell must outlive them.
+TEST(TilingPatternPages, AStrokeCellOutlivesTheCellsItsFillDraws) {
+  test::TRenderedDocument page(test::TPageParts(
+      "/Pattern CS /A SCN /Pattern cs /B scn 8 w 20 20 60 60 re B",
+      "<< /Pattern << /A 5 0 R /B 6 0 R >> >>",
+      {PatternStream("/BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >>", "1 0 0 rg 0 0 2 4 re f"),
+       PatternStream("/BBox [-10 -10 20 20] /XStep 10 /YStep 10 /Resources << /Pattern << /A 5 0 R >> >>",
+                     "/Pattern cs /A scn 0 0 5 5 re f")}));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  // The stroke along x = 20 shows A's red half at 20..22 (of every 4 units) and nothing at 22..24.
+  EXPECT_EQ(page.At(20.5, 50.5), test::kRed);
+  EXPECT_EQ(page.At(22.5, 50.5), test::kWhite);
+}
+
 }  // namespace
 }  // namespace pvx
