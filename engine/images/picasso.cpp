@@ -120,6 +120,8 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   if (fEMFPlusRecording) {
     fReferenceDC = CreateCompatibleDC();
     if (StartEMFPlusRecording(fReferenceDC.get())) status = gdiPlus.GdipGetImageGraphicsContext(fMetafile, &fGraphics);
+  } else if (fTargetImage) {
+    status = gdiPlus.GdipGetImageGraphicsContext(fTargetImage, &fGraphics);
   } else if (canvas) {
     status = gdiPlus.GdipCreateFromHDC(&canvas->Handle(), &fGraphics);
   }
@@ -134,6 +136,11 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   ApplyQuality(settings.AntiAlias);
   gdiPlus.GdipSetPageUnit(fGraphics, UnitPixel);
   fPath = nullptr;
+}
+
+void TPDFPicasso::BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings) {
+  fTargetImage = image;
+  BeginGDIPlus(nullptr, settings);
 }
 
 // Dual, so that readers without EMF+ still find each call as GDI records.
@@ -159,11 +166,25 @@ void TPDFPicasso::ApplyQuality(bool antiAlias) {
 void TPDFPicasso::SetFillColor(std::int32_t color) {
   fFillColor = color;
   fFillPattern = nullptr;
+  fFillTile = {};
 }
 
 void TPDFPicasso::SetStrokeColor(std::int32_t color) {
   fStrokeColor = color;
   fStrokePattern = nullptr;
+  fStrokeTile = {};
+}
+
+void TPDFPicasso::SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                              std::vector<TPDFMatrix> copies) {
+  fFillPattern = nullptr;
+  fFillTile = {std::move(cell), placement, std::move(copies)};
+}
+
+void TPDFPicasso::SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                                std::vector<TPDFMatrix> copies) {
+  fStrokePattern = nullptr;
+  fStrokeTile = {std::move(cell), placement, std::move(copies)};
 }
 
 void TPDFPicasso::SetDash(const TGPDashArray& lengths, double phase) {
@@ -342,10 +363,13 @@ void TPDFPicasso::ApplyPendingClip() {
   fClipPending = false;
 }
 
-GpPen* TPDFPicasso::CreatePen() {
+GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpPen* pen = nullptr;
-  if (gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  const GpStatus status = brush ? gdiPlus.GdipCreatePen2(brush, ToSingle(fLineWidth), UnitPixel, &pen)
+                                : gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen);
+  if (brush) gdiPlus.GdipDeleteBrush(brush);
+  if (status != Ok) return nullptr;
   if (!fDashArray.empty()) {
     // GDI+ measures dashes in pen widths (a pen draws at least one pixel wide); ours are pixels. A zero
     // length, which GDI+ refuses, becomes a dot that borrows its length from the gap after it.
@@ -377,16 +401,26 @@ GpPen* TPDFPicasso::CreatePen() {
 void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   CloseTwoPointPath();
+  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
+  const bool tiledFill = fill && fFillTile.Cell && !fFillTile.Copies.empty();
+  const bool tiledStroke = stroke && !fEMFPlusRecording && fStrokeTile.Cell && !fStrokeTile.Copies.empty();
+  if (tiledFill) PaintTileCopies(fFillTile, true);
+  if (tiledStroke) PaintTileCopies(fStrokeTile, false);
+  fill = fill && !tiledFill;
+  stroke = stroke && !tiledStroke;
   GpBrush* brush = nullptr;
   if (fill) {
-    if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
+    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
+    else if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
     if (!brush) {
       GpSolidFill* solid = nullptr;
       gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
       brush = solid;
     }
   }
-  GpPen* pen = stroke ? CreatePen() : nullptr;
+  GpPen* pen = stroke ? CreatePen(fEMFPlusRecording ? nullptr
+                                                   : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha))
+                      : nullptr;
   if (fPath) {
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
     if (pen) gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
@@ -541,6 +575,57 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
   if (blend.size() > 2)
     GDIPlus().GdipSetLinePresetBlend(brush, blend.data(), stops.data(), static_cast<std::int32_t>(blend.size()));
   return brush;
+}
+
+// ---- Tiling brushes ----
+
+void TPDFPicasso::PaintTileCopies(const TTile& tile, bool fill) {
+  if (!fPath) return;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  for (const TPDFMatrix& copy : tile.Copies) {
+    GpBrush* brush = CreateTileBrush(tile, copy, false, fill ? fFillAlpha : fStrokeAlpha);
+    if (!brush) continue;
+    if (fill) {
+      gdiPlus.GdipFillPath(fGraphics, brush, fPath);
+      gdiPlus.GdipDeleteBrush(brush);
+    } else if (GpPen* pen = CreatePen(brush)) {
+      gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
+      gdiPlus.GdipDeletePen(pen);
+    }
+  }
+}
+
+GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bool repeat, double alpha) const {
+  if (!tile.Cell || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  GpTexture* texture = nullptr;
+  GpStatus status = GenericError;
+  if (alpha < 1) {
+    // The fill or stroke alpha scales the picture's opacity.
+    GpImageAttributes* attributes = nullptr;
+    REAL width = 0, height = 0;
+    if (gdiPlus.GdipCreateImageAttributes(&attributes) == Ok) {
+      ColorMatrix scale{};
+      for (int i = 0; i < 5; ++i) scale.m[i][i] = 1;
+      scale.m[3][3] = ToSingle(ClampUnit(alpha));
+      gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
+                                                ColorMatrixFlagsDefault);
+      gdiPlus.GdipGetImageDimension(tile.Cell.get(), &width, &height);
+      status = gdiPlus.GdipCreateTextureIA(tile.Cell.get(), attributes, 0, 0, width, height, &texture);
+      gdiPlus.GdipDisposeImageAttributes(attributes);
+    }
+  } else {
+    status = gdiPlus.GdipCreateTexture(tile.Cell.get(), WrapModeTile, &texture);
+  }
+  if (status != Ok) return nullptr;
+  if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);
+  GpMatrix* placement = nullptr;
+  if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
+                                ToSingle(m.f), &placement) == Ok) {
+    gdiPlus.GdipSetTextureTransform(texture, placement);
+    gdiPlus.GdipDeleteMatrix(placement);
+  }
+  return texture;
 }
 
 }  // namespace pvx

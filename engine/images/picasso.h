@@ -45,6 +45,9 @@ public:
   void BeginEMFPlus(std::int32_t width, std::int32_t height, TStream* stream);
   // GDI+ on the canvas (or the EMF+ recording), or GDI on the same canvas when GDI+ cannot start.
   void BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings);
+  // GDI+ on a picture of the layer, which keeps what is painted with its transparency; nothing is painted
+  // when GDI+ cannot start. The picture is not owned.
+  void BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings);
   // The HTML5 canvas page: the head at once, the tail with the page size in pixels.
   void BeginHTML(TStream* stream);
   void EndHTML(std::int32_t width, std::int32_t height);
@@ -53,8 +56,20 @@ public:
   void SetFillColor(std::int32_t color);
   void SetStrokeColor(std::int32_t color);
   // Patterns are not owned.
-  void SetFillPattern(TPVXPattern* pattern) { fFillPattern = pattern; }
-  void SetStrokePattern(TPVXPattern* pattern) { fStrokePattern = pattern; }
+  void SetFillPattern(TPVXPattern* pattern) {
+    fFillPattern = pattern;
+    fFillTile = {};
+  }
+  void SetStrokePattern(TPVXPattern* pattern) {
+    fStrokePattern = pattern;
+    fStrokeTile = {};
+  }
+  // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
+  // other targets paint the colour); with copies, it is not repeated but painted once at each placement
+  // listed. The picture is shared, so it lives while painting needs it; a colour or pattern set later
+  // replaces it.
+  void SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
+  void SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -129,7 +144,20 @@ public:
   std::size_t KeptRegionCount() const { return fKeptRegions.size(); }
 
 private:
+  struct TTile {
+    std::shared_ptr<GpBitmap> Cell;
+    TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
+    std::vector<TPDFMatrix> Copies;
+  };
+
   void FallBackToGDI(TCanvas* canvas);
+  // A texture brush of the tile placed as given (repeated or not) with its opacity scaled by alpha, or
+  // nullptr; the caller deletes it.
+  GpBrush* CreateTileBrush(const TTile& tile, const TPDFMatrix& placement, bool repeat, double alpha) const;
+  // Pen for the stroke state, with the brush given instead of the colour when there is one.
+  GpPen* CreatePen(GpBrush* brush);
+  // Paints the path once per copy of a tile painted without repeating.
+  void PaintTileCopies(const TTile& tile, bool fill);
   bool StartEMFPlusRecording(TDeviceContext* reference);
   void ApplyQuality(bool antiAlias);
   void CloseTwoPointPath();
@@ -139,7 +167,6 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  GpPen* CreatePen();
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
@@ -166,6 +193,9 @@ private:
   GpRegion* fCurrentClipRegion = nullptr;
   TPVXPattern* fFillPattern = nullptr;
   TPVXPattern* fStrokePattern = nullptr;
+  TTile fFillTile;
+  TTile fStrokeTile;
+  GpImage* fTargetImage = nullptr;
   bool fEMFPlusRecording = false;
   std::int32_t fFrameWidth = 0;
   std::int32_t fFrameHeight = 0;

@@ -4,15 +4,18 @@
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/text_funnel.h"
 #include "engine/images/axial_pattern.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/indexed_color_space.h"
 #include "engine/images/lab_color_space.h"
 #include "engine/images/tint_color_spaces.h"
 #include "engine/images/device_units.h"
+#include "engine/render/tiling_pattern.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/metafile.h"
 
@@ -172,6 +175,7 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
   run.State.TextMatrix = run.State.TextLineMatrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
   run.State.Matrix = Matrix;
   run.PatternSpace = Matrix;
+  run.Uncoloured = std::exchange(fUncolouredRun, false);
   SaveGraphicsState();
 }
 
@@ -573,6 +577,7 @@ void TPDFRenderer::ApplyStrokeState() {
   } else {
     canvas.SetStrokeColor(state.StrokeColor);
   }
+  if (state.StrokeTiling) ApplyTiling(false);
   const TPDFPoint origin = TransformPoint({0, 0});
   canvas.SetLineWidth(Distance(origin, TransformPoint({0, state.LineWidth})));
   TGPDashArray dashes;
@@ -607,6 +612,7 @@ void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   } else {
     canvas.SetFillColor(run.State.FillColor);
   }
+  if (run.State.FillTiling) ApplyTiling(true);
 }
 
 }  // namespace pvx

@@ -68,7 +68,13 @@ GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARG
 GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* blend, const REAL* positions, std::int32_t count);
 GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix);
 GpStatus GdipDeleteBrush(GpBrush* brush);
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
+GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
+                             REAL height, GpTexture** texture);
+GpStatus GdipSetTextureWrapMode(GpTexture* texture, GpWrapMode wrapMode);
+GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
+GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 GpStatus GdipSetPenDashArray(GpPen* pen, const REAL* dashes, std::int32_t count);
 GpStatus GdipSetPenDashOffset(GpPen* pen, REAL offset);
@@ -157,6 +163,12 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
   X(GdipAddPathBezier) \
   X(GdipClosePathFigure) \
   X(GdipCreatePen1) \
+  X(GdipCreatePen2) \
+  X(GdipCreateTexture) \
+  X(GdipSetTextureTransform) \
+  X(GdipCreateTextureIA) \
+  X(GdipSetTextureWrapMode) \
+  X(GdipDeleteMatrix) \
   X(GdipDeletePen) \
   X(GdipDrawPath) \
   X(GdipLoadImageFromStream) \

@@ -57,9 +57,20 @@ public:
   GpMatrix Transform;
 };
 
+// An image repeated over the plane; the pixels are copied when the brush is made, as GDI+ does.
+class TTextureBrush : public GpTexture {
+public:
+  TCairoSurface Surface;
+  GpWrapMode WrapMode = WrapModeTile;
+  // Image pixels to user space.
+  GpMatrix Transform;
+};
+
 class GpPen {
 public:
   ARGB Color = 0;
+  // The source of a pen made from a brush, used instead of the colour.
+  std::shared_ptr<cairo_pattern_t> Source;
   REAL Width = 1;
   GpUnit Unit = UnitPixel;
   std::vector<REAL> Dashes;  // in multiples of the width
@@ -88,6 +99,9 @@ public:
 
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
+cairo_pattern_t* TexturePattern(const TTextureBrush& brush);
+// Places a brush's source: the transform maps brush space to user space.
+void SetBrushTransform(cairo_pattern_t* pattern, const GpMatrix& transform);
 
 // The property items every image of this layer can carry.
 class TImageProperties {

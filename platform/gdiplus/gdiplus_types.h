@@ -221,6 +221,7 @@ public:
 };
 class GpSolidFill : public GpBrush {};
 class GpLineGradient : public GpBrush {};
+class GpTexture : public GpBrush {};
 class GpImage {
 public:
   virtual ~GpImage() = default;

@@ -334,7 +334,8 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
-  SetSourceARGB(context, pen->Color);
+  if (pen->Source) cairo_set_source(context, pen->Source.get());
+  else SetSourceARGB(context, pen->Color);
   cairo_stroke(context);
   FinishPainting(*graphics);
   return Ok;
