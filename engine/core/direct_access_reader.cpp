@@ -56,6 +56,30 @@ void TSmartPDFReader::Open() {
 }
 
 bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
+  Forget(base);
+  if (!LoadXRef() || fTrailers.empty()) return false;
+  return HasPageTree();
+}
+
+bool TSmartPDFReader::HasPageTree() {
+  const TPDFIndRef* root = GetTrailerRef("Root");
+  if (!root || root->ObjectNumber() < 1 || root->ObjectNumber() > MaxObjectNumber()) return false;
+  // The catalogue's own entry must lead to it: offsets counted from the wrong place would otherwise pass
+  // through the headers found by scanning.
+  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(root->ObjectNumber())];
+  if (entry.Type != 'n') return !GetObjectText(root->ObjectNumber()).empty();
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(fSections.ReadAt(entry.Value1, 64), 0);
+  if (!header || header->Number != root->ObjectNumber()) return false;
+  // The catalogue must lead to a page tree. An encrypted file's object streams cannot be read before its
+  // security handler is set up, so there the catalogue's text has to do.
+  if (fTrailers.front()->GetValue("Encrypt")) return !GetObjectText(root->ObjectNumber()).empty();
+  const TPDFDictionary* catalog = pdf_cast<TPDFDictionary>(GetObject(root->ObjectNumber(), nullptr));
+  TPDFObject* pages = catalog ? catalog->GetValue("Pages") : nullptr;
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(pages)) pages = GetObject(reference->ObjectNumber(), nullptr);
+  return pdf_cast<TPDFDictionary>(pages) != nullptr;
+}
+
+void TSmartPDFReader::Forget(std::int64_t base) {
   fSections.SetBase(base);
   fBase = base;
   fSize = fStream.Size() - base;
@@ -68,9 +92,6 @@ bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
   fXRefStream = false;
   fCache.clear();
   fObjectStreams.clear();
-  if (!LoadXRef() || fTrailers.empty()) return false;
-  const TPDFIndRef* root = GetTrailerRef("Root");
-  return root && !GetObjectText(root->ObjectNumber()).empty();
 }
 
 bool TSmartPDFReader::CheckHeader() {
@@ -92,7 +113,7 @@ bool TSmartPDFReader::CheckHeader() {
   return inner != std::string_view::npos && VersionRun(after.substr(inner + 4, 10), fVersion);
 }
 
-bool TSmartPDFReader::LoadXRef() {
+void TSmartPDFReader::BindXRefEvents() {
   fSections.OnEntry = [this](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
     OnXRefEntry(number, value1, type, value2);
   };
@@ -102,6 +123,10 @@ bool TSmartPDFReader::LoadXRef() {
     ++fSection;
     fKnownOffsets.Add(offset);
   };
+}
+
+bool TSmartPDFReader::LoadXRef() {
+  BindXRefEvents();
   fStartOffset = fSections.FindStartXRef();
   if (fStartOffset < 1) return false;
   const bool result = fSections.ReadSection(fStartOffset);
@@ -184,13 +209,23 @@ std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
     if (stream < 1 || stream > MaxObjectNumber()) return {};
     return GetObjectFromStream(static_cast<std::int32_t>(stream), number, entry.Value2);
   }
-  if (entry.Type != 'n' || entry.Value1 <= 0 || entry.Value1 >= fSize) return {};
-  std::int64_t end = fKnownOffsets.NextAfter(entry.Value1);
-  if (end <= entry.Value1) end = fSize;
-  std::string text = fSections.ReadAt(entry.Value1, end - entry.Value1);
-  // The text must open with this object's header, "N G obj".
-  const std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
-  if (!header || header->Number != number) return {};
+  if (entry.Type != 'n') return {};
+  std::string text;
+  if (entry.Value1 > 0 && entry.Value1 < fSize) {
+    std::int64_t end = fKnownOffsets.NextAfter(entry.Value1);
+    if (end <= entry.Value1) end = fSize;
+    text = fSections.ReadAt(entry.Value1, end - entry.Value1);
+  }
+  // The text must open with this object's header, "N G obj". When the entry's offset lands on another
+  // object or on nothing, the object's own header decides, as for a whole-file load.
+  std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
+  if (!header || header->Number != number) {
+    const std::optional<TObjectSpan> span = fHeaderIndex.Locate(fStream, number, entry.Value2);
+    if (!span || span->Start < fBase) return {};
+    text = fSections.ReadAt(span->Start - fBase, span->End - span->Start);
+    header = ObjectHeaderAt(text, 0);
+    if (!header) return {};
+  }
   text.erase(0, header->End);
   return text;
 }

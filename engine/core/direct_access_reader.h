@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/number_lists.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/tobject.h"
 #include "engine/core/xref_reader.h"
@@ -96,8 +97,13 @@ private:
   void Open();
   bool CheckHeader();
   bool LoadXRef();
-  // Reads the cross-reference data with offsets counted from base; true when the catalogue can be read.
+  // Reads the cross-reference data with offsets counted from base; true when the catalogue and its page
+  // tree can be read.
   bool LoadXRefFrom(std::int64_t base);
+  bool HasPageTree();
+  // Drops every entry, trailer and cached object; offsets count from base from now on.
+  void Forget(std::int64_t base);
+  void BindXRefEvents();
   void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
   void OnXRefTrailer(const std::string& text);
   const TObjectStream* LoadObjectStream(std::int32_t number);
@@ -119,6 +125,7 @@ private:
   std::int32_t fSection = 0;                // sections begun so far
   std::int32_t fHybridSection = -1;         // the table whose /XRefStm section is being read
   TSortedNumberList fKnownOffsets;
+  TObjectHeaderIndex fHeaderIndex;  // where each object's header is, for entries that miss it
   std::vector<TPDFDictionary*> fTrailers;  // newest first
   std::map<std::int32_t, std::unique_ptr<TObjectStream>> fObjectStreams;
   std::vector<std::pair<std::int32_t, TPDFObject*>> fCache;  // oldest first

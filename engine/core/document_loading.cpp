@@ -265,10 +265,11 @@ bool TPDFDocument::LocateObjectText(TPDFIndObj& object) {
   // below has text too: an object with text needs no second look.
   if (object.TextLength > 0) return true;
   // The entry's offset lands on another object or on nothing: the object's own header decides.
-  const std::optional<TObjectHeader> header = fHeaderIndex.Find(fFileBytes, object.Number, object.Generation);
-  if (!header) return false;
-  object.TextOffset = static_cast<std::int64_t>(header->Start);
-  object.TextLength = static_cast<std::int64_t>(fHeaderIndex.NextHeaderAfter(fFileBytes, header->Start) - header->Start);
+  TByteViewStream stream(fFileBytes);
+  const std::optional<TObjectSpan> span = fHeaderIndex.Locate(stream, object.Number, object.Generation);
+  if (!span) return false;
+  object.TextOffset = span->Start;
+  object.TextLength = span->End - span->Start;
   return true;
 }
 

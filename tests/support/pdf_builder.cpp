@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 namespace pvx::test {
 
 std::string BuildPdf(const std::vector<std::string>& bodies, const std::string& trailerExtra) {
@@ -36,6 +38,18 @@ std::string OnePagePdf(const std::string& resources, const std::string& content,
   bodies.insert(bodies.end(), extraBodies.begin(), extraBodies.end());
   bodies.push_back(StreamBody(contentEntries, content));
   return BuildPdf(bodies);
+}
+
+std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+std::size_t TableEntryAt(const std::string& file, int n) {
+  const std::size_t header = file.find("xref\n") + 5;
+  return file.find('\n', header) + 1 + 20 * static_cast<std::size_t>(n);
 }
 
 }  // namespace pvx::test

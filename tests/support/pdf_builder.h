@@ -19,4 +19,9 @@ std::string StreamBody(const std::string& entries, const std::string& data);
 std::string OnePagePdf(const std::string& resources, const std::string& content,
                        const std::vector<std::string>& extraBodies = {}, const std::string& contentEntries = "");
 
+// Spoiling a file: text with the first occurrence of what replaced (a test failure when there is none),
+// and where the offset field of entry n of the file's first cross-reference table starts.
+std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with);
+std::size_t TableEntryAt(const std::string& file, int n);
+
 }  // namespace pvx::test

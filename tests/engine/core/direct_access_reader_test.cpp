@@ -22,13 +22,6 @@ struct TOpened {
   TSmartPDFReader reader;
 };
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
 std::string Text(TSmartPDFReader& reader, std::int32_t number) {
   TPDFStructure structure;
   const TPDFObject* object = reader.GetObject(number, &structure);
@@ -123,11 +116,11 @@ TEST(DirectAccessReaderTest, HeaderAndStatus) {
     std::string version;
   } cases[] = {
       {file, TSmartPDFReader::kLoaded, "1.4"},
-      {Replace(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3"},
-      {Replace(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, ""},
-      {Replace(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, ""},
-      {Replace(file, "startxref", "startxrex"), TSmartPDFReader::kNoXRef, "1.4"},
-      {Replace(file, "trailer", "trailor"), TSmartPDFReader::kNoXRef, "1.4"},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3"},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, ""},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, ""},
+      {test::ReplaceFirst(file, "startxref", "startxrex"), TSmartPDFReader::kNoXRef, "1.4"},
+      {test::ReplaceFirst(file, "trailer", "trailor"), TSmartPDFReader::kNoXRef, "1.4"},
       {"", TSmartPDFReader::kNoHeader, ""},
   };
   for (const auto& c : cases) {
@@ -141,13 +134,13 @@ TEST(DirectAccessReaderTest, HeaderAndStatus) {
 TEST(DirectAccessReaderTest, TableRepairsAndEntryForms) {
   const std::string file = test::BuildPdf(kThreeObjects);
   // Numbered from 1 with the free head first: every entry belongs one number lower.
-  TOpened shifted(Replace(file, "xref\n0 4\n", "xref\n1 4\n"));
+  TOpened shifted(test::ReplaceFirst(file, "xref\n0 4\n", "xref\n1 4\n"));
   EXPECT_NE(Text(shifted.reader, 1).find("/Catalog"), std::string::npos);
   EXPECT_NE(Text(shifted.reader, 3).find("/Page"), std::string::npos);
   // Entries of 19 bytes (a one-byte line end).
   std::string shortEntries = file;
   for (std::size_t at; (at = shortEntries.find(" n \n")) != std::string::npos;) shortEntries.replace(at, 4, " n\n");
-  shortEntries = Replace(shortEntries, "0000000000 65535 f \n", "0000000000 65535 f\n");
+  shortEntries = test::ReplaceFirst(shortEntries, "0000000000 65535 f \n", "0000000000 65535 f\n");
   const std::size_t table = shortEntries.find("xref\n");
   shortEntries.replace(shortEntries.rfind("startxref\n") + 10, std::string::npos, std::to_string(table) + "\n%%EOF\n");
   TOpened nineteen(shortEntries);
@@ -251,7 +244,7 @@ TEST(DirectAccessReaderTest, PrepareTrailerForARewrittenFile) {
   }
   // A two-string /ID keeps its first string; keys of update chains and hybrid sections go.
   const std::string updated =
-      AppendUpdate(Replace(file, "/Root 1 0 R", "/Root 1 0 R /ID [ <0102> <0304> ]"), {{3, "<< /Type /Page >>"}},
+      AppendUpdate(test::ReplaceFirst(file, "/Root 1 0 R", "/Root 1 0 R /ID [ <0102> <0304> ]"), {{3, "<< /Type /Page >>"}},
                    "/ID [ <0102> <0304> ] /XRefStm 12 /Encrypt 9 0 R");
   TOpened opened(updated);
   opened.reader.PrepareTrailer();
@@ -331,8 +324,8 @@ TEST(DirectAccessReaderTest, HybridSectionsFillWhatTheirTableLeftFree) {
   body += "5 0 obj\n<< /Type /XRef /Size 6 /Index [ 1 2 ] /W [ 1 2 1 ] /Length " + std::to_string(rows.size()) +
           " >>\nstream\n" + rows + "\nendstream\nendobj\n";
   std::string table = file.substr(xref);
-  table = Replace(table, table.substr(table.find('\n', 5) + 41, 20), "0000000000 00001 f \n");
-  table = Replace(table, "/Root 1 0 R", "/Root 1 0 R /XRefStm " + std::to_string(xrefStream));
+  table = test::ReplaceFirst(table, table.substr(table.find('\n', 5) + 41, 20), "0000000000 00001 f \n");
+  table = test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /XRefStm " + std::to_string(xrefStream));
   const std::size_t tableAt = body.size();
   table.replace(table.rfind("startxref\n") + 10, std::string::npos, std::to_string(tableAt) + "\n%%EOF\n");
   TOpened opened(body + table);
@@ -350,13 +343,13 @@ TEST(DirectAccessReaderTest, HostileFilesEndCleanly) {
     std::string bytes;
   } cases[] = {
       // /Prev back to its own section.
-      {"looping /Prev", Replace(file, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
+      {"looping /Prev", test::ReplaceFirst(file, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
       // A subsection numbered far beyond anything the file can hold.
-      {"huge first number", Replace(file, "xref\n0 4\n", "xref\n2000000000 4\n")},
-      {"huge count", Replace(file, "xref\n0 4\n", "xref\n0 999999999\n")},
+      {"huge first number", test::ReplaceFirst(file, "xref\n0 4\n", "xref\n2000000000 4\n")},
+      {"huge count", test::ReplaceFirst(file, "xref\n0 4\n", "xref\n0 999999999\n")},
       // A stream whose /Length is the stream itself, and an object whose offset points into another.
       {"self length", test::BuildPdf({kThreeObjects[0], kThreeObjects[1], "<< /Length 3 0 R >>\nstream\nabc\nendstream"})},
-      {"wrong offset", Replace(file, "0000000015 00000 n", "0000000018 00000 n")},
+      {"wrong offset", test::ReplaceFirst(file, "0000000015 00000 n", "0000000018 00000 n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

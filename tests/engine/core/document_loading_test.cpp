@@ -18,27 +18,13 @@ int Load(TPDFDocument& document, std::string bytes, const std::u16string& passwo
   return document.LoadFromString(std::move(bytes), password);
 }
 
-// Replaces the first occurrence of what in text.
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
-// Where the offset field of cross-reference entry n of the file's (only) table starts.
-std::size_t EntryAt(const std::string& file, int n) {
-  const std::size_t header = file.find("xref\n") + 5;
-  return file.find('\n', header) + 1 + 20 * static_cast<std::size_t>(n);
-}
-
 // The file behind prefix bytes, with every table offset and startxref still counting from the file start.
 std::string WithPrefixCountedFromFileStart(const std::string& file, const std::string& prefix) {
   std::string shifted = file;
   const std::size_t first = shifted.find("xref\n") + 5;
   const int count = std::stoi(shifted.substr(shifted.find(' ', first) + 1));
   for (int n = 1; n < count; ++n) {
-    const std::size_t at = EntryAt(shifted, n);
+    const std::size_t at = test::TableEntryAt(shifted, n);
     char fixed[11];
     std::snprintf(fixed, sizeof fixed, "%010ld", std::stol(shifted.substr(at, 10)) + static_cast<long>(prefix.size()));
     shifted.replace(at, 10, fixed);
@@ -73,21 +59,21 @@ TEST(DocumentLoadingTest, DamageTable) {
       {"header beyond the first 1024 bytes, offsets from the file start",
        WithPrefixCountedFromFileStart(good, std::string(1100, ' ')), 0},
       {"header beyond the first 1024 bytes, offsets from the header", std::string(1100, ' ') + good, 0},
-      {"/Prev pointing to itself", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
+      {"/Prev pointing to itself", test::ReplaceFirst(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
       {"/Prev cycle of two",
        [&] {
          // An older copy of the table whose /Prev names the newer one, which names it back.
          const std::string table = good.substr(xref, good.find("startxref") - xref);
          std::string file = good.substr(0, xref);
          const std::size_t first = file.size();
-         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev @@@@@@@@@@");
+         file += test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /Prev @@@@@@@@@@");
          const std::size_t second = file.size();
-         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(first));
-         file = Replace(file, "@@@@@@@@@@", std::to_string(second) + std::string(10 - std::to_string(second).size(), ' '));
+         file += test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(first));
+         file = test::ReplaceFirst(file, "@@@@@@@@@@", std::to_string(second) + std::string(10 - std::to_string(second).size(), ' '));
          return file + "startxref\n" + std::to_string(second) + "\n%%EOF\n";
        }(),
        0},
-      {"startxref past the end", Replace(good, "startxref\n" + xrefOffset, "startxref\n999999"), 2},
+      {"startxref past the end", test::ReplaceFirst(good, "startxref\n" + xrefOffset, "startxref\n999999"), 2},
       {"truncated at 25%", good.substr(0, good.size() / 4), 2},
       {"truncated at 50%", good.substr(0, good.size() / 2), 2},
       {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 2},
@@ -105,7 +91,7 @@ TEST(DocumentLoadingTest, DamageTable) {
 TEST(DocumentLoadingTest, TableNumberedFromOneIsRenumbered) {
   const std::string good = test::BuildPdf(kThreeObjects);
   // Shift the subsection to start at 1 (the free entry first), so object 1's text sits under number 2.
-  const std::string file = Replace(good, "xref\n0 4\n", "xref\n1 4\n");
+  const std::string file = test::ReplaceFirst(good, "xref\n0 4\n", "xref\n1 4\n");
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->GetTypeName(), "Catalog");
@@ -182,7 +168,7 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
   std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"};
   for (int n = 3; n <= 15; ++n) bodies.push_back("(object " + std::to_string(n) + ")");
   const std::string good = test::BuildPdf(bodies);
-  const auto offsetOf = [&](int n) { return std::stol(good.substr(EntryAt(good, n), 10)); };
+  const auto offsetOf = [&](int n) { return std::stol(good.substr(test::TableEntryAt(good, n), 10)); };
   const auto entry = [](long offset) {
     char text[11];
     std::snprintf(text, sizeof text, "%010ld", offset);
@@ -202,7 +188,7 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
   };
   for (const MissCase& c : cases) {
     std::string file = good;
-    file.replace(EntryAt(file, c.number), 10, entry(c.offset));
+    file.replace(test::TableEntryAt(file, c.number), 10, entry(c.offset));
     TPDFDocument document;
     ASSERT_EQ(Load(document, file), 0) << c.name;
     // The object found by its own header; the object whose header stands at the offset keeps its text.
@@ -212,8 +198,8 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
           << c.name << " " << n;
   }
   // An object whose header is nowhere in the file reads as null, not as the object at its offset.
-  std::string file = Replace(good, "8 0 obj", "8 1 obj");
-  file.replace(EntryAt(file, 8), 10, entry(offsetOf(3)));
+  std::string file = test::ReplaceFirst(good, "8 0 obj", "8 1 obj");
+  file.replace(test::TableEntryAt(file, 8), 10, entry(offsetOf(3)));
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
   EXPECT_EQ(document.OnResolveReference(8)->Kind(), TPDFObjectKind::Null);
@@ -275,7 +261,7 @@ TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
                      "/Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n9\n%%EOF\n";
   TPDFDocument document;
   EXPECT_EQ(Load(document, file), 2);
-  file = Replace(file, "/W [ 0 0 0 ]", "/W [ 9 99 2147483647 ]");
+  file = test::ReplaceFirst(file, "/W [ 0 0 0 ]", "/W [ 9 99 2147483647 ]");
   EXPECT_EQ(Load(document, file), 2);
 }
 
@@ -298,7 +284,7 @@ TEST(DocumentLoadingTest, LinearizationDictionaryIsEmptied) {
                                             "<< /Type /Pages /Kids [ 4 0 R ] /Count 1 >>",
                                             "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 612 792 ] >>"};
   TPDFDocument document;
-  ASSERT_EQ(Load(document, Replace(test::BuildPdf(objects), "/Root 1 0 R", "/Root 2 0 R")), 0);
+  ASSERT_EQ(Load(document, test::ReplaceFirst(test::BuildPdf(objects), "/Root 1 0 R", "/Root 2 0 R")), 0);
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->Count(), 0);
 }
 
