@@ -295,18 +295,20 @@ TPDFObject* TSmartPDFReader::ParseObject(std::int32_t number, TPDFStructure* str
   TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
   // Objects of object streams cannot be streams.
   if (dictionary && !IsCompressed(number)) {
-    if (const std::optional<std::size_t> start = StreamDataStart(text, consumed)) {
-      TPDFObject* lengthObject = dictionary->GetValue("Length");
-      if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(lengthObject))
-        lengthObject = GetObject(reference->ObjectNumber(), nullptr);
-      if (const TPDFNumeric* declared = pdf_cast<TPDFNumeric>(lengthObject)) {
-        if (const std::optional<std::size_t> length = StreamDataLength(text, *start, declared->GetInteger())) {
-          TPDFStream* stream = structure->NewStreamFrom(text.substr(*start, *length), dictionary);
-          // A repaired length is written with the data it now describes.
-          if (static_cast<std::int64_t>(*length) != declared->GetInteger()) stream->SetRawData(stream->RawData());
-          object = stream;
-        }
-      }
+    std::optional<std::int64_t> declared;
+    if (const std::optional<TStreamBounds> bounds =
+            FindStreamBounds(text, consumed, [&]() {
+              TPDFObject* length = dictionary->GetValue("Length");
+              if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(length))
+                length = GetObject(reference->ObjectNumber(), nullptr);
+              if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(length)) declared = number->GetInteger();
+              return declared;
+            })) {
+      TPDFStream* stream = structure->NewStreamFrom(text.substr(bounds->Start, bounds->Length), dictionary);
+      // A repaired length, or one that could not be read, is written with the data it now describes.
+      if (declared != static_cast<std::int64_t>(bounds->Length))
+        stream->SetRawData(stream->RawData());
+      object = stream;
     }
   }
   object->SetIndirect(number, GetGeneration(number));

@@ -114,5 +114,19 @@ TEST(DamagedFilesAcceptance, DirectAccessReadsSwappedObjectsAsInTheSoundFile) {
   }
 }
 
+TEST(DamagedFilesAcceptance, StreamLengthsThatCannotBeTrustedEndAtEndstream) {
+  const struct {
+    const char* name;
+    const char* length;  // the /Length entry of page 1's content as written
+  } cases[] = {
+      {"reference to a missing object", "/Length 99 0 R"},
+      {"reference to an object that is no number", "/Length 1 0 R"},
+      {"missing", "/Unused 0"},
+      {"past the end of the file", "/Length 999999"},
+      {"short", "/Length 3"},
+  };
+  for (const auto& c : cases) ExpectEveryPathKeepsBothPages(c.name, TwoTextPages(c.length));
+}
+
 }  // namespace
 }  // namespace pvx

@@ -191,7 +191,8 @@ TEST(DirectAccessReaderTest, StreamLengthsThatMissTheData) {
     // Written out, the stream's /Length describes the data it carries.
     EXPECT_EQ(stream->Dictionary()->GetIntegerValue("Length", -1), static_cast<std::int64_t>(stream->RawData().size()));
   }
-  // An indirect /Length; a dictionary followed by too few bytes to hold a stream is a dictionary.
+  // An indirect /Length; one that refers back to the stream itself cannot be read, so "endstream" ends the
+  // data; a dictionary followed by too few bytes to hold a stream is a dictionary.
   std::vector<std::string> objects = kThreeObjects;
   objects.push_back("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream");
   objects.push_back(std::to_string(data.size()));
@@ -201,7 +202,7 @@ TEST(DirectAccessReaderTest, StreamLengthsThatMissTheData) {
   TPDFStructure structure;
   EXPECT_EQ(pdf_cast<TPDFStream>(opened.reader.GetObject(4, &structure))->RawData(), data);
   EXPECT_EQ(opened.reader.GetObject(4, &structure)->SaveToString().find("/Length 5 0 R"), 0u + 3);
-  EXPECT_EQ(opened.reader.GetObject(6, &structure)->Kind(), TPDFObjectKind::Dictionary);
+  EXPECT_EQ(pdf_cast<TPDFStream>(opened.reader.GetObject(6, &structure))->RawData(), data);
   EXPECT_EQ(opened.reader.GetObject(7, &structure)->Kind(), TPDFObjectKind::Dictionary);
 }
 

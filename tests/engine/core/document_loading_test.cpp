@@ -109,7 +109,8 @@ TEST(DocumentLoadingTest, StreamLengthRepairs) {
     // The data runs up to "endstream"; the end-of-line before it may stay.
     EXPECT_TRUE(raw == data || raw == data + "\n") << error << ": " << raw;
   }
-  // An indirect /Length, also one that refers back to the stream itself.
+  // An indirect /Length; one that refers back to the stream itself cannot be read, so "endstream" ends the
+  // data.
   std::vector<std::string> objects = kThreeObjects;
   objects.push_back("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream");
   objects.push_back(std::to_string(data.size()));
@@ -117,7 +118,7 @@ TEST(DocumentLoadingTest, StreamLengthRepairs) {
   TPDFDocument document;
   ASSERT_EQ(Load(document, test::BuildPdf(objects)), 0);
   EXPECT_EQ(StreamData(document, 4), data);
-  EXPECT_EQ(document.OnResolveReference(6)->Kind(), TPDFObjectKind::Dictionary);
+  EXPECT_EQ(StreamData(document, 6), data);
 }
 
 TEST(DocumentLoadingTest, Headers) {
