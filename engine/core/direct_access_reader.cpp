@@ -46,7 +46,9 @@ void TSmartPDFReader::Open() {
     return;
   }
   // A file with junk before its header may count its offsets from the file's start or from the header.
-  if (!LoadXRefFrom(0) && fHeaderOffset > 0 && !LoadXRefFrom(fHeaderOffset)) LoadXRefFrom(0);
+  // Cross-reference data that leads to no catalogue either way is rebuilt from the objects themselves;
+  // when that finds none either, the sections read stand as they are.
+  if (!LoadXRefFrom(0) && !(fHeaderOffset > 0 && LoadXRefFrom(fHeaderOffset)) && !RebuildXRef()) LoadXRefFrom(0);
   if (fTrailers.empty()) {
     fStatus = kNoXRef;
     return;
@@ -59,6 +61,14 @@ bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
   Forget(base);
   if (!LoadXRef() || fTrailers.empty()) return false;
   return HasPageTree();
+}
+
+bool TSmartPDFReader::RebuildXRef() {
+  Forget(0);
+  BindXRefEvents();
+  fRepaired = fSections.Rebuild(fHeaderIndex) && HasPageTree();
+  fKnownOffsets.Sort();
+  return fRepaired;
 }
 
 bool TSmartPDFReader::HasPageTree() {
@@ -83,6 +93,7 @@ void TSmartPDFReader::Forget(std::int64_t base) {
   fSections.SetBase(base);
   fBase = base;
   fSize = fStream.Size() - base;
+  fRepaired = false;
   fEntries.clear();
   fEntrySection.clear();
   fSection = 0;

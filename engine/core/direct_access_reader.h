@@ -49,6 +49,8 @@ public:
   TPDFDictionary* FirstTrailer() const { return fTrailers.empty() ? nullptr : fTrailers.front(); }
   // The newest trailer has /Encrypt.
   bool Encrypted() const { return fEncrypted; }
+  // The file's cross-reference data could not be used and was rebuilt from its objects.
+  bool Repaired() const { return fRepaired; }
   // Some section read was a cross-reference stream.
   bool HasXRefStream() const { return fXRefStream; }
   // The offset named by the last "startxref".
@@ -100,6 +102,9 @@ private:
   // Reads the cross-reference data with offsets counted from base; true when the catalogue and its page
   // tree can be read.
   bool LoadXRefFrom(std::int64_t base);
+  // Rebuilds the cross-reference data from the objects' headers and the trailers found in the file;
+  // true when the catalogue and its page tree can be read.
+  bool RebuildXRef();
   bool HasPageTree();
   // Drops every entry, trailer and cached object; offsets count from base from now on.
   void Forget(std::int64_t base);
@@ -120,6 +125,7 @@ private:
   std::int64_t fBase = 0;
   bool fEncrypted = false;
   bool fXRefStream = false;
+  bool fRepaired = false;
   std::vector<TSmartPDFXRefEntry> fEntries;
   std::vector<std::int32_t> fEntrySection;  // per slot, the section that filled it
   std::int32_t fSection = 0;                // sections begun so far

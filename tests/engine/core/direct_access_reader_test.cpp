@@ -114,20 +114,30 @@ TEST(DirectAccessReaderTest, HeaderAndStatus) {
     std::string bytes;
     std::uint8_t status;
     std::string version;
+    bool repaired;  // the cross-reference data was rebuilt from the objects
   } cases[] = {
-      {file, TSmartPDFReader::kLoaded, "1.4"},
-      {test::ReplaceFirst(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3"},
-      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, ""},
-      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, ""},
-      {test::ReplaceFirst(file, "startxref", "startxrex"), TSmartPDFReader::kNoXRef, "1.4"},
-      {test::ReplaceFirst(file, "trailer", "trailor"), TSmartPDFReader::kNoXRef, "1.4"},
-      {"", TSmartPDFReader::kNoHeader, ""},
+      {file, TSmartPDFReader::kLoaded, "1.4", false},
+      // A longer header moves every object away from its offset.
+      {test::ReplaceFirst(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3", true},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, "", false},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, "", false},
+      // No start offset, no trailer: the objects and the trailer (or the catalogue) found in the file serve.
+      {test::ReplaceFirst(file, "startxref", "startxrex"), TSmartPDFReader::kLoaded, "1.4", true},
+      {test::ReplaceFirst(file, "trailer", "trailor"), TSmartPDFReader::kLoaded, "1.4", true},
+      // Nothing to rebuild from.
+      {"%PDF-1.4\n1 0 obk\nstartxref\n9\n%%EOF\n", TSmartPDFReader::kNoXRef, "1.4", false},
+      {"", TSmartPDFReader::kNoHeader, "", false},
   };
   for (const auto& c : cases) {
     TOpened opened(c.bytes);
     EXPECT_EQ(opened.reader.Status(), c.status) << c.bytes.substr(0, 40);
     EXPECT_EQ(opened.reader.Version(), c.version);
     EXPECT_EQ(opened.reader.Trailer() != nullptr, c.status == TSmartPDFReader::kLoaded);
+    EXPECT_EQ(opened.reader.Repaired(), c.repaired) << c.bytes.substr(0, 40);
+    if (c.repaired) {
+      TPDFStructure structure;
+      EXPECT_EQ(pdf_cast<TPDFDictionary>(opened.reader.GetObject(3, &structure))->GetTypeName(), "Page");
+    }
   }
 }
 

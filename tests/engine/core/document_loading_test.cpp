@@ -51,6 +51,8 @@ TEST(DocumentLoadingTest, DamageTable) {
     const char* name;
     std::string file;
     int expected;
+    bool repaired = false;  // the cross-reference data was rebuilt from the objects
+    int pages = 1;          // when loaded
   };
   const DamageCase cases[] = {
       {"junk before the header, offsets from the header", std::string(300, '#') + "\n" + good, 0},
@@ -73,18 +75,30 @@ TEST(DocumentLoadingTest, DamageTable) {
          return file + "startxref\n" + std::to_string(second) + "\n%%EOF\n";
        }(),
        0},
-      {"startxref past the end", test::ReplaceFirst(good, "startxref\n" + xrefOffset, "startxref\n999999"), 2},
-      {"truncated at 25%", good.substr(0, good.size() / 4), 2},
-      {"truncated at 50%", good.substr(0, good.size() / 2), 2},
-      {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 2},
+      // Cross-reference data that cannot be read: rebuilt from the objects' headers, with the trailer found
+      // after its keyword or, without one, the catalogue found by its type.
+      {"startxref past the end", test::ReplaceFirst(good, "startxref\n" + xrefOffset, "startxref\n999999"), 0, true},
+      {"no xref keyword where startxref points", test::ReplaceFirst(good, "xref\n0 4", "xerf\n0 4"), 0, true},
+      // Cut inside the page tree's dictionary, before the page: what was read of it stands.
+      {"truncated at 25%", good.substr(0, good.size() / 4), 0, true, 0},
+      {"truncated at 50%", good.substr(0, good.size() / 2), 0, true},
+      {"truncated in the table", good.substr(0, xref + 30), 0, true},
+      {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 0, true},
       {"no header", good.substr(1), 2},
       {"no pages", test::BuildPdf({"<< /Type /Catalog >>"}), 2},
+      {"no pages, rebuilt", test::ReplaceFirst(test::BuildPdf({"<< /Type /Catalog >>"}), "startxref", "startxrex"), 2},
       {"empty file", "", 2},
   };
   for (const DamageCase& c : cases) {
     TPDFDocument document;
     EXPECT_EQ(Load(document, c.file), c.expected) << c.name;
-    if (c.expected == 0) EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(3))->GetTypeName(), "Page") << c.name;
+    EXPECT_EQ(document.Repaired(), c.repaired) << c.name;
+    if (c.expected == 0) {
+      EXPECT_EQ(document.PageCount(), c.pages) << c.name;
+    }
+    if (c.expected == 0 && c.pages == 1) {
+      EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(3))->GetTypeName(), "Page") << c.name;
+    }
   }
 }
 
