@@ -135,6 +135,9 @@ public:
   // 0 not encrypted, 1 a supported standard handler, 2 any other encryption.
   std::int32_t EncryptionStatus();
   std::int32_t IsLinearized();
+  // 1 when the selected document's cross-reference data could not be used and was rebuilt from its
+  // objects at load, else 0.
+  std::int32_t IsRepaired();
   // query 0..13; the answer codes are those of TParvixSecurityAnswer.
   std::int32_t GetSecurityInfo(std::int32_t query);
 

@@ -125,16 +125,23 @@ TEST(ParvixPageText, RunningTextOfEveryPageAgreesWithPdftotext) {
 TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
   test::TTempDir folder;
   test::WriteFileBytes(folder.File("not.pdf"), "This is plain text, not a PDF file.\n");
-  // Without its end the file has no cross-reference data to start from.
+  // Without its end the file has no cross-reference data to start from: it is rebuilt from the objects,
+  // and the page reads as in the whole file.
   const std::string whole = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
   test::WriteFileBytes(folder.File("cut.pdf"), whole.substr(0, whole.size() - 100));
+  {
+    TParvix parvix;
+    const std::u16string text = parvix.GetFilePageText(test::Wide(folder.File("cut.pdf")), u"", 1, 0);
+    EXPECT_EQ(parvix.LastError(), kParvixNoError);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, parvix.GetFilePageText(test::SharedPdf("tex-manual.pdf"), u"", 1, 0));
+  }
   const struct {
     std::u16string File;
     std::u16string Password;
     std::int32_t Error;
   } cases[] = {
       {test::Wide(folder.File("not.pdf")), u"", kParvixNotReadableByDirectAccess},
-      {test::Wide(folder.File("cut.pdf")), u"", kParvixNotReadableByDirectAccess},
       {test::Wide(folder.File("missing.pdf")), u"", kParvixInputUnreadable},
       {test::Wide(folder.Path()), u"", kParvixInputUnreadable},
       {test::SharedPdf("enc-rc4-40.pdf"), u"wrong", kParvixWrongPassword},
