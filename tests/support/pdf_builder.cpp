@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <gtest/gtest.h>
-
 namespace pvx::test {
 
 std::string BuildPdf(const std::vector<std::string>& bodies, const std::string& trailerExtra) {
@@ -66,18 +64,6 @@ std::string PageListedTwicePdf() {
   return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R 4 0 R 3 0 R ] /Count 3 >>",
                    LabelledPage(2, 5, 7), LabelledPage(2, 6, 7), LabelContent("Alpha one"), LabelContent("Bravo two"),
                    kHelvetica});
-}
-
-std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
-std::size_t TableEntryAt(const std::string& file, int n) {
-  const std::size_t header = file.find("xref\n") + 5;
-  return file.find('\n', header) + 1 + 20 * static_cast<std::size_t>(n);
 }
 
 }  // namespace pvx::test

@@ -27,9 +27,5 @@ std::string OverstatedCountPdf();
 // Three pages, "Alpha one", "Bravo two", "Alpha one": the root's /Kids lists the first page's object (3)
 // again after the second page (4).
 std::string PageListedTwicePdf();
-// Spoiling a file: text with the first occurrence of what replaced (a test failure when there is none),
-// and where the offset field of entry n of the file's first cross-reference table starts.
-std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with);
-std::size_t TableEntryAt(const std::string& file, int n);
 
 }  // namespace pvx::test

@@ -12,6 +12,7 @@
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/pdf_document.h"
 #include "platform/os/file_names.h"
+#include "tests/support/file_spoiling.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/qpdf_oracle.h"
 #include "tests/support/test_support.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/flate.h"
+#include "tests/support/file_spoiling.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
 

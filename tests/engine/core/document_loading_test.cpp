@@ -5,6 +5,7 @@
 
 #include "engine/core/flate.h"
 #include "engine/core/pdf_document.h"
+#include "tests/support/file_spoiling.h"
 #include "tests/support/pdf_builder.h"
 
 namespace pvx {
