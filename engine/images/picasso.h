@@ -1,6 +1,6 @@
 // The drawing back-end: the drawing target on which pages are painted, through GDI on a canvas, through GDI+
 // on a canvas or into an EMF+ recording, or as statements of an HTML5 canvas page. Besides the ten drawing
-// operations it keeps the fill and stroke state, clipping, axial-shading brushes, image drawing and image
+// operations it keeps the fill and stroke state, clipping, shading brushes, image drawing and image
 // re-encoding. Coordinates arrive in device pixels; only shading coordinates pass through the matrix kept
 // here. Blend modes are kept and every target paints in normal mode.
 #pragma once
@@ -96,8 +96,8 @@ public:
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;
   ARGB StrokeARGB() const;
-  // A GDI+ gradient brush for an axial shading, or nullptr; the caller deletes it.
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern);
+  // A GDI+ brush for a shading painted with the fill alpha, or nullptr; the caller deletes it.
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern) { return CreateShadingBrush(pattern, fFillAlpha); }
 
   // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
@@ -140,6 +140,9 @@ private:
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
   GpPen* CreatePen();
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha);
+  // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
+  void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
@@ -162,6 +165,7 @@ private:
   std::uint8_t fBlendMode = 0;
   std::uint8_t fFillRule = 0;
   bool fClipPending = false;
+  bool fFillingClipArea = false;  // sh is painting
   bool fClipChanged = true;
   GpRegion* fCurrentClipRegion = nullptr;
   TPVXPattern* fFillPattern = nullptr;

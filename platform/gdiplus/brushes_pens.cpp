@@ -37,20 +37,23 @@ cairo_pattern_t* GradientPattern(const TLineGradientBrush& brush) {
     case WrapModeClamp: cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE); break;
     default: cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REFLECT); break;
   }
-  // The brush transform maps brush space to user space; cairo wants the other direction.
-  const auto& t = brush.Transform.M;
-  cairo_matrix_t matrix;
-  cairo_matrix_init(&matrix, t[0], t[1], t[2], t[3], t[4], t[5]);
-  if (cairo_matrix_invert(&matrix) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &matrix);
+  SetPatternTransform(pattern, brush.Transform);
   return pattern;
 }
 
 }  // namespace
 
+void SetPatternTransform(cairo_pattern_t* pattern, const GpMatrix& transform) {
+  const auto& t = transform.M;
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, t[0], t[1], t[2], t[3], t[4], t[5]);
+  if (cairo_matrix_invert(&matrix) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &matrix);
+}
+
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush) {
   if (const auto* solid = dynamic_cast<const TSolidFillBrush*>(&brush)) return SolidPattern(solid->Color);
   if (const auto* gradient = dynamic_cast<const TLineGradientBrush*>(&brush)) return GradientPattern(*gradient);
-  return nullptr;
+  return CreateShadingBrushPattern(brush);
 }
 
 namespace gdiplus {
@@ -88,10 +91,7 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* handle, const ARGB* blend, const
 }
 
 GpStatus GdipSetLineTransform(GpLineGradient* handle, const GpMatrix* matrix) {
-  auto* brush = dynamic_cast<TLineGradientBrush*>(handle);
-  if (!brush || !matrix) return InvalidParameter;
-  brush->Transform = *matrix;
-  return Ok;
+  return SetBrushTransform<TLineGradientBrush>(handle, matrix);
 }
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {

@@ -81,6 +81,22 @@ GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL
 GpStatus GdipInvertMatrix(GpMatrix* matrix);
 GpStatus GdipDeleteMatrix(GpMatrix* matrix);
 
+// Brushes for shadings. Textures and pen brushes are GDI+'s own; the radial and mesh gradients, which GDI+
+// lacks, are this layer's additions: callers bind them like the rest and paint without them when missing.
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
+GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
+GpStatus GdipSetPenBrushFill(GpPen* pen, GpBrush* brush);
+// A ramp (colours at climbing positions 0..1) between two circles; extend paints the end colours beyond them.
+GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const GpPointF* center1, REAL radius1,
+                                  const ARGB* colors, const REAL* positions, std::int32_t count, WINBOOL extend,
+                                  GpRadialGradient** brush);
+GpStatus GdipSetRadialGradientTransform(GpRadialGradient* brush, const GpMatrix* matrix);
+GpStatus GdipCreateMeshGradient(GpMeshGradient** brush);
+// A triangle (3 points, 3 colours), a Coons patch (12 boundary points going round from the first corner,
+// corners at 0, 3, 6, 9) or a tensor patch (the same and 4 inner points next to those corners), 4 colours.
+GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points, std::int32_t pointCount,
+                                  const ARGB* colors);
+
 // Images.
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image);
 // Loads converting the colours of an embedded ICC profile to sRGB.
@@ -138,6 +154,17 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
                                     const char16_t* description, GpMetafile** metafile);
 
 }  // namespace pvx::gdiplus
+
+// The shading brushes, bound after the others; a library without them still counts as complete.
+#define PVX_GDIPLUS_SHADING_FUNCTIONS(X) \
+  X(GdipDeleteMatrix) \
+  X(GdipCreateTexture) \
+  X(GdipSetTextureTransform) \
+  X(GdipSetPenBrushFill) \
+  X(GdipCreateRadialGradient) \
+  X(GdipSetRadialGradientTransform) \
+  X(GdipCreateMeshGradient) \
+  X(GdipAddMeshGradientPatch)
 
 // The functions callers bind by name, in their binding order: with this list a caller declares its entry
 // points and binds them.

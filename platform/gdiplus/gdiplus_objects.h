@@ -57,9 +57,43 @@ public:
   GpMatrix Transform;
 };
 
+// Two circles and a ramp between them; Extend paints the end colours beyond the circles.
+class TRadialGradientBrush : public GpRadialGradient {
+public:
+  GpPointF Center0;
+  REAL Radius0 = 0;
+  GpPointF Center1;
+  REAL Radius1 = 0;
+  std::vector<ARGB> Colors;
+  std::vector<REAL> Positions;
+  bool Extend = false;
+  GpMatrix Transform;
+};
+
+// Triangles and patches with a colour at each corner, painted in order.
+class TMeshGradientBrush : public GpMeshGradient {
+public:
+  struct TPatch {
+    std::array<GpPointF, 16> Points{};
+    std::uint8_t PointCount = 0;  // 3 for a triangle, 12 for a Coons patch, 16 with the inner points
+    std::array<ARGB, 4> Colors{};
+  };
+  std::vector<TPatch> Patches;
+};
+
+// A picture repeated (or, clamped, drawn once) through the brush transform.
+class TTextureBrush : public GpTexture {
+public:
+  TCairoSurface Surface;
+  GpWrapMode WrapMode = WrapModeTile;
+  GpMatrix Transform;
+};
+
 class GpPen {
 public:
   ARGB Color = 0;
+  // A brush the pen paints with instead of its colour (GdipSetPenBrushFill).
+  std::shared_ptr<cairo_pattern_t> Fill;
   REAL Width = 1;
   GpUnit Unit = UnitPixel;
   std::vector<REAL> Dashes;  // in multiples of the width
@@ -88,6 +122,18 @@ public:
 
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
+// The same for the texture, radial and mesh brushes (nullptr for any other).
+cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
+// Sets the transform of the TBrush behind a brush handle.
+template <class TBrush, class THandle>
+GpStatus SetBrushTransform(THandle* handle, const GpMatrix* matrix) {
+  auto* brush = dynamic_cast<TBrush*>(handle);
+  if (!brush || !matrix) return InvalidParameter;
+  brush->Transform = *matrix;
+  return Ok;
+}
+// The brush transform (brush space to user space) as cairo's pattern matrix, which goes the other way.
+void SetPatternTransform(cairo_pattern_t* pattern, const GpMatrix& transform);
 
 // The property items every image of this layer can carry.
 class TImageProperties {

@@ -221,6 +221,10 @@ public:
 };
 class GpSolidFill : public GpBrush {};
 class GpLineGradient : public GpBrush {};
+class GpTexture : public GpBrush {};
+// Brushes of this layer's own, for shadings that GDI+ has no brush for.
+class GpRadialGradient : public GpBrush {};
+class GpMeshGradient : public GpBrush {};
 class GpImage {
 public:
   virtual ~GpImage() = default;

@@ -334,7 +334,8 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
-  SetSourceARGB(context, pen->Color);
+  if (pen->Fill) cairo_set_source(context, pen->Fill.get());
+  else SetSourceARGB(context, pen->Color);
   cairo_stroke(context);
   FinishPainting(*graphics);
   return Ok;
