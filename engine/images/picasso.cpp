@@ -378,14 +378,14 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   CloseTwoPointPath();
   GpBrush* brush = nullptr;
-  GpBrush* shading = fill ? CreateShadingBrush(fFillPattern, fFillAlpha) : nullptr;
+  GpBrush* shading = fill ? CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix) : nullptr;
   if (fill && !shading) {
     GpSolidFill* solid = nullptr;
     gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
     brush = solid;
   }
   GpPen* pen = stroke ? CreatePen() : nullptr;
-  if (GpBrush* strokeShading = pen ? CreateShadingBrush(fStrokePattern, fStrokeAlpha) : nullptr) {
+  if (GpBrush* strokeShading = pen ? CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix) : nullptr) {
     if (gdiPlus.GdipSetPenBrushFill) gdiPlus.GdipSetPenBrushFill(pen, strokeShading);
     gdiPlus.GdipDeleteBrush(strokeShading);
   }
@@ -510,9 +510,9 @@ void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern) {
   }
 }
 
-GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha) {
+GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix) {
   if (!pattern || pattern->Kind() == TPVXPatternKind::Empty || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
-  TShadingBrushFrame frame{fMatrix, {}, alpha};
+  TShadingBrushFrame frame{matrix, {}, alpha};
   GDIPlus().GdipGetVisibleClipBounds(fGraphics, &frame.Bounds);
   switch (pattern->Kind()) {
     case TPVXPatternKind::Radial: return CreateRadialShadingBrush(*pattern, frame);
@@ -524,8 +524,8 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha) {
   std::vector<double> positions;
   RampStops(*pattern, alpha, colors, positions);
   if (colors.empty()) return nullptr;
-  const TPDFPoint start = TransformPoint(fMatrix, {pattern->GetCoord(0), pattern->GetCoord(1)});
-  const TPDFPoint end = TransformPoint(fMatrix, {pattern->GetCoord(2), pattern->GetCoord(3)});
+  const TPDFPoint start = TransformPoint(matrix, {pattern->GetCoord(0), pattern->GetCoord(1)});
+  const TPDFPoint end = TransformPoint(matrix, {pattern->GetCoord(2), pattern->GetCoord(3)});
 
   // The ramp is extended as the shading's Extend asks rather than repeated: the axis is stretched to reach
   // every visible pixel, the ramp sits inside it, and beyond its ends the end colour goes on (extend) or

@@ -52,9 +52,13 @@ public:
   // Drawing state. Colours are R + 256 G + 65536 B.
   void SetFillColor(std::int32_t color);
   void SetStrokeColor(std::int32_t color);
-  // Patterns are not owned.
+  // Patterns are not owned. A stroke pattern keeps the matrix in force when it is set, since a fill
+  // pattern set after it may bring its own.
   void SetFillPattern(TPVXPattern* pattern) { fFillPattern = pattern; }
-  void SetStrokePattern(TPVXPattern* pattern) { fStrokePattern = pattern; }
+  void SetStrokePattern(TPVXPattern* pattern) {
+    fStrokePattern = pattern;
+    fStrokeMatrix = fMatrix;
+  }
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -97,7 +101,7 @@ public:
   ARGB FillARGB() const;
   ARGB StrokeARGB() const;
   // A GDI+ brush for a shading painted with the fill alpha, or nullptr; the caller deletes it.
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern) { return CreateShadingBrush(pattern, fFillAlpha); }
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern) { return CreateShadingBrush(pattern, fFillAlpha, fMatrix); }
 
   // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
@@ -140,7 +144,7 @@ private:
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
   GpPen* CreatePen();
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha);
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
   // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
@@ -177,6 +181,7 @@ private:
   GpMetafile* fMetafile = nullptr;
   std::unique_ptr<TDeviceContext> fReferenceDC;
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix fStrokeMatrix{1, 0, 0, 1, 0, 0};
   GpGraphics* fGraphics = nullptr;
   std::uintptr_t fToken = 0;
   GpPath* fPath = nullptr;

@@ -136,6 +136,19 @@ const TShadingCase kShadingCases[] = {
            "/Pattern CS /P SCN 30 w 20 40 m 180 160 l S",
            "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function " + kRedToBlue + " >>");
      }},
+    // Filled and stroked at once with two patterns, each placed by its own Matrix.
+    {"PatternFillAndStrokeOfTheirOwn",
+     [] {
+       test::TPageParts parts(
+           "/Pattern cs /F scn /Pattern CS /S SCN 20 w 40 40 120 120 re B",
+           "<< /Pattern << /F 6 0 R /S 7 0 R >> >>",
+           {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] /Function " + kRedToBlue +
+                " >>",
+            "<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 50 0] >>",
+            "<< /PatternType 2 /Shading 5 0 R /Matrix [0 1 -1 0 200 0] >>"});
+       parts.MediaBox = "[0 0 200 200]";
+       return test::OnePagePdf(parts);
+     }},
     // Half the fill alpha: sh and a pattern fill both let the green ground show through.
     {"ShadingWithHalfFillAlpha",
      [] {
