@@ -311,12 +311,17 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     graphics->Recorder->FillPath(*path, *brush);
     return Ok;
   }
+  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
+  if (!pattern) return InvalidParameter;
+  // A brush cairo refused (numbers out of its range) would leave the context refusing everything after it.
+  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return InvalidParameter;
+  }
   PrepareContext(*graphics);
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   cairo_set_fill_rule(context, path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
-  if (!pattern) return InvalidParameter;
   cairo_set_source(context, pattern);
   cairo_fill(context);
   cairo_pattern_destroy(pattern);

@@ -107,6 +107,10 @@ GpStatus GdipSetPenBrushFill(GpPen* pen, GpBrush* brush) {
   if (!pen || !brush) return InvalidParameter;
   cairo_pattern_t* pattern = CreateBrushPattern(*brush);
   if (!pattern) return InvalidParameter;
+  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return InvalidParameter;
+  }
   pen->Fill.reset(pattern, cairo_pattern_destroy);
   return Ok;
 }
@@ -115,6 +119,8 @@ GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const G
                                   const ARGB* colors, const REAL* positions, std::int32_t count, WINBOOL extend,
                                   GpRadialGradient** brush) {
   if (!center0 || !center1 || !colors || !positions || !brush || count < 1) return InvalidParameter;
+  for (const GpPointF* center : {center0, center1})
+    if (!std::isfinite(center->X) || !std::isfinite(center->Y)) return InvalidParameter;
   if (!(radius0 >= 0) || !(radius1 >= 0) || !std::isfinite(radius0) || !std::isfinite(radius1)) return InvalidParameter;
   for (std::int32_t i = 0; i < count; ++i)
     if (!(positions[i] >= 0 && positions[i] <= 1) || (i > 0 && positions[i] < positions[i - 1]))

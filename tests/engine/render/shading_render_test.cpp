@@ -254,7 +254,8 @@ const TPostScriptCase kPostScriptCases[] = {
 INSTANTIATE_TEST_SUITE_P(Shadings, GhostscriptShadingTest, testing::ValuesIn(kPostScriptCases),
                          [](const testing::TestParamInfo<TPostScriptCase>& info) { return info.param.Name; });
 
-// Hostile shadings: each page renders (whatever it shows) without a crash, a hang or an error.
+// Hostile shadings: each page renders (whatever it shows) without a crash, a hang or an error, and what is
+// painted after the shading still shows.
 TEST(HostileShadingTest, PagesRenderWithoutFault) {
   // Two hundred thousand triangles, each covering the whole page.
   std::string pageSized;
@@ -288,16 +289,22 @@ TEST(HostileShadingTest, PagesRenderWithoutFault) {
        "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [50 50 10 60 50 10] "
        "/Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] "
        "/C1 [1] /N 1 >> >>"},
+      {"centre beyond single precision",
+       "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [1e39 0 1 0 0 5] /Extend [true true] /Function "
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"},
       {"negative radius",
        "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [50 50 -10 60 50 10] /Function << "
        "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    test::TRenderedDocument page(ShadingPage("/Sh sh /Pattern cs /P scn 0 0 200 200 re f", c.Shading));
+    test::TRenderedDocument page(
+        ShadingPage("/Sh sh /Pattern cs /P scn 0 0 200 200 re f 1 0 0 rg 0 0 10 10 re f", c.Shading));
     ASSERT_TRUE(page.Loaded);
     page.Render();
     EXPECT_EQ(page.Renderer.LastError, "");
+    // Painting goes on after the shading.
+    EXPECT_EQ(page.At(5, 5, 200), test::kRed);
   }
 }
 
