@@ -51,7 +51,7 @@ std::int32_t LoadGDIPlus(const std::u16string* fileName) {
 #undef PVX_GDIPLUS_BIND
 #define PVX_GDIPLUS_BIND_OPTIONAL(name) \
   binding.EntryPoints.name = reinterpret_cast<decltype(&gdiplus::name)>(GetProcAddress(binding.Library, #name));
-  PVX_GDIPLUS_SHADING_FUNCTIONS(PVX_GDIPLUS_BIND_OPTIONAL)
+  PVX_GDIPLUS_OPTIONAL_FUNCTIONS(PVX_GDIPLUS_BIND_OPTIONAL)
 #undef PVX_GDIPLUS_BIND_OPTIONAL
   return binding.State;
 }

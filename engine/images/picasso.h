@@ -15,6 +15,7 @@
 #include "engine/core/matrix.h"
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/image_bytes_stream_adapter.h"
+#include "engine/images/soft_mask.h"
 #include "platform/gdiplus/gdiplus_types.h"
 
 namespace pvx {
@@ -71,6 +72,8 @@ public:
   // 1 nonzero winding, 2 even-odd.
   void SetFillRule(std::uint8_t rule);
   void SetBlendMode(std::uint8_t mode) { fBlendMode = mode; }
+  // GDI+ only: what is painted from now on shows through the mask (nullptr: unmasked).
+  void SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask);
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
@@ -182,6 +185,7 @@ private:
   std::unique_ptr<TDeviceContext> fReferenceDC;
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix fStrokeMatrix{1, 0, 0, 1, 0, 0};
+  std::shared_ptr<const TPDFSoftMask> fSoftMask;
   GpGraphics* fGraphics = nullptr;
   std::uintptr_t fToken = 0;
   GpPath* fPath = nullptr;

@@ -78,6 +78,8 @@ struct TPDFGraphicsState {
   std::int32_t TextRenderMode = 0;
   double StrokeAlpha = 1;
   double FillAlpha = 1;
+  // The soft mask a gs set (a luminosity mask, on GDI+ targets), none for the rest.
+  std::shared_ptr<const TPDFSoftMask> SoftMask;
   GpRegion* SavedClip = nullptr;
   double DashPhase = 0;
   std::vector<double> DashArray;
@@ -285,6 +287,9 @@ private:
   void DoDeviceColor(bool fill, std::string_view space);
   void DoShading();
   void DoExtGState();
+  // The soft mask of an SMask dictionary: its group drawn over its backdrop in the transformation in
+  // force, its luminosity one level per device pixel; none for another kind or target.
+  std::shared_ptr<const TPDFSoftMask> LoadSoftMask(TPDFDictionary* mask);
   TPVXPattern* FindPattern(std::string_view name);
 
   // Text (renderer_text.cpp).

@@ -187,7 +187,10 @@ void TPDFRenderer::DoExtGState() {
     const std::string& key = entry.Key->GetValue();
     TPDFObject* value = ResolveObject(entry.Value);
     const TPDFNumeric* number = pdf_cast<TPDFNumeric>(value);
-    if (key == "Font") {
+    if (key == "SMask") {
+      TPDFDictionary* mask = pdf_cast<TPDFDictionary>(value);
+      state.SoftMask = mask ? LoadSoftMask(mask) : nullptr;
+    } else if (key == "Font") {
       TPDFArray* font = pdf_cast<TPDFArray>(value);
       if (font && font->Count() == 2 && pdf_cast<TPDFIndRef>(font->GetItem(0)) &&
           pdf_cast<TPDFNumeric>(font->GetItem(1))) {

@@ -96,6 +96,9 @@ GpStatus GdipCreateMeshGradient(GpMeshGradient** brush);
 // corners at 0, 3, 6, 9) or a tensor patch (the same and 4 inner points next to those corners), 4 colours.
 GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points, std::int32_t pointCount,
                                   const ARGB* colors);
+// This layer's soft mask: everything painted after it shows only as much as the alpha of the mask's pixel
+// at the same device position (the mask's top left at the device origin); nullptr paints unmasked again.
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask);
 
 // Images.
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image);
@@ -155,8 +158,10 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
 
 }  // namespace pvx::gdiplus
 
-// The shading brushes, bound after the others; a library without them still counts as complete.
-#define PVX_GDIPLUS_SHADING_FUNCTIONS(X) \
+// The shading brushes and soft masks, bound after the others; a library without them still counts as
+// complete.
+#define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
+  X(GdipSetSoftMask) \
   X(GdipDeleteMatrix) \
   X(GdipCreateTexture) \
   X(GdipSetTextureTransform) \

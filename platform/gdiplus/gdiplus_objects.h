@@ -17,6 +17,7 @@
 namespace pvx {
 
 class TBitmap;
+class TBitmapImage;
 class TEmfPlusRecorder;
 
 // Point types as GDI+ numbers them; kPathPointClose marks the last point of a closed figure.
@@ -122,6 +123,8 @@ public:
 
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
+// A cairo ARGB32 surface holding its own copy of the picture's pixels.
+TCairoSurface CopyImageSurface(const TBitmapImage& image);
 // The same for the texture, radial and mesh brushes (nullptr for any other).
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
 // Sets the transform of the TBrush behind a brush handle.
@@ -197,6 +200,10 @@ public:
   CompositingQuality Quality = CompositingQualityDefault;
   GpUnit PageUnit = UnitDisplay;
   GpRegion Clip;
+  // The soft mask in force (GdipSetSoftMask), and whether the painting under way goes to a group that the
+  // mask is applied to when it ends.
+  TCairoSurface SoftMask;
+  bool MaskedGroupOpen = false;
 };
 
 // Pixels per unit at the layer's fixed resolution of 96 dpi.

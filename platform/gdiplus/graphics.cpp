@@ -86,10 +86,25 @@ void PrepareContext(GpGraphics& graphics) {
   cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                               : CAIRO_OPERATOR_OVER);
+  // Under a soft mask the painting goes to a group first, which the mask then lets through.
+  if (graphics.SoftMask && !graphics.MaskedGroupOpen) {
+    cairo_push_group(context);
+    graphics.MaskedGroupOpen = true;
+  }
 }
 
 void FinishPainting(GpGraphics& graphics) {
-  cairo_new_path(graphics.Context.get());
+  cairo_t* context = graphics.Context.get();
+  cairo_new_path(context);
+  if (graphics.MaskedGroupOpen) {
+    graphics.MaskedGroupOpen = false;
+    cairo_pop_group_to_source(context);
+    cairo_save(context);
+    cairo_identity_matrix(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
+    cairo_mask_surface(context, graphics.SoftMask.get(), 0, 0);
+    cairo_restore(context);
+  }
   cairo_surface_flush(graphics.Surface.get());
 }
 
@@ -367,6 +382,20 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode m
   else return NotImplemented;
   graphics->ApplyClip();
   if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
+  return Ok;
+}
+
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
+  if (!graphics) return InvalidParameter;
+  if (!mask) {
+    graphics->SoftMask.reset();
+    return Ok;
+  }
+  const auto* bitmap = dynamic_cast<const TBitmapImage*>(mask);
+  if (!bitmap) return InvalidParameter;
+  TCairoSurface surface = CopyImageSurface(*bitmap);
+  if (!surface) return OutOfMemory;
+  graphics->SoftMask = std::move(surface);
   return Ok;
 }
 

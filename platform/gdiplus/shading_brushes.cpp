@@ -66,6 +66,20 @@ cairo_pattern_t* TexturePattern(const TTextureBrush& brush) {
 
 }  // namespace
 
+TCairoSurface CopyImageSurface(const TBitmapImage& image) {
+  TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.Width, image.Height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (std::int32_t y = 0; y < image.Height; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                image.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width),
+                static_cast<std::size_t>(image.Width) * sizeof(ARGB));
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush) {
   if (const auto* texture = dynamic_cast<const TTextureBrush*>(&brush)) return TexturePattern(*texture);
   if (const auto* radial = dynamic_cast<const TRadialGradientBrush*>(&brush)) return RadialPattern(*radial);
@@ -79,21 +93,10 @@ GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** text
   const auto* bitmap = dynamic_cast<const TBitmapImage*>(image);
   if (!bitmap || !texture || wrapMode < WrapModeTile || wrapMode > WrapModeClamp) return InvalidParameter;
   // The brush keeps its own copy of the pixels, as GDI+ does: the picture may go first.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap->Width, bitmap->Height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return OutOfMemory;
-  }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (std::int32_t y = 0; y < bitmap->Height; ++y)
-    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                bitmap->Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->Width),
-                static_cast<std::size_t>(bitmap->Width) * sizeof(ARGB));
-  cairo_surface_mark_dirty(surface);
+  TCairoSurface surface = CopyImageSurface(*bitmap);
+  if (!surface) return OutOfMemory;
   auto* brush = new TTextureBrush();
-  brush->Surface.reset(surface);
+  brush->Surface = std::move(surface);
   brush->WrapMode = wrapMode;
   *texture = brush;
   return Ok;

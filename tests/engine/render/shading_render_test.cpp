@@ -1,5 +1,5 @@
-// Shadings of every type, painted by sh and as pattern colours, compared with pdftoppm's rendering of the
-// same small page: at most 1 % of the pixels may differ strongly. Mesh data is written out byte by byte
+// Shadings of every type, painted by sh and as pattern colours, with fill alpha and under soft masks,
+// compared with pdftoppm's rendering of the same small page: at most 1 % of the pixels may differ strongly. Mesh data is written out byte by byte
 // (8-bit coordinates and colours whose Decode ranges leave them as they stand).
 #include <gtest/gtest.h>
 
@@ -42,6 +42,23 @@ std::string ShadingPage(const std::string& content, const std::string& shading, 
                          {shading, "<< /PatternType 2 /Shading 5 0 R " + patternEntries + " >>",
                           "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>"});
   parts.Extra.insert(parts.Extra.end(), more.begin(), more.end());
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
+// The page's shading and a blue square painted under a soft mask whose group (object 8) draws a gray ramp
+// over the left three quarters of the page; maskEntries adds to the mask dictionary.
+std::string SoftMaskPage(const std::string& maskEntries) {
+  test::TPageParts parts(
+      "0 1 0 rg 0 0 200 200 re f q /M gs /Sh sh 0 0 1 rg 120 120 60 60 re f Q 1 0 0 rg 0 0 20 20 re f",
+      "<< /Shading << /Sh 5 0 R >> /ExtGState << /M 6 0 R >> >>",
+      {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] /Extend [true true] /Function " +
+           kRedToBlue + " >>",
+       "<< /Type /ExtGState /SMask 7 0 R >>", "<< /Type /Mask /S /Luminosity /G 8 0 R " + maskEntries + " >>",
+       test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray "
+                        ">> /Resources << /Shading << /Ramp << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 150 "
+                        "0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>",
+                        "0 0 150 200 re W n /Ramp sh")});
   parts.MediaBox = "[0 0 200 200]";
   return test::OnePagePdf(parts);
 }
@@ -172,6 +189,11 @@ const TShadingCase kShadingCases[] = {
            "/Background [1 1 0] /Function " +
                kRedToBlue + " >>");
      }},
+    // A luminosity soft mask (a gray ramp drawn by its group) over a shading and a fill; then one whose
+    // transfer function inverts it, over a backdrop of mid gray.
+    {"SoftMaskOverShadingAndFill", [] { return SoftMaskPage(""); }},
+    {"SoftMaskWithTransferAndBackdrop",
+     [] { return SoftMaskPage("/BC [0.5] /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>"); }},
     // The BBox bounds what sh paints.
     {"ShadingInsideItsBBox",
      [] {
@@ -210,6 +232,15 @@ TEST_P(ShadingRenderTest, MatchesPdftoppm) {
 
 INSTANTIATE_TEST_SUITE_P(Shadings, ShadingRenderTest, testing::ValuesIn(kShadingCases),
                          [](const testing::TestParamInfo<TShadingCase>& info) { return info.param.Name; });
+
+// A page of another producer's file whose shadings lie under soft masks, against pdftoppm: the ceiling
+// lies about half again above the share measured (0.0094; without soft masks 0.18).
+TEST(SoftMaskFileTest, QpdfSuitePageMatchesPdftoppm) {
+  if (!test::HaveRenderOracles()) GTEST_SKIP() << "an oracle is not installed";
+  const double share = test::DifferentShare(test::TestDataPath("qpdf-suite/i3.pdf"), 1, 50);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, 0.014);
+}
 
 // Ghostscript writes the shadings of a PostScript shfill as its own PDF shadings (packed mesh data with
 // 16- and 32-bit fields, Decode ranges of its choosing): pages of a real producer beside pdftoppm's.

@@ -1,0 +1,98 @@
+// Soft masks of graphics-state dictionaries: the mask's group is drawn on a page of its own, over the
+// backdrop colour, and its luminosity becomes the level through which later painting shows.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/images/pdf_function.h"
+#include "engine/render/renderer.h"
+#include "platform/gdi/bitmap.h"
+
+namespace pvx {
+
+namespace {
+
+// A mask has a level per device pixel: a page beyond this is painted unmasked.
+constexpr std::int64_t kMaxMaskPixels = std::int64_t{1} << 26;
+
+}  // namespace
+
+std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* mask) {
+  TRun& run = *fRun;
+  if (!run.Canvas || run.Canvas->TargetKind() != TPicassoTarget::GDIPlus || Kind == TPDFRenderKind::EMFPlus)
+    return nullptr;
+  const TPDFName* kind = pdf_cast<TPDFName>(ResolveObject(mask->GetValue("S")));
+  if (!kind || kind->GetValue() != "Luminosity") return nullptr;
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(mask->GetValue("G"));
+  TPDFStream* group = pdf_cast<TPDFStream>(ResolveObject(mask->GetValue("G")));
+  if (!group || OutputWidth <= 0 || OutputHeight <= 0 ||
+      static_cast<std::int64_t>(OutputWidth) * OutputHeight > kMaxMaskPixels)
+    return nullptr;
+
+  // The backdrop: black unless BC gives a gray, RGB or CMYK colour.
+  std::int32_t backdrop = 0;
+  if (TPDFArray* colour = pdf_cast<TPDFArray>(ResolveObject(mask->GetValue("BC"))); colour && colour->IsAllNumeric()) {
+    const auto at = [colour](std::int32_t i) { return pdf_cast<TPDFNumeric>(colour->GetItem(i))->GetValue(); };
+    if (colour->Count() == 1) backdrop = ColorManager->RGBToColor({at(0), at(0), at(0)});
+    else if (colour->Count() == 3) backdrop = ColorManager->RGBToColor({at(0), at(1), at(2)});
+    else if (colour->Count() == 4) backdrop = ColorManager->RGBToColor(ColorManager->CMYKToRGB({at(0), at(1), at(2), at(3)}));
+  }
+  TBitmap page(OutputWidth, OutputHeight, TPixelFormat::pf32bit);
+  page.Fill(static_cast<std::uint32_t>(backdrop));
+  {
+    TPDFPicasso painter;
+    painter.BeginGDIPlus(&page.Canvas(), GDIPlusSettings);
+    if (painter.TargetKind() != TPicassoTarget::GDIPlus) return nullptr;
+    // The group is drawn as a form where the gs stands, with the state then in force but no mask of its own
+    // and full alpha.
+    const TSavedMatrix savedMatrix(Matrix);
+    TPDFDictionary* savedResources = DefaultResources;
+    if (TPDFArray* matrix = pdf_cast<TPDFArray>(ResolveObject(group->Dictionary()->GetValue("Matrix")));
+        matrix && matrix->Count() == 6 && matrix->IsAllNumeric()) {
+      const auto at = [matrix](std::int32_t i) { return pdf_cast<TPDFNumeric>(matrix->GetItem(i))->GetValue(); };
+      Matrix = MultiplyMatrix(TPDFMatrix{at(0), at(1), at(2), at(3), at(4), at(5)}, Matrix);
+    }
+    DefaultResources = run.Resources;
+    UseInheritedState = true;
+    InheritedState = run.State;
+    InheritedState.SoftMask = nullptr;
+    InheritedState.FillAlpha = 1;
+    InheritedState.StrokeAlpha = 1;
+    InheritedState.SavedClip = nullptr;
+    const std::string error = LastError;
+    ExecuteContent(&painter, group, reference, {});
+    LastError = error;
+    DefaultResources = savedResources;
+  }
+  // The transfer function TR maps each luminosity level; without one (or /Identity) levels stay.
+  std::array<std::uint8_t, 256> transfer{};
+  for (std::size_t i = 0; i < transfer.size(); ++i) transfer[i] = static_cast<std::uint8_t>(i);
+  TPDFObject* transferObject = ResolveObject(mask->GetValue("TR"));
+  if (const std::unique_ptr<TPDFFunction> function =
+          pdf_cast<TPDFName>(transferObject) ? nullptr : TPDFFunction::CreateFunction(transferObject, OnLookup);
+      function && function->InputCount() == 1) {
+    TPDFDoubleArray outputs;
+    for (std::size_t i = 0; i < transfer.size(); ++i) {
+      function->Evaluate({i / 255.0}, outputs);
+      const double level = outputs.empty() ? 0 : outputs.front();
+      transfer[i] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(level, 0.0, 1.0) * 255));
+    }
+  }
+  auto levels = std::make_shared<TPDFSoftMask>();
+  levels->Width = OutputWidth;
+  levels->Height = OutputHeight;
+  levels->Levels.resize(static_cast<std::size_t>(OutputWidth) * static_cast<std::size_t>(OutputHeight));
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(OutputWidth));
+  for (std::int32_t y = 0; y < OutputHeight; ++y) {
+    page.ReadRowColors(y, row.data());
+    std::uint8_t* out = &levels->Levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(OutputWidth)];
+    for (std::int32_t x = 0; x < OutputWidth; ++x) {
+      const std::uint32_t c = row[static_cast<std::size_t>(x)];
+      const double luminosity = 0.30 * (c & 0xFF) + 0.59 * ((c >> 8) & 0xFF) + 0.11 * ((c >> 16) & 0xFF);
+      out[x] = transfer[static_cast<std::size_t>(std::clamp(std::nearbyint(luminosity), 0.0, 255.0))];
+    }
+  }
+  return levels;
+}
+
+}  // namespace pvx
