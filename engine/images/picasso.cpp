@@ -58,6 +58,8 @@ TPDFPicasso::~TPDFPicasso() {
   fReferenceDC.reset();
   for (GpRegion* region : fKeptRegions) gdiPlus.GdipDeleteRegion(region);
   if (fGraphics) gdiPlus.GdipDeleteGraphics(fGraphics);
+  // The graphics read the mask pictures in place: they go after it.
+  for (const auto& [mask, picture] : fMaskPictures) gdiPlus.GdipDisposeImage(picture);
   if (fSettings.LibraryName != kLazyInit) {
     if (fStartupOutput.NotificationUnhook) fStartupOutput.NotificationUnhook(fHookToken);
     gdiPlus.GdiplusShutdown(fToken);

@@ -186,6 +186,9 @@ private:
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix fStrokeMatrix{1, 0, 0, 1, 0, 0};
   std::shared_ptr<const TPDFSoftMask> fSoftMask;
+  // The pictures of the last masks set, kept while the graphics may read them; a state that goes back and
+  // forth between masks sets each without making its picture again.
+  std::vector<std::pair<std::shared_ptr<const TPDFSoftMask>, GpBitmap*>> fMaskPictures;
   GpGraphics* fGraphics = nullptr;
   std::uintptr_t fToken = 0;
   GpPath* fPath = nullptr;

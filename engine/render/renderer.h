@@ -290,6 +290,15 @@ private:
   // The soft mask of an SMask dictionary: its group drawn over its backdrop in the transformation in
   // force, its luminosity one level per device pixel; none for another kind or target.
   std::shared_ptr<const TPDFSoftMask> LoadSoftMask(TPDFDictionary* mask);
+  // The last soft masks made, found again by their dictionary, transformation and page size, so that a
+  // gs repeated does not draw its group again.
+  struct TLoadedSoftMask {
+    TPDFDictionary* Source = nullptr;
+    TPDFMatrix Matrix{};
+    std::int32_t Width = 0, Height = 0;
+    std::shared_ptr<const TPDFSoftMask> Mask;
+  };
+  std::vector<TLoadedSoftMask> fLoadedSoftMasks;
   TPVXPattern* FindPattern(std::string_view name);
 
   // Text (renderer_text.cpp).

@@ -14,6 +14,8 @@ namespace {
 
 // A mask has a level per device pixel: a page beyond this is painted unmasked.
 constexpr std::int64_t kMaxMaskPixels = std::int64_t{1} << 26;
+// Soft masks kept for a gs that comes again; each is a page of levels.
+constexpr std::size_t kKeptSoftMasks = 4;
 
 }  // namespace
 
@@ -29,6 +31,13 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
       static_cast<std::int64_t>(OutputWidth) * OutputHeight > kMaxMaskPixels)
     return nullptr;
 
+  for (const TLoadedSoftMask& loaded : fLoadedSoftMasks) {
+    const TPDFMatrix& m = loaded.Matrix;
+    if (loaded.Source == mask && loaded.Width == OutputWidth && loaded.Height == OutputHeight && m.a == Matrix.a &&
+        m.b == Matrix.b && m.c == Matrix.c && m.d == Matrix.d && m.e == Matrix.e && m.f == Matrix.f)
+      return loaded.Mask;
+  }
+  const TPDFMatrix placed = Matrix;
   // The backdrop: black unless BC gives a gray, RGB or CMYK colour.
   std::int32_t backdrop = 0;
   if (TPDFArray* colour = pdf_cast<TPDFArray>(ResolveObject(mask->GetValue("BC"))); colour && colour->IsAllNumeric()) {
@@ -92,6 +101,8 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
       out[x] = transfer[static_cast<std::size_t>(std::clamp(std::nearbyint(luminosity), 0.0, 255.0))];
     }
   }
+  if (fLoadedSoftMasks.size() == kKeptSoftMasks) fLoadedSoftMasks.erase(fLoadedSoftMasks.begin());
+  fLoadedSoftMasks.push_back({mask, placed, OutputWidth, OutputHeight, levels});
   return levels;
 }
 

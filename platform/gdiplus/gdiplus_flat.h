@@ -98,6 +98,7 @@ GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points,
                                   const ARGB* colors);
 // This layer's soft mask: everything painted after it shows only as much as the alpha of the mask's pixel
 // at the same device position (the mask's top left at the device origin); nullptr paints unmasked again.
+// The mask's pixels are read where they lie: the picture must stay until another mask replaces it.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask);
 
 // Images.

@@ -17,7 +17,6 @@
 namespace pvx {
 
 class TBitmap;
-class TBitmapImage;
 class TEmfPlusRecorder;
 
 // Point types as GDI+ numbers them; kPathPointClose marks the last point of a closed figure.
@@ -123,8 +122,6 @@ public:
 
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
-// A cairo ARGB32 surface holding its own copy of the picture's pixels.
-TCairoSurface CopyImageSurface(const TBitmapImage& image);
 // The same for the texture, radial and mesh brushes (nullptr for any other).
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
 // Sets the transform of the TBrush behind a brush handle.

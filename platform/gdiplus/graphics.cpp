@@ -393,8 +393,8 @@ GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
   }
   const auto* bitmap = dynamic_cast<const TBitmapImage*>(mask);
   if (!bitmap) return InvalidParameter;
-  TCairoSurface surface = CopyImageSurface(*bitmap);
-  if (!surface) return OutOfMemory;
+  TCairoSurface surface = bitmap->CreateSurface(nullptr);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
   graphics->SoftMask = std::move(surface);
   return Ok;
 }

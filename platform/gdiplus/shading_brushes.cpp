@@ -64,8 +64,7 @@ cairo_pattern_t* TexturePattern(const TTextureBrush& brush) {
   return pattern;
 }
 
-}  // namespace
-
+// A cairo ARGB32 surface holding its own copy of the picture's pixels.
 TCairoSurface CopyImageSurface(const TBitmapImage& image) {
   TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.Width, image.Height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -79,6 +78,8 @@ TCairoSurface CopyImageSurface(const TBitmapImage& image) {
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
+
+}  // namespace
 
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush) {
   if (const auto* texture = dynamic_cast<const TTextureBrush*>(&brush)) return TexturePattern(*texture);

@@ -242,6 +242,41 @@ TEST(SoftMaskFileTest, QpdfSuitePageMatchesPdftoppm) {
   EXPECT_LE(share, 0.014);
 }
 
+// Hostile soft masks: a mask whose group sets the same mask again, masks of other kinds or without a group,
+// and a gs repeated thousands of times between fills, each page rendered without a fault; painting after
+// the masked part shows unmasked.
+TEST(HostileSoftMaskTest, PagesRenderWithoutFault) {
+  std::string repeated;
+  for (int i = 0; i < 3000; ++i) repeated += "q /M gs 0 0 1 rg 10 10 50 50 re f Q 0 1 0 rg 60 60 5 5 re f ";
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::string Mask;
+  } cases[] = {
+      {"group sets its own mask", "q /M gs /Sh sh Q", "<< /S /Luminosity /G 7 0 R >>"},
+      {"alpha mask", "q /M gs /Sh sh Q", "<< /S /Alpha /G 7 0 R >>"},
+      {"no group", "q /M gs /Sh sh Q", "<< /S /Luminosity /BC [1 2 3 4 5] >>"},
+      {"group not a form", "q /M gs /Sh sh Q", "<< /S /Luminosity /G 5 0 R /TR 5 0 R >>"},
+      {"gs again and again", repeated, "<< /S /Luminosity /G 7 0 R >>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TPageParts parts(
+        c.Content + " 1 0 0 rg 0 0 10 10 re f", "<< /Shading << /Sh 5 0 R >> /ExtGState << /M 6 0 R >> >>",
+        {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
+         "/C0 [0] /C1 [1] /N 1 >> >>",
+         "<< /Type /ExtGState /SMask " + c.Mask + " >>",
+         test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /ExtGState << /M 6 0 R >> "
+                          "/Shading << /Sh 5 0 R >> >>",
+                          "/M gs /Sh sh")});
+    parts.MediaBox = "[0 0 200 200]";
+    test::TRenderedDocument page(parts);
+    ASSERT_TRUE(page.Loaded);
+    page.Render();
+    EXPECT_EQ(page.At(5, 5, 200), test::kRed);
+  }
+}
+
 // Ghostscript writes the shadings of a PostScript shfill as its own PDF shadings (packed mesh data with
 // 16- and 32-bit fields, Decode ranges of its choosing): pages of a real producer beside pdftoppm's.
 struct TPostScriptCase {
