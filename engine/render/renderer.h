@@ -78,7 +78,7 @@ struct TPDFGraphicsState {
   std::int32_t TextRenderMode = 0;
   double StrokeAlpha = 1;
   double FillAlpha = 1;
-  // The soft mask a gs set (a luminosity mask, on GDI+ targets), none for the rest.
+  // The soft mask a gs set (on GDI+ targets), none for the rest.
   std::shared_ptr<const TPDFSoftMask> SoftMask;
   GpRegion* SavedClip = nullptr;
   double DashPhase = 0;
@@ -288,7 +288,7 @@ private:
   void DoShading();
   void DoExtGState();
   // The soft mask of an SMask dictionary: its group drawn over its backdrop in the transformation in
-  // force, its luminosity one level per device pixel; none for another kind or target.
+  // force, its luminosity (or coverage) one level per device pixel; none for another target.
   std::shared_ptr<const TPDFSoftMask> LoadSoftMask(TPDFDictionary* mask);
   // The last soft masks made, found again by their dictionary, transformation and page size, so that a
   // gs repeated does not draw its group again.

@@ -47,18 +47,21 @@ std::string ShadingPage(const std::string& content, const std::string& shading, 
 }
 
 // The page's shading and a blue square painted under a soft mask whose group (object 8) draws a gray ramp
-// over the left three quarters of the page; maskEntries adds to the mask dictionary.
-std::string SoftMaskPage(const std::string& maskEntries) {
+// over the left three quarters of the page (or what groupContent draws); maskEntries give the kind and
+// more.
+std::string SoftMaskPage(const std::string& maskEntries,
+                         const std::string& groupContent = "0 0 150 200 re W n /Ramp sh") {
   test::TPageParts parts(
       "0 1 0 rg 0 0 200 200 re f q /M gs /Sh sh 0 0 1 rg 120 120 60 60 re f Q 1 0 0 rg 0 0 20 20 re f",
       "<< /Shading << /Sh 5 0 R >> /ExtGState << /M 6 0 R >> >>",
       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] /Extend [true true] /Function " +
            kRedToBlue + " >>",
-       "<< /Type /ExtGState /SMask 7 0 R >>", "<< /Type /Mask /S /Luminosity /G 8 0 R " + maskEntries + " >>",
+       "<< /Type /ExtGState /SMask 7 0 R >>", "<< /Type /Mask /G 8 0 R " + maskEntries + " >>",
        test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray "
                         ">> /Resources << /Shading << /Ramp << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 150 "
-                        "0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>",
-                        "0 0 150 200 re W n /Ramp sh")});
+                        "0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> /ExtGState "
+                        "<< /Quarter << /ca 0.25 >> >> >>",
+                        groupContent)});
   parts.MediaBox = "[0 0 200 200]";
   return test::OnePagePdf(parts);
 }
@@ -191,9 +194,16 @@ const TShadingCase kShadingCases[] = {
      }},
     // A luminosity soft mask (a gray ramp drawn by its group) over a shading and a fill; then one whose
     // transfer function inverts it, over a backdrop of mid gray.
-    {"SoftMaskOverShadingAndFill", [] { return SoftMaskPage(""); }},
+    {"SoftMaskOverShadingAndFill", [] { return SoftMaskPage("/S /Luminosity"); }},
     {"SoftMaskWithTransferAndBackdrop",
-     [] { return SoftMaskPage("/BC [0.5] /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>"); }},
+     [] {
+       return SoftMaskPage("/S /Luminosity /BC [0.5] /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>");
+     }},
+    // An alpha mask lets through as much as its group covers: nothing, all, and a quarter.
+    {"AlphaSoftMask",
+     [] {
+       return SoftMaskPage("/S /Alpha", "0.2 g 0 0 100 200 re f /Quarter gs 0 0 1 rg 100 0 60 200 re f");
+     }},
     // The BBox bounds what sh paints.
     {"ShadingInsideItsBBox",
      [] {
