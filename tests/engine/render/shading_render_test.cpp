@@ -8,6 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "engine/core/pdf_document.h"
+#include "engine/core/text_strings.h"
+#include "engine/render/page_render.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
@@ -285,6 +288,28 @@ TEST(HostileSoftMaskTest, PagesRenderWithoutFault) {
     page.Render();
     EXPECT_EQ(page.At(5, 5, 200), test::kRed);
   }
+}
+
+// An EMF+ page records a radial shading, which neither EMF+ nor GDI can draw, as a picture of its box (read
+// back by emf2svg, which lists the records).
+TEST(ShadingMetafileTest, EMFPlusPageRecordsTheShadingAsAPicture) {
+  if (!test::HaveTool("emf2svg-conv")) GTEST_SKIP() << "emf2svg is needed";
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(Radial("true true"), u""), TPDFDocument::kLoaded);
+  test::TTempDir folder;
+  std::string errorText;
+  ASSERT_EQ(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatEMFPlus, 0,
+                               UTF8ToWide(folder.File("page%p.emf")), DefaultGDIPlusSettings(), errorText, {}),
+            1);
+  EXPECT_EQ(errorText, "");
+  const test::TCommandResult listed =
+      test::RunCommand("emf2svg-conv -p -v -i " + test::ShellQuote(folder.File("page1.emf")) + " -o /dev/null 2>&1");
+  ASSERT_EQ(listed.Status, 0);
+  std::size_t pictures = 0;
+  for (std::size_t at = listed.Output.find("U_PMR_DrawImagePoints "); at != std::string::npos;
+       at = listed.Output.find("U_PMR_DrawImagePoints ", at + 1))
+    ++pictures;
+  EXPECT_EQ(pictures, 1u);
 }
 
 // Ghostscript writes the shadings of a PostScript shfill as its own PDF shadings (packed mesh data with
