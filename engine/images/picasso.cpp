@@ -344,10 +344,13 @@ void TPDFPicasso::ApplyPendingClip() {
   fClipPending = false;
 }
 
-GpPen* TPDFPicasso::CreatePen() {
+GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpPen* pen = nullptr;
-  if (gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  const GpStatus status = brush ? gdiPlus.GdipCreatePen2(brush, ToSingle(fLineWidth), UnitPixel, &pen)
+                                : gdiPlus.GdipCreatePen1(StrokeARGB(), ToSingle(fLineWidth), UnitPixel, &pen);
+  if (brush) gdiPlus.GdipDeleteBrush(brush);
+  if (status != Ok) return nullptr;
   if (!fDashArray.empty()) {
     // GDI+ measures dashes in pen widths (a pen draws at least one pixel wide); ours are pixels. A zero
     // length, which GDI+ refuses, becomes a dot that borrows its length from the gap after it.
@@ -386,11 +389,10 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
     brush = solid;
   }
-  GpPen* pen = stroke ? CreatePen() : nullptr;
-  if (GpBrush* strokeShading = pen ? CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix) : nullptr) {
-    if (gdiPlus.GdipSetPenBrushFill) gdiPlus.GdipSetPenBrushFill(pen, strokeShading);
-    gdiPlus.GdipDeleteBrush(strokeShading);
-  }
+  // A pen strokes with the shading's brush when there is one (and the library can make such pens).
+  GpPen* pen = stroke ? CreatePen(gdiPlus.GdipCreatePen2 ? CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix)
+                                                         : nullptr)
+                      : nullptr;
   if (fPath) {
     if (shading) FillWithShading(shading, *fFillPattern);
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);

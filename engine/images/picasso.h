@@ -146,7 +146,8 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  GpPen* CreatePen();
+  // A pen of the stroke state, painting with the brush when one is given (which it deletes).
+  GpPen* CreatePen(GpBrush* brush);
   GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
   // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);

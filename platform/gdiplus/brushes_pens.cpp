@@ -37,13 +37,14 @@ cairo_pattern_t* GradientPattern(const TLineGradientBrush& brush) {
     case WrapModeClamp: cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE); break;
     default: cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REFLECT); break;
   }
-  SetPatternTransform(pattern, brush.Transform);
+  SetBrushTransform(pattern, brush.Transform);
   return pattern;
 }
 
 }  // namespace
 
-void SetPatternTransform(cairo_pattern_t* pattern, const GpMatrix& transform) {
+void SetBrushTransform(cairo_pattern_t* pattern, const GpMatrix& transform) {
+  // The brush transform maps brush space to user space; cairo wants the other direction.
   const auto& t = transform.M;
   cairo_matrix_t matrix;
   cairo_matrix_init(&matrix, t[0], t[1], t[2], t[3], t[4], t[5]);
@@ -53,6 +54,7 @@ void SetPatternTransform(cairo_pattern_t* pattern, const GpMatrix& transform) {
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush) {
   if (const auto* solid = dynamic_cast<const TSolidFillBrush*>(&brush)) return SolidPattern(solid->Color);
   if (const auto* gradient = dynamic_cast<const TLineGradientBrush*>(&brush)) return GradientPattern(*gradient);
+  if (const auto* texture = dynamic_cast<const TTextureBrush*>(&brush)) return TexturePattern(*texture);
   return CreateShadingBrushPattern(brush);
 }
 
@@ -91,7 +93,10 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* handle, const ARGB* blend, const
 }
 
 GpStatus GdipSetLineTransform(GpLineGradient* handle, const GpMatrix* matrix) {
-  return SetBrushTransform<TLineGradientBrush>(handle, matrix);
+  auto* brush = dynamic_cast<TLineGradientBrush*>(handle);
+  if (!brush || !matrix) return InvalidParameter;
+  brush->Transform = *matrix;
+  return Ok;
 }
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {
@@ -107,6 +112,17 @@ GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) {
   (*pen)->Width = width;
   (*pen)->Unit = unit;
   return Ok;
+}
+
+GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen) {
+  if (!brush) return InvalidParameter;
+  cairo_pattern_t* source = CreateBrushPattern(*brush);
+  if (!source) return InvalidParameter;
+  // The pen keeps what the brush paints, so the brush may go before the pen.
+  std::shared_ptr<cairo_pattern_t> kept(source, cairo_pattern_destroy);
+  const GpStatus status = GdipCreatePen1(0xFF000000u, width, unit, pen);
+  if (status == Ok) (*pen)->Source = std::move(kept);
+  return status;
 }
 
 GpStatus GdipDeletePen(GpPen* pen) {

@@ -68,7 +68,10 @@ GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARG
 GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* blend, const REAL* positions, std::int32_t count);
 GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix);
 GpStatus GdipDeleteBrush(GpBrush* brush);
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
+GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
+GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 GpStatus GdipSetPenDashArray(GpPen* pen, const REAL* dashes, std::int32_t count);
 GpStatus GdipSetPenDashOffset(GpPen* pen, REAL offset);
@@ -81,11 +84,8 @@ GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL
 GpStatus GdipInvertMatrix(GpMatrix* matrix);
 GpStatus GdipDeleteMatrix(GpMatrix* matrix);
 
-// Brushes for shadings. Textures and pen brushes are GDI+'s own; the radial and mesh gradients, which GDI+
-// lacks, are this layer's additions: callers bind them like the rest and paint without them when missing.
-GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
-GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
-GpStatus GdipSetPenBrushFill(GpPen* pen, GpBrush* brush);
+// Brushes for shadings GDI+ lacks, this layer's additions: callers bind them like the rest and paint without
+// them when missing.
 // A ramp (colours at climbing positions 0..1) between two circles; extend paints the end colours beyond them.
 GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const GpPointF* center1, REAL radius1,
                                   const ARGB* colors, const REAL* positions, std::int32_t count, WINBOOL extend,
@@ -166,7 +166,7 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
   X(GdipDeleteMatrix) \
   X(GdipCreateTexture) \
   X(GdipSetTextureTransform) \
-  X(GdipSetPenBrushFill) \
+  X(GdipCreatePen2) \
   X(GdipCreateRadialGradient) \
   X(GdipSetRadialGradientTransform) \
   X(GdipCreateMeshGradient) \

@@ -57,43 +57,20 @@ public:
   GpMatrix Transform;
 };
 
-// Two circles and a ramp between them; Extend paints the end colours beyond the circles.
-class TRadialGradientBrush : public GpRadialGradient {
-public:
-  GpPointF Center0;
-  REAL Radius0 = 0;
-  GpPointF Center1;
-  REAL Radius1 = 0;
-  std::vector<ARGB> Colors;
-  std::vector<REAL> Positions;
-  bool Extend = false;
-  GpMatrix Transform;
-};
-
-// Triangles and patches with a colour at each corner, painted in order.
-class TMeshGradientBrush : public GpMeshGradient {
-public:
-  struct TPatch {
-    std::array<GpPointF, 16> Points{};
-    std::uint8_t PointCount = 0;  // 3 for a triangle, 12 for a Coons patch, 16 with the inner points
-    std::array<ARGB, 4> Colors{};
-  };
-  std::vector<TPatch> Patches;
-};
-
-// A picture repeated (or, clamped, drawn once) through the brush transform.
+// An image repeated over the plane; the pixels are copied when the brush is made, as GDI+ does.
 class TTextureBrush : public GpTexture {
 public:
   TCairoSurface Surface;
   GpWrapMode WrapMode = WrapModeTile;
+  // Image pixels to user space.
   GpMatrix Transform;
 };
 
 class GpPen {
 public:
   ARGB Color = 0;
-  // A brush the pen paints with instead of its colour (GdipSetPenBrushFill).
-  std::shared_ptr<cairo_pattern_t> Fill;
+  // The source of a pen made from a brush, used instead of the colour.
+  std::shared_ptr<cairo_pattern_t> Source;
   REAL Width = 1;
   GpUnit Unit = UnitPixel;
   std::vector<REAL> Dashes;  // in multiples of the width
@@ -120,20 +97,35 @@ public:
   ColorMatrix Matrix{};
 };
 
+// Two circles and a ramp between them; Extend paints the end colours beyond the circles.
+class TRadialGradientBrush : public GpRadialGradient {
+public:
+  GpPointF Center0;
+  REAL Radius0 = 0;
+  GpPointF Center1;
+  REAL Radius1 = 0;
+  std::vector<ARGB> Colors;
+  std::vector<REAL> Positions;
+  bool Extend = false;
+  GpMatrix Transform;
+};
+
+// Triangles and patches with a colour at each corner, painted in order.
+class TMeshGradientBrush : public GpMeshGradient {
+public:
+  struct TPatch {
+    std::array<GpPointF, 16> Points{};
+    std::uint8_t PointCount = 0;  // 3 for a triangle, 12 for a Coons patch, 16 with the inner points
+    std::array<ARGB, 4> Colors{};
+  };
+  std::vector<TPatch> Patches;
+};
+
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
-// The same for the texture, radial and mesh brushes (nullptr for any other).
-cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
-// Sets the transform of the TBrush behind a brush handle.
-template <class TBrush, class THandle>
-GpStatus SetBrushTransform(THandle* handle, const GpMatrix* matrix) {
-  auto* brush = dynamic_cast<TBrush*>(handle);
-  if (!brush || !matrix) return InvalidParameter;
-  brush->Transform = *matrix;
-  return Ok;
-}
-// The brush transform (brush space to user space) as cairo's pattern matrix, which goes the other way.
-void SetPatternTransform(cairo_pattern_t* pattern, const GpMatrix& transform);
+cairo_pattern_t* TexturePattern(const TTextureBrush& brush);
+// Places a brush's source: the transform maps brush space to user space.
+void SetBrushTransform(cairo_pattern_t* pattern, const GpMatrix& transform);
 
 // The property items every image of this layer can carry.
 class TImageProperties {
@@ -173,6 +165,17 @@ public:
   std::int32_t Width = 0;
   std::int32_t Height = 0;
 };
+
+// The cairo source of a radial or mesh brush (nullptr for any other).
+cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
+// Sets the transform of the TBrush behind a brush handle.
+template <class TBrush, class THandle>
+GpStatus SetTransformOf(THandle* handle, const GpMatrix* matrix) {
+  auto* brush = dynamic_cast<TBrush*>(handle);
+  if (!brush || !matrix) return InvalidParameter;
+  brush->Transform = *matrix;
+  return Ok;
+}
 
 class GpGraphics {
 public:

@@ -346,6 +346,8 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
 
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   if (!graphics || !pen || !path) return InvalidParameter;
+  // A source cairo refused would leave the context refusing everything after it.
+  if (pen->Source && cairo_pattern_status(pen->Source.get()) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
   if (graphics->Recorder) {
     graphics->Recorder->DrawPath(*path, *pen);
     return Ok;
@@ -354,7 +356,7 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
-  if (pen->Fill) cairo_set_source(context, pen->Fill.get());
+  if (pen->Source) cairo_set_source(context, pen->Source.get());
   else SetSourceARGB(context, pen->Color);
   cairo_stroke(context);
   FinishPainting(*graphics);

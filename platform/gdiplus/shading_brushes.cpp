@@ -1,9 +1,7 @@
-// Texture, radial and mesh brushes, and pens that paint with a brush: the cairo sources shadings are painted
-// with.
+// Radial and mesh brushes: the cairo sources of the shadings GDI+ has no brush for.
 #include <cairo.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/gdiplus/gdiplus_flat.h"
 #include "platform/gdiplus/gdiplus_objects.h"
@@ -52,72 +50,19 @@ cairo_pattern_t* RadialPattern(const TRadialGradientBrush& brush) {
                                       ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, (color >> 24) / 255.0);
   }
   cairo_pattern_set_extend(pattern, brush.Extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-  SetPatternTransform(pattern, brush.Transform);
+  SetBrushTransform(pattern, brush.Transform);
   return pattern;
-}
-
-cairo_pattern_t* TexturePattern(const TTextureBrush& brush) {
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(brush.Surface.get());
-  cairo_pattern_set_extend(pattern, brush.WrapMode == WrapModeClamp ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  SetPatternTransform(pattern, brush.Transform);
-  return pattern;
-}
-
-// A cairo ARGB32 surface holding its own copy of the picture's pixels.
-TCairoSurface CopyImageSurface(const TBitmapImage& image) {
-  TCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.Width, image.Height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (std::int32_t y = 0; y < image.Height; ++y)
-    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                image.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width),
-                static_cast<std::size_t>(image.Width) * sizeof(ARGB));
-  cairo_surface_mark_dirty(surface.get());
-  return surface;
 }
 
 }  // namespace
 
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush) {
-  if (const auto* texture = dynamic_cast<const TTextureBrush*>(&brush)) return TexturePattern(*texture);
   if (const auto* radial = dynamic_cast<const TRadialGradientBrush*>(&brush)) return RadialPattern(*radial);
   if (const auto* mesh = dynamic_cast<const TMeshGradientBrush*>(&brush)) return MeshPattern(*mesh);
   return nullptr;
 }
 
 namespace gdiplus {
-
-GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture) {
-  const auto* bitmap = dynamic_cast<const TBitmapImage*>(image);
-  if (!bitmap || !texture || wrapMode < WrapModeTile || wrapMode > WrapModeClamp) return InvalidParameter;
-  // The brush keeps its own copy of the pixels, as GDI+ does: the picture may go first.
-  TCairoSurface surface = CopyImageSurface(*bitmap);
-  if (!surface) return OutOfMemory;
-  auto* brush = new TTextureBrush();
-  brush->Surface = std::move(surface);
-  brush->WrapMode = wrapMode;
-  *texture = brush;
-  return Ok;
-}
-
-GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix) {
-  return SetBrushTransform<TTextureBrush>(texture, matrix);
-}
-
-GpStatus GdipSetPenBrushFill(GpPen* pen, GpBrush* brush) {
-  if (!pen || !brush) return InvalidParameter;
-  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
-  if (!pattern) return InvalidParameter;
-  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
-    cairo_pattern_destroy(pattern);
-    return InvalidParameter;
-  }
-  pen->Fill.reset(pattern, cairo_pattern_destroy);
-  return Ok;
-}
 
 GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const GpPointF* center1, REAL radius1,
                                   const ARGB* colors, const REAL* positions, std::int32_t count, WINBOOL extend,
@@ -142,7 +87,7 @@ GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const G
 }
 
 GpStatus GdipSetRadialGradientTransform(GpRadialGradient* brush, const GpMatrix* matrix) {
-  return SetBrushTransform<TRadialGradientBrush>(brush, matrix);
+  return SetTransformOf<TRadialGradientBrush>(brush, matrix);
 }
 
 GpStatus GdipCreateMeshGradient(GpMeshGradient** brush) {

@@ -268,13 +268,12 @@ TEST_F(GdiplusTest, ShadingBrushesPaintTheirGeometry) {
   GdipSetTextureTransform(texture, stretch);
   GdipDeleteMatrix(stretch);
   GpPen* pen = nullptr;
-  GdipCreatePen1(0xFF000000, 10, UnitPixel, &pen);
-  ASSERT_EQ(GdipSetPenBrushFill(pen, texture), Ok);
+  ASSERT_EQ(GdipCreatePen2(texture, 10, UnitPixel, &pen), Ok);
   const auto texturePage = paint(texture);
   EXPECT_EQ(texturePage->Bitmap.PixelColor(29, 50), 0x0000FFu);
   EXPECT_EQ(texturePage->Bitmap.PixelColor(50, 50), 0xFF0000u);
   EXPECT_EQ(texturePage->Bitmap.PixelColor(95, 50), 0xFFFFFFu);
-  // The pen strokes with the texture, not its own black.
+  // The pen strokes with the texture (the brush already gone), not black.
   TPage stroked(100, 100);
   GpPath* line = nullptr;
   GdipCreatePath(FillModeAlternate, &line);
@@ -305,9 +304,7 @@ TEST_F(GdiplusTest, ShadingBrushesRefuseBadGeometry) {
   GpTexture* texture = nullptr;
   EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeClamp, &texture), InvalidParameter);
   GpPen* pen = nullptr;
-  GdipCreatePen1(0, 1, UnitPixel, &pen);
-  EXPECT_EQ(GdipSetPenBrushFill(pen, nullptr), InvalidParameter);
-  GdipDeletePen(pen);
+  EXPECT_EQ(GdipCreatePen2(nullptr, 1, UnitPixel, &pen), InvalidParameter);
 }
 
 // Encoded pictures made by ImageMagick decode to the pixels ImageMagick reads from them.
