@@ -172,6 +172,11 @@ std::int32_t TParvix::IsLinearized() {
   return head.find("/Linearized") != std::string_view::npos ? 1 : 0;
 }
 
+std::int32_t TParvix::IsRepaired() {
+  fLastError = kParvixNoError;
+  return fDocument->Repaired() ? 1 : 0;
+}
+
 std::int32_t TParvix::GetSecurityInfo(std::int32_t query) {
   fLastError = kParvixNoError;
   TPDFDocument& document = *fDocument;

@@ -46,7 +46,9 @@ void TSmartPDFReader::Open() {
     return;
   }
   // A file with junk before its header may count its offsets from the file's start or from the header.
-  if (!LoadXRefFrom(0) && fHeaderOffset > 0 && !LoadXRefFrom(fHeaderOffset)) LoadXRefFrom(0);
+  // Cross-reference data that leads to no catalogue either way is rebuilt from the objects themselves;
+  // when that finds none either, the sections read stand as they are.
+  if (!LoadXRefFrom(0) && !(fHeaderOffset > 0 && LoadXRefFrom(fHeaderOffset)) && !RebuildXRef()) LoadXRefFrom(0);
   if (fTrailers.empty()) {
     fStatus = kNoXRef;
     return;
@@ -56,9 +58,42 @@ void TSmartPDFReader::Open() {
 }
 
 bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
+  Forget(base);
+  if (!LoadXRef() || fTrailers.empty()) return false;
+  return HasPageTree();
+}
+
+bool TSmartPDFReader::RebuildXRef() {
+  Forget(0);
+  BindXRefEvents();
+  fRepaired = fSections.Rebuild(fHeaderIndex) && HasPageTree();
+  fKnownOffsets.Sort();
+  return fRepaired;
+}
+
+bool TSmartPDFReader::HasPageTree() {
+  const TPDFIndRef* root = GetTrailerRef("Root");
+  if (!root || root->ObjectNumber() < 1 || root->ObjectNumber() > MaxObjectNumber()) return false;
+  // The catalogue's own entry must lead to it: offsets counted from the wrong place would otherwise pass
+  // through the headers found by scanning.
+  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(root->ObjectNumber())];
+  if (entry.Type != 'n') return !GetObjectText(root->ObjectNumber()).empty();
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(fSections.ReadAt(entry.Value1, 64), 0);
+  if (!header || header->Number != root->ObjectNumber()) return false;
+  // The catalogue must lead to a page tree. An encrypted file's object streams cannot be read before its
+  // security handler is set up, so there the catalogue's text has to do.
+  if (fTrailers.front()->GetValue("Encrypt")) return !GetObjectText(root->ObjectNumber()).empty();
+  const TPDFDictionary* catalog = pdf_cast<TPDFDictionary>(GetObject(root->ObjectNumber(), nullptr));
+  TPDFObject* pages = catalog ? catalog->GetValue("Pages") : nullptr;
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(pages)) pages = GetObject(reference->ObjectNumber(), nullptr);
+  return pdf_cast<TPDFDictionary>(pages) != nullptr;
+}
+
+void TSmartPDFReader::Forget(std::int64_t base) {
   fSections.SetBase(base);
   fBase = base;
   fSize = fStream.Size() - base;
+  fRepaired = false;
   fEntries.clear();
   fEntrySection.clear();
   fSection = 0;
@@ -68,9 +103,6 @@ bool TSmartPDFReader::LoadXRefFrom(std::int64_t base) {
   fXRefStream = false;
   fCache.clear();
   fObjectStreams.clear();
-  if (!LoadXRef() || fTrailers.empty()) return false;
-  const TPDFIndRef* root = GetTrailerRef("Root");
-  return root && !GetObjectText(root->ObjectNumber()).empty();
 }
 
 bool TSmartPDFReader::CheckHeader() {
@@ -92,7 +124,7 @@ bool TSmartPDFReader::CheckHeader() {
   return inner != std::string_view::npos && VersionRun(after.substr(inner + 4, 10), fVersion);
 }
 
-bool TSmartPDFReader::LoadXRef() {
+void TSmartPDFReader::BindXRefEvents() {
   fSections.OnEntry = [this](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
     OnXRefEntry(number, value1, type, value2);
   };
@@ -102,6 +134,10 @@ bool TSmartPDFReader::LoadXRef() {
     ++fSection;
     fKnownOffsets.Add(offset);
   };
+}
+
+bool TSmartPDFReader::LoadXRef() {
+  BindXRefEvents();
   fStartOffset = fSections.FindStartXRef();
   if (fStartOffset < 1) return false;
   const bool result = fSections.ReadSection(fStartOffset);
@@ -184,13 +220,23 @@ std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
     if (stream < 1 || stream > MaxObjectNumber()) return {};
     return GetObjectFromStream(static_cast<std::int32_t>(stream), number, entry.Value2);
   }
-  if (entry.Type != 'n' || entry.Value1 <= 0 || entry.Value1 >= fSize) return {};
-  std::int64_t end = fKnownOffsets.NextAfter(entry.Value1);
-  if (end <= entry.Value1) end = fSize;
-  std::string text = fSections.ReadAt(entry.Value1, end - entry.Value1);
-  // The text must open with this object's header, "N G obj".
-  const std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
-  if (!header || header->Number != number) return {};
+  if (entry.Type != 'n') return {};
+  std::string text;
+  if (entry.Value1 > 0 && entry.Value1 < fSize) {
+    std::int64_t end = fKnownOffsets.NextAfter(entry.Value1);
+    if (end <= entry.Value1) end = fSize;
+    text = fSections.ReadAt(entry.Value1, end - entry.Value1);
+  }
+  // The text must open with this object's header, "N G obj". When the entry's offset lands on another
+  // object or on nothing, the object's own header decides, as for a whole-file load.
+  std::optional<TObjectHeader> header = ObjectHeaderAt(text, 0);
+  if (!header || header->Number != number) {
+    const std::optional<TObjectSpan> span = fHeaderIndex.Locate(fStream, number, entry.Value2);
+    if (!span || span->Start < fBase) return {};
+    text = fSections.ReadAt(span->Start - fBase, span->End - span->Start);
+    header = ObjectHeaderAt(text, 0);
+    if (!header) return {};
+  }
   text.erase(0, header->End);
   return text;
 }
@@ -260,18 +306,20 @@ TPDFObject* TSmartPDFReader::ParseObject(std::int32_t number, TPDFStructure* str
   TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
   // Objects of object streams cannot be streams.
   if (dictionary && !IsCompressed(number)) {
-    if (const std::optional<std::size_t> start = StreamDataStart(text, consumed)) {
-      TPDFObject* lengthObject = dictionary->GetValue("Length");
-      if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(lengthObject))
-        lengthObject = GetObject(reference->ObjectNumber(), nullptr);
-      if (const TPDFNumeric* declared = pdf_cast<TPDFNumeric>(lengthObject)) {
-        if (const std::optional<std::size_t> length = StreamDataLength(text, *start, declared->GetInteger())) {
-          TPDFStream* stream = structure->NewStreamFrom(text.substr(*start, *length), dictionary);
-          // A repaired length is written with the data it now describes.
-          if (static_cast<std::int64_t>(*length) != declared->GetInteger()) stream->SetRawData(stream->RawData());
-          object = stream;
-        }
-      }
+    std::optional<std::int64_t> declared;
+    if (const std::optional<TStreamBounds> bounds =
+            FindStreamBounds(text, consumed, [&]() {
+              TPDFObject* length = dictionary->GetValue("Length");
+              if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(length))
+                length = GetObject(reference->ObjectNumber(), nullptr);
+              if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(length)) declared = number->GetInteger();
+              return declared;
+            })) {
+      TPDFStream* stream = structure->NewStreamFrom(text.substr(bounds->Start, bounds->Length), dictionary);
+      // A repaired length, or one that could not be read, is written with the data it now describes.
+      if (declared != static_cast<std::int64_t>(bounds->Length))
+        stream->SetRawData(stream->RawData());
+      object = stream;
     }
   }
   object->SetIndirect(number, GetGeneration(number));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/number_lists.h"
+#include "engine/core/object_headers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/tobject.h"
 #include "engine/core/xref_reader.h"
@@ -48,6 +49,8 @@ public:
   TPDFDictionary* FirstTrailer() const { return fTrailers.empty() ? nullptr : fTrailers.front(); }
   // The newest trailer has /Encrypt.
   bool Encrypted() const { return fEncrypted; }
+  // The file's cross-reference data could not be used and was rebuilt from its objects.
+  bool Repaired() const { return fRepaired; }
   // Some section read was a cross-reference stream.
   bool HasXRefStream() const { return fXRefStream; }
   // The offset named by the last "startxref".
@@ -96,8 +99,16 @@ private:
   void Open();
   bool CheckHeader();
   bool LoadXRef();
-  // Reads the cross-reference data with offsets counted from base; true when the catalogue can be read.
+  // Reads the cross-reference data with offsets counted from base; true when the catalogue and its page
+  // tree can be read.
   bool LoadXRefFrom(std::int64_t base);
+  // Rebuilds the cross-reference data from the objects' headers and the trailers found in the file;
+  // true when the catalogue and its page tree can be read.
+  bool RebuildXRef();
+  bool HasPageTree();
+  // Drops every entry, trailer and cached object; offsets count from base from now on.
+  void Forget(std::int64_t base);
+  void BindXRefEvents();
   void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
   void OnXRefTrailer(const std::string& text);
   const TObjectStream* LoadObjectStream(std::int32_t number);
@@ -114,11 +125,13 @@ private:
   std::int64_t fBase = 0;
   bool fEncrypted = false;
   bool fXRefStream = false;
+  bool fRepaired = false;
   std::vector<TSmartPDFXRefEntry> fEntries;
   std::vector<std::int32_t> fEntrySection;  // per slot, the section that filled it
   std::int32_t fSection = 0;                // sections begun so far
   std::int32_t fHybridSection = -1;         // the table whose /XRefStm section is being read
   TSortedNumberList fKnownOffsets;
+  TObjectHeaderIndex fHeaderIndex;  // where each object's header is, for entries that miss it
   std::vector<TPDFDictionary*> fTrailers;  // newest first
   std::map<std::int32_t, std::unique_ptr<TObjectStream>> fObjectStreams;
   std::vector<std::pair<std::int32_t, TPDFObject*>> fCache;  // oldest first

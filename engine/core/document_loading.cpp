@@ -39,6 +39,7 @@ void TPDFDocument::Clear() {
   fSectionStarts.clear();
   fHeaderIndex = TObjectHeaderIndex();
   fFileBytes.clear();
+  fRepaired = false;
   fEncryption = TPDFEncryption();
   fAcceptedPassword.clear();
   fUserAccepted = false;
@@ -90,6 +91,14 @@ int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& passwo
       fFileBytes = std::move(fromHeader);
       result = ParseFile(password);
     }
+    // Cross-reference data that cannot be read or leads to no pages: the objects themselves tell where
+    // they are. Sound files never come here, so they load as they always did.
+    if (result == kNotAPDF) {
+      std::string kept = std::move(fFileBytes);
+      Clear();
+      fFileBytes = std::move(kept);
+      result = ParseRebuiltFile(password);
+    }
   } catch (const std::exception&) {
     result = kNotAPDF;
   }
@@ -100,7 +109,17 @@ int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& passwo
 int TPDFDocument::ParseFile(const std::u16string& password) {
   if (!CheckHeader()) return kNotAPDF;
   if (!LoadXRef()) return kNotAPDF;
+  return OpenCatalog(password);
+}
 
+int TPDFDocument::ParseRebuiltFile(const std::u16string& password) {
+  if (!CheckHeader()) return kNotAPDF;
+  if (!RebuildXRef()) return kNotAPDF;
+  fRepaired = true;
+  return OpenCatalog(password);
+}
+
+int TPDFDocument::OpenCatalog(const std::u16string& password) {
   const TPDFObject* encrypt = fTrailer->GetValue("Encrypt");
   if (pdf_cast<TPDFDictionary>(encrypt) || pdf_cast<TPDFIndRef>(encrypt)) {
     fEmptyUserPassword = CheckPassword(u"") && fUserAccepted;
@@ -141,7 +160,11 @@ bool TPDFDocument::CheckHeader() {
   return valid;
 }
 
-bool TPDFDocument::LoadXRef() {
+bool TPDFDocument::LoadXRef() { return ReadXRef(false); }
+
+bool TPDFDocument::RebuildXRef() { return ReadXRef(true); }
+
+bool TPDFDocument::ReadXRef(bool rebuild) {
   TByteViewStream stream(fFileBytes);
   TPDFXRefReader reader(stream);
   reader.OnEntry = [this](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
@@ -153,11 +176,11 @@ bool TPDFDocument::LoadXRef() {
   fTrailer = nullptr;
   fItems.clear();
   fItems.reserve(1000);
-  const bool result = reader.ReadSection(reader.FindStartXRef());
+  const bool result = rebuild ? reader.Rebuild(fHeaderIndex) : reader.ReadSection(reader.FindStartXRef());
   if (!fTrailer) fTrailer = fStructure->NewDictionary();
 
   // Tables wrongly numbered from 1: the first in-use entry names object 2 but its text is object 1.
-  if (!fItems.empty() && fItems[0].Number == 2) {
+  if (!rebuild && !fItems.empty() && fItems[0].Number == 2) {
     const TPDFNumeric* size = pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"));
     const std::int64_t offset = fItems[0].Offset;
     if (size && size->GetValue() == static_cast<double>(fItems.size() + 1) && offset >= 0 &&
@@ -265,10 +288,11 @@ bool TPDFDocument::LocateObjectText(TPDFIndObj& object) {
   // below has text too: an object with text needs no second look.
   if (object.TextLength > 0) return true;
   // The entry's offset lands on another object or on nothing: the object's own header decides.
-  const std::optional<TObjectHeader> header = fHeaderIndex.Find(fFileBytes, object.Number, object.Generation);
-  if (!header) return false;
-  object.TextOffset = static_cast<std::int64_t>(header->Start);
-  object.TextLength = static_cast<std::int64_t>(fHeaderIndex.NextHeaderAfter(fFileBytes, header->Start) - header->Start);
+  TByteViewStream stream(fFileBytes);
+  const std::optional<TObjectSpan> span = fHeaderIndex.Locate(stream, object.Number, object.Generation);
+  if (!span) return false;
+  object.TextOffset = span->Start;
+  object.TextLength = span->End - span->Start;
   return true;
 }
 

@@ -133,20 +133,18 @@ void TPDFIndObj::Parse() {
 
 bool TPDFIndObj::FindStreamData(std::string_view text, std::size_t dictionaryLength, std::size_t& start,
                                 std::size_t& length) {
-  const std::optional<std::size_t> dataStart = StreamDataStart(text, dictionaryLength);
-  if (!dataStart) return false;
-
-  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Object);
-  TPDFObject* lengthObject = dictionary ? dictionary->GetValue("Length") : nullptr;
-  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(lengthObject))
-    lengthObject = fDocument->OnResolveReference(reference->ObjectNumber());
-  const TPDFNumeric* lengthNumber = pdf_cast<TPDFNumeric>(lengthObject);
-  if (!lengthNumber) return false;
-
-  const std::optional<std::size_t> dataLength = StreamDataLength(text, *dataStart, lengthNumber->GetInteger());
-  if (!dataLength) return false;
-  start = *dataStart;
-  length = *dataLength;
+  const std::optional<TStreamBounds> bounds =
+      FindStreamBounds(text, dictionaryLength, [this]() -> std::optional<std::int64_t> {
+        const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Object);
+        TPDFObject* length = dictionary ? dictionary->GetValue("Length") : nullptr;
+        if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(length))
+          length = fDocument->OnResolveReference(reference->ObjectNumber());
+        const TPDFNumeric* number = pdf_cast<TPDFNumeric>(length);
+        return number ? std::optional(number->GetInteger()) : std::nullopt;
+      });
+  if (!bounds) return false;
+  start = bounds->Start;
+  length = bounds->Length;
   return true;
 }
 

@@ -54,35 +54,72 @@ std::optional<TObjectHeader> ObjectHeaderAt(std::string_view bytes, std::size_t 
   return header;
 }
 
-void TObjectHeaderIndex::Build(std::string_view bytes) {
+void TObjectHeaderIndex::Build(TStream& stream) {
   fBuilt = true;
-  for (std::size_t at = bytes.find("obj"); at != std::string_view::npos; at = bytes.find("obj", at + 3)) {
-    // Back over the white space, the generation, the white space and the number before the keyword.
-    std::size_t start = at;
-    while (start > 0 && IsPDFWhiteSpace(static_cast<unsigned char>(bytes[start - 1]))) --start;
-    while (start > 0 && IsDigitChar(static_cast<unsigned char>(bytes[start - 1]))) --start;
-    while (start > 0 && IsPDFWhiteSpace(static_cast<unsigned char>(bytes[start - 1]))) --start;
-    while (start > 0 && IsDigitChar(static_cast<unsigned char>(bytes[start - 1]))) --start;
-    const std::optional<TObjectHeader> header = ObjectHeaderAt(bytes, start);
-    if (!header || header->End != at + 3) continue;
-    fLast[Key(header->Number, header->Generation)] = fHeaders.size();
-    fHeaders.push_back(*header);
+  fSize = stream.Size();
+  // The file is read in pieces; the tail of each piece is read again with the next, so that a header cut
+  // by the boundary is seen whole (one with more white space inside than the tail holds is not).
+  constexpr std::int64_t kPiece = 1 << 20;
+  constexpr std::size_t kTail = 256;
+  std::int64_t base = 0;  // stream position of bytes[0]
+  std::size_t from = 0;   // where the search for "obj" goes on in bytes
+  std::string bytes;
+  for (std::int64_t next = 0; next < fSize;) {
+    stream.SetPosition(next);
+    bytes += stream.ReadString(std::min(kPiece, fSize - next));
+    next = base + static_cast<std::int64_t>(bytes.size());
+    const bool last = next >= fSize;
+    // A keyword cut by the end of the piece is searched for again with the next.
+    std::size_t resume = bytes.size() >= 2 ? bytes.size() - 2 : 0;
+    for (std::size_t at = bytes.find("obj", from); at != std::string::npos; at = bytes.find("obj", at + 3)) {
+      // The byte after the keyword decides whether it ends there: it must be in the piece.
+      if (!last && at + 3 >= bytes.size()) {
+        resume = at;
+        break;
+      }
+      // Back over the white space, the generation, the white space and the number before the keyword.
+      std::size_t start = at;
+      while (start > 0 && IsPDFWhiteSpace(static_cast<unsigned char>(bytes[start - 1]))) --start;
+      while (start > 0 && IsDigitChar(static_cast<unsigned char>(bytes[start - 1]))) --start;
+      while (start > 0 && IsPDFWhiteSpace(static_cast<unsigned char>(bytes[start - 1]))) --start;
+      while (start > 0 && IsDigitChar(static_cast<unsigned char>(bytes[start - 1]))) --start;
+      if (start == 0 && base > 0) continue;  // the header began before the bytes kept
+      std::optional<TObjectHeader> header = ObjectHeaderAt(bytes, start);
+      if (!header || header->End != at + 3) continue;
+      header->Start += static_cast<std::size_t>(base);
+      header->End += static_cast<std::size_t>(base);
+      fLast[Key(header->Number, header->Generation)] = fHeaders.size();
+      fHeaders.push_back(*header);
+    }
+    const std::size_t drop = bytes.size() > kTail ? bytes.size() - kTail : 0;
+    bytes.erase(0, drop);
+    base += static_cast<std::int64_t>(drop);
+    from = resume - drop;
   }
 }
 
-std::optional<TObjectHeader> TObjectHeaderIndex::Find(std::string_view bytes, std::int32_t number,
-                                                      std::int32_t generation) {
-  if (!fBuilt) Build(bytes);
-  const auto found = fLast.find(Key(number, generation));
-  if (found == fLast.end()) return std::nullopt;
-  return fHeaders[found->second];
+const std::vector<TObjectHeader>& TObjectHeaderIndex::Headers(TStream& stream) {
+  if (!fBuilt) Build(stream);
+  return fHeaders;
 }
 
-std::size_t TObjectHeaderIndex::NextHeaderAfter(std::string_view bytes, std::size_t offset) {
-  if (!fBuilt) Build(bytes);
-  const auto next = std::upper_bound(fHeaders.begin(), fHeaders.end(), offset,
-                                     [](std::size_t value, const TObjectHeader& header) { return value < header.Start; });
-  return next == fHeaders.end() ? bytes.size() : next->Start;
+std::optional<TObjectSpan> TObjectHeaderIndex::Locate(TStream& stream, std::int32_t number, std::int32_t generation) {
+  if (!fBuilt) Build(stream);
+  const auto found = fLast.find(Key(number, generation));
+  if (found == fLast.end()) return std::nullopt;
+  const std::size_t index = found->second;
+  const auto start = static_cast<std::int64_t>(fHeaders[index].Start);
+  const std::int64_t end =
+      index + 1 < fHeaders.size() ? static_cast<std::int64_t>(fHeaders[index + 1].Start) : fSize;
+  return TObjectSpan{start, end};
+}
+
+std::int64_t TObjectHeaderIndex::NextHeaderAfter(TStream& stream, std::int64_t offset) {
+  if (!fBuilt) Build(stream);
+  const auto next = std::upper_bound(fHeaders.begin(), fHeaders.end(), offset, [](std::int64_t value, const TObjectHeader& header) {
+    return value < static_cast<std::int64_t>(header.Start);
+  });
+  return next == fHeaders.end() ? fSize : static_cast<std::int64_t>(next->Start);
 }
 
 }  // namespace pvx

@@ -1,5 +1,6 @@
 // Object headers ("N G obj") in the bytes of a file: whether one stands at a cross-reference offset, and,
-// for entries whose offset lands elsewhere, where each object's header really is.
+// for entries whose offset lands elsewhere or for a file whose cross-reference data is lost, where each
+// object's header really is. The whole-file document and the direct-access reader share the index.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/os/stream.h"
 
 namespace pvx {
 
@@ -21,20 +24,30 @@ struct TObjectHeader {
 // header, or when the offset lands inside a longer number (the "5 0 obj" of "15 0 obj").
 std::optional<TObjectHeader> ObjectHeaderAt(std::string_view bytes, std::size_t offset);
 
-// Every object header of a file, found by one scan when first asked for.
+// Where an object's text lies in a file: from its header up to the next header or the end of the file.
+struct TObjectSpan {
+  std::int64_t Start = 0;
+  std::int64_t End = 0;
+};
+
+// Every object header of a file, found by one scan of the stream when first asked for. The scan reads the
+// stream in pieces, so it costs time in proportion to the file and memory in proportion to its headers.
 class TObjectHeaderIndex {
 public:
-  // The last header of the number with that generation (an incremental update writes it again later);
-  // nothing when the file holds none.
-  std::optional<TObjectHeader> Find(std::string_view bytes, std::int32_t number, std::int32_t generation);
-  // Where the header after offset starts, or the end of the bytes.
-  std::size_t NextHeaderAfter(std::string_view bytes, std::size_t offset);
+  // Every header, in file order (positions in the stream).
+  const std::vector<TObjectHeader>& Headers(TStream& stream);
+  // The text of the last header of the number with that generation (an incremental update writes it again
+  // later); nothing when the file holds none.
+  std::optional<TObjectSpan> Locate(TStream& stream, std::int32_t number, std::int32_t generation);
+  // Where the header after offset starts, or the end of the stream.
+  std::int64_t NextHeaderAfter(TStream& stream, std::int64_t offset);
 
 private:
-  void Build(std::string_view bytes);
+  void Build(TStream& stream);
 
   bool fBuilt = false;
-  std::vector<TObjectHeader> fHeaders;  // in file order
+  std::int64_t fSize = 0;
+  std::vector<TObjectHeader> fHeaders;                  // in file order
   std::unordered_map<std::int64_t, std::size_t> fLast;  // (number, generation) -> index of its last header
 };
 

@@ -54,8 +54,11 @@ public:
   int LoadFromStream(TStream& stream, const std::u16string& password);
   int LoadFromString(std::string bytes, const std::u16string& password);
   int ParseFile(const std::u16string& password);
+  // The same when the cross-reference data failed: it is rebuilt from the objects' headers and trailers.
+  int ParseRebuiltFile(const std::u16string& password);
   bool CheckHeader();
   bool LoadXRef();
+  bool RebuildXRef();
   void BuildObjectList();
   void RebuildNumberIndex();
   void Clear();
@@ -183,6 +186,8 @@ public:
   TPDFDictionary* Trailer() const { return fTrailer; }
   const std::string& Version() const { return fVersion; }
   const std::string& FileBytes() const { return fFileBytes; }
+  // The file's cross-reference data could not be used and was rebuilt from its objects.
+  bool Repaired() const { return fRepaired; }
   std::int32_t ObjectCount() const { return static_cast<std::int32_t>(fObjects.size()); }
   TPDFIndObj* IndObj(std::int32_t index) const { return fObjects[static_cast<std::size_t>(index)].get(); }
   const TPDFEncryption& Encryption() const { return fEncryption; }
@@ -192,6 +197,10 @@ public:
 private:
   friend class TPDFIndObj;
 
+  // Reads the cross-reference sections, or rebuilds them from the file's objects, and lists the objects.
+  bool ReadXRef(bool rebuild);
+  // Checks the password, finds the pages and makes the page tree over them.
+  int OpenCatalog(const std::u16string& password);
   void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
   void OnXRefTrailer(const std::string& text);
   void OnXRefSection(std::int64_t offset);
@@ -209,6 +218,7 @@ private:
   std::string FirstID() const;
 
   std::string fFileBytes;
+  bool fRepaired = false;
   std::string fVersion;
   std::unique_ptr<TPDFStructure> fStructure;
   TPDFDictionary* fTrailer = nullptr;

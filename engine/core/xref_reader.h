@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/object_headers.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -39,6 +40,12 @@ public:
   // The two section readers: at the offset just after "xref", respectively just after " obj".
   bool ReadXRefTable(std::int64_t position);
   bool ReadXRefStream(std::int64_t position);
+  // For a file whose cross-reference data is lost: reports an in-use entry for every object header of the
+  // file (the last definition of a number first), an entry for every object of the object streams among
+  // them, and the trailers found (the newest that names the catalogue first; when none does, one made to
+  // name the catalogue object). Offsets count from the stream's start. True when objects and a trailer
+  // with /Root were found. Time and memory grow with the file, never beyond.
+  bool Rebuild(TObjectHeaderIndex& index);
   // Offset of the first occurrence of needle at or after start, -1 when none.
   std::int64_t FindFirstFrom(std::string_view needle, std::int64_t start);
 

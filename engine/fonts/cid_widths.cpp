@@ -35,6 +35,21 @@ void AddCIDWidth(TParvixStringList& widths, std::string_view entry, std::int32_t
   widths.AddObject(entry, reinterpret_cast<TObject*>(static_cast<std::intptr_t>(width)));
 }
 
+std::vector<std::int32_t> CIDWidthTable(const TParvixStringList& widths) {
+  std::int32_t defaultWidth = 0;
+  const std::int32_t defaultIndex = widths.IndexOf(kDefaultWidthEntry);
+  if (defaultIndex >= 0) defaultWidth = CIDWidthAt(widths, defaultIndex);
+  std::vector<std::int32_t> table(kMaxCID + 1, defaultWidth);
+  // From the back, so that the first entry of a CID is the one that stays.
+  for (std::int32_t index = widths.Count() - 1; index >= 0; --index) {
+    const std::string& entry = widths.Get(index);
+    if (!IsCIDGlyphKey(entry)) continue;
+    const std::int32_t cid = GlyphKeyNumber(entry);
+    if (cid >= 0 && cid <= kMaxCID) table[static_cast<std::size_t>(cid)] = CIDWidthAt(widths, index);
+  }
+  return table;
+}
+
 std::unique_ptr<TParvixStringList> ParseCIDWidths(const TPDFArray& widthArray, std::int32_t defaultWidth,
                                                   const TPDFObjectLookupEvent& lookup) {
   auto widths = std::make_unique<TParvixStringList>();

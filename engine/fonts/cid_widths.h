@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/object_events.h"
 #include "engine/core/string_list.h"
@@ -17,6 +18,10 @@ inline constexpr std::string_view kDefaultWidthEntry = "Default";
 std::int32_t CIDWidthAt(const TParvixStringList& widths, std::int32_t index);
 // Appends an entry with its width.
 void AddCIDWidth(TParvixStringList& widths, std::string_view entry, std::int32_t width);
+
+// The width of every CID 0..65535 as a look-up in the list finds it: the first entry of the CID, else the first
+// "Default" (0 when there is none). For readers that look up every code of a page's text.
+std::vector<std::int32_t> CIDWidthTable(const TParvixStringList& widths);
 
 // "Default" with defaultWidth, then the entries of a W array ([first [w1 w2 ...]] and [first last w] items,
 // references resolved through lookup) until an item of another kind. CIDs outside 0..65535 are not listed.

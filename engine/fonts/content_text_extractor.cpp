@@ -6,7 +6,9 @@
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
+#include "engine/core/predefined_cmaps.h"
 #include "engine/core/text_routines.h"
+#include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_streams.h"
 #include "platform/os/ansi_code_page.h"
 
@@ -23,8 +25,6 @@ constexpr double kDefaultSpaceWidth = 280;
 constexpr double kUnknownWidth = 750;
 // Narrower than any real word space: such a blank width is taken as missing.
 constexpr double kMinSpaceWidth = 100;
-// Forms inside forms deeper than this are hostile.
-constexpr int kMaxFormDepth = 12;
 
 bool IsContentWhiteSpace(char c) {
   return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -148,6 +148,13 @@ private:
     return NumberOf(Operand(n), value) ? value : fallback;
   }
   double TextWidth(std::string_view bytes) const;
+  // The advance of one blank of the current font, with the spacing that goes with it.
+  double BlankWidth() const;
+  // How many character codes the bytes hold in the current font.
+  std::size_t CodeCount(std::string_view bytes) const;
+  // The CID of a code of the current composite font: the code itself, or its CID under a carried CMap.
+  std::uint16_t CodeToCID(std::uint16_t code) const;
+  bool IsOneByteCode(std::uint16_t code) const;
   // The Unicode text of a shown string; spaced puts a blank between the texts of its codes.
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
   double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
@@ -159,7 +166,19 @@ private:
   // (producers that letter-space a word in pieces move each piece's start so).
   bool IsWordGap(double move, double rise) const {
     if (std::abs(rise) >= LineThreshold() / 2) return std::abs(move) >= SpaceThreshold();
-    return move >= SpaceThreshold() || move <= -LineThreshold();
+    return move >= SpaceThreshold() || move <= -LineThreshold() || StepsBackIntoBlank(-move);
+  }
+  // The punctuation of a composite (CJK) font keeps the blank half of its em, and typesetters set what follows
+  // back into it, a word of another script or the next sentence: a step back of a fifth of that font's em
+  // beyond the letter spacing after such a string parts words; less is kerning.
+  bool StepsBackIntoBlank(double back) const {
+    return fShownComposite && back >= std::abs(fShownEm) / 5 + std::abs(fShownCharSpacing);
+  }
+  // Notes the font of a string just placed, for StepsBackIntoBlank.
+  void NoteShownFont() {
+    fShownComposite = fCIDWidths != nullptr;
+    fShownEm = fFontSize * fTmScale;
+    fShownCharSpacing = fCharSpacing;
   }
   void AppendLineBreak() { fText += kLineBreak; }
   // Mode 0 appends the text of a shown string; mode 2 a line for it at (x, Y).
@@ -185,6 +204,14 @@ private:
   std::int32_t fSpaceCode = kBlankCode;
   double fSpaceWidth = kDefaultSpaceWidth;
   TCodeWidths fWidths;
+  // The widths by CID of the current font when it is composite, else nullptr: its codes are not its bytes.
+  const std::vector<std::int32_t>* fCIDWidths = nullptr;
+  // The carried CMap its /Encoding names, 0 for none.
+  std::int32_t fCMapResource = 0;
+  // Whether the last shown string was in a composite font, and the em and letter spacing it was shown with.
+  bool fShownComposite = false;
+  double fShownEm = 0;
+  double fShownCharSpacing = 0;
   TCodeStrings fTexts;
   std::string fBaseFont;
   std::string fCurrentString;
@@ -202,13 +229,48 @@ double TTextScan::TextWidth(std::string_view bytes) const {
   // Glyph widths are thousandths of the font size; character and word spacing are text space units already.
   double glyphs = 0;
   double spacing = 0;
-  for (const char byte : bytes) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    glyphs += fWidths[code];
-    spacing += fCharSpacing;
-    if (code == fSpaceCode) spacing += fWordSpacing;
+  if (fCIDWidths) {
+    // A composite font advances by its codes, each as wide as its CID's entry in the font's widths.
+    const TPDFFontCollection& collection = *fExtractor.FontCollection;
+    TParvixCodeList codes;
+    collection.SplitCodes(bytes, codes);
+    for (const std::uint16_t code : codes) {
+      glyphs += (*fCIDWidths)[CodeToCID(code)];
+      spacing += fCharSpacing;
+      // Word spacing is for the one-byte code 32 only.
+      if (code == kBlankCode && IsOneByteCode(code)) spacing += fWordSpacing;
+    }
+  } else {
+    for (const char byte : bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      glyphs += fWidths[code];
+      spacing += fCharSpacing;
+      if (code == fSpaceCode) spacing += fWordSpacing;
+    }
   }
   return glyphs * fTmScale * fFontSize / 1000 + spacing;
+}
+
+double TTextScan::BlankWidth() const {
+  if (!fCIDWidths) return TextWidth(std::string(1, static_cast<char>(fSpaceCode)));
+  return fSpaceWidth * fTmScale * fFontSize / 1000 + fCharSpacing;
+}
+
+std::size_t TTextScan::CodeCount(std::string_view bytes) const {
+  if (!fCIDWidths) return bytes.size();
+  TParvixCodeList codes;
+  fExtractor.FontCollection->SplitCodes(bytes, codes);
+  return codes.size();
+}
+
+std::uint16_t TTextScan::CodeToCID(std::uint16_t code) const {
+  return fCMapResource == 0 ? code : PredefinedCMap(fCMapResource).LookupCID(0, code);
+}
+
+bool TTextScan::IsOneByteCode(std::uint16_t code) const {
+  const TPDFFontCollectionData& font = *fExtractor.FontCollection->Current;
+  // The codes under a carried CMap are split by its own code lengths, where the one-byte codes stay below 256.
+  return font.OneByteCodes || (fCMapResource != 0 && font.ToUnicodeRanges.empty() && code < 256);
 }
 
 std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
@@ -231,6 +293,7 @@ std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
 }
 
 void TTextScan::Show(const std::u16string& shown, double x) {
+  NoteShownFont();
   if (fMode == kModeRunningText) {
     fText += shown;
     return;
@@ -247,22 +310,17 @@ void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
   for (std::string_view token = tokenizer.Next(); !token.empty() && token != "]"; token = tokenizer.Next()) {
     double number = 0;
     if (IsStringToken(token)) {
-      std::string bytes = DecodeStringToken(token);
-      // The blanks put between widely spaced letters count as the font's own.
+      const std::string bytes = DecodeStringToken(token);
       const bool spaced = LettersSpaced();
       fArrayText += Decode(bytes, spaced);
-      if (spaced && bytes.size() > 1) {
-        std::string withBlanks;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-          withBlanks += bytes[i];
-          if (i + 1 < bytes.size()) withBlanks += static_cast<char>(fSpaceCode);
-        }
-        bytes = std::move(withBlanks);
-      }
       fX += TextWidth(bytes);
+      // The blanks put between widely spaced letters count as the font's own.
+      const std::size_t codes = CodeCount(bytes);
+      if (spaced && codes > 1) fX += static_cast<double>(codes - 1) * BlankWidth();
+      NoteShownFont();
     } else if (NumberOf(token, number)) {
       fX -= number * fTmScale * fFontSize / 1000;
-      if (-number > fSpaceWidth / 2) fArrayText += u' ';
+      if (-number > fSpaceWidth / 2 || StepsBackIntoBlank(number * fTmScale * fFontSize / 1000)) fArrayText += u' ';
     }
   }
 }
@@ -278,8 +336,11 @@ void TTextScan::SelectFont() {
   if (!collection.Current) return;
   fFontSelected = true;
   fFontReference = reference;
-  fWidths = collection.Current->Widths;
-  fTexts = collection.Current->AnsiTexts;
+  const TPDFFontCollectionData& font = *collection.Current;
+  fWidths = font.Widths;
+  fCIDWidths = font.IsComposite && font.CIDWidths ? &fExtractor.CIDWidthsOf(font) : nullptr;
+  fCMapResource = font.IsComposite ? PredefinedCMapResource(font.EncodingName) : 0;
+  fTexts = font.AnsiTexts;
   fFontSize = NumberOr(1, 12);
   const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
   fSpaceCode = kBlankCode;
@@ -327,8 +388,7 @@ void TTextScan::MoveText(bool setLeading) {
   fLineX = fX;
   fLineY = fY;
   if (fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
-  const bool blank = setLeading ? fX - fPrevX >= TextWidth(std::string(1, static_cast<char>(fSpaceCode)))
-                                : IsWordGap(fX - fPrevX, fY - fPrevY);
+  const bool blank = setLeading ? fX - fPrevX >= BlankWidth() : IsWordGap(fX - fPrevX, fY - fPrevY);
   if (blank) fText += u' ';
   if (std::abs(fY - fPrevY) >= LineThreshold() / 2) AppendLineBreak();
   if (fY - fPrevY >= LineThreshold()) AppendLineBreak();
@@ -388,20 +448,9 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
 }
 
 void TTextScan::ShowForm(std::string_view name) {
-  // The forms entered to reach this content are those still open.
-  if (name.size() < 2 || name[0] != '/' || std::ssize(fExtractor.OpenForms) >= kMaxFormDepth) return;
-  TPDFDictionary* resources = fExtractor.PageResources;
-  const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(resources->GetValue("XObject")));
-  TPDFObject* entry = xobjects ? xobjects->GetValue(name.substr(1)) : nullptr;
-  const TPDFStream* form = pdf_cast<TPDFStream>(fExtractor.LookupObject(entry));
-  const TPDFName* subtype = form ? pdf_cast<TPDFName>(form->Dictionary()->GetValue("Subtype")) : nullptr;
-  if (!subtype || subtype->GetValue() != "Form") return;
-  // A form that shows itself, directly or further down, is read once.
-  if (std::find(fExtractor.OpenForms.begin(), fExtractor.OpenForms.end(), form) != fExtractor.OpenForms.end()) return;
-  const std::string content = FontStreamData(entry, {fExtractor.OnLookup, fExtractor.OnDecryptStream,
-                                                     fExtractor.OnEncryptStream});
-  TPDFDictionary* ownResources = pdf_cast<TPDFDictionary>(fExtractor.LookupObject(form->Dictionary()->GetValue("Resources")));
-
+  if (name.size() < 2 || name[0] != '/') return;
+  const TPDFExtractor::TFormText* form = fExtractor.OpenForm(name.substr(1));
+  if (!form) return;
   struct TScope {
     TPDFExtractor& Extractor;
     TPDFDictionary* Resources;
@@ -411,12 +460,11 @@ void TTextScan::ShowForm(std::string_view name) {
       Extractor.SetResources(*Resources);
       Extractor.FontDictionary = Fonts;
     }
-  } scope{fExtractor, resources, fExtractor.FontDictionary};
-  fExtractor.OpenForms.push_back(form);
-  if (ownResources) fExtractor.SetResources(*ownResources);
+  } scope{fExtractor, fExtractor.PageResources, fExtractor.FontDictionary};
+  if (form->Resources) fExtractor.SetResources(*form->Resources);
   // The form's text stands apart from the text around it.
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
-  TTextScan(fExtractor, fMode, fText).Run(content);
+  TTextScan(fExtractor, fMode, fText).Run(form->Content);
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
   // The form selected fonts of its own.
   if (fFontSelected && fFontReference) fExtractor.FontCollection->SelectFont(fFontReference);
@@ -442,6 +490,10 @@ void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std
   text.clear();
   if (mode != kModeRunningText && mode != kModeStringLines) return;
   FontDictionary = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("Font")));
+  OpenForms.clear();
+  FormTexts.clear();
+  FormsLeft = kMaxFormsPerPage;
+  FormBytesLeft = kMaxFormBytesPerPage;
   ColorText = "#000000";
   GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
   TTextScan(*this, mode, text).Run(content);
@@ -454,6 +506,44 @@ void TPDFExtractor::SetResources(TPDFDictionary& resources) {
   // The names of the cache are those of the resources just left.
   BaseFontCacheKeys.Clear();
   BaseFontCacheNames.Clear();
+}
+
+const TPDFExtractor::TFormText* TPDFExtractor::OpenForm(std::string_view name) {
+  if (std::ssize(OpenForms) >= kMaxFormDepth || FormsLeft <= 0) return nullptr;
+  const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("XObject")));
+  // A form is an indirect object; only through references can forms show one another in a circle.
+  const TPDFIndRef* reference = xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr;
+  if (!reference) return nullptr;
+  const std::int32_t number = reference->ObjectNumber();
+  // A form that shows itself, directly or further down, is read once.
+  if (std::find(OpenForms.begin(), OpenForms.end(), number) != OpenForms.end()) return nullptr;
+  auto found = FormTexts.find(number);
+  if (found == FormTexts.end()) {
+    TFormText form;
+    TPDFObject* entry = xobjects->GetValue(name);
+    const TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(entry));
+    const TPDFName* subtype = stream ? pdf_cast<TPDFName>(stream->Dictionary()->GetValue("Subtype")) : nullptr;
+    form.IsForm = subtype && subtype->GetValue() == "Form";
+    if (form.IsForm) {
+      ReadFontStream(entry, {OnLookup, OnDecryptStream, OnEncryptStream}, [&form, this](TPDFStream& data) {
+        form.Content = data.GetDecodedData(FormBytesLeft);
+      });
+      form.Resources = pdf_cast<TPDFDictionary>(LookupObject(stream->Dictionary()->GetValue("Resources")));
+    }
+    found = FormTexts.emplace(number, std::move(form)).first;
+  }
+  const TFormText& form = found->second;
+  if (!form.IsForm || std::ssize(form.Content) > FormBytesLeft) return nullptr;
+  --FormsLeft;
+  FormBytesLeft -= std::ssize(form.Content);
+  OpenForms.push_back(number);
+  return &form;
+}
+
+const std::vector<std::int32_t>& TPDFExtractor::CIDWidthsOf(const TPDFFontCollectionData& font) {
+  std::vector<std::int32_t>& table = CIDWidthTables[&font];
+  if (table.empty() && font.CIDWidths) table = CIDWidthTable(*font.CIDWidths);
+  return table;
 }
 
 TPDFObject* TPDFExtractor::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,23 @@
 
 namespace pvx {
 
+// The most form XObjects one page's text reads, counting every time a form is shown, and the most bytes of
+// form content it scans in all: forms that show one another many times over multiply with every level.
+inline constexpr std::int32_t kMaxFormsPerPage = 10000;
+inline constexpr std::int64_t kMaxFormBytesPerPage = 16 << 20;
+// Forms inside forms deeper than this are hostile.
+inline constexpr int kMaxFormDepth = 12;
+
 class TPDFExtractor : public TObject {
 public:
+  // A form's decoded content and the resources it reads, as the page reads them.
+  struct TFormText {
+    // False for an image or anything else shown by Do, which has no text.
+    bool IsForm = false;
+    std::string Content;
+    // nullptr when the form reads the resources of the content that shows it.
+    TPDFDictionary* Resources = nullptr;
+  };
   // The page's Resources dictionary and the collection that loads its fonts; neither is owned.
   TPDFExtractor(TPDFDictionary& resources, TPDFFontCollection& fontCollection);
   TPDFExtractor(const TPDFExtractor&) = delete;
@@ -31,6 +47,13 @@ public:
   void ExtractText(std::string_view content, std::int32_t mode, std::u16string& text);
 
   TPDFObject* LookupObject(TPDFObject* object) const;
+  // The text of the form the resources list under name, when it may be read now: a form not open already,
+  // within the depth and the page's budget, which it is charged to. The form joins OpenForms; the caller
+  // takes it off when done. nullptr for anything else.
+  const TFormText* OpenForm(std::string_view name);
+  // The width of every CID of a composite font (which must have a width list), made the first time it is
+  // asked for.
+  const std::vector<std::int32_t>& CIDWidthsOf(const TPDFFontCollectionData& font);
   // Makes resources the ones whose fonts and forms the scan reads (a form's own, while its text is read).
   void SetResources(TPDFDictionary& resources);
   // The BaseFont name of the font resource, empty when there is none; cached per resource name.
@@ -45,8 +68,16 @@ public:
   // Read around the content of a form XObject of an encrypted document.
   TPDFStreamCryptEvent OnDecryptStream;
   TPDFStreamCryptEvent OnEncryptStream;
-  // The forms whose text is being read, outermost first.
-  std::vector<const TPDFStream*> OpenForms;
+  // The object numbers of the forms whose text is being read, outermost first. Numbers, not objects: each
+  // lookup may parse an object afresh.
+  std::vector<std::int32_t> OpenForms;
+  // The forms of the page met so far, by object number: each is looked up and decoded once per page.
+  std::map<std::int32_t, TFormText> FormTexts;
+  // What is left of the page's budget of forms and form bytes.
+  std::int32_t FormsLeft = kMaxFormsPerPage;
+  std::int64_t FormBytesLeft = kMaxFormBytesPerPage;
+  // The tables of CIDWidthsOf, for the fonts of the collection, which keeps them as long as it lives.
+  std::map<const TPDFFontCollectionData*, std::vector<std::int32_t>> CIDWidthTables;
   // Resource names compare case-sensitively, as PDF names do.
   TParvixCaseSensitiveStringList BaseFontCacheKeys;
   TParvixCaseSensitiveStringList BaseFontCacheNames;

@@ -33,9 +33,11 @@ void TPDFTextFunnel::Clear() {
   fJoinTests = 0;
 }
 
-std::vector<std::size_t> TPDFTextFunnel::BlocksNear(double y, double reach) const {
+std::vector<std::size_t> TPDFTextFunnel::BlocksNear(double y, double reach) {
   std::vector<std::size_t> positions;
-  for (auto entry = fByEnd.lower_bound(y - reach); entry != fByEnd.end() && entry->first <= y + reach; ++entry)
+  // Gathering the candidates is work of the page's budget too: on one crowded baseline it is most of it.
+  for (auto entry = fByEnd.lower_bound(y - reach);
+       entry != fByEnd.end() && entry->first <= y + reach && fJoinTests < kMaxFunnelJoinTests; ++entry, ++fJoinTests)
     positions.push_back(entry->second);
   std::sort(positions.begin(), positions.end());
   return positions;

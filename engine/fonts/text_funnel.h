@@ -36,9 +36,9 @@ struct TPDFTextFunnelBlock {
   std::int32_t Prev = -1, Next = -1;
 };
 
-// A run is tested against the blocks whose end lies near its baseline; a page of this many tests in all stops
-// joining, and every later run starts a block of its own, so that hostile content (thousands of blocks on one
-// baseline) cannot make a page take quadratic time.
+// A run is tested against the blocks whose end lies near its baseline; a page of this many tests in all (the
+// blocks gathered for a run count too) stops joining, and every later run starts a block of its own, so that
+// hostile content (thousands of blocks on one baseline) cannot make a page take quadratic time.
 inline constexpr std::int64_t kMaxFunnelJoinTests = std::int64_t{1} << 24;
 
 class TPDFTextFunnel : public TObject {
@@ -85,8 +85,9 @@ public:
 private:
   bool KeysMatch(const TPDFTextFunnelBlock& block, std::string_view fontKey, std::string_view colorKey,
                  std::string_view matrixKey) const;
-  // The positions in Blocks, ascending, of the blocks whose end lies within reach of a run starting at y.
-  std::vector<std::size_t> BlocksNear(double y, double reach) const;
+  // The positions in Blocks, ascending, of the blocks whose end lies within reach of a run starting at y, as
+  // many as the page's budget of join tests still allows; each counts as a test.
+  std::vector<std::size_t> BlocksNear(double y, double reach);
   void IndexBlockEnd(std::size_t position);
 
   // The blocks by the y of their end (P2), with each block's entry.

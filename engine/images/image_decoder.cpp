@@ -338,6 +338,27 @@ void TPDFImageDecoder::ShrinkToMaxSide() {
   fHeight = height;
 }
 
+// A JPEG wider or taller than a drawing surface holds is decoded already reduced, by libjpeg's scaled
+// decoding, at the first scale that brings it within the largest side drawn, as wide raw images are thinned.
+bool TPDFImageDecoder::DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK) {
+  const std::int32_t longest = std::max(fWidth, fHeight);
+  std::int32_t denominator = 1;
+  TJPEGScale scale = TJPEGScale::jsFullSize;
+  while (scale != TJPEGScale::jsEighth && (longest + denominator - 1) / denominator > fMaxSide) {
+    scale = static_cast<TJPEGScale>(static_cast<int>(scale) + 1);
+    denominator *= 2;
+  }
+  jpeg.Options.Scale = scale;
+  auto decoded = std::make_unique<TBitmap>();
+  if ((ownCMYK && !jpeg.Decode()) || !jpeg.AssignTo(*decoded) || decoded->Empty()) return false;
+  decoded->SetPixelFormat(TPixelFormat::pf24bit);
+  fWidth = std::min((fWidth + denominator - 1) / denominator, fMaxSide);
+  fHeight = std::min((fHeight + denominator - 1) / denominator, fMaxSide);
+  fWorkBitmap = std::move(decoded);
+  BringToSize(fWorkBitmap, fWidth, fHeight);
+  return true;
+}
+
 // A filter given as a single name reads as a one-item array.
 std::string TPDFImageDecoder::TrimFilterText(std::string_view text) {
   if (text.find('[') != std::string_view::npos) return std::string(text);
@@ -446,19 +467,27 @@ void TPDFImageDecoder::DecodeDCT() {
   TByteViewStream input(fData);
   TMemoryStream picture;
   const bool ownCMYK = fColorSpaceName == "DeviceCMYK" && (fDecodeText.empty() || fDecodeText == "[ 0 1 0 1 0 1 0 1 ]");
+  const bool reduce = fWidth > fMaxSide || fHeight > fMaxSide;
   // A JPEG whose header cannot be read is a failed image, not a black one.
-  if (!jpeg.LoadFromStream(input) || (ownCMYK && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture)))) {
+  if (!jpeg.LoadFromStream(input) || (ownCMYK && !reduce && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture)))) {
     fReady = false;
     return;
   }
   if (!ownCMYK) picture.WriteString(fData);
   picture.SetPosition(0);
   try {
-    // Made at the depth the canvas paints on (zero pixels either way), then kept at 24 bits.
-    fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf32bit);
-    TPDFPicasso picasso;
-    picasso.BeginGDIPlus(&fWorkBitmap->Canvas(), fSettings);
-    picasso.DrawImageStream(picture, 1, 0, 0, fWidth, fHeight, true);
+    if (reduce) {
+      if (!DecodeReducedDCT(jpeg, ownCMYK)) {
+        fReady = false;
+        return;
+      }
+    } else {
+      // Made at the depth the canvas paints on (zero pixels either way), then kept at 24 bits.
+      fWorkBitmap = std::make_unique<TBitmap>(fWidth, fHeight, TPixelFormat::pf32bit);
+      TPDFPicasso picasso;
+      picasso.BeginGDIPlus(&fWorkBitmap->Canvas(), fSettings);
+      picasso.DrawImageStream(picture, 1, 0, 0, fWidth, fHeight, true);
+    }
   } catch (const std::exception&) {
     fReady = false;
     return;

@@ -24,6 +24,7 @@
 namespace pvx {
 
 class TPDFPicasso;
+class TPDFJPEGImage;
 class TPDFLabColorSpace;
 class TPDFSeparationColorSpace;
 class TPDFDeviceNColorSpace;
@@ -109,6 +110,7 @@ private:
   void DecodeFilters();
   static std::string TrimFilterText(std::string_view text);
   void DecodeDCT();
+  bool DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK);
   void DecodeCCITT(TPDFDictionary* parms);
   void DecodeJBIG2(TPDFObject* globals);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty

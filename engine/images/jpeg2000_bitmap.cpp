@@ -281,6 +281,9 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     if (codec && source) {
       opj_dparameters_t parameters;
       opj_set_default_decoder_parameters(&parameters);
+      // Indices stay indices: the caller's Indexed space maps them, and a palette of the file's own applied
+      // first would map them twice.
+      if (fIndexed) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
       opj_stream_set_user_data(source.get(), &input, nullptr);
       opj_stream_set_user_data_length(source.get(), buffer.size());
       opj_stream_set_read_function(source.get(), TInputBytes::Read);

@@ -122,6 +122,8 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   if (fEMFPlusRecording) {
     fReferenceDC = CreateCompatibleDC();
     if (StartEMFPlusRecording(fReferenceDC.get())) status = gdiPlus.GdipGetImageGraphicsContext(fMetafile, &fGraphics);
+  } else if (fTargetImage) {
+    status = gdiPlus.GdipGetImageGraphicsContext(fTargetImage, &fGraphics);
   } else if (canvas) {
     status = gdiPlus.GdipCreateFromHDC(&canvas->Handle(), &fGraphics);
   }
@@ -136,6 +138,11 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   ApplyQuality(settings.AntiAlias);
   gdiPlus.GdipSetPageUnit(fGraphics, UnitPixel);
   fPath = nullptr;
+}
+
+void TPDFPicasso::BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings) {
+  fTargetImage = image;
+  BeginGDIPlus(nullptr, settings);
 }
 
 // Dual, so that readers without EMF+ still find each call as GDI records.
@@ -161,11 +168,25 @@ void TPDFPicasso::ApplyQuality(bool antiAlias) {
 void TPDFPicasso::SetFillColor(std::int32_t color) {
   fFillColor = color;
   fFillPattern = nullptr;
+  fFillTile = {};
 }
 
 void TPDFPicasso::SetStrokeColor(std::int32_t color) {
   fStrokeColor = color;
   fStrokePattern = nullptr;
+  fStrokeTile = {};
+}
+
+void TPDFPicasso::SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                              std::vector<TPDFMatrix> copies) {
+  fFillPattern = nullptr;
+  fFillTile = {std::move(cell), placement, std::move(copies)};
+}
+
+void TPDFPicasso::SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement,
+                                std::vector<TPDFMatrix> copies) {
+  fStrokePattern = nullptr;
+  fStrokeTile = {std::move(cell), placement, std::move(copies)};
 }
 
 void TPDFPicasso::SetDash(const TGPDashArray& lengths, double phase) {
@@ -382,17 +403,32 @@ GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
 void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   CloseTwoPointPath();
+  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
+  const bool tiledFill = fill && fFillTile.Cell && !fFillTile.Copies.empty();
+  const bool tiledStroke = stroke && !fEMFPlusRecording && fStrokeTile.Cell && !fStrokeTile.Copies.empty();
+  if (tiledFill) PaintTileCopies(fFillTile, true);
+  if (tiledStroke) PaintTileCopies(fStrokeTile, false);
+  fill = fill && !tiledFill;
+  stroke = stroke && !tiledStroke;
   GpBrush* brush = nullptr;
-  GpBrush* shading = fill ? CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix) : nullptr;
-  if (fill && !shading) {
-    GpSolidFill* solid = nullptr;
-    gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
-    brush = solid;
+  // A tiling cell fills as a texture; a shading paints through its own brush inside its BBox.
+  GpBrush* shading = nullptr;
+  if (fill) {
+    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
+    else shading = CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix);
+    if (!brush && !shading) {
+      GpSolidFill* solid = nullptr;
+      gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
+      brush = solid;
+    }
   }
-  // A pen strokes with the shading's brush when there is one (and the library can make such pens).
-  GpPen* pen = stroke ? CreatePen(gdiPlus.GdipCreatePen2 ? CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix)
-                                                         : nullptr)
-                      : nullptr;
+  // A pen strokes with the tile's or the shading's brush when there is one.
+  GpBrush* strokeBrush = nullptr;
+  if (stroke && fStrokeTile.Cell)
+    strokeBrush = fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha);
+  else if (stroke)
+    strokeBrush = CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix);
+  GpPen* pen = stroke ? CreatePen(strokeBrush) : nullptr;
   if (fPath) {
     if (shading) FillWithShading(shading, *fFillPattern);
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
@@ -580,6 +616,57 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha, con
   if (blend.size() > 2)
     GDIPlus().GdipSetLinePresetBlend(brush, blend.data(), stops.data(), static_cast<std::int32_t>(blend.size()));
   return brush;
+}
+
+// ---- Tiling brushes ----
+
+void TPDFPicasso::PaintTileCopies(const TTile& tile, bool fill) {
+  if (!fPath) return;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  for (const TPDFMatrix& copy : tile.Copies) {
+    GpBrush* brush = CreateTileBrush(tile, copy, false, fill ? fFillAlpha : fStrokeAlpha);
+    if (!brush) continue;
+    if (fill) {
+      gdiPlus.GdipFillPath(fGraphics, brush, fPath);
+      gdiPlus.GdipDeleteBrush(brush);
+    } else if (GpPen* pen = CreatePen(brush)) {
+      gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
+      gdiPlus.GdipDeletePen(pen);
+    }
+  }
+}
+
+GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bool repeat, double alpha) const {
+  if (!tile.Cell || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  GpTexture* texture = nullptr;
+  GpStatus status = GenericError;
+  if (alpha < 1) {
+    // The fill or stroke alpha scales the picture's opacity.
+    GpImageAttributes* attributes = nullptr;
+    REAL width = 0, height = 0;
+    if (gdiPlus.GdipCreateImageAttributes(&attributes) == Ok) {
+      ColorMatrix scale{};
+      for (int i = 0; i < 5; ++i) scale.m[i][i] = 1;
+      scale.m[3][3] = ToSingle(ClampUnit(alpha));
+      gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
+                                                ColorMatrixFlagsDefault);
+      gdiPlus.GdipGetImageDimension(tile.Cell.get(), &width, &height);
+      status = gdiPlus.GdipCreateTextureIA(tile.Cell.get(), attributes, 0, 0, width, height, &texture);
+      gdiPlus.GdipDisposeImageAttributes(attributes);
+    }
+  } else {
+    status = gdiPlus.GdipCreateTexture(tile.Cell.get(), WrapModeTile, &texture);
+  }
+  if (status != Ok) return nullptr;
+  if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);
+  GpMatrix* placement = nullptr;
+  if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
+                                ToSingle(m.f), &placement) == Ok) {
+    gdiPlus.GdipSetTextureTransform(texture, placement);
+    gdiPlus.GdipDeleteMatrix(placement);
+  }
+  return texture;
 }
 
 }  // namespace pvx

@@ -46,6 +46,9 @@ public:
   void BeginEMFPlus(std::int32_t width, std::int32_t height, TStream* stream);
   // GDI+ on the canvas (or the EMF+ recording), or GDI on the same canvas when GDI+ cannot start.
   void BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings);
+  // GDI+ on a picture of the layer, which keeps what is painted with its transparency; nothing is painted
+  // when GDI+ cannot start. The picture is not owned.
+  void BeginGDIPlusImage(GpImage* image, const TGDIPlusSettings& settings);
   // The HTML5 canvas page: the head at once, the tail with the page size in pixels.
   void BeginHTML(TStream* stream);
   void EndHTML(std::int32_t width, std::int32_t height);
@@ -55,11 +58,21 @@ public:
   void SetStrokeColor(std::int32_t color);
   // Patterns are not owned. A stroke pattern keeps the matrix in force when it is set, since a fill
   // pattern set after it may bring its own.
-  void SetFillPattern(TPVXPattern* pattern) { fFillPattern = pattern; }
+  void SetFillPattern(TPVXPattern* pattern) {
+    fFillPattern = pattern;
+    fFillTile = {};
+  }
   void SetStrokePattern(TPVXPattern* pattern) {
     fStrokePattern = pattern;
     fStrokeMatrix = fMatrix;
+    fStrokeTile = {};
   }
+  // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
+  // other targets paint the colour); with copies, it is not repeated but painted once at each placement
+  // listed. The picture is shared, so it lives while painting needs it; a colour or pattern set later
+  // replaces it.
+  void SetFillTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
+  void SetStrokeTile(std::shared_ptr<GpBitmap> cell, const TPDFMatrix& placement, std::vector<TPDFMatrix> copies = {});
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
@@ -136,7 +149,20 @@ public:
   std::size_t KeptRegionCount() const { return fKeptRegions.size(); }
 
 private:
+  struct TTile {
+    std::shared_ptr<GpBitmap> Cell;
+    TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
+    std::vector<TPDFMatrix> Copies;
+  };
+
   void FallBackToGDI(TCanvas* canvas);
+  // A texture brush of the tile placed as given (repeated or not) with its opacity scaled by alpha, or
+  // nullptr; the caller deletes it.
+  GpBrush* CreateTileBrush(const TTile& tile, const TPDFMatrix& placement, bool repeat, double alpha) const;
+  // Pen for the stroke state, with the brush given instead of the colour when there is one.
+  GpPen* CreatePen(GpBrush* brush);
+  // Paints the path once per copy of a tile painted without repeating.
+  void PaintTileCopies(const TTile& tile, bool fill);
   bool StartEMFPlusRecording(TDeviceContext* reference);
   void ApplyQuality(bool antiAlias);
   void CloseTwoPointPath();
@@ -146,8 +172,6 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  // A pen of the stroke state, painting with the brush when one is given (which it deletes).
-  GpPen* CreatePen(GpBrush* brush);
   GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
   // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
@@ -178,6 +202,9 @@ private:
   GpRegion* fCurrentClipRegion = nullptr;
   TPVXPattern* fFillPattern = nullptr;
   TPVXPattern* fStrokePattern = nullptr;
+  TTile fFillTile;
+  TTile fStrokeTile;
+  GpImage* fTargetImage = nullptr;
   bool fEMFPlusRecording = false;
   std::int32_t fFrameWidth = 0;
   std::int32_t fFrameHeight = 0;

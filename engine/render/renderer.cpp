@@ -4,15 +4,18 @@
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/text_funnel.h"
 #include "engine/images/axial_pattern.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/indexed_color_space.h"
 #include "engine/images/lab_color_space.h"
 #include "engine/images/tint_color_spaces.h"
 #include "engine/images/device_units.h"
+#include "engine/render/tiling_pattern.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/metafile.h"
 
@@ -84,9 +87,11 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   LastError.clear();
   if (!owner) return;
   if (fDepth == 0) fNestedRuns = 0;
+  const std::int32_t contentNumber = contentRef ? contentRef->ObjectNumber() : 0;
   bool running = false;
   for (const TRun* outer = fRun; outer && !running; outer = outer->Outer)
-    running = outer->Owner == owner && outer->Procedure == contentText;
+    running = (outer->Owner == owner && outer->Procedure == contentText) ||
+              (contentNumber != 0 && outer->ContentNumber == contentNumber);
   const char* refusal = running                                          ? "content that runs itself"
                         : fDepth >= kMaxRunDepth                         ? "content nested too deeply"
                         : fDepth > 0 && ++fNestedRuns > kMaxNestedRuns ? "too many nested contents"
@@ -101,6 +106,7 @@ void TPDFRenderer::ExecuteContent(TPDFPicasso* canvas, TPDFObject* owner, TPDFIn
   run.Canvas = canvas;
   run.Owner = owner;
   run.Procedure = contentText;
+  run.ContentNumber = contentNumber;
   TRun* outer = fRun;
   fRun = &run;
   ++fDepth;
@@ -169,6 +175,7 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
   run.State.TextMatrix = run.State.TextLineMatrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
   run.State.Matrix = Matrix;
   run.PatternSpace = Matrix;
+  run.Uncoloured = std::exchange(fUncolouredRun, false);
   SaveGraphicsState();
 }
 
@@ -571,6 +578,7 @@ void TPDFRenderer::ApplyStrokeState() {
   } else {
     canvas.SetStrokeColor(state.StrokeColor);
   }
+  if (state.StrokeTiling) ApplyTiling(false);
   const TPDFPoint origin = TransformPoint({0, 0});
   canvas.SetLineWidth(Distance(origin, TransformPoint({0, state.LineWidth})));
   TGPDashArray dashes;
@@ -606,6 +614,7 @@ void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   } else {
     canvas.SetFillColor(run.State.FillColor);
   }
+  if (run.State.FillTiling) ApplyTiling(true);
 }
 
 }  // namespace pvx

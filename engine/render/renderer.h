@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,10 @@ class TPDFImageDecoder;
 class TPDFSeparationColorSpace;
 class TPDFLabColorSpace;
 class TPDFDeviceNColorSpace;
+class TPDFIndexedColorSpace;
 class TPVXPattern;
+class TPDFTilingPattern;
+struct TTileGeometry;
 class TPDFType3Rasterizer;
 
 // What a run draws on.
@@ -59,6 +63,12 @@ struct TPDFGraphicsState {
   std::string FillSpace = "DeviceGray";
   std::string StrokeSpace = "DeviceGray";
   TPVXPattern* StrokePattern = nullptr;
+  // A tiling pattern the fill or stroke paints with; an uncoloured one in FillColor or StrokeColor.
+  TPDFTilingPattern* FillTiling = nullptr;
+  TPDFTilingPattern* StrokeTiling = nullptr;
+  // The space under a pattern space that names one: uncoloured patterns take their colour in it.
+  std::string FillPatternBase;
+  std::string StrokePatternBase;
   double LineWidth = 1;  // user space
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;
@@ -162,7 +172,9 @@ public:
   std::vector<std::unique_ptr<TPDFSeparationColorSpace>> SeparationSpaces;
   std::vector<std::unique_ptr<TPDFLabColorSpace>> LabSpaces;
   std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> DeviceNSpaces;
+  std::vector<std::unique_ptr<TPDFIndexedColorSpace>> IndexedSpaces;
   std::vector<std::unique_ptr<TPVXPattern>> Patterns;
+  std::vector<std::unique_ptr<TPDFTilingPattern>> TilingPatterns;
   TPDFObjectLookupEvent OnLookup;
   TPDFStreamCryptEvent OnDecrypt;
   TPDFStreamCryptEvent OnEncrypt;
@@ -201,6 +213,9 @@ private:
     TPDFObject* Owner = nullptr;
     // The glyph procedure a Type 3 run was given.
     std::string_view Procedure;
+    // The object number of the content's stream, 0 for content without a reference: a stream looked up
+    // again may be a new object, so a form that shows itself is known by its number.
+    std::int32_t ContentNumber = 0;
     std::string Content;
     std::size_t Position = 1;  // 1-based
     TPDFDictionary* Resources = nullptr;
@@ -282,6 +297,8 @@ private:
   TPDFDictionary* ResourceDictionary(std::string_view category) const;
   std::string ResolveColorSpace(std::string_view name);
   void DoColor(bool fill);
+  // Sets the fill or stroke colour in a space from numbers taken one by one, the last operand first.
+  void ApplyColor(bool fill, const std::string& space, const std::function<double()>& next);
   void DoColorSpaceOperator(bool fill);
   void DoPatternColor(bool fill);
   void DoDeviceColor(bool fill, std::string_view space);
@@ -300,6 +317,23 @@ private:
   };
   std::vector<TLoadedSoftMask> fLoadedSoftMasks;
   TPVXPattern* FindPattern(std::string_view name);
+  // The space text of a colour-space object (a resource's value, or the base of another space) that the
+  // resource name N names.
+  std::string ColorSpaceText(TPDFObject* entry, std::string_view name);
+  // Indexed spaces (renderer_indexed_color.cpp): the text of the space read from the array, made once.
+  std::string IndexedSpaceText(TPDFArray* array, std::string_view name);
+
+  // Tiling patterns (renderer_tiling.cpp).
+  TPDFTilingPattern* FindTilingPattern(std::string_view name);
+  // The space text under the pattern space of a resource name; empty when it has none.
+  std::string PatternBaseSpace(std::string_view name);
+  // Makes the pattern of that name the fill or stroke, taking an uncoloured one's colour operands; false
+  // when the name is no tiling pattern.
+  bool SelectTilingPattern(bool fill, std::string_view name);
+  // Hands the back-end the cell of the fill's or stroke's tiling pattern for the pattern space in force.
+  void ApplyTiling(bool fill);
+  // The cell drawn through this interpreter into a new picture, or nullptr.
+  GpBitmap* DrawTilingCell(TPDFTilingPattern& pattern, const TTileGeometry& geometry, std::int32_t color);
 
   // Text (renderer_text.cpp).
   void DoTextOperator(std::string_view op);
@@ -330,6 +364,8 @@ private:
   void DrawAnnotations(TPDFDictionary* page);
 
   TRun* fRun = nullptr;
+  // The next run is an uncoloured pattern cell: its colour operators change nothing.
+  bool fUncolouredRun = false;
   int fDepth = 0;
   std::int64_t fNestedRuns = 0;
 };

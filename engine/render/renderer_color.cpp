@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/images/axial_pattern.h"
+#include "engine/images/indexed_color_space.h"
 #include "engine/images/lab_color_space.h"
 #include "engine/images/tint_color_spaces.h"
 #include "engine/images/device_units.h"
@@ -38,7 +39,11 @@ std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
   if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
     return std::string(name.substr(1));
   TPDFDictionary* spaces = ResourceDictionary("ColorSpace");
-  TPDFObject* entry = spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr;
+  return ColorSpaceText(spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr,
+                        name);
+}
+
+std::string TPDFRenderer::ColorSpaceText(TPDFObject* entry, std::string_view name) {
   if (const TPDFName* device = pdf_cast<TPDFName>(entry)) {
     const std::string& text = device->GetValue();
     if (text == "DeviceRGB" || text == "DeviceGray" || text == "DeviceCMYK") return text;
@@ -76,14 +81,18 @@ std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
     DeviceNSpaces.push_back(std::move(space));
     return "DeviceN" + std::to_string(DeviceNSpaces.size() - 1);
   }
+  if (kind == "Indexed") return IndexedSpaceText(array, name);
   if (kind == "CalGray") return "DeviceGray";
   if (kind == "Pattern") return "Pattern";
   return "DeviceRGB";
 }
 
 void TPDFRenderer::DoColorSpaceOperator(bool fill) {
-  std::string space = ResolveColorSpace(PopOperand());
-  (fill ? fRun->State.FillSpace : fRun->State.StrokeSpace) = std::move(space);
+  const std::string_view name = PopOperand();
+  std::string space = ResolveColorSpace(name);
+  TPDFGraphicsState& state = fRun->State;
+  (fill ? state.FillPatternBase : state.StrokePatternBase) = space == "Pattern" ? PatternBaseSpace(name) : "";
+  (fill ? state.FillSpace : state.StrokeSpace) = std::move(space);
 }
 
 void TPDFRenderer::DoPatternColor(bool fill) {
@@ -98,42 +107,51 @@ void TPDFRenderer::DoDeviceColor(bool fill, std::string_view space) {
 }
 
 void TPDFRenderer::DoColor(bool fill) {
-  TRun& run = *fRun;
-  if (run.Uncoloured) return;
-  TPDFGraphicsState& state = run.State;
-  const std::string space = fill ? state.FillSpace : state.StrokeSpace;
+  if (fRun->Uncoloured) return;
+  const std::string space = fill ? fRun->State.FillSpace : fRun->State.StrokeSpace;
+  ApplyColor(fill, space, [this] { return PopNumber(); });
+}
+
+void TPDFRenderer::ApplyColor(bool fill, const std::string& space, const std::function<double()>& next) {
+  TPDFGraphicsState& state = fRun->State;
   std::int32_t& color = fill ? state.FillColor : state.StrokeColor;
   std::string& text = fill ? state.FillColorText : state.StrokeColorText;
   (fill ? state.FillPattern : state.StrokePattern) = nullptr;
+  (fill ? state.FillTiling : state.StrokeTiling) = nullptr;
   if (space == "DeviceRGB") {
-    const double b = PopNumber(), g = PopNumber(), r = PopNumber();
+    const double b = next(), g = next(), r = next();
     color = ColorManager->RGBToColor({r, g, b});
     text = FormatPSNumber(r) + FormatPSNumber(g) + FormatPSNumber(b) + "setrgbcolor";
   } else if (space == "DeviceCMYK") {
-    const double k = PopNumber(), y = PopNumber(), m = PopNumber(), c = PopNumber();
+    const double k = next(), y = next(), m = next(), c = next();
     color = ColorManager->RGBToColor(ColorManager->CMYKToRGB({c, m, y, k}));
     text = FormatPSNumber(c) + FormatPSNumber(m) + FormatPSNumber(y) + FormatPSNumber(k) + "setcmykcolor";
   } else if (space == "DeviceGray") {
-    const double gray = PopNumber();
+    const double gray = next();
     // Limited to 0..1: a level outside would spill into the neighbouring channels.
     color = RoundToPixel(ClampUnit(gray) * 255) * 65793;
     text = FormatPSNumber(gray) + "setgray";
   } else if (TPDFSeparationColorSpace* separation = SpaceById(SeparationSpaces, space, "Separation")) {
-    separation->SetTint(PopNumber());
+    separation->SetTint(next());
     color = separation->CurrentColor();
     text = separation->CurrentText();
   } else if (TPDFDeviceNColorSpace* deviceN = SpaceById(DeviceNSpaces, space, "DeviceN")) {
     TPDFDeviceNColor tints(static_cast<std::size_t>(std::max(deviceN->ColorantCount(), 0)));
-    for (std::size_t i = tints.size(); i-- > 0;) tints[i] = PopNumber();
+    for (std::size_t i = tints.size(); i-- > 0;) tints[i] = next();
     deviceN->SetTints(tints);
     color = deviceN->CurrentColor();
     text = deviceN->CurrentText();
   } else if (TPDFLabColorSpace* lab = SpaceById(LabSpaces, space, "Lab")) {
-    const double b = PopNumber(), a = PopNumber(), l = PopNumber();
+    const double b = next(), a = next(), l = next();
     color = lab->LabToColor({l, a, b}, *ColorManager);
+  } else if (TPDFIndexedColorSpace* indexed = SpaceById(IndexedSpaces, space, "Indexed")) {
+    const std::vector<double> components = indexed->Components(next());
+    std::size_t left = components.size();
+    ApplyColor(fill, indexed->Base(), [&] { return left > 0 ? components[--left] : 0.0; });
   } else if (space.starts_with("Pattern:")) {
     TPVXPattern* pattern = FindPattern(std::string_view(space).substr(8));
     (fill ? state.FillPattern : state.StrokePattern) = pattern;
+    if (!pattern && SelectTilingPattern(fill, std::string_view(space).substr(8))) return;
     if (!pattern && fill) color = 0xFFFFFF;
   }
 }

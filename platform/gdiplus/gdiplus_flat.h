@@ -69,6 +69,9 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* blend, const 
 GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix);
 GpStatus GdipDeleteBrush(GpBrush* brush);
 GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** texture);
+GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
+                             REAL height, GpTexture** texture);
+GpStatus GdipSetTextureWrapMode(GpTexture* texture, GpWrapMode wrapMode);
 GpStatus GdipSetTextureTransform(GpTexture* texture, const GpMatrix* matrix);
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
@@ -163,10 +166,6 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
 // complete.
 #define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
   X(GdipSetSoftMask) \
-  X(GdipDeleteMatrix) \
-  X(GdipCreateTexture) \
-  X(GdipSetTextureTransform) \
-  X(GdipCreatePen2) \
   X(GdipCreateRadialGradient) \
   X(GdipSetRadialGradientTransform) \
   X(GdipCreateMeshGradient) \
@@ -190,6 +189,12 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
   X(GdipAddPathBezier) \
   X(GdipClosePathFigure) \
   X(GdipCreatePen1) \
+  X(GdipCreatePen2) \
+  X(GdipCreateTexture) \
+  X(GdipSetTextureTransform) \
+  X(GdipCreateTextureIA) \
+  X(GdipSetTextureWrapMode) \
+  X(GdipDeleteMatrix) \
   X(GdipDeletePen) \
   X(GdipDrawPath) \
   X(GdipLoadImageFromStream) \

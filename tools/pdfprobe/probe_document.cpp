@@ -26,6 +26,7 @@ int CommandInfo(const TArgs& args) {
   std::printf("load: %d\n", load);
   if (load != TPDFDocument::kLoaded) return 0;
   std::printf("version: %s\n", document.Version().c_str());
+  if (document.Repaired()) std::printf("repaired: cross-reference data rebuilt from the objects\n");
   std::printf("objects: %d\n", document.ObjectCount());
   std::printf("encrypted: %s\n", document.GetEncryptionState() != 0 ? "yes" : "no");
   if (document.GetEncryptionState() == 1) {

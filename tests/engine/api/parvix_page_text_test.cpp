@@ -10,6 +10,7 @@
 #include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/qpdf_oracle.h"
 
 namespace pvx {
 namespace {
@@ -124,16 +125,23 @@ TEST(ParvixPageText, RunningTextOfEveryPageAgreesWithPdftotext) {
 TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
   test::TTempDir folder;
   test::WriteFileBytes(folder.File("not.pdf"), "This is plain text, not a PDF file.\n");
-  // Without its end the file has no cross-reference data to start from.
+  // Without its end the file has no cross-reference data to start from: it is rebuilt from the objects,
+  // and the page reads as in the whole file.
   const std::string whole = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
   test::WriteFileBytes(folder.File("cut.pdf"), whole.substr(0, whole.size() - 100));
+  {
+    TParvix parvix;
+    const std::u16string text = parvix.GetFilePageText(test::Wide(folder.File("cut.pdf")), u"", 1, 0);
+    EXPECT_EQ(parvix.LastError(), kParvixNoError);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, parvix.GetFilePageText(test::SharedPdf("tex-manual.pdf"), u"", 1, 0));
+  }
   const struct {
     std::u16string File;
     std::u16string Password;
     std::int32_t Error;
   } cases[] = {
       {test::Wide(folder.File("not.pdf")), u"", kParvixNotReadableByDirectAccess},
-      {test::Wide(folder.File("cut.pdf")), u"", kParvixNotReadableByDirectAccess},
       {test::Wide(folder.File("missing.pdf")), u"", kParvixInputUnreadable},
       {test::Wide(folder.Path()), u"", kParvixInputUnreadable},
       {test::SharedPdf("enc-rc4-40.pdf"), u"wrong", kParvixWrongPassword},
@@ -203,6 +211,31 @@ TEST(ParvixPageText, PagesInAnyOrderReadAsFromAFreshObject) {
   EXPECT_NE(kept.GetFilePageText(encrypted, u"user1", 1, 0), u"");
   EXPECT_EQ(kept.GetFilePageText(encrypted, u"wrong", 1, 0), u"");
   EXPECT_EQ(kept.LastError(), kParvixWrongPassword);
+}
+
+TEST(ParvixPageText, TheProbeReadsEveryPageOfATreeInAnEncryptedObjectStream) {
+  // Without the password the page tree in the encrypted object stream cannot be read: the pages to the end
+  // are counted with it, and a wrong one is an error, not an empty success.
+  test::TTempDir folder;
+  const std::string file = folder.File("encrypted-streams.pdf");
+  ASSERT_EQ(test::RunCommand("qpdf --encrypt user owner 256 -- --object-streams=generate " +
+                             test::ShellQuote(test::TestDataPath("pdf/tex-manual.pdf")) + " " + test::ShellQuote(file))
+                .Status,
+            0);
+  const int pages = test::PdfinfoPages(file, "user");
+  ASSERT_EQ(pages, 38);
+  for (const char* password : {"user", "owner"}) {
+    const std::string text = test::Probe("text " + test::ShellQuote(file) + " --password " + password);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), pages) << password;
+    TParvix parvix;
+    const std::string last = WideToUTF8(parvix.GetFilePageText(test::Wide(file), test::Wide(password), pages, 0));
+    ASSERT_FALSE(last.empty());
+    EXPECT_TRUE(text.ends_with(last + "\f")) << password;
+  }
+  const test::TCommandResult wrong =
+      test::RunCommand(std::string(PVX_PDFPROBE) + " text " + test::ShellQuote(file) + " --password wrong 2>&1");
+  EXPECT_EQ(wrong.Status, 1) << wrong.Output;
+  EXPECT_NE(wrong.Output.find("error 404"), std::string::npos) << wrong.Output;
 }
 
 TEST(ParvixPageText, AFileChangedBetweenCallsIsReadAgain) {

@@ -22,13 +22,6 @@ struct TOpened {
   TSmartPDFReader reader;
 };
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
 std::string Text(TSmartPDFReader& reader, std::int32_t number) {
   TPDFStructure structure;
   const TPDFObject* object = reader.GetObject(number, &structure);
@@ -121,33 +114,43 @@ TEST(DirectAccessReaderTest, HeaderAndStatus) {
     std::string bytes;
     std::uint8_t status;
     std::string version;
+    bool repaired;  // the cross-reference data was rebuilt from the objects
   } cases[] = {
-      {file, TSmartPDFReader::kLoaded, "1.4"},
-      {Replace(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3"},
-      {Replace(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, ""},
-      {Replace(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, ""},
-      {Replace(file, "startxref", "startxrex"), TSmartPDFReader::kNoXRef, "1.4"},
-      {Replace(file, "trailer", "trailor"), TSmartPDFReader::kNoXRef, "1.4"},
-      {"", TSmartPDFReader::kNoHeader, ""},
+      {file, TSmartPDFReader::kLoaded, "1.4", false},
+      // A longer header moves every object away from its offset.
+      {test::ReplaceFirst(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3", true},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, "", false},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, "", false},
+      // No start offset, no trailer: the objects and the trailer (or the catalogue) found in the file serve.
+      {test::ReplaceFirst(file, "startxref", "startxrex"), TSmartPDFReader::kLoaded, "1.4", true},
+      {test::ReplaceFirst(file, "trailer", "trailor"), TSmartPDFReader::kLoaded, "1.4", true},
+      // Nothing to rebuild from.
+      {"%PDF-1.4\n1 0 obk\nstartxref\n9\n%%EOF\n", TSmartPDFReader::kNoXRef, "1.4", false},
+      {"", TSmartPDFReader::kNoHeader, "", false},
   };
   for (const auto& c : cases) {
     TOpened opened(c.bytes);
     EXPECT_EQ(opened.reader.Status(), c.status) << c.bytes.substr(0, 40);
     EXPECT_EQ(opened.reader.Version(), c.version);
     EXPECT_EQ(opened.reader.Trailer() != nullptr, c.status == TSmartPDFReader::kLoaded);
+    EXPECT_EQ(opened.reader.Repaired(), c.repaired) << c.bytes.substr(0, 40);
+    if (c.repaired) {
+      TPDFStructure structure;
+      EXPECT_EQ(pdf_cast<TPDFDictionary>(opened.reader.GetObject(3, &structure))->GetTypeName(), "Page");
+    }
   }
 }
 
 TEST(DirectAccessReaderTest, TableRepairsAndEntryForms) {
   const std::string file = test::BuildPdf(kThreeObjects);
   // Numbered from 1 with the free head first: every entry belongs one number lower.
-  TOpened shifted(Replace(file, "xref\n0 4\n", "xref\n1 4\n"));
+  TOpened shifted(test::ReplaceFirst(file, "xref\n0 4\n", "xref\n1 4\n"));
   EXPECT_NE(Text(shifted.reader, 1).find("/Catalog"), std::string::npos);
   EXPECT_NE(Text(shifted.reader, 3).find("/Page"), std::string::npos);
   // Entries of 19 bytes (a one-byte line end).
   std::string shortEntries = file;
   for (std::size_t at; (at = shortEntries.find(" n \n")) != std::string::npos;) shortEntries.replace(at, 4, " n\n");
-  shortEntries = Replace(shortEntries, "0000000000 65535 f \n", "0000000000 65535 f\n");
+  shortEntries = test::ReplaceFirst(shortEntries, "0000000000 65535 f \n", "0000000000 65535 f\n");
   const std::size_t table = shortEntries.find("xref\n");
   shortEntries.replace(shortEntries.rfind("startxref\n") + 10, std::string::npos, std::to_string(table) + "\n%%EOF\n");
   TOpened nineteen(shortEntries);
@@ -198,7 +201,8 @@ TEST(DirectAccessReaderTest, StreamLengthsThatMissTheData) {
     // Written out, the stream's /Length describes the data it carries.
     EXPECT_EQ(stream->Dictionary()->GetIntegerValue("Length", -1), static_cast<std::int64_t>(stream->RawData().size()));
   }
-  // An indirect /Length; a dictionary followed by too few bytes to hold a stream is a dictionary.
+  // An indirect /Length; one that refers back to the stream itself cannot be read, so "endstream" ends the
+  // data; a dictionary followed by too few bytes to hold a stream is a dictionary.
   std::vector<std::string> objects = kThreeObjects;
   objects.push_back("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream");
   objects.push_back(std::to_string(data.size()));
@@ -208,7 +212,7 @@ TEST(DirectAccessReaderTest, StreamLengthsThatMissTheData) {
   TPDFStructure structure;
   EXPECT_EQ(pdf_cast<TPDFStream>(opened.reader.GetObject(4, &structure))->RawData(), data);
   EXPECT_EQ(opened.reader.GetObject(4, &structure)->SaveToString().find("/Length 5 0 R"), 0u + 3);
-  EXPECT_EQ(opened.reader.GetObject(6, &structure)->Kind(), TPDFObjectKind::Dictionary);
+  EXPECT_EQ(pdf_cast<TPDFStream>(opened.reader.GetObject(6, &structure))->RawData(), data);
   EXPECT_EQ(opened.reader.GetObject(7, &structure)->Kind(), TPDFObjectKind::Dictionary);
 }
 
@@ -251,7 +255,7 @@ TEST(DirectAccessReaderTest, PrepareTrailerForARewrittenFile) {
   }
   // A two-string /ID keeps its first string; keys of update chains and hybrid sections go.
   const std::string updated =
-      AppendUpdate(Replace(file, "/Root 1 0 R", "/Root 1 0 R /ID [ <0102> <0304> ]"), {{3, "<< /Type /Page >>"}},
+      AppendUpdate(test::ReplaceFirst(file, "/Root 1 0 R", "/Root 1 0 R /ID [ <0102> <0304> ]"), {{3, "<< /Type /Page >>"}},
                    "/ID [ <0102> <0304> ] /XRefStm 12 /Encrypt 9 0 R");
   TOpened opened(updated);
   opened.reader.PrepareTrailer();
@@ -331,8 +335,8 @@ TEST(DirectAccessReaderTest, HybridSectionsFillWhatTheirTableLeftFree) {
   body += "5 0 obj\n<< /Type /XRef /Size 6 /Index [ 1 2 ] /W [ 1 2 1 ] /Length " + std::to_string(rows.size()) +
           " >>\nstream\n" + rows + "\nendstream\nendobj\n";
   std::string table = file.substr(xref);
-  table = Replace(table, table.substr(table.find('\n', 5) + 41, 20), "0000000000 00001 f \n");
-  table = Replace(table, "/Root 1 0 R", "/Root 1 0 R /XRefStm " + std::to_string(xrefStream));
+  table = test::ReplaceFirst(table, table.substr(table.find('\n', 5) + 41, 20), "0000000000 00001 f \n");
+  table = test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /XRefStm " + std::to_string(xrefStream));
   const std::size_t tableAt = body.size();
   table.replace(table.rfind("startxref\n") + 10, std::string::npos, std::to_string(tableAt) + "\n%%EOF\n");
   TOpened opened(body + table);
@@ -350,13 +354,13 @@ TEST(DirectAccessReaderTest, HostileFilesEndCleanly) {
     std::string bytes;
   } cases[] = {
       // /Prev back to its own section.
-      {"looping /Prev", Replace(file, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
+      {"looping /Prev", test::ReplaceFirst(file, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
       // A subsection numbered far beyond anything the file can hold.
-      {"huge first number", Replace(file, "xref\n0 4\n", "xref\n2000000000 4\n")},
-      {"huge count", Replace(file, "xref\n0 4\n", "xref\n0 999999999\n")},
+      {"huge first number", test::ReplaceFirst(file, "xref\n0 4\n", "xref\n2000000000 4\n")},
+      {"huge count", test::ReplaceFirst(file, "xref\n0 4\n", "xref\n0 999999999\n")},
       // A stream whose /Length is the stream itself, and an object whose offset points into another.
       {"self length", test::BuildPdf({kThreeObjects[0], kThreeObjects[1], "<< /Length 3 0 R >>\nstream\nabc\nendstream"})},
-      {"wrong offset", Replace(file, "0000000015 00000 n", "0000000018 00000 n")},
+      {"wrong offset", test::ReplaceFirst(file, "0000000015 00000 n", "0000000018 00000 n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,27 +18,13 @@ int Load(TPDFDocument& document, std::string bytes, const std::u16string& passwo
   return document.LoadFromString(std::move(bytes), password);
 }
 
-// Replaces the first occurrence of what in text.
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
-// Where the offset field of cross-reference entry n of the file's (only) table starts.
-std::size_t EntryAt(const std::string& file, int n) {
-  const std::size_t header = file.find("xref\n") + 5;
-  return file.find('\n', header) + 1 + 20 * static_cast<std::size_t>(n);
-}
-
 // The file behind prefix bytes, with every table offset and startxref still counting from the file start.
 std::string WithPrefixCountedFromFileStart(const std::string& file, const std::string& prefix) {
   std::string shifted = file;
   const std::size_t first = shifted.find("xref\n") + 5;
   const int count = std::stoi(shifted.substr(shifted.find(' ', first) + 1));
   for (int n = 1; n < count; ++n) {
-    const std::size_t at = EntryAt(shifted, n);
+    const std::size_t at = test::TableEntryAt(shifted, n);
     char fixed[11];
     std::snprintf(fixed, sizeof fixed, "%010ld", std::stol(shifted.substr(at, 10)) + static_cast<long>(prefix.size()));
     shifted.replace(at, 10, fixed);
@@ -65,6 +51,8 @@ TEST(DocumentLoadingTest, DamageTable) {
     const char* name;
     std::string file;
     int expected;
+    bool repaired = false;  // the cross-reference data was rebuilt from the objects
+    int pages = 1;          // when loaded
   };
   const DamageCase cases[] = {
       {"junk before the header, offsets from the header", std::string(300, '#') + "\n" + good, 0},
@@ -73,39 +61,51 @@ TEST(DocumentLoadingTest, DamageTable) {
       {"header beyond the first 1024 bytes, offsets from the file start",
        WithPrefixCountedFromFileStart(good, std::string(1100, ' ')), 0},
       {"header beyond the first 1024 bytes, offsets from the header", std::string(1100, ' ') + good, 0},
-      {"/Prev pointing to itself", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
+      {"/Prev pointing to itself", test::ReplaceFirst(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefOffset), 0},
       {"/Prev cycle of two",
        [&] {
          // An older copy of the table whose /Prev names the newer one, which names it back.
          const std::string table = good.substr(xref, good.find("startxref") - xref);
          std::string file = good.substr(0, xref);
          const std::size_t first = file.size();
-         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev @@@@@@@@@@");
+         file += test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /Prev @@@@@@@@@@");
          const std::size_t second = file.size();
-         file += Replace(table, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(first));
-         file = Replace(file, "@@@@@@@@@@", std::to_string(second) + std::string(10 - std::to_string(second).size(), ' '));
+         file += test::ReplaceFirst(table, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(first));
+         file = test::ReplaceFirst(file, "@@@@@@@@@@", std::to_string(second) + std::string(10 - std::to_string(second).size(), ' '));
          return file + "startxref\n" + std::to_string(second) + "\n%%EOF\n";
        }(),
        0},
-      {"startxref past the end", Replace(good, "startxref\n" + xrefOffset, "startxref\n999999"), 2},
-      {"truncated at 25%", good.substr(0, good.size() / 4), 2},
-      {"truncated at 50%", good.substr(0, good.size() / 2), 2},
-      {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 2},
+      // Cross-reference data that cannot be read: rebuilt from the objects' headers, with the trailer found
+      // after its keyword or, without one, the catalogue found by its type.
+      {"startxref past the end", test::ReplaceFirst(good, "startxref\n" + xrefOffset, "startxref\n999999"), 0, true},
+      {"no xref keyword where startxref points", test::ReplaceFirst(good, "xref\n0 4", "xerf\n0 4"), 0, true},
+      // Cut inside the page tree's dictionary, before the page: what was read of it stands.
+      {"truncated at 25%", good.substr(0, good.size() / 4), 0, true, 0},
+      {"truncated at 50%", good.substr(0, good.size() / 2), 0, true},
+      {"truncated in the table", good.substr(0, xref + 30), 0, true},
+      {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 0, true},
       {"no header", good.substr(1), 2},
       {"no pages", test::BuildPdf({"<< /Type /Catalog >>"}), 2},
+      {"no pages, rebuilt", test::ReplaceFirst(test::BuildPdf({"<< /Type /Catalog >>"}), "startxref", "startxrex"), 2},
       {"empty file", "", 2},
   };
   for (const DamageCase& c : cases) {
     TPDFDocument document;
     EXPECT_EQ(Load(document, c.file), c.expected) << c.name;
-    if (c.expected == 0) EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(3))->GetTypeName(), "Page") << c.name;
+    EXPECT_EQ(document.Repaired(), c.repaired) << c.name;
+    if (c.expected == 0) {
+      EXPECT_EQ(document.PageCount(), c.pages) << c.name;
+    }
+    if (c.expected == 0 && c.pages == 1) {
+      EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(3))->GetTypeName(), "Page") << c.name;
+    }
   }
 }
 
 TEST(DocumentLoadingTest, TableNumberedFromOneIsRenumbered) {
   const std::string good = test::BuildPdf(kThreeObjects);
   // Shift the subsection to start at 1 (the free entry first), so object 1's text sits under number 2.
-  const std::string file = Replace(good, "xref\n0 4\n", "xref\n1 4\n");
+  const std::string file = test::ReplaceFirst(good, "xref\n0 4\n", "xref\n1 4\n");
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->GetTypeName(), "Catalog");
@@ -123,7 +123,8 @@ TEST(DocumentLoadingTest, StreamLengthRepairs) {
     // The data runs up to "endstream"; the end-of-line before it may stay.
     EXPECT_TRUE(raw == data || raw == data + "\n") << error << ": " << raw;
   }
-  // An indirect /Length, also one that refers back to the stream itself.
+  // An indirect /Length; one that refers back to the stream itself cannot be read, so "endstream" ends the
+  // data.
   std::vector<std::string> objects = kThreeObjects;
   objects.push_back("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream");
   objects.push_back(std::to_string(data.size()));
@@ -131,7 +132,7 @@ TEST(DocumentLoadingTest, StreamLengthRepairs) {
   TPDFDocument document;
   ASSERT_EQ(Load(document, test::BuildPdf(objects)), 0);
   EXPECT_EQ(StreamData(document, 4), data);
-  EXPECT_EQ(document.OnResolveReference(6)->Kind(), TPDFObjectKind::Dictionary);
+  EXPECT_EQ(StreamData(document, 6), data);
 }
 
 TEST(DocumentLoadingTest, Headers) {
@@ -182,7 +183,7 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
   std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"};
   for (int n = 3; n <= 15; ++n) bodies.push_back("(object " + std::to_string(n) + ")");
   const std::string good = test::BuildPdf(bodies);
-  const auto offsetOf = [&](int n) { return std::stol(good.substr(EntryAt(good, n), 10)); };
+  const auto offsetOf = [&](int n) { return std::stol(good.substr(test::TableEntryAt(good, n), 10)); };
   const auto entry = [](long offset) {
     char text[11];
     std::snprintf(text, sizeof text, "%010ld", offset);
@@ -202,7 +203,7 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
   };
   for (const MissCase& c : cases) {
     std::string file = good;
-    file.replace(EntryAt(file, c.number), 10, entry(c.offset));
+    file.replace(test::TableEntryAt(file, c.number), 10, entry(c.offset));
     TPDFDocument document;
     ASSERT_EQ(Load(document, file), 0) << c.name;
     // The object found by its own header; the object whose header stands at the offset keeps its text.
@@ -212,8 +213,8 @@ TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
           << c.name << " " << n;
   }
   // An object whose header is nowhere in the file reads as null, not as the object at its offset.
-  std::string file = Replace(good, "8 0 obj", "8 1 obj");
-  file.replace(EntryAt(file, 8), 10, entry(offsetOf(3)));
+  std::string file = test::ReplaceFirst(good, "8 0 obj", "8 1 obj");
+  file.replace(test::TableEntryAt(file, 8), 10, entry(offsetOf(3)));
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
   EXPECT_EQ(document.OnResolveReference(8)->Kind(), TPDFObjectKind::Null);
@@ -275,7 +276,7 @@ TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
                      "/Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n9\n%%EOF\n";
   TPDFDocument document;
   EXPECT_EQ(Load(document, file), 2);
-  file = Replace(file, "/W [ 0 0 0 ]", "/W [ 9 99 2147483647 ]");
+  file = test::ReplaceFirst(file, "/W [ 0 0 0 ]", "/W [ 9 99 2147483647 ]");
   EXPECT_EQ(Load(document, file), 2);
 }
 
@@ -298,7 +299,7 @@ TEST(DocumentLoadingTest, LinearizationDictionaryIsEmptied) {
                                             "<< /Type /Pages /Kids [ 4 0 R ] /Count 1 >>",
                                             "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 612 792 ] >>"};
   TPDFDocument document;
-  ASSERT_EQ(Load(document, Replace(test::BuildPdf(objects), "/Root 1 0 R", "/Root 2 0 R")), 0);
+  ASSERT_EQ(Load(document, test::ReplaceFirst(test::BuildPdf(objects), "/Root 1 0 R", "/Root 2 0 R")), 0);
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->Count(), 0);
 }
 

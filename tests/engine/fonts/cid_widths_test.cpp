@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,28 @@ TEST(ParseCIDWidths, FirstEntryOfACIDIsTheOneFound) {
   const auto widths = ParseCIDWidths(*pdf_cast<TPDFArray>(structure.ParseObject("[ 1 [ 100 ] 1 1 200 ]")), 0, {});
   EXPECT_EQ(CIDWidthAt(*widths, widths->IndexOf("cid:1")), 100);
   EXPECT_EQ(CIDWidthAt(*widths, widths->IndexOf("CID:9")), 0);
+}
+
+// The table answers every CID as a look-up in the list does: the first entry of the CID, else the first
+// "Default", as in the list the loader makes, where the real default stands in front of a packed table's.
+TEST(CIDWidthTable, AnswersAsTheListsLookUp) {
+  TPDFStructure structure;
+  auto widths = std::make_unique<TParvixStringList>();
+  AddCIDWidth(*widths, kDefaultWidthEntry, 500);
+  widths->AddStrings(*ParseCIDWidths(*pdf_cast<TPDFArray>(structure.ParseObject("[ 1 [ 100 ] 1 2 200 65535 [ 7 ] ]")),
+                                     0, {}));
+  const std::vector<std::int32_t> table = CIDWidthTable(*widths);
+  ASSERT_EQ(table.size(), 65536u);
+  for (const std::int32_t cid : {0, 1, 2, 3, 65535})
+    EXPECT_EQ(table[static_cast<std::size_t>(cid)], CIDWidthAt(*widths, std::max(widths->IndexOf("CID:" + std::to_string(cid)),
+                                                                                 widths->IndexOf("Default"))))
+        << cid;
+  EXPECT_EQ(table[1], 100);
+  EXPECT_EQ(table[2], 200);
+  EXPECT_EQ(table[3], 500);
+  EXPECT_EQ(table[65535], 7);
+  // Without a default entry, 0.
+  EXPECT_EQ(CIDWidthTable(TParvixStringList())[5], 0);
 }
 
 TEST(UnpackCIDWidths, BlocksOfAPackedTable) {

@@ -2,6 +2,7 @@
 // mode 2, fonts, colours, inline images and content that breaks off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 #include "engine/fonts/content_text_extractor.h"
@@ -27,7 +28,12 @@ public:
     for (int code = 33; code <= 126; ++code) widths += " 500";
     objects.Add(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [ " +
                         widths + " ] >>");
-    objects.Add(14, "<< /F1 10 0 R /f1 11 0 R /C1 13 0 R /D1 << /Subtype /Type1 /BaseFont /Times-Roman >> /Z1 15 0 R >>");
+    // A composite font whose CIDs have widths of their own: a 500, b and c 250, the others 1000.
+    objects.Add(16, "<< /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /ToUnicode 12 0 R "
+                    "/DescendantFonts [ << /Subtype /CIDFontType2 /BaseFont /Comp /DW 1000 "
+                    "/W [ 65 [ 500 ] 66 67 250 ] >> ] >>");
+    objects.Add(14, "<< /F1 10 0 R /f1 11 0 R /C1 13 0 R /D1 << /Subtype /Type1 /BaseFont /Times-Roman >> /Z1 15 0 R "
+                    "/C2 16 0 R >>");
     // Forms: one on the page's fonts, one with fonts of its own, one that shows itself, and an image.
     objects.AddStream(20, "<< /Type /XObject /Subtype /Form /BBox [ 0 0 100 100 ] >>", "BT /F1 12 Tf (inside) Tj ET");
     objects.AddStream(21, "<< /Subtype /Form /Resources << /Font << /G1 11 0 R >> /XObject << /X1 20 0 R >> >> >>",
@@ -106,6 +112,27 @@ TEST(ContentTextExtractor, RunningText) {
   ExpectExtracted(cases, 0);
 }
 
+// The advance of a composite font's string is that of its CIDs (two bytes each here), from the font's widths
+// and its default width, so a string placed after it joins or parts as the distance says.
+TEST(ContentTextExtractor, CompositeFontsAdvanceByTheirCIDs) {
+  const TExtractionCase cases[] = {
+      {"right after two CIDs of widths 500 and 250", "BT /C2 10 Tf <00410042> Tj 7.5 0 Td <0043> Tj ET", u"abc"},
+      {"a blank's width after them", "BT /C2 10 Tf <00410042> Tj 10 0 Td <0043> Tj ET", u"ab c"},
+      {"the default width", "BT /C2 10 Tf <0044> Tj 10 0 Td <0041> Tj 12 0 Td <0041> Tj ET", u"da a"},
+      {"absolute positions",
+       "BT /C2 10 Tf 1 0 0 1 50 50 Tm <0041> Tj 1 0 0 1 55 50 Tm <0042> Tj 1 0 0 1 60 50 Tm <0043> Tj ET",
+       u"\r\n\r\nab c"},
+      {"letter spacing", "BT /C2 10 Tf 0.5 Tc <00410042> Tj 8.5 0 Td <0043> Tj ET", u"abc"},
+      // Half of a CJK punctuation's em is blank, and a typesetter sets what follows back into it.
+      {"a step back of a fifth of an em into the CID's box parts words",
+       "BT /C2 10 Tf <0044> Tj /F1 10 Tf 8 0 Td (x) Tj ET", u"d x"},
+      {"a smaller step back is kerning", "BT /C2 10 Tf <0044> Tj /F1 10 Tf 9 0 Td (x) Tj ET", u"dx"},
+      {"the same in an array", "BT /C2 10 Tf [<0044> 250 <0041> 100 <0044>] TJ ET", u"d ad"},
+      {"a simple font's step back stays kerning", "BT /F1 10 Tf (D) Tj 4 0 Td (x) Tj ET", u"Dx"},
+  };
+  ExpectExtracted(cases, 0);
+}
+
 TEST(ContentTextExtractor, TextOfFormXObjects) {
   const TExtractionCase cases[] = {
       {"a form's text where the form is shown", "BT /F1 12 Tf (before) Tj ET /X1 Do BT (after) Tj ET",
@@ -120,6 +147,26 @@ TEST(ContentTextExtractor, TextOfFormXObjects) {
   TExtractorPage page;
   EXPECT_EQ(page.Extract("/X2 Do", 2),
             u"0,0,#000000,12,\"Courier\",\"own\"\r\n0,0,#000000,12,\"\",\"inside\"\r\n");
+}
+
+// A page reads form content up to its budget of bytes: a form of a mebibyte shown forty times is read as
+// often as the budget holds it whole, and each extraction starts with the whole budget again.
+TEST(ContentTextExtractor, FormsShareThePagesBudgetOfBytes) {
+  TExtractorPage page;
+  constexpr std::size_t kFormSize = 1 << 20;
+  std::string content = "BT /F1 12 Tf (x) Tj ET";
+  content.resize(kFormSize, ' ');
+  page.objects.AddStream(24, "<< /Subtype /Form >>", content);
+  TPDFDictionary* resources = page.objects.Dictionary("<< /Font 14 0 R /XObject << /B 24 0 R >> >>");
+  std::string shows;
+  for (int i = 0; i < 40; ++i) shows += "/B Do ";
+  TPDFExtractor extractor(*resources, page.collection);
+  for (int run = 0; run < 2; ++run) {
+    std::u16string text;
+    extractor.ExtractText(shows, 0, text);
+    EXPECT_EQ(static_cast<std::int64_t>(std::count(text.begin(), text.end(), u'x')),
+              kMaxFormBytesPerPage / static_cast<std::int64_t>(kFormSize));
+  }
 }
 
 TEST(ContentTextExtractor, StringLines) {

@@ -2,6 +2,7 @@
 // real files compared with what pdftotext finds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -9,8 +10,10 @@
 #include "engine/core/direct_access_info.h"
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/text_strings.h"
+#include "engine/fonts/content_text_extractor.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/render/page_text.h"
+#include "engine/render/renderer.h"
 #include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/images/outside_tools.h"
@@ -149,6 +152,64 @@ TEST(PageText, RunningTextGivesWhatTheFontsSay) {
   EXPECT_EQ(test::NormalizedSpace(file.Text(1, 8)), test::NormalizedSpace(expected));
 }
 
+// The number of times word is found in text, in whatever form the mode writes it.
+std::size_t Occurrences(const std::u16string& text, std::u16string_view word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
+// A form XObject of the page file: shows its word, then the other forms named in shows.
+std::string FormBody(const std::string& xobjects, const std::string& word, const std::string& shows) {
+  return test::StreamBody("/Type /XObject /Subtype /Form /BBox [ 0 0 200 200 ] /Resources << /Font << /F1 4 0 R >> "
+                          "/XObject << " + xobjects + " >> >>",
+                          "BT /F1 12 Tf 10 10 Td (" + word + ") Tj ET " + shows);
+}
+
+// Every lookup of the direct-access document parses a form afresh, so forms that show one another are known
+// by their object numbers: each is read once on its way down, in both engines and every mode.
+TEST(PageText, FormsThatShowThemselvesAreReadOncePerChain) {
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  // Form 5 shows itself four times.
+  TOpenedFile itself(test::OnePagePdf("<< /Font << /F1 4 0 R >> /XObject << /X 5 0 R >> >>", "/X Do",
+                                      {helvetica, FormBody("/X 5 0 R", "Loop", "/X Do /X Do /X Do /X Do")}));
+  // Form 5 shows form 6 four times, which shows form 5 four times; the page shows form 5 twice.
+  TOpenedFile pair(test::OnePagePdf("<< /Font << /F1 4 0 R >> /XObject << /A 5 0 R >> >>", "/A Do /A Do",
+                                    {helvetica, FormBody("/B 6 0 R", "Outer", "/B Do /B Do /B Do /B Do"),
+                                     FormBody("/A 5 0 R", "Inner", "/A Do /A Do /A Do /A Do")}));
+  for (std::int32_t mode = 0; mode <= 8; ++mode) {
+    EXPECT_EQ(Occurrences(itself.Text(1, mode), u"Loop"), 1u) << "mode " << mode;
+    const std::u16string text = pair.Text(1, mode);
+    EXPECT_EQ(Occurrences(text, u"Outer"), 2u) << "mode " << mode;
+    EXPECT_EQ(Occurrences(text, u"Inner"), 8u) << "mode " << mode;
+  }
+}
+
+// A form tree that is wide rather than circular (each level shows the next ten times, six levels: 111111
+// forms) is read as far as the page's budget goes, and no further.
+TEST(PageText, FormTreesStopAtThePagesBudget) {
+  std::vector<std::string> bodies = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  constexpr int kLevels = 6;
+  for (int level = 0; level < kLevels; ++level) {
+    const std::string next = "/L" + std::to_string(level + 1);
+    std::string shows;
+    for (int i = 0; level + 1 < kLevels && i < 10; ++i) shows += next + " Do ";
+    bodies.push_back(FormBody(level + 1 < kLevels ? next + " " + std::to_string(level + 6) + " 0 R" : "",
+                              "W" + std::to_string(level), shows));
+  }
+  TOpenedFile file(test::OnePagePdf("<< /Font << /F1 4 0 R >> /XObject << /L0 5 0 R >> >>", "/L0 Do", bodies));
+  const auto forms = [](const std::u16string& text) {
+    std::size_t count = 0;
+    for (int level = 0; level < kLevels; ++level) count += Occurrences(text, u"W" + UTF8ToWide(std::to_string(level)));
+    return count;
+  };
+  EXPECT_EQ(forms(file.Text(1, 0)), static_cast<std::size_t>(kMaxFormsPerPage));
+  // The renderer's budget counts every nested run, the form's own included.
+  EXPECT_EQ(forms(file.Text(1, 8)), static_cast<std::size_t>(kMaxNestedRuns));
+  // The walk goes depth first: the bottom level is reached before the budget ends.
+  EXPECT_GT(Occurrences(file.Text(1, 3), u"W5"), 0u);
+}
+
 // Running text against pdftotext -raw, page by page, on the files whose fonts reach their encodings,
 // ToUnicode maps (encrypted too) and programs only through references: by words in order, at least 85% per
 // page (groff's letter-spaced strings through Ghostscript come apart in places) and 98% over all pages.
@@ -195,6 +256,26 @@ std::set<std::string> Words(const std::string& text) {
     }
   }
   return words;
+}
+
+// Japanese running text with Latin words between, from cairo, from pLaTeX and upLaTeX through dvipdfmx and
+// from LuaLaTeX (tests/engine/fonts/japanese, made by its script): the words, and with them the blanks that
+// part them, agree with pdftotext -raw's, which needs the advance of every CID of the composite fonts.
+TEST(PageText, JapaneseRunningTextAgainstPdftotext) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* name : {"cairo.pdf", "platex.pdf", "uplatex.pdf", "lualatex.pdf"}) {
+    const std::string path = std::string("tests/engine/fonts/japanese/") + name;
+    TOpenedFile file(test::ReadFileBytes(path));
+    const std::vector<std::u16string> pages = test::PdftotextPages(path, "", "-raw");
+    ASSERT_FALSE(pages.empty()) << name;
+    const std::u16string ours = file.Text(1, 0);
+    EXPECT_GT(test::Words(ours).size(), 20u) << name;
+    const double f1 = test::WordF1(pages[0], ours);
+    std::printf("%s: word F1 %.3f\n", name, f1);
+    EXPECT_GE(f1, 0.97) << name << "\nours:\n"
+                        << WideToUTF8(test::NormalizedSpace(ours)) << "\ntheirs:\n"
+                        << WideToUTF8(test::NormalizedSpace(pages[0]));
+  }
 }
 
 TEST(PageText, RealFilesGiveTheWordsPdftotextFinds) {

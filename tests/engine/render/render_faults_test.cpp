@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/images/ccitt_encoder.h"
+#include "engine/images/jpeg_image.h"
 #include "engine/images/png_writer.h"
 #include "platform/os/stream.h"
 #include "tests/engine/fonts/truetype_test_support.h"
@@ -190,12 +191,13 @@ std::string PaletteHex(const std::vector<std::array<int, 3>>& entries, std::size
 const std::vector<std::array<int, 3>> kFourColours = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}};
 
 // A JPEG 2000 file made by opj_compress from the input file (its name tells the format; raw samples take
-// rawFormat); empty when the tool is missing or fails.
-std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "") {
+// rawFormat); empty when the tool is missing or fails. An output named *.j2k is a bare codestream.
+std::string JPEG2000Of(const std::string& input, const std::string& inputName, const std::string& rawFormat = "",
+                       const std::string& outputName = "image.jp2") {
   if (!test::HaveTool("opj_compress")) return {};
   test::TTempDir folder;
   test::WriteFileBytes(folder.File(inputName), input);
-  const std::string output = folder.File("image.jp2");
+  const std::string output = folder.File(outputName);
   const std::string command = "opj_compress -n 1 -i " + test::ShellQuote(folder.File(inputName)) + " -o " +
                               test::ShellQuote(output) + (rawFormat.empty() ? "" : " -F " + rawFormat) +
                               " >/dev/null 2>&1";
@@ -213,6 +215,34 @@ std::string IndexedJPEG2000Page() {
   return ImagePage("/Width 4 /Height 4 /BitsPerComponent 4 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 15 <" +
                        PaletteHex(palette, 0, 16) + ">]",
                    jpx);
+}
+
+// A JP2 box: its length, its type, its contents.
+std::string Box(const std::string& type, const std::string& contents) {
+  const std::size_t length = 8 + contents.size();
+  return Bytes({static_cast<int>(length >> 24), static_cast<int>((length >> 16) & 0xFF),
+                static_cast<int>((length >> 8) & 0xFF), static_cast<int>(length & 0xFF)}) +
+         type + contents;
+}
+
+// Palette indices 0..3 in 8 x 8 samples, wrapped (opj_compress writes no palette) in a JP2 file whose own
+// palette box maps them to colours other than the page's Indexed space: the page's colours must show.
+std::string IndexedJPEG2000WithPaletteBoxPage() {
+  std::string indices;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) indices += static_cast<char>((x / 4) + 2 * (y / 4));
+  const std::string codestream = JPEG2000Of(indices, "indices.raw", "8,8,1,8,u", "image.j2k");
+  if (codestream.empty()) return {};
+  const std::string header = Box("ihdr", Bytes({0, 0, 0, 8, 0, 0, 0, 8, 0, 1, 7, 7, 0, 0})) +
+                             Box("colr", Bytes({1, 0, 0, 0, 0, 0, 16})) +
+                             // Four entries of three 8-bit columns: green, white, magenta, gray.
+                             Box("pclr", Bytes({0, 4, 3, 7, 7, 7, 0, 255, 0, 255, 255, 255, 255, 0, 255, 128, 128, 128})) +
+                             Box("cmap", Bytes({0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2}));
+  const std::string jp2 = Box("jP  ", Bytes({0x0D, 0x0A, 0x87, 0x0A})) + Box("ftyp", "jp2 " + Bytes({0, 0, 0, 0}) + "jp2 ") +
+                          Box("jp2h", header) + Box("jp2c", codestream);
+  return ImagePage("/Width 8 /Height 8 /BitsPerComponent 8 /Filter /JPXDecode /ColorSpace [/Indexed /DeviceRGB 3 <" +
+                       PaletteHex(kFourColours, 0, 4) + ">]",
+                   jp2);
 }
 
 // Drawn one sample per pixel: left half opaque red; right half blue, transparent above and half transparent
@@ -254,6 +284,19 @@ std::string DecodedJPEGPage(const std::string& colourSpace, const std::string& e
   return ImagePage("/Width 100 /Height 100 /BitsPerComponent 8 /Filter /DCTDecode " + entries, jpeg);
 }
 
+// A red JPEG of width x height samples.
+std::string RedJPEGPage(int width, int height) {
+  TBitmap picture(width, height, TPixelFormat::pf24bit);
+  picture.Fill(test::kRed);
+  TPDFJPEGImage jpeg;
+  jpeg.AssignBitmap(picture);
+  TMemoryStream data;
+  if (!jpeg.SaveToStream(data)) return {};
+  return ImagePage("/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+                       " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                   data.Data());
+}
+
 // 40,000 red samples in a row.
 std::string WideImagePage() {
   constexpr int kWidth = 40000;
@@ -286,6 +329,42 @@ std::string ExtendedRadialShadingPage() {
   return PagePdf(test::TPageParts("0 0 1 rg q 10 10 40 80 re W n /Sh sh Q /Pattern cs /P scn 60 10 30 80 re f",
                                   "<< /Shading << /Sh 5 0 R >> /Pattern << /P 6 0 R >> >>",
                                   {radial, "<< /PatternType 2 /Shading 5 0 R >>"}));
+}
+
+// A tiling pattern (object 5) painting the content given: red and blue halves of a 6-unit cell unless told.
+std::string TilingPattern(const std::string& entries, const std::string& cell = "1 0 0 rg 0 0 3 6 re f 0 0 1 rg 3 0 3 6 re f") {
+  return test::StreamBody("/Type /Pattern /PatternType 1 /TilingType 1 /Resources << >> " + entries, cell);
+}
+
+std::string TilingPage(const std::string& content, const std::string& pattern, const std::string& moreResources = "",
+                       std::vector<std::string> more = {}) {
+  std::vector<std::string> extra{pattern};
+  extra.insert(extra.end(), more.begin(), more.end());
+  return PagePdf(test::TPageParts(content, "<< /Pattern << /P 5 0 R >> " + moreResources + " >>", extra));
+}
+
+// Text in a TrueType font of square glyphs, filled with the tiling pattern.
+std::string TilingTextPage() {
+  const std::string program = test::TestFont({test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                              test::SimpleGlyph({test::Square(0, 0, 700)})},
+                                             {{3, 1, test::CmapFormat4({{0x41, 0x41, 1 - 0x41, {}}})}})
+                                  .Build();
+  return TilingPage("BT /F 40 Tf /Pattern cs /P scn 8 30 Td (AA) Tj ET",
+                    TilingPattern("/PaintType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"), "/Font << /F 6 0 R >>",
+                    {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 65 "
+                     "/Widths [900] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>",
+                     "<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /FontBBox [0 0 700 700] "
+                     "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+                     test::StreamBody("/Length1 " + std::to_string(program.size()), program)});
+}
+
+// Four bands filled in Indexed spaces, with the colour operators given: on RGB, RGB, gray and CMYK palettes.
+std::string IndexedFillPage(const char* first, const char* second, const char* gray, const char* cmyk) {
+  return PagePdf(test::TPageParts(
+      std::string("/Idx cs ") + first + " 0 0 25 100 re f /Idx cs " + second + " 25 0 25 100 re f /Gray cs " + gray +
+          " 50 0 25 100 re f /Cmyk cs " + cmyk + " 75 0 25 100 re f",
+      "<< /ColorSpace << /Idx [/Indexed /DeviceRGB 3 <" + PaletteHex(kFourColours, 0, 4) +
+          ">] /Gray [/Indexed /DeviceGray 1 <4080>] /Cmyk [/Indexed /DeviceCMYK 1 <00000000FF000000>] >> >>"));
 }
 
 // Group 4 rows black from a slanted edge to the right, drawn one sample per pixel, the data's second half
@@ -355,11 +434,77 @@ const TFaultCase kFaultCases[] = {
      [] { return DecodedJPEGPage("sRGB", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"); }},
     {"DecodeGrayRangeOfJPEG", [] { return DecodedJPEGPage("Gray", "/ColorSpace /DeviceGray /Decode [0.8 0.2]"); }},
     {"ImageWiderThanTheDrawingSurface", WideImagePage},
+    {"JPEGWiderThanTheDrawingSurface", [] { return RedJPEGPage(40000, 16); }},
+    {"JPEGTallerThanTheDrawingSurface", [] { return RedJPEGPage(16, 40000); }},
+    {"IndexedJPEG2000WithItsOwnPaletteBox", IndexedJPEG2000WithPaletteBoxPage},
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
     {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
     {"ExtendedRadialShadingBlueThroughout", ExtendedRadialShadingPage},
     {"Group4DamagedPartWay", DamagedGroup4Page},
+    // Tiling patterns: pdftoppm places their cells one device pixel lower than mutool and pdftocairo do.
+    {"ColouredTilingPattern",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                       "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f"));
+     },
+     true},
+    // One stencil in two colours given with scn, its own colour operator ignored.
+    {"UncolouredTilingPattern",
+     [] {
+       return TilingPage("/Cs cs 0 0.6 0 /P scn 5 5 90 90 re f /Cs cs 1 0 1 /P scn 30 30 40 40 re f",
+                         TilingPattern("/PaintType 2 /BBox [0 0 8 8] /XStep 8 /YStep 8", "0 0 m 8 4 l 0 8 l f"),
+                         "/ColorSpace << /Cs [/Pattern /DeviceRGB] >>");
+     },
+     true},
+    {"TilingPatternTurnedAndScaled",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [1.2 0.7 -0.7 1.2 3 2]",
+                                       "0 0 1 rg 0 0 6 6 re f 1 0 0 RG 1 w 0 8 m 10 8 l S"));
+     },
+     true},
+    // Steps wider and taller than the box, part of which lies below and left of the origin.
+    {"TilingStepsOtherThanTheBox",
+     [] {
+       return TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [-2 -2 6 6] /XStep 14 /YStep 9",
+                                       "0 0.5 0 rg 0 0 4 4 re f 0 0 1 rg -2 -2 3 3 re f"));
+     },
+     true},
+    {"StrokeWithATilingPattern",
+     [] {
+       return TilingPage("/Pattern CS /P SCN 12 w 20 20 m 80 80 l 80 20 l S",
+                         TilingPattern("/PaintType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"));
+     },
+     true},
+    {"TextFilledWithATilingPattern", TilingTextPage, true},
+    // Half over green, half over white.
+    {"TilingPatternFillAlpha",
+     [] {
+       return TilingPage("0 1 0 rg 0 0 50 100 re f /Half gs /Pattern cs /P scn 5 5 90 90 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                       "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f"),
+                         "/ExtGState << /Half << /ca 0.5 >> >>");
+     },
+     true},
+    // One box in view, of steps far larger than the page: not lost in a picture drawn coarser.
+    {"TilingStepsFarLargerThanThePage",
+     [] {
+       return TilingPage("/Pattern cs /P scn 0 0 100 100 re f",
+                         TilingPattern("/PaintType 1 /BBox [0 0 20 20] /XStep 100000 /YStep 100000 /Matrix [1 0 0 1 40 40]",
+                                       "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 5 5 10 10 re f"));
+     }},
+    {"IndexedFillColours", [] { return IndexedFillPage("1 sc", "2.4 scn", "1 sc", "1 sc"); }},
+    // pdftoppm paints indices beyond the palette black or white by the base space; mutool holds them to it.
+    {"IndexedFillIndicesHeldToThePalette", [] { return IndexedFillPage("7 sc", "-2 scn", "5 sc", "9 sc"); }, true},
+    {"IndexedImageSamplesHeldToThePalette",
+     [] {
+       return ImagePage("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 <" +
+                            PaletteHex(kFourColours, 0, 4) + ">]",
+                        Bytes({0, 9, 255, 2}));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),

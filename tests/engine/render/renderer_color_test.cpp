@@ -64,7 +64,9 @@ const TColorCase kColorCases[] = {
     {"ICCBasedOfFourComponents", "/CMYKProfile cs 0 0 0 1 sc 0 0 100 100 re f", 50, 50, test::kBlack, 40},
     // A CalRGB alternate is a space the renderer does not know: sc leaves the colour.
     {"ICCBasedWithCalRGBAlternate", "1 0 0 rg /CalRGBProfile cs 0 1 0 sc 0 0 100 100 re f", 50, 50, test::kRed},
-    {"IndexedIsTakenAsRGB", "/Indexed1 cs 0 0 1 sc 0 0 100 100 re f", 50, 50, test::kBlue},
+    {"IndexedPicksItsPaletteEntry", "/Indexed1 cs 1 sc 0 0 100 100 re f", 50, 50, test::kGreen},
+    {"IndexedHoldsALargeIndexToThePalette", "/Indexed1 cs 5 sc 0 0 100 100 re f", 50, 50, test::kGreen},
+    {"IndexedHoldsANegativeIndexToThePalette", "/Indexed1 cs -3 sc 0 0 100 100 re f", 50, 50, test::kRed},
     {"SettingASpaceKeepsTheColour", "0 1 0 rg /Gray cs 0 0 100 100 re f", 50, 50, test::kGreen},
     {"SeparationTint", "/Red cs 1 scn 0 0 100 100 re f", 50, 50, test::kRed},
     {"SeparationNoTint", "/Red CS 0 SCN 20 w 0 50 m 100 50 l S", 50, 50, test::kWhite},
@@ -78,8 +80,13 @@ const TColorCase kColorCases[] = {
     {"PatternUnderScaling", "q 0.1 0 0 0.1 0 0 cm /Pattern cs /Axial scn 0 0 1000 1000 re f Q", 50, 50, 0x7F007F, 30},
     {"PatternMatrix", "/Pattern cs /Half scn 0 0 100 100 re f", 25, 50, 0x7F007F, 30},
     {"PatternMatrixEnd", "/Pattern cs /Half scn 0 0 100 100 re f", 75, 50, test::kBlue, 30},
-    {"TilingPatternFillsWhite", "1 0 0 rg /Pattern cs /Tiling scn 0 0 100 100 re f", 50, 50, test::kWhite},
-    {"TilingPatternKeepsTheStroke", "1 0 0 RG /Pattern CS /Tiling SCN 20 w 0 50 m 100 50 l S", 50, 50, test::kRed},
+    // The cell's black square lies at 0..5 of every 10 units, the rest of the cell is left unpainted.
+    {"TilingPatternPaintsItsCell", "1 0 0 rg /Pattern cs /Tiling scn 0 0 100 100 re f", 52, 52, test::kBlack},
+    {"TilingPatternLeavesTheRestOfTheCell", "0 0 1 rg 0 0 100 100 re f /Pattern cs /Tiling scn 0 0 100 100 re f", 57,
+     57, test::kBlue},
+    {"TilingPatternStrokes", "1 0 0 RG /Pattern CS /Tiling SCN 20 w 0 50 m 100 50 l S", 52, 52, test::kBlack},
+    {"TilingPatternStrokeLeavesTheRestOfTheCell", "1 0 0 RG /Pattern CS /Tiling SCN 20 w 0 50 m 100 50 l S", 57, 57,
+     test::kWhite},
     // A quarter along the axis from red to blue.
     {"ShadingFillsTheClip", "20 20 60 60 re W n /Ramp sh", 25, 50, 0x4000BF, 12},
     {"ShadingStaysInTheClip", "20 20 60 60 re W n /Ramp sh", 10, 50, test::kWhite},

@@ -305,6 +305,84 @@ TEST_F(GdiplusTest, ShadingBrushesRefuseBadGeometry) {
   EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeClamp, &texture), InvalidParameter);
   GpPen* pen = nullptr;
   EXPECT_EQ(GdipCreatePen2(nullptr, 1, UnitPixel, &pen), InvalidParameter);
+
+// A 2 x 1 picture, opaque red then transparent, repeated by a texture brush placed 3 times larger and moved
+// by 30 pixels: a fill shows red and the page beneath in turns of 3 pixels, and so does a pen made from it,
+// also after the brush is gone.
+TEST_F(GdiplusTest, TextureBrushesRepeatTheirPictureThroughTheirTransform) {
+  const std::uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+  GpBitmap* picture = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 1, 8, PixelFormat32bppARGB, const_cast<std::uint8_t*>(pixels), &picture), Ok);
+  GpTexture* texture = nullptr;
+  EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeTile, &texture), InvalidParameter);
+  ASSERT_EQ(GdipCreateTexture(picture, WrapModeTile, &texture), Ok);
+  GdipDisposeImage(picture);
+  GpMatrix* placement = nullptr;
+  GdipCreateMatrix2(3, 0, 0, 3, 30, 0, &placement);
+  EXPECT_EQ(GdipSetTextureTransform(texture, placement), Ok);
+  GdipDeleteMatrix(placement);
+  TPage page(100, 100);
+  GpPath* band = RectPath(0, 0, 100, 40);
+  EXPECT_EQ(GdipFillPath(page.Graphics, texture, band), Ok);
+  for (const auto& [x, expected] : {std::pair{31, 0x0000FFu}, {34, 0xFFFFFFu}, {37, 0x0000FFu}, {1, 0x0000FFu}, {4, 0xFFFFFFu}})
+    EXPECT_EQ(page.Bitmap.PixelColor(x, 20), expected) << x;
+  GpPen* pen = nullptr;
+  EXPECT_EQ(GdipCreatePen2(nullptr, 10, UnitPixel, &pen), InvalidParameter);
+  ASSERT_EQ(GdipCreatePen2(texture, 10, UnitPixel, &pen), Ok);
+  GdipDeleteBrush(texture);
+  GpPath* line = nullptr;
+  GdipCreatePath(FillModeAlternate, &line);
+  GdipAddPathLine(line, 0, 70, 100, 70);
+  EXPECT_EQ(GdipDrawPath(page.Graphics, pen, line), Ok);
+  EXPECT_EQ(page.Bitmap.PixelColor(31, 70), 0x0000FFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(34, 70), 0xFFFFFFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(31, 50), 0xFFFFFFu);
+  GdipDeletePath(line);
+  GdipDeletePath(band);
+  GdipDeletePen(pen);
+}
+
+// A texture made with image attributes takes the part of the picture asked for, its opacity scaled by the
+// colour matrix; clamped, it paints nothing beyond the picture (here 10 pixels from x = 20 on, and above
+// y = 10).
+TEST_F(GdiplusTest, TexturesWithAttributesScaleOpacityAndClampedOnesDoNotRepeat) {
+  const std::uint8_t pixels[8] = {0, 255, 0, 255, 0, 0, 255, 255};  // green, red
+  GpBitmap* picture = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 1, 8, PixelFormat32bppARGB, const_cast<std::uint8_t*>(pixels), &picture), Ok);
+  GpImageAttributes* attributes = nullptr;
+  GdipCreateImageAttributes(&attributes);
+  ColorMatrix half{};
+  for (int i = 0; i < 5; ++i) half.m[i][i] = 1;
+  half.m[3][3] = 0.5f;
+  GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &half, nullptr, ColorMatrixFlagsDefault);
+  GpTexture* texture = nullptr;
+  EXPECT_EQ(GdipCreateTextureIA(picture, attributes, 1, 0, 2, 1, &texture), InvalidParameter);
+  ASSERT_EQ(GdipCreateTextureIA(picture, attributes, 1, 0, 1, 1, &texture), Ok);
+  GdipDisposeImageAttributes(attributes);
+  GdipDisposeImage(picture);
+  GpMatrix* placement = nullptr;
+  GdipCreateMatrix2(10, 0, 0, 10, 20, 0, &placement);
+  GdipSetTextureTransform(texture, placement);
+  GdipDeleteMatrix(placement);
+  TPage page(100, 100);
+  GpPath* upper = RectPath(0, 0, 100, 40);
+  GdipFillPath(page.Graphics, texture, upper);
+  // Red at half opacity over white, repeated to either side.
+  for (const int x : {5, 25, 45}) {
+    const std::uint32_t blended = page.Bitmap.PixelColor(x, 20);
+    EXPECT_EQ(blended & 0xFF, 0xFFu);
+    EXPECT_NEAR(static_cast<int>((blended >> 8) & 0xFF), 128, 2);
+    EXPECT_NEAR(static_cast<int>(blended >> 16), 128, 2);
+  }
+  EXPECT_EQ(GdipSetTextureWrapMode(texture, static_cast<GpWrapMode>(7)), InvalidParameter);
+  ASSERT_EQ(GdipSetTextureWrapMode(texture, WrapModeClamp), Ok);
+  GpPath* lower = RectPath(0, 50, 100, 40);
+  GdipFillPath(page.Graphics, texture, lower);
+  EXPECT_EQ(page.Bitmap.PixelColor(5, 70), 0xFFFFFFu);
+  EXPECT_EQ(page.Bitmap.PixelColor(45, 70), 0xFFFFFFu);
+  GdipDeletePath(upper);
+  GdipDeletePath(lower);
+  GdipDeleteBrush(texture);
 }
 
 // Encoded pictures made by ImageMagick decode to the pixels ImageMagick reads from them.

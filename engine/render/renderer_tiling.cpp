@@ -1,0 +1,129 @@
+// Tiling patterns: found by resource name, their cell drawn through this interpreter into a picture at
+// device resolution, and handed to the back-end as a brush that repeats it by the pattern's steps.
+#include "engine/images/gdiplus_binding.h"
+#include "engine/images/picasso.h"
+#include "engine/render/renderer.h"
+#include "engine/render/tiling_pattern.h"
+
+namespace pvx {
+
+TPDFTilingPattern* TPDFRenderer::FindTilingPattern(std::string_view name) {
+  TPDFDictionary* patterns = ResourceDictionary("Pattern");
+  if (!patterns || !name.starts_with('/')) return nullptr;
+  TPDFObject* entry = patterns->GetValue(name.substr(1));
+  TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+  if (!stream) return nullptr;
+  for (const std::unique_ptr<TPDFTilingPattern>& pattern : TilingPatterns)
+    if (pattern->Source() == stream) return pattern.get();
+  auto pattern = std::make_unique<TPDFTilingPattern>();
+  if (!pattern->Load(stream, pdf_cast<TPDFIndRef>(entry), OnLookup)) return nullptr;
+  TilingPatterns.push_back(std::move(pattern));
+  return TilingPatterns.back().get();
+}
+
+std::string TPDFRenderer::PatternBaseSpace(std::string_view name) {
+  TPDFDictionary* spaces = ResourceDictionary("ColorSpace");
+  const TPDFArray* array =
+      spaces && name.starts_with('/') ? pdf_cast<TPDFArray>(ResolveObject(spaces->GetValue(name.substr(1)))) : nullptr;
+  TPDFObject* base = array && array->Count() > 1 ? ResolveObject(array->GetItem(1)) : nullptr;
+  if (!base) return {};
+  if (const TPDFName* family = pdf_cast<TPDFName>(base)) return ResolveColorSpace("/" + family->GetValue());
+  const std::string space = ColorSpaceText(base, name);
+  // A pattern space cannot lie under another.
+  return space == "Pattern" ? "" : space;
+}
+
+bool TPDFRenderer::SelectTilingPattern(bool fill, std::string_view name) {
+  TPDFTilingPattern* pattern = FindTilingPattern(name);
+  if (!pattern) return false;
+  TPDFGraphicsState& state = fRun->State;
+  const std::string base = fill ? state.FillPatternBase : state.StrokePatternBase;
+  if (pattern->PaintType() == 2 && !base.empty()) {
+    // The operands before the pattern's name are its colour, in the space under the pattern space.
+    ApplyColor(fill, base, [this] { return PopNumber(); });
+  } else if (fill) {
+    // What a back-end that cannot tile paints.
+    state.FillColor = 0xFFFFFF;
+  }
+  (fill ? state.FillTiling : state.StrokeTiling) = pattern;
+  return true;
+}
+
+void TPDFRenderer::ApplyTiling(bool fill) {
+  TRun& run = *fRun;
+  // Only GDI+ paints with pictures; the other targets keep the colour.
+  if (run.Canvas->TargetKind() != TPicassoTarget::GDIPlus) return;
+  TPDFTilingPattern& pattern = *(fill ? run.State.FillTiling : run.State.StrokeTiling);
+  const std::int32_t color = fill ? run.State.FillColor : run.State.StrokeColor;
+  // Patterns live in the space of the page or form that paints them.
+  const TPDFMatrix space = MultiplyMatrix(pattern.Matrix(), run.PatternSpace);
+  const TPDFTilingPattern::TCell* cell = pattern.FindCell(space, color);
+  if (!cell) {
+    // Content that paints with the pattern whose cell it draws finds no cell.
+    if (pattern.Drawing) return;
+    const TTileGeometry geometry = pattern.Geometry(space);
+    if (geometry.Width == 0) return;
+    GpBitmap* picture = DrawTilingCell(pattern, geometry, color);
+    if (!picture) return;
+    // Pictures kept for other patterns go when all of them together grow past the budget.
+    std::int64_t kept = std::int64_t{geometry.Width} * geometry.Height;
+    for (const std::unique_ptr<TPDFTilingPattern>& other : TilingPatterns) kept += other->KeptPixels();
+    if (kept > kMaxKeptTilePixels)
+      for (const std::unique_ptr<TPDFTilingPattern>& other : TilingPatterns)
+        if (other.get() != &pattern) other->DropCells();
+    cell = &pattern.KeepCell(picture, geometry, space, color);
+  }
+  std::vector<TPDFMatrix> copies;
+  if (cell->Geometry.Sparse) {
+    copies = pattern.SparseCopies(cell->Geometry, space, OutputWidth, OutputHeight);
+    if (copies.empty()) return;
+  }
+  if (fill) run.Canvas->SetFillTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
+  else run.Canvas->SetStrokeTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
+}
+
+GpBitmap* TPDFRenderer::DrawTilingCell(TPDFTilingPattern& pattern, const TTileGeometry& geometry, std::int32_t color) {
+  if (GDIPlusState() != kGDIPlusLoaded) return nullptr;
+  GpBitmap* cell = nullptr;
+  if (GDIPlus().GdipCreateBitmapFromScan0(geometry.Width, geometry.Height, 0, PixelFormat32bppARGB, nullptr, &cell) !=
+      Ok)
+    return nullptr;
+  TPDFPicasso canvas;
+  canvas.BeginGDIPlusImage(cell, GDIPlusSettings);
+  if (canvas.TargetKind() != TPicassoTarget::GDIPlus) {
+    GDIPlus().GdipDisposeImage(cell);
+    return nullptr;
+  }
+  // The cell's own failures do not end the page.
+  const std::string error = LastError;
+  const TSavedMatrix saved(Matrix);
+  const std::array<double, 4>& box = pattern.BBox();
+  pattern.Drawing = true;
+  // Each copy of the content that reaches into the picture, clipped to its box.
+  for (std::int32_t j = geometry.FirstY; j <= geometry.LastY; ++j)
+    for (std::int32_t i = geometry.FirstX; i <= geometry.LastX; ++i) {
+      Matrix = MultiplyMatrix({1, 0, 0, 1, i * pattern.XStep(), j * pattern.YStep()}, geometry.PatternToCell);
+      GpRegion* unclipped = canvas.SaveClip();
+      canvas.BeginPath();
+      const TPDFPoint corners[] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+      for (std::size_t k = 0; k < 4; ++k) {
+        const TPDFPoint p = TransformPoint(corners[k]);
+        if (k == 0) canvas.MoveTo(p.x, p.y);
+        else canvas.LineTo(p.x, p.y);
+      }
+      canvas.ClosePath();
+      canvas.MarkClip(1);
+      canvas.EndPath();
+      InheritedState = TPDFGraphicsState{};
+      InheritedState.FillColor = InheritedState.StrokeColor = color;
+      UseInheritedState = true;
+      fUncolouredRun = pattern.PaintType() == 2;
+      ExecuteContent(&canvas, pattern.Source(), pattern.Reference(), {});
+      canvas.RestoreClip(unclipped);
+    }
+  pattern.Drawing = false;
+  LastError = error;
+  return cell;
+}
+
+}  // namespace pvx

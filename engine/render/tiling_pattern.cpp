@@ -1,0 +1,167 @@
+#include "engine/render/tiling_pattern.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/images/gdiplus_binding.h"
+
+namespace pvx {
+
+namespace {
+
+bool ReadNumber(TPDFObject* object, const TPDFObjectLookupEvent& lookup, double& value) {
+  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(LookupObject(object, lookup));
+  if (!number || !std::isfinite(number->GetValue())) return false;
+  value = number->GetValue();
+  return true;
+}
+
+// The lattice steps i whose copy [low, high] + i * step meets [from, to], at most limit of them around the
+// middle of the range.
+void StepsReaching(double low, double high, double step, double from, double to, std::int32_t limit,
+                   std::int32_t& first, std::int32_t& last) {
+  const double a = (from - high) / step, b = (to - low) / step;
+  // Copies that only touch the range add nothing.
+  const double lowest = std::ceil(std::min(a, b) + 1e-9), highest = std::floor(std::max(a, b) - 1e-9);
+  if (!(highest >= lowest) || !std::isfinite(lowest) || !std::isfinite(highest)) {
+    first = last = 0;
+    return;
+  }
+  const double count = highest - lowest + 1;
+  const double drop = std::max(0.0, std::floor((count - limit) / 2));
+  first = static_cast<std::int32_t>(std::clamp(lowest + drop, -1e6, 1e6));
+  last = static_cast<std::int32_t>(std::clamp(std::min(highest - drop, lowest + drop + limit - 1), -1e6, 1e6));
+}
+
+}  // namespace
+
+bool TPDFTilingPattern::Load(TPDFStream* stream, TPDFIndRef* reference, const TPDFObjectLookupEvent& lookup) {
+  fSource = stream;
+  fReference = reference;
+  TPDFDictionary* dictionary = stream ? stream->Dictionary() : nullptr;
+  if (!dictionary) return false;
+  double paintType = 1;
+  if (ReadNumber(dictionary->GetValue("PaintType"), lookup, paintType) && paintType == 2) fPaintType = 2;
+  const TPDFArray* box = pdf_cast<TPDFArray>(LookupObject(dictionary->GetValue("BBox"), lookup));
+  if (!box || box->Count() < 4) return false;
+  for (std::int32_t i = 0; i < 4; ++i)
+    if (!ReadNumber(box->GetItem(i), lookup, fBBox[static_cast<std::size_t>(i)])) return false;
+  if (fBBox[0] > fBBox[2]) std::swap(fBBox[0], fBBox[2]);
+  if (fBBox[1] > fBBox[3]) std::swap(fBBox[1], fBBox[3]);
+  if (!ReadNumber(dictionary->GetValue("XStep"), lookup, fXStep) ||
+      !ReadNumber(dictionary->GetValue("YStep"), lookup, fYStep) || fXStep == 0 || fYStep == 0)
+    return false;
+  const TPDFArray* matrix = pdf_cast<TPDFArray>(LookupObject(dictionary->GetValue("Matrix"), lookup));
+  if (matrix && matrix->Count() == 6) {
+    std::array<double, 6> m{};
+    bool numeric = true;
+    for (std::int32_t i = 0; i < 6 && numeric; ++i) numeric = ReadNumber(matrix->GetItem(i), lookup, m[static_cast<std::size_t>(i)]);
+    if (numeric) fMatrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+  }
+  return fBBox[2] > fBBox[0] && fBBox[3] > fBBox[1];
+}
+
+std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& p, double width,
+                                                        double height) const {
+  std::vector<TPDFMatrix> copies;
+  const double determinant = p.a * p.d - p.b * p.c;
+  if (!(std::abs(determinant) > 1e-12)) return copies;
+  // The device area in pattern space: the range of its corners through the inverse.
+  const TPDFMatrix inverse{p.d / determinant, -p.b / determinant, -p.c / determinant, p.a / determinant,
+                           (p.c * p.f - p.d * p.e) / determinant, (p.b * p.e - p.a * p.f) / determinant};
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const TPDFPoint& corner : {TPDFPoint{0, 0}, TPDFPoint{width, 0}, TPDFPoint{0, height}, TPDFPoint{width, height}}) {
+    const TPDFPoint q = TransformPoint(inverse, corner);
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  }
+  std::int32_t firstX = 0, lastX = 0, firstY = 0, lastY = 0;
+  StepsReaching(fBBox[0], fBBox[2], fXStep, x0, x1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstX, lastX);
+  StepsReaching(fBBox[1], fBBox[3], fYStep, y0, y1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstY, lastY);
+  for (std::int32_t j = firstY; j <= lastY && copies.size() < kMaxSparseTileCopies; ++j)
+    for (std::int32_t i = firstX; i <= lastX && copies.size() < kMaxSparseTileCopies; ++i) {
+      TPDFMatrix copy = geometry.CellToDevice;
+      copy.e += p.a * i * fXStep + p.c * j * fYStep;
+      copy.f += p.b * i * fXStep + p.d * j * fYStep;
+      copies.push_back(copy);
+    }
+  return copies;
+}
+
+TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
+  TTileGeometry g;
+  // The device length of one step along each axis.
+  const double stepX = std::hypot(p.a * fXStep, p.b * fXStep), stepY = std::hypot(p.c * fYStep, p.d * fYStep);
+  const double determinant = p.a * p.d - p.b * p.c;
+  if (!(stepX > 0) || !(stepY > 0) || !std::isfinite(stepX * stepY) || !(std::abs(determinant) > 1e-12)) return g;
+  const double cellX = std::max(stepX, kMinTileStep), cellY = std::max(stepY, kMinTileStep);
+  g.RepeatX = static_cast<std::int32_t>(std::clamp(std::ceil(kMinTileSide / cellX), 1.0, double{kMaxTileRepeats}));
+  g.RepeatY = static_cast<std::int32_t>(std::clamp(std::ceil(kMinTileSide / cellY), 1.0, double{kMaxTileRepeats}));
+  double width = std::round(g.RepeatX * cellX), height = std::round(g.RepeatY * cellY);
+  const double boxWidth = std::max(1.0, std::ceil(std::hypot(p.a, p.b) * (fBBox[2] - fBBox[0]))),
+               boxHeight = std::max(1.0, std::ceil(std::hypot(p.c, p.d) * (fBBox[3] - fBBox[1])));
+  if (width * height > static_cast<double>(kMaxTileCellPixels) && boxWidth * boxHeight < width * height) {
+    // The box alone, at the device's resolution while it fits.
+    g.Sparse = true;
+    g.RepeatX = g.RepeatY = 1;
+    const double shrink = std::min(1.0, std::sqrt(static_cast<double>(kMaxTileCellPixels) / (boxWidth * boxHeight)));
+    g.Width = static_cast<std::int32_t>(std::max(1.0, std::floor(boxWidth * shrink)));
+    g.Height = static_cast<std::int32_t>(std::max(1.0, std::floor(boxHeight * shrink)));
+    const double sx = g.Width / (fBBox[2] - fBBox[0]), sy = g.Height / (fBBox[3] - fBBox[1]);
+    g.PatternToCell = {sx, 0, 0, sy, -fBBox[0] * sx, -fBBox[1] * sy};
+    g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, fBBox[0], fBBox[1]}, p);
+    return g;
+  }
+  if (width * height > static_cast<double>(kMaxTileCellPixels)) {
+    const double shrink = std::sqrt(static_cast<double>(kMaxTileCellPixels) / (width * height));
+    width = std::max(1.0, std::floor(width * shrink));
+    height = std::max(1.0, std::floor(height * shrink));
+  }
+  width = std::min(width, static_cast<double>(kMaxTileCellPixels));
+  height = std::min(height, std::floor(static_cast<double>(kMaxTileCellPixels) / width));
+  g.Width = static_cast<std::int32_t>(width);
+  g.Height = static_cast<std::int32_t>(height);
+  // The picture spans RepeatX steps across and RepeatY up, from the lattice origin.
+  const double sx = width / (g.RepeatX * fXStep), sy = height / (g.RepeatY * fYStep);
+  g.PatternToCell = {sx, 0, 0, sy, 0, 0};
+  g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, 0, 0}, p);
+  // Upright cells drawn at the device's resolution are placed pixel for pixel, from the device pixel nearest
+  // the lattice origin: repeating them unscaled keeps their edges sharp, at the cost of steps rounded to
+  // whole pixels (as pdftoppm rounds them).
+  if (p.b == 0 && p.c == 0 && stepX >= kMinTileStep && stepY >= kMinTileStep) {
+    g.CellToDevice = {p.a > 0 ? 1.0 : -1.0, 0, 0, p.d > 0 ? 1.0 : -1.0, std::round(p.e), std::round(p.f)};
+  }
+  StepsReaching(fBBox[0], fBBox[2], fXStep, std::min(0.0, g.RepeatX * fXStep), std::max(0.0, g.RepeatX * fXStep),
+                g.RepeatX + kMaxTileOverlaps, g.FirstX, g.LastX);
+  StepsReaching(fBBox[1], fBBox[3], fYStep, std::min(0.0, g.RepeatY * fYStep), std::max(0.0, g.RepeatY * fYStep),
+                g.RepeatY + kMaxTileOverlaps, g.FirstY, g.LastY);
+  return g;
+}
+
+const TPDFTilingPattern::TCell* TPDFTilingPattern::FindCell(const TPDFMatrix& p, std::int32_t color) const {
+  for (const TCell& cell : fCells) {
+    const TPDFMatrix& k = cell.Space;
+    if (k.a == p.a && k.b == p.b && k.c == p.c && k.d == p.d && k.e == p.e && k.f == p.f &&
+        (fPaintType == 1 || cell.Color == color))
+      return &cell;
+  }
+  return nullptr;
+}
+
+const TPDFTilingPattern::TCell& TPDFTilingPattern::KeepCell(GpBitmap* picture, const TTileGeometry& geometry,
+                                                            const TPDFMatrix& patternToDevice, std::int32_t color) {
+  if (fCells.size() >= kKeptTileCells) fCells.pop_back();
+  // A picture a back-end still paints with outlives its place here.
+  std::shared_ptr<GpBitmap> shared(picture, [](GpBitmap* image) {
+    if (GDIPlusState() == kGDIPlusLoaded) GDIPlus().GdipDisposeImage(image);
+  });
+  fCells.insert(fCells.begin(), TCell{std::move(shared), geometry, patternToDevice, color});
+  return fCells.front();
+}
+
+std::int64_t TPDFTilingPattern::KeptPixels() const {
+  std::int64_t pixels = 0;
+  for (const TCell& cell : fCells) pixels += std::int64_t{cell.Geometry.Width} * cell.Geometry.Height;
+  return pixels;
+}
+
+}  // namespace pvx

@@ -1,0 +1,114 @@
+// Tiling pattern cells: how large their pictures are drawn and how many copies of the content they hold,
+// whatever the steps, and pages whose cells are below a pixel or paint with themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/render/tiling_pattern.h"
+#include "tests/engine/render/render_test_support.h"
+
+namespace pvx {
+namespace {
+
+std::string PatternStream(const std::string& entries, const std::string& cell) {
+  return test::StreamBody("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 " + entries, cell);
+}
+
+// A page filled with pattern P (object 5), optionally with a second pattern Q (object 6).
+test::TPageParts PatternPage(const std::string& pattern, const std::string& second = "") {
+  test::TPageParts parts("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>", {pattern});
+  if (!second.empty()) parts.Extra.push_back(second);
+  return parts;
+}
+
+struct TGeometryCase {
+  const char* Name;
+  const char* Entries;
+  double Scale;  // device pixels per pattern unit
+  bool Sparse;
+  std::int32_t Width, Height, RepeatX;
+};
+
+std::ostream& operator<<(std::ostream& out, const TGeometryCase& c) { return out << c.Name; }
+
+class TilingGeometryTest : public testing::TestWithParam<TGeometryCase> {};
+
+TEST_P(TilingGeometryTest, PictureSizeIsBounded) {
+  const TGeometryCase& c = GetParam();
+  test::TRenderedDocument page(PatternPage(PatternStream(c.Entries, "0 g 0 0 1 1 re f")));
+  ASSERT_TRUE(page.Loaded);
+  const auto resolved = [](TPDFObject* object) { return LookupObject(object, {}); };
+  const auto* resources = pdf_cast<TPDFDictionary>(resolved(page.Document.PageTree().GetPage(1)->GetValue("Resources")));
+  const auto* patterns = resources ? pdf_cast<TPDFDictionary>(resolved(resources->GetValue("Pattern"))) : nullptr;
+  TPDFStream* stream = patterns ? pdf_cast<TPDFStream>(resolved(patterns->GetValue("P"))) : nullptr;
+  ASSERT_NE(stream, nullptr);
+  TPDFTilingPattern pattern;
+  ASSERT_TRUE(pattern.Load(stream, nullptr, {}));
+  const TTileGeometry g = pattern.Geometry({c.Scale, 0, 0, -c.Scale, 0, 1000});
+  EXPECT_EQ(g.Sparse, c.Sparse);
+  EXPECT_EQ(g.Width, c.Width);
+  EXPECT_EQ(g.Height, c.Height);
+  EXPECT_EQ(g.RepeatX, c.RepeatX);
+  EXPECT_LE(std::int64_t{g.Width} * g.Height, kMaxTileCellPixels);
+  // Copies of the content: every step the picture holds, and at most a few more that overlap into it.
+  EXPECT_GE(g.LastX - g.FirstX + 1, g.RepeatX);
+  EXPECT_LE(g.LastX - g.FirstX + 1, g.RepeatX + kMaxTileOverlaps);
+}
+
+const TGeometryCase kGeometryCases[] = {
+    {"OneStepAtDeviceResolution", "/BBox [0 0 10 10] /XStep 10 /YStep 10", 2, false, 20, 20, 1},
+    // Steps of 0.1 pixel are drawn 2 pixels wide, four to a picture.
+    {"StepsBelowAPixelDrawnFiner", "/BBox [0 0 0.1 0.1] /XStep 0.1 /YStep 0.1", 1, false, 8, 8, 4},
+    {"SmallStepsSeveralToAPicture", "/BBox [0 0 3 3] /XStep 3 /YStep 5", 1, false, 9, 10, 3},
+    // A box of 20 units in steps of 100,000: the box alone, painted where steps show.
+    {"StepsFarLargerThanTheBox", "/BBox [0 0 20 20] /XStep 100000 /YStep 100000", 1, true, 20, 20, 1},
+    // Steps as large as their box cannot be left out: the picture is drawn coarser.
+    {"LargeStepsAndBoxDrawnCoarser", "/BBox [0 0 5000 5000] /XStep 5000 /YStep 5000", 1, false, 2048, 2048, 1},
+    // A box of 2,000 steps each way: the copies that overlap into the picture are limited.
+    {"ContentFarLargerThanItsSteps", "/BBox [-1000 -1000 1000 1000] /XStep 10 /YStep 10", 1, false, 10, 10, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, TilingGeometryTest, testing::ValuesIn(kGeometryCases),
+                         [](const testing::TestParamInfo<TGeometryCase>& info) { return info.param.Name; });
+
+// Cells of 0.1 point, half red and half blue, come out as their average rather than vanish between pixels.
+TEST(TilingPatternPages, CellsBelowAPixelPaintTheirAverage) {
+  test::TRenderedDocument page(PatternPage(PatternStream(
+      "/BBox [0 0 0.1 0.1] /XStep 0.1 /YStep 0.1 /Resources << >>", "1 0 0 rg 0 0 0.05 0.1 re f 0 0 1 rg 0.05 0 0.05 0.1 re f")));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_TRUE(test::Near(page.At(50, 50), 0x800080, 12)) << std::hex << page.At(50, 50);
+}
+
+// P paints a quarter with Q and a quarter with itself; Q paints red and again with P. The page ends, the
+// quarters that paint nothing further keep their red, and no error is left.
+TEST(TilingPatternPages, PatternsPaintingWithThemselvesEnd) {
+  test::TRenderedDocument page(PatternPage(
+      PatternStream("/BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << /Pattern << /P 5 0 R /Q 6 0 R >> >>",
+                    "/Pattern cs /Q scn 0 0 5 5 re f /P scn 5 5 5 5 re f"),
+      PatternStream("/BBox [0 0 2 2] /XStep 2 /YStep 2 /Resources << /Pattern << /P 5 0 R >> >>",
+                    "1 0 0 rg 0 0 2 2 re f /Pattern cs /P scn 0 0 1 1 re f")));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(page.At(1.5, 1.5), test::kRed);
+  EXPECT_EQ(page.At(7.5, 2.5), test::kWhite);
+}
+
+// The stroke paints with A while the fill's pattern B draws its overlapping copies with A in as many pattern
+// spaces, more than A keeps cells for: the stroke's cell must outlive them.
+TEST(TilingPatternPages, AStrokeCellOutlivesTheCellsItsFillDraws) {
+  test::TRenderedDocument page(test::TPageParts(
+      "/Pattern CS /A SCN /Pattern cs /B scn 8 w 20 20 60 60 re B",
+      "<< /Pattern << /A 5 0 R /B 6 0 R >> >>",
+      {PatternStream("/BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >>", "1 0 0 rg 0 0 2 4 re f"),
+       PatternStream("/BBox [-10 -10 20 20] /XStep 10 /YStep 10 /Resources << /Pattern << /A 5 0 R >> >>",
+                     "/Pattern cs /A scn 0 0 5 5 re f")}));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  // The stroke along x = 20 shows A's red half at 20..22 (of every 4 units) and nothing at 22..24.
+  EXPECT_EQ(page.At(20.5, 50.5), test::kRed);
+  EXPECT_EQ(page.At(22.5, 50.5), test::kWhite);
+}
+
+}  // namespace
+}  // namespace pvx
