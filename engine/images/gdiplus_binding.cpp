@@ -49,6 +49,10 @@ std::int32_t LoadGDIPlus(const std::u16string* fileName) {
 #define PVX_GDIPLUS_BIND(name) BindGDIPlusFunction(binding.EntryPoints.name, #name);
   PVX_GDIPLUS_BOUND_FUNCTIONS(PVX_GDIPLUS_BIND)
 #undef PVX_GDIPLUS_BIND
+#define PVX_GDIPLUS_BIND_OPTIONAL(name) \
+  binding.EntryPoints.name = reinterpret_cast<decltype(&gdiplus::name)>(GetProcAddress(binding.Library, #name));
+  PVX_GDIPLUS_OPTIONAL_FUNCTIONS(PVX_GDIPLUS_BIND_OPTIONAL)
+#undef PVX_GDIPLUS_BIND_OPTIONAL
   return binding.State;
 }
 

@@ -20,6 +20,8 @@ constexpr std::int32_t kGDIPlusLoaded = 3;
 struct TGDIPlusEntryPoints {
 #define PVX_GDIPLUS_ENTRY(name) decltype(&gdiplus::name) name = nullptr;
   PVX_GDIPLUS_BOUND_FUNCTIONS(PVX_GDIPLUS_ENTRY)
+  // Optional: nullptr when the library lacks them, which leaves the binding state as it is.
+  PVX_GDIPLUS_OPTIONAL_FUNCTIONS(PVX_GDIPLUS_ENTRY)
 #undef PVX_GDIPLUS_ENTRY
 };
 

@@ -14,7 +14,7 @@
 #include "engine/images/color_manager.h"
 #include "engine/images/device_units.h"
 #include "engine/images/gdiplus_binding.h"
-#include "engine/images/gradient_stops.h"
+#include "engine/images/shading_brushes.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/device_context.h"
 #include "platform/os/file_names.h"
@@ -58,6 +58,8 @@ TPDFPicasso::~TPDFPicasso() {
   fReferenceDC.reset();
   for (GpRegion* region : fKeptRegions) gdiPlus.GdipDeleteRegion(region);
   if (fGraphics) gdiPlus.GdipDeleteGraphics(fGraphics);
+  // The graphics read the mask pictures in place: they go after it.
+  for (const auto& [mask, picture] : fMaskPictures) gdiPlus.GdipDisposeImage(picture);
   if (fSettings.LibraryName != kLazyInit) {
     if (fStartupOutput.NotificationUnhook) fStartupOutput.NotificationUnhook(fHookToken);
     gdiPlus.GdiplusShutdown(fToken);
@@ -409,25 +411,33 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   fill = fill && !tiledFill;
   stroke = stroke && !tiledStroke;
   GpBrush* brush = nullptr;
+  // A tiling cell fills as a texture; a shading paints through its own brush inside its BBox.
+  GpBrush* shading = nullptr;
   if (fill) {
     if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
-    else if (fFillPattern && fFillPattern->Kind() == TPVXPatternKind::Axial) brush = CreateShadingBrush(fFillPattern);
-    if (!brush) {
+    else shading = CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix);
+    if (!brush && !shading) {
       GpSolidFill* solid = nullptr;
       gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
       brush = solid;
     }
   }
-  GpPen* pen = stroke ? CreatePen(fEMFPlusRecording ? nullptr
-                                                   : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha))
-                      : nullptr;
+  // A pen strokes with the tile's or the shading's brush when there is one.
+  GpBrush* strokeBrush = nullptr;
+  if (stroke && fStrokeTile.Cell)
+    strokeBrush = fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha);
+  else if (stroke)
+    strokeBrush = CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix);
+  GpPen* pen = stroke ? CreatePen(strokeBrush) : nullptr;
   if (fPath) {
+    if (shading) FillWithShading(shading, *fFillPattern);
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
     if (pen) gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
   }
   ApplyPendingClip();
   if (pen) gdiPlus.GdipDeletePen(pen);
   if (brush) gdiPlus.GdipDeleteBrush(brush);
+  if (shading) gdiPlus.GdipDeleteBrush(shading);
   DeletePath();
 }
 
@@ -478,7 +488,9 @@ void TPDFPicasso::FillClipArea() {
       gdiPlus.GdipClosePathFigure(fPath);
     }
   }
+  fFillingClipArea = true;
   FillPath();
+  fFillingClipArea = false;
 }
 
 GpRegion* TPDFPicasso::SaveClip() {
@@ -503,27 +515,57 @@ void TPDFPicasso::RestoreClip(GpRegion* region) {
 
 // ---- Shading brushes ----
 
-GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
-  if (!pattern || pattern->Kind() != TPVXPatternKind::Axial || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
-  const std::int32_t count = pattern->GetSampleCount();
-  if (count < 1) return nullptr;
-  const TPDFPoint start = TransformPoint(fMatrix, {pattern->GetCoord(0), pattern->GetCoord(1)});
-  const TPDFPoint end = TransformPoint(fMatrix, {pattern->GetCoord(2), pattern->GetCoord(3)});
+void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern) {
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  GpRegion* saved = nullptr;
+  if (const auto& box = pattern.BBox(); box && gdiPlus.GdipCreateRegion(&saved) == Ok) {
+    gdiPlus.GdipGetClip(fGraphics, saved);
+    GpPath* boxPath = nullptr;
+    gdiPlus.GdipCreatePath(FillModeWinding, &boxPath);
+    const std::array<TPDFPoint, 4> corners = {TransformPoint(fMatrix, {(*box)[0], (*box)[1]}),
+                                              TransformPoint(fMatrix, {(*box)[2], (*box)[1]}),
+                                              TransformPoint(fMatrix, {(*box)[2], (*box)[3]}),
+                                              TransformPoint(fMatrix, {(*box)[0], (*box)[3]})};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const TPDFPoint& a = corners[i];
+      const TPDFPoint& b = corners[(i + 1) % corners.size()];
+      gdiPlus.GdipAddPathLine(boxPath, ToSingle(a.x), ToSingle(a.y), ToSingle(b.x), ToSingle(b.y));
+    }
+    gdiPlus.GdipClosePathFigure(boxPath);
+    gdiPlus.GdipSetClipPath(fGraphics, boxPath, CombineModeIntersect);
+    gdiPlus.GdipDeletePath(boxPath);
+  }
+  if (pattern.Background() && !fFillingClipArea) {
+    GpSolidFill* background = nullptr;
+    gdiPlus.GdipCreateSolidFill(ShadingARGB(*pattern.Background(), fFillAlpha), &background);
+    if (background) {
+      gdiPlus.GdipFillPath(fGraphics, background, fPath);
+      gdiPlus.GdipDeleteBrush(background);
+    }
+  }
+  gdiPlus.GdipFillPath(fGraphics, brush, fPath);
+  if (saved) {
+    gdiPlus.GdipSetClipRegion(fGraphics, saved, CombineModeReplace);
+    gdiPlus.GdipDeleteRegion(saved);
+  }
+}
+
+GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix) {
+  if (!pattern || pattern->Kind() == TPVXPatternKind::Empty || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
+  TShadingBrushFrame frame{matrix, {}, alpha};
+  GDIPlus().GdipGetVisibleClipBounds(fGraphics, &frame.Bounds);
+  switch (pattern->Kind()) {
+    case TPVXPatternKind::Radial: return CreateRadialShadingBrush(*pattern, frame);
+    case TPVXPatternKind::FunctionBased: return CreateFunctionShadingBrush(*pattern, frame);
+    case TPVXPatternKind::Mesh: return CreateMeshShadingBrush(*pattern, frame);
+    default: break;
+  }
   std::vector<ARGB> colors;
   std::vector<double> positions;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto channel = [&](std::int32_t component) {
-      return static_cast<ARGB>(std::nearbyint(ClampUnit(pattern->GetSample(i, component)) * 255));
-    };
-    colors.push_back(0xFF000000u | (channel(0) << 16) | (channel(1) << 8) | channel(2));
-    // One sample is a single colour over the whole axis.
-    positions.push_back(count == 1 ? 0.0 : static_cast<double>(i) / (count - 1));
-  }
-  if (count == 1) {
-    colors.push_back(colors.front());
-    positions.push_back(1.0);
-  }
-  ThinGradientStops(colors, positions, kMaxGradientStops);
+  RampStops(*pattern, alpha, colors, positions);
+  if (colors.empty()) return nullptr;
+  const TPDFPoint start = TransformPoint(matrix, {pattern->GetCoord(0), pattern->GetCoord(1)});
+  const TPDFPoint end = TransformPoint(matrix, {pattern->GetCoord(2), pattern->GetCoord(3)});
 
   // The ramp is extended as the shading's Extend asks rather than repeated: the axis is stretched to reach
   // every visible pixel, the ramp sits inside it, and beyond its ends the end colour goes on (extend) or
@@ -531,8 +573,7 @@ GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern) {
   const double dx = end.x - start.x, dy = end.y - start.y;
   const double lengthSquared = dx * dx + dy * dy;
   if (!(lengthSquared > 0) || !std::isfinite(lengthSquared)) return nullptr;
-  GpRectF bounds;
-  GDIPlus().GdipGetVisibleClipBounds(fGraphics, &bounds);
+  const GpRectF& bounds = frame.Bounds;
   double from = 0, to = 1;
   for (const auto& [x, y] : {std::pair<double, double>{bounds.X, bounds.Y},
                              {bounds.X + bounds.Width, bounds.Y},

@@ -1,6 +1,6 @@
 // The drawing back-end: the drawing target on which pages are painted, through GDI on a canvas, through GDI+
 // on a canvas or into an EMF+ recording, or as statements of an HTML5 canvas page. Besides the ten drawing
-// operations it keeps the fill and stroke state, clipping, axial-shading brushes, image drawing and image
+// operations it keeps the fill and stroke state, clipping, shading brushes, image drawing and image
 // re-encoding. Coordinates arrive in device pixels; only shading coordinates pass through the matrix kept
 // here. Blend modes are kept and every target paints in normal mode.
 #pragma once
@@ -15,6 +15,7 @@
 #include "engine/core/matrix.h"
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/image_bytes_stream_adapter.h"
+#include "engine/images/soft_mask.h"
 #include "platform/gdiplus/gdiplus_types.h"
 
 namespace pvx {
@@ -55,13 +56,15 @@ public:
   // Drawing state. Colours are R + 256 G + 65536 B.
   void SetFillColor(std::int32_t color);
   void SetStrokeColor(std::int32_t color);
-  // Patterns are not owned.
+  // Patterns are not owned. A stroke pattern keeps the matrix in force when it is set, since a fill
+  // pattern set after it may bring its own.
   void SetFillPattern(TPVXPattern* pattern) {
     fFillPattern = pattern;
     fFillTile = {};
   }
   void SetStrokePattern(TPVXPattern* pattern) {
     fStrokePattern = pattern;
+    fStrokeMatrix = fMatrix;
     fStrokeTile = {};
   }
   // A cell picture repeated over the plane, placement carrying its pixels to device pixels (GDI+ only; the
@@ -82,6 +85,8 @@ public:
   // 1 nonzero winding, 2 even-odd.
   void SetFillRule(std::uint8_t rule);
   void SetBlendMode(std::uint8_t mode) { fBlendMode = mode; }
+  // GDI+ only: what is painted from now on shows through the mask (nullptr: unmasked).
+  void SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask);
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
@@ -111,8 +116,8 @@ public:
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;
   ARGB StrokeARGB() const;
-  // A GDI+ gradient brush for an axial shading, or nullptr; the caller deletes it.
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern);
+  // A GDI+ brush for a shading painted with the fill alpha, or nullptr; the caller deletes it.
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern) { return CreateShadingBrush(pattern, fFillAlpha, fMatrix); }
 
   // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
@@ -167,6 +172,9 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
+  // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
+  void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
@@ -189,6 +197,7 @@ private:
   std::uint8_t fBlendMode = 0;
   std::uint8_t fFillRule = 0;
   bool fClipPending = false;
+  bool fFillingClipArea = false;  // sh is painting
   bool fClipChanged = true;
   GpRegion* fCurrentClipRegion = nullptr;
   TPVXPattern* fFillPattern = nullptr;
@@ -203,6 +212,11 @@ private:
   GpMetafile* fMetafile = nullptr;
   std::unique_ptr<TDeviceContext> fReferenceDC;
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix fStrokeMatrix{1, 0, 0, 1, 0, 0};
+  std::shared_ptr<const TPDFSoftMask> fSoftMask;
+  // The pictures of the last masks set, kept while the graphics may read them; a state that goes back and
+  // forth between masks sets each without making its picture again.
+  std::vector<std::pair<std::shared_ptr<const TPDFSoftMask>, GpBitmap*>> fMaskPictures;
   GpGraphics* fGraphics = nullptr;
   std::uintptr_t fToken = 0;
   GpPath* fPath = nullptr;

@@ -571,6 +571,7 @@ void TPDFRenderer::ApplyStrokeState() {
   TPDFPicasso& canvas = *run.Canvas;
   const TPDFGraphicsState& state = run.State;
   canvas.SetStrokeAlpha(state.StrokeAlpha);
+  canvas.SetSoftMask(state.SoftMask);
   if (PaintsPattern(state.StrokePattern)) {
     SetPatternMatrix(*state.StrokePattern);
     canvas.SetStrokePattern(state.StrokePattern);
@@ -605,6 +606,7 @@ void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   TRun& run = *fRun;
   TPDFPicasso& canvas = *run.Canvas;
   canvas.SetFillAlpha(run.State.FillAlpha);
+  canvas.SetSoftMask(run.State.SoftMask);
   canvas.SetFillRule(fillRule);
   if (PaintsPattern(run.State.FillPattern)) {
     SetPatternMatrix(*run.State.FillPattern);

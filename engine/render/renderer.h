@@ -88,6 +88,8 @@ struct TPDFGraphicsState {
   std::int32_t TextRenderMode = 0;
   double StrokeAlpha = 1;
   double FillAlpha = 1;
+  // The soft mask a gs set (on GDI+ targets), none for the rest.
+  std::shared_ptr<const TPDFSoftMask> SoftMask;
   GpRegion* SavedClip = nullptr;
   double DashPhase = 0;
   std::vector<double> DashArray;
@@ -302,6 +304,18 @@ private:
   void DoDeviceColor(bool fill, std::string_view space);
   void DoShading();
   void DoExtGState();
+  // The soft mask of an SMask dictionary: its group drawn over its backdrop in the transformation in
+  // force, its luminosity (or coverage) one level per device pixel; none for another target.
+  std::shared_ptr<const TPDFSoftMask> LoadSoftMask(TPDFDictionary* mask);
+  // The last soft masks made, found again by their dictionary, transformation and page size, so that a
+  // gs repeated does not draw its group again.
+  struct TLoadedSoftMask {
+    TPDFDictionary* Source = nullptr;
+    TPDFMatrix Matrix{};
+    std::int32_t Width = 0, Height = 0;
+    std::shared_ptr<const TPDFSoftMask> Mask;
+  };
+  std::vector<TLoadedSoftMask> fLoadedSoftMasks;
   TPVXPattern* FindPattern(std::string_view name);
   // The space text of a colour-space object (a resource's value, or the base of another space) that the
   // resource name N names.

@@ -161,9 +161,13 @@ TPVXPattern* TPDFRenderer::FindPattern(std::string_view name) {
   const std::string_view key = name.substr(1);
   TPDFObject* entry = nullptr;
   if (TPDFDictionary* patterns = ResourceDictionary("Pattern")) entry = patterns->GetValue(key);
-  if (!entry)
+  TPDFObject* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(entry));
+  if (!entry) {
+    // A mesh shading is a stream.
     if (TPDFDictionary* shadings = ResourceDictionary("Shading")) entry = shadings->GetValue(key);
-  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(entry));
+    TPDFObject* shading = ResolveObject(entry);
+    if (pdf_cast<TPDFDictionary>(shading) || pdf_cast<TPDFStream>(shading)) dictionary = shading;
+  }
   if (!dictionary) return nullptr;
   for (std::size_t i = Patterns.size(); i-- > 0;)
     if (Patterns[i]->Source() == dictionary) return Patterns[i].get();
@@ -179,6 +183,8 @@ void TPDFRenderer::DoShading() {
   run.State.FillSpace = "Pattern:" + std::string(PopOperand());
   DoColor(true);
   if (Kind == TPDFRenderKind::EPS || !run.Canvas) return;
+  // A shading that cannot be painted paints nothing rather than a block of the fill colour.
+  if (!PaintsPattern(run.State.FillPattern)) return;
   ApplyFillState(1);
   // A shading painted by sh lies in the user space in force.
   run.Canvas->SetMatrix(Matrix);
@@ -199,7 +205,10 @@ void TPDFRenderer::DoExtGState() {
     const std::string& key = entry.Key->GetValue();
     TPDFObject* value = ResolveObject(entry.Value);
     const TPDFNumeric* number = pdf_cast<TPDFNumeric>(value);
-    if (key == "Font") {
+    if (key == "SMask") {
+      TPDFDictionary* mask = pdf_cast<TPDFDictionary>(value);
+      state.SoftMask = mask ? LoadSoftMask(mask) : nullptr;
+    } else if (key == "Font") {
       TPDFArray* font = pdf_cast<TPDFArray>(value);
       if (font && font->Count() == 2 && pdf_cast<TPDFIndRef>(font->GetItem(0)) &&
           pdf_cast<TPDFNumeric>(font->GetItem(1))) {

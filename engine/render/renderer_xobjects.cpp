@@ -114,6 +114,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
                                       : "Direct" + std::to_string(reinterpret_cast<std::uintptr_t>(stream));
     DrawEPSImage(*decoder, key);
   } else if (run.Canvas) {
+    run.Canvas->SetSoftMask(run.State.SoftMask);
     decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
   }
 }
@@ -160,6 +161,7 @@ void TPDFRenderer::DoInlineImage() {
     return;
   }
   run.Canvas->SetMatrix(Matrix);
+  run.Canvas->SetSoftMask(run.State.SoftMask);
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }
 

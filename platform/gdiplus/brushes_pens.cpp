@@ -55,7 +55,7 @@ cairo_pattern_t* CreateBrushPattern(const GpBrush& brush) {
   if (const auto* solid = dynamic_cast<const TSolidFillBrush*>(&brush)) return SolidPattern(solid->Color);
   if (const auto* gradient = dynamic_cast<const TLineGradientBrush*>(&brush)) return GradientPattern(*gradient);
   if (const auto* texture = dynamic_cast<const TTextureBrush*>(&brush)) return TexturePattern(*texture);
-  return nullptr;
+  return CreateShadingBrushPattern(brush);
 }
 
 namespace gdiplus {

@@ -196,6 +196,12 @@ void TEmfPlusRecorder::Clear(ARGB color) {
 }
 
 void TEmfPlusRecorder::FillPath(const GpPath& path, const GpBrush& brush) {
+  // Neither EMF+ nor GDI has radial, mesh or sampled shadings: the fill is recorded as its picture.
+  if (cairo_pattern_t* shading = CreateShadingBrushPattern(brush)) {
+    FillWithPicture(path, shading);
+    cairo_pattern_destroy(shading);
+    return;
+  }
   WriteObject(fEmf, fFinished, kPathSlot, PathObject(path));
   const auto* solid = dynamic_cast<const TSolidFillBrush*>(&brush);
   const auto* gradient = dynamic_cast<const TLineGradientBrush*>(&brush);
@@ -219,6 +225,43 @@ void TEmfPlusRecorder::FillPath(const GpPath& path, const GpBrush& brush) {
   const TGdiPath gdi = ToGdiPath(path);
   fEmf.WritePath(gdi, true);
   fEmf.FillPath(gdi);
+}
+
+void TEmfPlusRecorder::FillWithPicture(const GpPath& path, cairo_pattern_t* pattern) {
+  if (path.Points.empty()) return;
+  double left = fWidth, top = fHeight, right = 0, bottom = 0;
+  for (const GpPointF& point : path.Points) {
+    left = std::min<double>(left, point.X);
+    top = std::min<double>(top, point.Y);
+    right = std::max<double>(right, point.X);
+    bottom = std::max<double>(bottom, point.Y);
+  }
+  // The part of the frame the path covers, in whole pixels.
+  left = std::floor(std::max(left, 0.0));
+  top = std::floor(std::max(top, 0.0));
+  right = std::ceil(std::min(right, static_cast<double>(fWidth)));
+  bottom = std::ceil(std::min(bottom, static_cast<double>(fHeight)));
+  if (!(right > left && bottom > top)) return;
+  TBitmapImage picture;
+  picture.Width = static_cast<std::int32_t>(right - left);
+  picture.Height = static_cast<std::int32_t>(bottom - top);
+  picture.Format = PixelFormat32bppARGB;
+  picture.Pixels.assign(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height), 0);
+  {
+    const TCairoSurface surface = picture.CreateSurface(nullptr);
+    cairo_t* context = cairo_create(surface.get());
+    cairo_translate(context, -left, -top);
+    AppendPath(context, path);
+    cairo_set_fill_rule(context, path.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source(context, pattern);
+    cairo_fill(context);
+    cairo_destroy(context);
+    cairo_surface_flush(surface.get());
+  }
+  const GpPointF corners[3] = {{static_cast<REAL>(left), static_cast<REAL>(top)},
+                               {static_cast<REAL>(right), static_cast<REAL>(top)},
+                               {static_cast<REAL>(left), static_cast<REAL>(bottom)}};
+  DrawImage(picture, corners, {0, 0, static_cast<REAL>(picture.Width), static_cast<REAL>(picture.Height)});
 }
 
 // GDI has no gradients: the path becomes a clip and bands across the axis are filled one colour each.

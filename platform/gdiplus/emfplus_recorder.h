@@ -39,6 +39,8 @@ public:
 
 private:
   void FillGradientBands(const GpPath& path, const TLineGradientBrush& brush);
+  // Records the fill of a shading brush as a picture of the path's box, clear outside the path.
+  void FillWithPicture(const GpPath& path, cairo_pattern_t* pattern);
 
   TEmfWriter fEmf;
   std::int32_t fWidth;

@@ -87,6 +87,23 @@ GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL
 GpStatus GdipInvertMatrix(GpMatrix* matrix);
 GpStatus GdipDeleteMatrix(GpMatrix* matrix);
 
+// Brushes for shadings GDI+ lacks, this layer's additions: callers bind them like the rest and paint without
+// them when missing.
+// A ramp (colours at climbing positions 0..1) between two circles; extend paints the end colours beyond them.
+GpStatus GdipCreateRadialGradient(const GpPointF* center0, REAL radius0, const GpPointF* center1, REAL radius1,
+                                  const ARGB* colors, const REAL* positions, std::int32_t count, WINBOOL extend,
+                                  GpRadialGradient** brush);
+GpStatus GdipSetRadialGradientTransform(GpRadialGradient* brush, const GpMatrix* matrix);
+GpStatus GdipCreateMeshGradient(GpMeshGradient** brush);
+// A triangle (3 points, 3 colours), a Coons patch (12 boundary points going round from the first corner,
+// corners at 0, 3, 6, 9) or a tensor patch (the same and 4 inner points next to those corners), 4 colours.
+GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points, std::int32_t pointCount,
+                                  const ARGB* colors);
+// This layer's soft mask: everything painted after it shows only as much as the alpha of the mask's pixel
+// at the same device position (the mask's top left at the device origin); nullptr paints unmasked again.
+// The mask's pixels are read where they lie: the picture must stay until another mask replaces it.
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask);
+
 // Images.
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image);
 // Loads converting the colours of an embedded ICC profile to sRGB.
@@ -144,6 +161,15 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
                                     const char16_t* description, GpMetafile** metafile);
 
 }  // namespace pvx::gdiplus
+
+// The shading brushes and soft masks, bound after the others; a library without them still counts as
+// complete.
+#define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
+  X(GdipSetSoftMask) \
+  X(GdipCreateRadialGradient) \
+  X(GdipSetRadialGradientTransform) \
+  X(GdipCreateMeshGradient) \
+  X(GdipAddMeshGradientPatch)
 
 // The functions callers bind by name, in their binding order: with this list a caller declares its entry
 // points and binds them.

@@ -15,7 +15,7 @@ struct TExport {
 
 #define PVX_GDIPLUS_EXPORT(name) TExport{#name, reinterpret_cast<void*>(&gdiplus::name)},
 const TExport kExports[] = {PVX_GDIPLUS_BOUND_FUNCTIONS(PVX_GDIPLUS_EXPORT)
-                                TExport{"GdipDeleteMatrix", reinterpret_cast<void*>(&gdiplus::GdipDeleteMatrix)}};
+                                PVX_GDIPLUS_OPTIONAL_FUNCTIONS(PVX_GDIPLUS_EXPORT)};
 #undef PVX_GDIPLUS_EXPORT
 
 // The one module the loader hands out.

@@ -97,6 +97,30 @@ public:
   ColorMatrix Matrix{};
 };
 
+// Two circles and a ramp between them; Extend paints the end colours beyond the circles.
+class TRadialGradientBrush : public GpRadialGradient {
+public:
+  GpPointF Center0;
+  REAL Radius0 = 0;
+  GpPointF Center1;
+  REAL Radius1 = 0;
+  std::vector<ARGB> Colors;
+  std::vector<REAL> Positions;
+  bool Extend = false;
+  GpMatrix Transform;
+};
+
+// Triangles and patches with a colour at each corner, painted in order.
+class TMeshGradientBrush : public GpMeshGradient {
+public:
+  struct TPatch {
+    std::array<GpPointF, 16> Points{};
+    std::uint8_t PointCount = 0;  // 3 for a triangle, 12 for a Coons patch, 16 with the inner points
+    std::array<ARGB, 4> Colors{};
+  };
+  std::vector<TPatch> Patches;
+};
+
 // A cairo source for a brush of this layer (nullptr for any other).
 cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
 cairo_pattern_t* TexturePattern(const TTextureBrush& brush);
@@ -142,6 +166,17 @@ public:
   std::int32_t Height = 0;
 };
 
+// The cairo source of a radial or mesh brush (nullptr for any other).
+cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
+// Sets the transform of the TBrush behind a brush handle.
+template <class TBrush, class THandle>
+GpStatus SetTransformOf(THandle* handle, const GpMatrix* matrix) {
+  auto* brush = dynamic_cast<TBrush*>(handle);
+  if (!brush || !matrix) return InvalidParameter;
+  brush->Transform = *matrix;
+  return Ok;
+}
+
 class GpGraphics {
 public:
   // Paints on a surface, or records (a surface of the frame's extents then only keeps the state).
@@ -165,6 +200,10 @@ public:
   CompositingQuality Quality = CompositingQualityDefault;
   GpUnit PageUnit = UnitDisplay;
   GpRegion Clip;
+  // The soft mask in force (GdipSetSoftMask), and whether the painting under way goes to a group that the
+  // mask is applied to when it ends.
+  TCairoSurface SoftMask;
+  bool MaskedGroupOpen = false;
 };
 
 // Pixels per unit at the layer's fixed resolution of 96 dpi.

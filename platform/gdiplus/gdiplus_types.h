@@ -228,6 +228,9 @@ public:
 };
 class GpBitmap : public GpImage {};
 class GpMetafile : public GpImage {};
+// Brushes of this layer's own, for shadings that GDI+ has no brush for.
+class GpRadialGradient : public GpBrush {};
+class GpMeshGradient : public GpBrush {};
 
 // The page frame dimension of multi-frame images.
 constexpr GUID FrameDimensionPage{0x7462DC86, 0x6180, 0x4C7E, {0x8E, 0x3F, 0xEE, 0x73, 0x33, 0xA7, 0xA4, 0x83}};

@@ -86,10 +86,25 @@ void PrepareContext(GpGraphics& graphics) {
   cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                               : CAIRO_OPERATOR_OVER);
+  // Under a soft mask the painting goes to a group first, which the mask then lets through.
+  if (graphics.SoftMask && !graphics.MaskedGroupOpen) {
+    cairo_push_group(context);
+    graphics.MaskedGroupOpen = true;
+  }
 }
 
 void FinishPainting(GpGraphics& graphics) {
-  cairo_new_path(graphics.Context.get());
+  cairo_t* context = graphics.Context.get();
+  cairo_new_path(context);
+  if (graphics.MaskedGroupOpen) {
+    graphics.MaskedGroupOpen = false;
+    cairo_pop_group_to_source(context);
+    cairo_save(context);
+    cairo_identity_matrix(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
+    cairo_mask_surface(context, graphics.SoftMask.get(), 0, 0);
+    cairo_restore(context);
+  }
   cairo_surface_flush(graphics.Surface.get());
 }
 
@@ -311,12 +326,17 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     graphics->Recorder->FillPath(*path, *brush);
     return Ok;
   }
+  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
+  if (!pattern) return InvalidParameter;
+  // A brush cairo refused (numbers out of its range) would leave the context refusing everything after it.
+  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return InvalidParameter;
+  }
   PrepareContext(*graphics);
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   cairo_set_fill_rule(context, path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
-  if (!pattern) return InvalidParameter;
   cairo_set_source(context, pattern);
   cairo_fill(context);
   cairo_pattern_destroy(pattern);
@@ -326,6 +346,8 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
 
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   if (!graphics || !pen || !path) return InvalidParameter;
+  // A source cairo refused would leave the context refusing everything after it.
+  if (pen->Source && cairo_pattern_status(pen->Source.get()) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
   if (graphics->Recorder) {
     graphics->Recorder->DrawPath(*path, *pen);
     return Ok;
@@ -362,6 +384,20 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode m
   else return NotImplemented;
   graphics->ApplyClip();
   if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
+  return Ok;
+}
+
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
+  if (!graphics) return InvalidParameter;
+  if (!mask) {
+    graphics->SoftMask.reset();
+    return Ok;
+  }
+  const auto* bitmap = dynamic_cast<const TBitmapImage*>(mask);
+  if (!bitmap) return InvalidParameter;
+  TCairoSurface surface = bitmap->CreateSurface(nullptr);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+  graphics->SoftMask = std::move(surface);
   return Ok;
 }
 

@@ -154,13 +154,20 @@ TEST_F(AxialPatternEntriesTest, WhatLoadsAndWhatStaysEmpty) {
       {"icc without a profile", "<< /ShadingType 2 /ColorSpace [/ICCBased] " + kRedToBlue + " >>",
        TPVXPatternKind::Empty},
       {"gray", "<< /ShadingType 2 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] >> >>",
-       TPVXPatternKind::Empty},
+       TPVXPatternKind::Axial},
+      {"pattern space", "<< /ShadingType 2 /ColorSpace /Pattern " + kRedToBlue + " >>", TPVXPatternKind::Empty},
       {"tiling pattern", "<< /PatternType 1 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB " + kRedToBlue + " >> >>",
        TPVXPatternKind::Empty},
-      {"radial", "<< /ShadingType 3 /ColorSpace /DeviceRGB " + kRedToBlue + " >>", TPVXPatternKind::Empty},
+      {"radial without circles", "<< /ShadingType 3 /ColorSpace /DeviceRGB " + kRedToBlue + " >>",
+       TPVXPatternKind::Empty},
+      // One function per component.
       {"function array",
        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Function [<< /FunctionType 2 /Domain [0 1] >> "
        "<< /FunctionType 2 /Domain [0 1] >> << /FunctionType 2 /Domain [0 1] >>] >>",
+       TPVXPatternKind::Axial},
+      {"function array of another length",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Function [<< /FunctionType 2 /Domain [0 1] >> "
+       "<< /FunctionType 2 /Domain [0 1] >>] >>",
        TPVXPatternKind::Empty},
       {"outputs do not fit", "<< /ShadingType 2 /ColorSpace /DeviceCMYK " + kRedToBlue + " >>", TPVXPatternKind::Empty},
       {"no function", "<< /ShadingType 2 /ColorSpace /DeviceRGB >>", TPVXPatternKind::Empty},

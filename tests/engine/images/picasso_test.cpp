@@ -299,9 +299,10 @@ TEST_F(ShadingTest, RampsRunAlongTheAxisAndStopWhereExtendSaysSo) {
 }
 
 TEST_F(ShadingTest, ShadingsThatCannotBePaintedFillWithTheColour) {
-  TPVXPattern* gray = Load("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] "
-                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
-  EXPECT_EQ(Fill(gray).PixelColor(100, 10), 0x808080u);
+  // A shading in a pattern space has no colours of its own.
+  TPVXPattern* pattern = Load("<< /ShadingType 2 /ColorSpace /Pattern /Coords [0 0 200 0] "
+                              "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+  EXPECT_EQ(Fill(pattern).PixelColor(20, 10), 0x808080u);
   // GDI paints no shading at all.
   TPVXPattern* ramp = Load(Axial("0 0 200 0", "true true", "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"));
   EXPECT_EQ(Fill(ramp, true).PixelColor(20, 10), 0x808080u);

@@ -320,9 +320,9 @@ std::string JBIG2Page(int band, std::size_t codedBytes = std::string::npos) {
                    test::JBIG2Template3Page(rows, codedBytes));
 }
 
-// A shading of a type the back-end does not draw, painted by sh inside a clip and as a pattern colour: blue
-// throughout, as the fill colour in force.
-std::string UnsupportedShadingPage() {
+// A radial shading of one colour extended over the whole page, painted by sh inside a clip and as a pattern
+// colour: blue throughout both.
+std::string ExtendedRadialShadingPage() {
   const std::string radial =
       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 200] /Extend [true true] /Function "
       "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
@@ -440,7 +440,7 @@ const TFaultCase kFaultCases[] = {
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
     {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
-    {"UnsupportedShadingPaintsTheFillColour", UnsupportedShadingPage},
+    {"ExtendedRadialShadingBlueThroughout", ExtendedRadialShadingPage},
     {"Group4DamagedPartWay", DamagedGroup4Page},
     // Tiling patterns: pdftoppm places their cells one device pixel lower than mutool and pdftocairo do.
     {"ColouredTilingPattern",

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <memory>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
@@ -204,6 +206,105 @@ TEST_F(GdiplusTest, BrushesAndPensRefuseWhatGdiplusRefuses) {
   EXPECT_EQ(GdipInvertMatrix(matrix), InvalidParameter);
   GdipDeleteMatrix(matrix);
 }
+
+// The shading brushes paint through cairo: a radial ramp that stops at its outer circle or goes on, a
+// triangle and a patch with their corner colours, a clamped texture, and a pen that strokes with a brush.
+TEST_F(GdiplusTest, ShadingBrushesPaintTheirGeometry) {
+  // Colour values read back are R + 256 G + 65536 B.
+  const auto paint = [](GpBrush* brush) {
+    auto page = std::make_unique<TPage>(100, 100);
+    GpPath* all = RectPath(0, 0, 100, 100);
+    GdipFillPath(page->Graphics, brush, all);
+    GdipDeletePath(all);
+    GdipDeleteBrush(brush);
+    return page;
+  };
+  const GpPointF center{50, 50};
+  const ARGB ramp[2] = {0xFFFF0000, 0xFF0000FF};
+  const REAL ends[2] = {0, 1};
+  for (const WINBOOL extend : {0, 1}) {
+    GpRadialGradient* radial = nullptr;
+    ASSERT_EQ(GdipCreateRadialGradient(&center, 0, &center, 20, ramp, ends, 2, extend, &radial), Ok);
+    GpMatrix* doubled = nullptr;
+    GdipCreateMatrix2(2, 0, 0, 2, -50, -50, &doubled);  // the circle of radius 20 becomes one of 40
+    GdipSetRadialGradientTransform(radial, doubled);
+    GdipDeleteMatrix(doubled);
+    const auto page = paint(radial);
+    EXPECT_NEAR(static_cast<double>(page->Bitmap.PixelColor(50, 50) & 0xFF), 255, 8);
+    EXPECT_NEAR(static_cast<double>(page->Bitmap.PixelColor(50, 88) >> 16), 255, 16);
+    EXPECT_EQ(page->Bitmap.PixelColor(3, 3), extend ? 0xFF0000u : 0xFFFFFFu);
+  }
+
+  GpMeshGradient* mesh = nullptr;
+  ASSERT_EQ(GdipCreateMeshGradient(&mesh), Ok);
+  const GpPointF triangle[3] = {{0, 0}, {60, 0}, {0, 60}};
+  const ARGB red[4] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+  ASSERT_EQ(GdipAddMeshGradientPatch(mesh, triangle, 3, red), Ok);
+  GpPointF square[12];
+  for (int i = 0; i < 12; ++i) {
+    // Corners (60, 60), (100, 60), (100, 100), (60, 100) with straight sides.
+    const int side = i / 3, step = i % 3;
+    const REAL along = 60 + 40.0f * step / 3;
+    const GpPointF points[4] = {{along, 60}, {100, along}, {160 - along, 100}, {60, 160 - along}};
+    square[i] = points[side];
+  }
+  const ARGB green[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  ASSERT_EQ(GdipAddMeshGradientPatch(mesh, square, 12, green), Ok);
+  const auto meshPage = paint(mesh);
+  EXPECT_EQ(meshPage->Bitmap.PixelColor(10, 10), 0x0000FFu);
+  EXPECT_EQ(meshPage->Bitmap.PixelColor(80, 80), 0x00FF00u);
+  EXPECT_EQ(meshPage->Bitmap.PixelColor(55, 55), 0xFFFFFFu);
+
+  // Four pixels, two red and two blue, stretched over the left 80 pixels and drawn nowhere else (smoothed
+  // between the pixels' centres and towards nothing at the edges).
+  const std::uint8_t pixels[16] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  GpBitmap* picture = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(4, 1, 16, PixelFormat32bppARGB, const_cast<std::uint8_t*>(pixels), &picture), Ok);
+  GpTexture* texture = nullptr;
+  ASSERT_EQ(GdipCreateTexture(picture, WrapModeClamp, &texture), Ok);
+  GdipDisposeImage(picture);  // the brush keeps its own copy
+  GpMatrix* stretch = nullptr;
+  GdipCreateMatrix2(20, 0, 0, 100, 0, 0, &stretch);
+  GdipSetTextureTransform(texture, stretch);
+  GdipDeleteMatrix(stretch);
+  GpPen* pen = nullptr;
+  ASSERT_EQ(GdipCreatePen2(texture, 10, UnitPixel, &pen), Ok);
+  const auto texturePage = paint(texture);
+  EXPECT_EQ(texturePage->Bitmap.PixelColor(29, 50), 0x0000FFu);
+  EXPECT_EQ(texturePage->Bitmap.PixelColor(50, 50), 0xFF0000u);
+  EXPECT_EQ(texturePage->Bitmap.PixelColor(95, 50), 0xFFFFFFu);
+  // The pen strokes with the texture (the brush already gone), not black.
+  TPage stroked(100, 100);
+  GpPath* line = nullptr;
+  GdipCreatePath(FillModeAlternate, &line);
+  GdipAddPathLine(line, 0, 50, 100, 50);
+  GdipDrawPath(stroked.Graphics, pen, line);
+  GdipDeletePath(line);
+  GdipDeletePen(pen);
+  EXPECT_EQ(stroked.Bitmap.PixelColor(29, 50), 0x0000FFu);
+  EXPECT_EQ(stroked.Bitmap.PixelColor(95, 50), 0xFFFFFFu);
+}
+
+TEST_F(GdiplusTest, ShadingBrushesRefuseBadGeometry) {
+  const GpPointF p{1, 1};
+  const ARGB colors[2] = {0xFF000000, 0xFFFFFFFF};
+  const REAL good[2] = {0, 1};
+  const REAL unordered[2] = {1, 0};
+  GpRadialGradient* radial = nullptr;
+  EXPECT_EQ(GdipCreateRadialGradient(&p, -1, &p, 1, colors, good, 2, 0, &radial), InvalidParameter);
+  EXPECT_EQ(GdipCreateRadialGradient(&p, 0, &p, 1, colors, unordered, 2, 0, &radial), InvalidParameter);
+  EXPECT_EQ(GdipCreateRadialGradient(&p, 0, &p, 1, colors, good, 0, 0, &radial), InvalidParameter);
+  GpMeshGradient* mesh = nullptr;
+  ASSERT_EQ(GdipCreateMeshGradient(&mesh), Ok);
+  const GpPointF points[16] = {{0, 0}, {1, 0}, {0, std::numeric_limits<REAL>::infinity()}};
+  const ARGB corners[4] = {};
+  EXPECT_EQ(GdipAddMeshGradientPatch(mesh, points, 4, corners), InvalidParameter);
+  EXPECT_EQ(GdipAddMeshGradientPatch(mesh, points, 3, corners), InvalidParameter);
+  GdipDeleteBrush(mesh);
+  GpTexture* texture = nullptr;
+  EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeClamp, &texture), InvalidParameter);
+  GpPen* pen = nullptr;
+  EXPECT_EQ(GdipCreatePen2(nullptr, 1, UnitPixel, &pen), InvalidParameter);
 
 // A 2 x 1 picture, opaque red then transparent, repeated by a texture brush placed 3 times larger and moved
 // by 30 pixels: a fill shows red and the page beneath in turns of 3 pixels, and so does a pen made from it,

@@ -1,0 +1,32 @@
+// The GDI+ brushes shadings are painted with, one maker per shading family: a ramp along an axis (in the
+// drawing back-end), a ramp between two circles, a function sampled into a picture at device resolution,
+// and a mesh of triangles and patches. Each answers nullptr when the library lacks the brush.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/matrix.h"
+#include "engine/images/axial_pattern.h"
+#include "platform/gdiplus/gdiplus_types.h"
+
+namespace pvx {
+
+// Where a shading brush is made for.
+struct TShadingBrushFrame {
+  TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};  // the shading's space to device pixels
+  GpRectF Bounds{};                     // the visible part of the page, in device pixels
+  double Alpha = 1;                     // the constant alpha the shading is painted with
+};
+
+// A colour with an alpha (0..1) as a straight ARGB value.
+ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha);
+// The ramp of an axial or radial shading as stops at climbing positions 0..1, thinned as a brush needs it.
+void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions);
+// The frame's matrix as a GDI+ matrix; the caller deletes it.
+GpMatrix* CreateFrameMatrix(const TPDFMatrix& matrix);
+
+GpBrush* CreateRadialShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame);
+GpBrush* CreateFunctionShadingBrush(TPVXPattern& pattern, const TShadingBrushFrame& frame);
+GpBrush* CreateMeshShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame);
+
+}  // namespace pvx

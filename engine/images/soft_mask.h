@@ -1,0 +1,16 @@
+// A soft mask as the drawing back-end applies it: one level per device pixel of the page (0 hides what is
+// painted there, 255 lets it through).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pvx {
+
+struct TPDFSoftMask {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::vector<std::uint8_t> Levels;  // row by row, top row first
+};
+
+}  // namespace pvx
