@@ -12,6 +12,7 @@
 #include "engine/core/standard_font_tables.h"
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
+#include "engine/fonts/encoding_cmaps.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/font_streams.h"
 #include "engine/fonts/glyph_keys.h"
@@ -116,7 +117,8 @@ public:
 
   // The record of a simple or CID font.
   std::unique_ptr<TPDFFontCollectionData> MakeRecord(std::int32_t objectNumber);
-  // A Type 0 font completes its descendant's record.
+  // A Type 0 font's encoding CMap, read before its descendant loads; it completes the descendant's record.
+  void ReadEncodingCMap(const TPDFDictionary& font);
   void CompleteComposite(TPDFFontCollectionData& record);
   // ToUnicode and the per-code Unicode texts of the record.
   void ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& record);
@@ -169,6 +171,8 @@ public:
   std::int32_t LastChar = 0;
   std::string CIDToGIDMap;
   std::string CIDSystemInfo;
+  TEncodingCMap EncodingCMap;
+  TCIDVerticalMetrics VerticalMetrics;
 };
 
 void TFontLoad::SetEncoding(const std::string& name) {
@@ -416,6 +420,7 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     AddCIDWidth(*CIDWidths, kDefaultWidthEntry, defaultWidth);
   }
   if (type2) CIDToGIDMap = FontStreamData(font.GetValue("CIDToGIDMap"), fEvents);
+  VerticalMetrics.Read(font, fCollection.OnLookup);
 }
 
 std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objectNumber) {
@@ -432,13 +437,27 @@ std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objec
   record->LastChar = LastChar;
   record->CIDToGIDMap = CIDToGIDMap;
   record->CIDSystemInfo = CIDSystemInfo;
+  record->VerticalMetrics = VerticalMetrics;
   return record;
+}
+
+void TFontLoad::ReadEncodingCMap(const TPDFDictionary& font) {
+  TPDFObject* encoding = font.GetValue("Encoding");
+  if (const TPDFName* name = pdf_cast<TPDFName>(Lookup(encoding)))
+    EncodingCMap = NamedEncodingCMap(name->GetValue());
+  else if (pdf_cast<TPDFStream>(Lookup(encoding)))
+    EncodingCMap = EmbeddedEncodingCMap(encoding, fEvents);
 }
 
 void TFontLoad::CompleteComposite(TPDFFontCollectionData& record) {
   record.IsComposite = true;
   record.EncodingName = EncodingName;
   record.OneByteCodes = EncodingOneByteCodes;
+  record.EncodingCMap = EncodingCMap.Map;
+  record.Vertical = EncodingCMap.Vertical;
+  record.LoadError = EncodingCMap.Error;
+  if (!record.LoadError.empty())
+    fCollection.LoadErrors.push_back("font " + FaceName + ": " + record.LoadError);
   SymbolicOrComposite = true;
 }
 
@@ -562,6 +581,7 @@ void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {
     load.ReadDescriptorAndEncoding(*dictionary);
     load.ReadOutliner(*dictionary, subtype);
     if (subtype == "Type0") {
+      load.ReadEncodingCMap(*dictionary);
       const TPDFArray* descendants = pdf_cast<TPDFArray>(LookupObject(dictionary->GetValue("DescendantFonts")));
       // Without its one descendant the font still gets a record of its own, with the defaults.
       LoadFontRecord(descendants && descendants->Count() == 1 ? descendants->GetItem(0) : nullptr, true);

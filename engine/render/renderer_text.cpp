@@ -125,14 +125,16 @@ void TPDFRenderer::DrawTextOutlines() {
   const double rise = state.TextRise * units / size;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const std::int32_t fontNumber = font->ObjectNumber;
+  // A composite font written vertically counts t down the column instead of along the line.
+  const bool vertical = font->IsComposite && font->Vertical;
 
-  const auto drawGlyph = [&](std::string_view key, double x) {
+  const auto drawGlyph = [&](std::string_view key, double x, double y) {
     if (!run.Painting || !rasterizer) return;
     if (!type3) {
-      rasterizer->DrawGlyph(*target, Matrix, x, rise, key);
+      rasterizer->DrawGlyph(*target, Matrix, x, y, key);
       return;
     }
-    DrawType3Glyph(*type3, key, x, rise);
+    DrawType3Glyph(*type3, key, x, y);
     // The procedure may have selected other fonts.
     FontCollection->SelectFontByNumber(fontNumber);
   };
@@ -146,13 +148,23 @@ void TPDFRenderer::DrawTextOutlines() {
         FontCollection->SplitCodes(bytes, codes);
         const std::string& map = font->CIDToGIDMap;
         for (const std::uint16_t code : codes) {
-          const std::size_t at = std::size_t{code} * 2;
+          const std::uint16_t cid = FontCollection->CodeToCID(code);
+          const std::size_t at = std::size_t{cid} * 2;
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
                                                                static_cast<std::uint8_t>(map[at + 1])
-                                                         : code;
+                                                         : cid;
+          const std::string key = "GID:" + std::to_string(glyph);
           double advance = units;
-          if (FindCIDWidth(*font, code, advance)) advance += state.CharSpacing * units / size;
-          drawGlyph("GID:" + std::to_string(glyph), t);
+          const bool known = FindCIDWidth(*font, cid, advance);
+          if (vertical) {
+            // The glyph hangs from its vertical origin; the pen moves down the column.
+            const TCIDVerticalMetric metric = font->VerticalMetrics.Metric(cid, advance);
+            drawGlyph(key, -metric.OriginX, t - metric.OriginY + rise);
+            t += metric.Advance - state.CharSpacing * units / size;
+            continue;
+          }
+          if (known) advance += state.CharSpacing * units / size;
+          drawGlyph(key, t, rise);
           t += advance;
         }
       } else {
@@ -162,17 +174,17 @@ void TPDFRenderer::DrawTextOutlines() {
           if (rasterizer && scale != 0 && scale != 1) advance = advance / scale * horizontal;
           advance += state.CharSpacing * spacingUnits / size;
           if (b == 32) advance += state.WordSpacing * spacingUnits / size;
-          drawGlyph(font->GlyphNames[b], t);
+          drawGlyph(font->GlyphNames[b], t, rise);
           t += advance;
         }
       }
     } else if (scale != 0) {
-      double adjustment = PDFTextToFloat(operand) * units / 1000 / scale * horizontal;
+      double adjustment = PDFTextToFloat(operand) * units / 1000 / scale * (vertical ? 1 : horizontal);
       if (type3 && type3->FontMatrix.a != 0) adjustment /= type3->FontMatrix.a;
       t -= adjustment;
     }
   }
-  AdvanceTextMatrix(t, scale, units);
+  AdvanceTextMatrix(t, scale, units, vertical);
   // The text path is painted with the transformation of the content.
   Matrix = saved.Saved;
   run.ArrayCount = 0;
@@ -189,12 +201,13 @@ double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
   return units;
 }
 
-void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units) {
+void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical) {
   TPDFGraphicsState& state = fRun->State;
   const double size = std::fabs(state.FontSize);
-  const double horizontal = state.HorizontalScaling / 100;
+  // Horizontal scaling stretches lines, not columns.
+  const double horizontal = vertical ? 1 : state.HorizontalScaling / 100;
   const double shift = glyphScale != 0 ? size * t * glyphScale / units * horizontal : size * t / units * horizontal;
-  state.TextMatrix = MultiplyMatrix(Translation(shift, 0), state.TextMatrix);
+  state.TextMatrix = MultiplyMatrix(vertical ? Translation(0, shift) : Translation(shift, 0), state.TextMatrix);
 }
 
 bool TPDFRenderer::FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width) {

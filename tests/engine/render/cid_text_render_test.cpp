@@ -1,0 +1,217 @@
+// Text of CID fonts drawn beside pdftoppm's rendering: codes turned into CIDs by embedded CMaps and by the
+// predefined CMaps read from their files, and columns written vertically. Every page shows a small TrueType
+// CID font whose glyphs have distinct shapes, so that a wrong, missing or misplaced glyph changes far more
+// than 1 % of the page.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/cmap_files.h"
+#include "tests/engine/fonts/truetype_test_support.h"
+#include "tests/engine/render/pdftoppm_share.h"
+
+namespace pvx {
+namespace {
+
+constexpr double kMaxDifferent = 0.01;
+
+// Glyph 0 a small box, then a square, a triangle, a tall bar and a wide bar, each 800 units wide.
+std::string ShapesFont() {
+  const std::vector<std::string> glyphs = {
+      test::SimpleGlyph({test::Square(0, 0, 100)}),
+      test::SimpleGlyph({test::Square(100, 0, 600)}),
+      test::SimpleGlyph({{{50, 0}, {750, 0}, {400, 700}}}),
+      test::SimpleGlyph({{{300, 0}, {500, 0}, {500, 750}, {300, 750}}}),
+      test::SimpleGlyph({{{50, 300}, {750, 300}, {750, 500}, {50, 500}}})};
+  return test::WithBearingsAtBoxes(test::TestFont(glyphs, {}).Build());
+}
+
+// A CIDToGIDMap stream that sends each CID to its glyph.
+std::string CIDToGIDStream(const std::map<int, int>& glyphs) {
+  std::string data;
+  for (const auto& [cid, glyph] : glyphs) {
+    if (data.size() < static_cast<std::size_t>(cid + 1) * 2) data.resize(static_cast<std::size_t>(cid + 1) * 2, '\0');
+    data[static_cast<std::size_t>(cid) * 2] = static_cast<char>(glyph >> 8);
+    data[static_cast<std::size_t>(cid) * 2 + 1] = static_cast<char>(glyph & 0xFF);
+  }
+  return test::StreamBody("", data);
+}
+
+struct TCIDPage {
+  std::string Content;
+  // The /Encoding value of the Type 0 font, and the CIDSystemInfo ordering of its descendant.
+  std::string Encoding = "/Identity-H";
+  std::string Ordering = "Identity";
+  // The /CIDToGIDMap value; "9 0 R" with CIDToGID set.
+  std::string CIDToGIDMap = "/Identity";
+  std::map<int, int> CIDToGID;
+  // More entries of the CID font (/W, /W2, /DW2).
+  std::string CIDFontEntries;
+  // Objects from 10 on (embedded CMaps).
+  std::vector<std::string> More;
+};
+
+// Objects: 5 the Type 0 font, 6 its CID font, 7 the descriptor, 8 the program, 9 the CIDToGIDMap.
+std::string CIDPagePdf(const TCIDPage& page) {
+  const std::string program = ShapesFont();
+  test::TPageParts parts(page.Content, "<< /Font << /F 5 0 R >> >>",
+                         {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Shapes /Encoding " + page.Encoding +
+                              " /DescendantFonts [6 0 R] >>",
+                          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Shapes /CIDSystemInfo << /Registry "
+                          "(Adobe) /Ordering (" + page.Ordering + ") /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 "
+                          "/CIDToGIDMap " + (page.CIDToGID.empty() ? page.CIDToGIDMap : "9 0 R") + " " +
+                              page.CIDFontEntries + " >>",
+                          "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 4 /FontBBox [0 0 800 800] "
+                          "/ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /FontFile2 8 0 R >>",
+                          test::StreamBody("/Length1 " + std::to_string(program.size()), program),
+                          CIDToGIDStream(page.CIDToGID)});
+  parts.Extra.insert(parts.Extra.end(), page.More.begin(), page.More.end());
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
+std::string CMapStream(const std::string& entries, const std::string& blocks) {
+  return test::StreamBody("/Type /CMap " + entries,
+                          "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+                          "/CMapName /Test def\n" + blocks + "\nendcmap CMapName currentdict /CMap defineresource pop "
+                          "end end");
+}
+
+// A page whose font's encoding is a CMap stream of the blocks given (object 10).
+TCIDPage EmbeddedCMapPage(const std::string& content, const std::string& blocks, const std::string& entries = "") {
+  TCIDPage page;
+  page.Content = content;
+  page.Encoding = "10 0 R";
+  page.More = {CMapStream(entries, blocks)};
+  return page;
+}
+
+// A line of four glyphs at 40 points from the left edge, or a column from the top.
+const std::string kLine = "BT /F 40 Tf 10 80 Td ";
+const std::string kColumn = "BT /F 40 Tf 150 190 Td ";
+
+// The four shapes under the CIDs of four codes of a predefined CMap, shown as a line.
+TCIDPage PredefinedPage(const std::string& name, const std::string& ordering, const std::string& hexCodes,
+                        const std::vector<int>& cids, const std::string& at = kLine) {
+  TCIDPage page;
+  page.Content = at + "<" + hexCodes + "> Tj ET";
+  page.Encoding = "/" + name;
+  page.Ordering = ordering;
+  for (std::size_t i = 0; i < cids.size(); ++i) page.CIDToGID[cids[i]] = static_cast<int>(i) + 1;
+  return page;
+}
+
+struct TCIDCase {
+  const char* Name;
+  TCIDPage Page;
+  // pdftoppm places the glyphs of a /W2 range ([first last w1y vx vy]) elsewhere than its list form and
+  // mutool do: mutool is the oracle.
+  bool ByMutool = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const TCIDCase& c) { return out << c.Name; }
+
+// The CIDs below are those the CMap files of poppler-data give the codes (read from the files by hand).
+std::vector<TCIDCase> CIDCases() {
+  std::vector<TCIDCase> cases;
+  {
+    // A subset without character maps, its CIDs its glyphs, or glyphs through a CIDToGIDMap stream.
+    TCIDPage page;
+    page.Content = kLine + "<0001 0002 0003 0004> Tj ET";
+    cases.push_back({"IdentitySubset", page});
+    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
+    page.CIDToGID = {{5, 1}, {7, 2}, {9, 3}, {0x400, 4}};
+    cases.push_back({"IdentitySubsetThroughCIDToGIDMap", page});
+  }
+  {
+    // A CMap the system does not have: the font shows nothing, the rest of the page is drawn.
+    TCIDPage page;
+    page.Content = "0 0 1 rg 10 10 50 50 re f " + kLine + "<0001 0002> Tj ET";
+    page.Encoding = "/No-Such-CMap-H";
+    cases.push_back({"MissingCMap", page});
+  }
+  // One-byte codes A to D mapped to CIDs 1 to 4.
+  cases.push_back({"EmbeddedCMapOfOneByteCodes",
+                   EmbeddedCMapPage(kLine + "(ABCD) Tj ET", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                                            "1 begincidrange <41> <44> 1 endcidrange")});
+  {
+    // Mixed one- and two-byte codes; the two-byte ones through a CIDToGIDMap stream.
+    TCIDPage page = EmbeddedCMapPage(kLine + "<41 8140 42 8141> Tj ET",
+                                     "2 begincodespacerange <00> <80> <8140> <FEFE> endcodespacerange\n"
+                                     "2 begincidchar <41> 1 <42> 2 endcidchar\n"
+                                     "1 begincidrange <8140> <8141> 300 endcidrange");
+    page.CIDToGID = {{1, 1}, {2, 2}, {300, 3}, {301, 4}};
+    cases.push_back({"EmbeddedCMapOfMixedCodes", page});
+  }
+  {
+    // A CMap stream based on another stream through /UseCMap, overriding one of its codes.
+    TCIDPage page;
+    page.Content = kLine + "<0100 0101 0102 0103> Tj ET";
+    page.Encoding = "11 0 R";
+    page.More = {CMapStream("", "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "1 begincidrange <0100> <0103> 1 endcidrange"),
+                 CMapStream("/UseCMap 10 0 R", "1 begincidchar <0101> 4 endcidchar")};
+    cases.push_back({"EmbeddedCMapUsingAnother", page});
+  }
+  {
+    // A CMap stream based on a predefined CMap by name.
+    TCIDPage page = EmbeddedCMapPage(kLine + "<41 82a0 8141 01> Tj ET", "1 begincidchar <01> 5 endcidchar",
+                                     "/UseCMap /90ms-RKSJ-H");
+    page.Ordering = "Japan1";
+    page.CIDToGID = {{264, 1}, {843, 2}, {634, 3}, {5, 4}};
+    cases.push_back({"EmbeddedCMapUsingAPredefinedOne", page});
+  }
+  cases.push_back({"UniJISUTF16", PredefinedPage("UniJIS-UTF16-H", "Japan1", "3042 65e5 672c 0041", {843, 3284, 3722, 34})});
+  cases.push_back({"GBKEUC", PredefinedPage("GBK-EUC-H", "GB1", "41 b0a1 b0a2 8140", {846, 940, 941, 10072})});
+  cases.push_back({"KSCmsUHC", PredefinedPage("KSCms-UHC-H", "Korea1", "41 b0a1 8141 b0a2", {34, 1086, 9333, 1087})});
+  cases.push_back({"UniGBUCS2", PredefinedPage("UniGB-UCS2-H", "GB1", "4e2d 6587 0041 4e2d", {4559, 3795, 34})});
+  // A vertical CMap based on its horizontal one in another file: codes 8141 and 8150 are the vertical forms,
+  // 82a0 and 41 come from the horizontal map.
+  cases.push_back(
+      {"RKSJVertical", PredefinedPage("90ms-RKSJ-V", "Japan1", "8141 8150 82a0 41", {7887, 7889, 843, 264}, kColumn)});
+  {
+    TCIDPage page;
+    page.Content = kColumn + "<0001 0002 0003 0004> Tj ET";
+    page.Encoding = "/Identity-V";
+    cases.push_back({"IdentityVerticalDefaultMetrics", page});
+  }
+  {
+    // Two columns, the second shown in pieces with an adjustment, with vertical metrics of their own: a
+    // shorter advance for CID 1, a longer one and another origin for CIDs 2 and 3.
+    TCIDPage page;
+    page.Content = kColumn + "<0001 0002 0003> Tj ET BT /F 30 Tf 60 190 Td [<0004> 300 <0001 0002>] TJ ET";
+    page.Encoding = "/Identity-V";
+    page.CIDFontEntries = "/DW2 [800 -900] /W2 [1 [-600 400 800] 2 3 -1100 300 900]";
+    cases.push_back({"IdentityVerticalWithW2", page, true});
+  }
+  // An embedded CMap that asks for vertical writing.
+  cases.push_back({"EmbeddedVerticalCMap",
+                   EmbeddedCMapPage(kColumn + "<01020304> Tj ET",
+                                    "/WMode 1 def 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                    "1 begincidrange <01> <04> 1 endcidrange",
+                                    "/WMode 1")});
+  return cases;
+}
+
+class CIDTextRenderTest : public testing::TestWithParam<TCIDCase> {};
+
+TEST_P(CIDTextRenderTest, MatchesPdftoppm) {
+  if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
+  if (FindCMapFile("90ms-RKSJ-V").empty()) GTEST_SKIP() << "poppler-data is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, CIDPagePdf(GetParam().Page));
+  const double share = test::DifferentShare(path, 1, 72, u"", "", GetParam().ByMutool);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, kMaxDifferent);
+}
+
+INSTANTIATE_TEST_SUITE_P(CIDFonts, CIDTextRenderTest, testing::ValuesIn(CIDCases()),
+                         [](const testing::TestParamInfo<TCIDCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace pvx
