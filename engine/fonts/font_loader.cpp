@@ -468,8 +468,9 @@ void TFontLoad::ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& re
     bool oneByteCodes = false;
     record.ToUnicodeRanges.clear();
     ParseToUnicode(toUnicode, oneByteCodes, record.ToUnicodeRanges);
-    // An encoding CMap of one-byte codes stays in force over the ToUnicode codespace.
-    record.OneByteCodes = record.OneByteCodes || oneByteCodes;
+    // The codes of a composite font are as long as its encoding makes them: producers write ToUnicode maps with
+    // a one-byte codespace for Identity-H fonts, whose two-byte codes would otherwise fall apart.
+    if (!record.IsComposite) record.OneByteCodes = oneByteCodes;
   }
   const TCodeStrings names = TextNames(!hasToUnicode);
   TCodeWideStrings unicode;

@@ -48,7 +48,8 @@ struct TCIDPage {
   // The /CIDToGIDMap value; "9 0 R" with CIDToGID set.
   std::string CIDToGIDMap = "/Identity";
   std::map<int, int> CIDToGID;
-  // More entries of the CID font (/W, /W2, /DW2).
+  // More entries of the Type 0 font (/ToUnicode) and of the CID font (/W, /W2, /DW2).
+  std::string Type0Entries;
   std::string CIDFontEntries;
   // Objects from 10 on (embedded CMaps).
   std::vector<std::string> More;
@@ -59,7 +60,7 @@ std::string CIDPagePdf(const TCIDPage& page) {
   const std::string program = ShapesFont();
   test::TPageParts parts(page.Content, "<< /Font << /F 5 0 R >> >>",
                          {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Shapes /Encoding " + page.Encoding +
-                              " /DescendantFonts [6 0 R] >>",
+                              " /DescendantFonts [6 0 R] " + page.Type0Entries + " >>",
                           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Shapes /CIDSystemInfo << /Registry "
                           "(Adobe) /Ordering (" + page.Ordering + ") /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 "
                           "/CIDToGIDMap " + (page.CIDToGID.empty() ? page.CIDToGIDMap : "9 0 R") + " " +
@@ -126,6 +127,11 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
     page.CIDToGID = {{5, 1}, {7, 2}, {9, 3}, {0x400, 4}};
     cases.push_back({"IdentitySubsetThroughCIDToGIDMap", page});
+    // A ToUnicode map written with a one-byte codespace does not cut the two-byte codes apart.
+    page.Type0Entries = "/ToUnicode 10 0 R";
+    page.More = {CMapStream("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                "2 beginbfchar <05> <0041> <07> <0042> endbfchar")};
+    cases.push_back({"IdentitySubsetWithOneByteToUnicode", page});
   }
   {
     // A CMap the system does not have: the font shows nothing, the rest of the page is drawn.
