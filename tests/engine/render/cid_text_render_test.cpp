@@ -1,7 +1,7 @@
 // Text of CID fonts drawn beside pdftoppm's rendering: codes turned into CIDs by embedded CMaps and by the
 // predefined CMaps read from their files, and columns written vertically. Every page shows a small TrueType
 // CID font whose glyphs have distinct shapes, so that a wrong, missing or misplaced glyph changes far more
-// than 1 % of the page.
+// than 1 % of the page. The text of such pages is compared with pdftotext's.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "engine/core/cmap_files.h"
+#include "engine/core/direct_access_document.h"
+#include "engine/core/direct_access_info.h"
+#include "engine/core/direct_access_reader.h"
+#include "engine/core/text_strings.h"
+#include "engine/fonts/font_collection.h"
+#include "engine/render/page_text.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
@@ -218,6 +224,76 @@ TEST_P(CIDTextRenderTest, MatchesPdftoppm) {
 
 INSTANTIATE_TEST_SUITE_P(CIDFonts, CIDTextRenderTest, testing::ValuesIn(CIDCases()),
                          [](const testing::TestParamInfo<TCIDCase>& info) { return info.param.Name; });
+
+// The text of page 1 in the mode.
+std::u16string PageText(const std::string& pdf, std::int32_t mode) {
+  TMemoryStream stream(pdf);
+  TSmartPDFReader reader(stream);
+  TSmartPDFInfo info(reader, u"");
+  TSmartPDFDocument document(reader);
+  document.SetInformation(&info);
+  TPDFFontCollection fonts;
+  std::u16string text;
+  ExtractPageText(document, fonts, document.GetPageRef(1), mode, {}, text);
+  return text;
+}
+
+// The lines of a text that hold more than white space, with their white space removed.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text + "\n") {
+    if (c == '\n' || c == '\f') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c != ' ' && c != '\r') {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> PdftotextLines(const std::string& pdf) {
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, pdf);
+  return TextLines(test::RunCommand("pdftotext -q " + test::ShellQuote(path) + " -").Output);
+}
+
+TEST(CIDText, PredefinedCMapsWithoutToUnicode) {
+  if (!test::HaveTool("pdftotext") || FindCMapFile("UniGB-UCS2-H").empty()) GTEST_SKIP() << "pdftotext or poppler-data missing";
+  for (const TCIDCase& c : CIDCases()) {
+    if (c.Page.Ordering == "Identity") continue;  // no text to be had without ToUnicode
+    const std::string pdf = CIDPagePdf(c.Page);
+    std::vector<std::string> expected = PdftotextLines(pdf);
+    ASSERT_FALSE(expected.empty()) << c.Name;
+    // pdftotext reads Adobe-GB1's proportional Roman CIDs as full-width letters, where the collection's UCS2
+    // CMap gives ASCII.
+    for (std::string& line : expected) {
+      std::u16string wide = UTF8ToWide(line);
+      for (char16_t& unit : wide)
+        if (c.Page.Ordering == "GB1" && unit >= 0xFF21 && unit <= 0xFF5A) unit = static_cast<char16_t>(unit - 0xFEE0);
+      line = WideToUTF8(wide);
+    }
+    EXPECT_EQ(TextLines(WideToUTF8(PageText(pdf, 0))), expected) << c.Name;
+    EXPECT_EQ(TextLines(WideToUTF8(PageText(pdf, 7))), expected) << c.Name;
+  }
+}
+
+// Three columns of hiragana written vertically, shown in the order middle, right, left: the laid-out text
+// reads them right to left, each from the top, as pdftotext does.
+TEST(CIDText, VerticalColumnsReadRightToLeft) {
+  if (!test::HaveTool("pdftotext") || FindCMapFile("90ms-RKSJ-V").empty()) GTEST_SKIP() << "pdftotext or poppler-data missing";
+  TCIDPage page;
+  page.Encoding = "/90ms-RKSJ-V";
+  page.Ordering = "Japan1";
+  page.Content = "BT /F 20 Tf 1 0 0 1 100 190 Tm <82a082a2> Tj <82a4> Tj 1 0 0 1 150 190 Tm <82a982ab82ad> Tj "
+                 "1 0 0 1 50 190 Tm [<82b382b5> -200 <82b7>] TJ ET";
+  const std::string pdf = CIDPagePdf(page);
+  const std::vector<std::string> expected = {"\u304B\u304D\u304F", "\u3042\u3044\u3046", "\u3055\u3057\u3059"};
+  ASSERT_EQ(PdftotextLines(pdf), expected);
+  EXPECT_EQ(TextLines(WideToUTF8(PageText(pdf, 7))), expected);
+}
 
 }  // namespace
 }  // namespace pvx
