@@ -17,6 +17,7 @@
 #include "engine/fonts/font_collection.h"
 #include "engine/render/page_text.h"
 #include "tests/engine/fonts/truetype_test_support.h"
+#include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
 namespace pvx {
@@ -46,6 +47,33 @@ std::string CIDToGIDStream(const std::map<int, int>& glyphs) {
   return test::StreamBody("", data);
 }
 
+// A CFF program of the same shapes as ShapesFont (glyph 0 empty): CID-keyed with the charset given (a CID
+// per glyph after the first), or a plain font with glyph names.
+std::string ShapesCFF(const std::vector<int>& cids) {
+  using test::DictInt;
+  using test::T2;
+  test::TCFFProgram program;
+  const auto outline = [](std::initializer_list<double> start, std::initializer_list<double> lines) {
+    return T2({800}) + T2(start) + "\x15" + T2(lines) + "\x05\x0e";
+  };
+  program.CharStrings = {"\x0e", outline({100, 0}, {600, 0, 0, 600, -600, 0}), outline({50, 0}, {700, 0, -350, 700}),
+                         outline({300, 0}, {200, 0, 0, 750, -200, 0}), outline({50, 300}, {700, 0, 0, 200, -700, 0})};
+  std::string charset(1, '\0');  // format 0: a SID or CID per glyph after the first
+  for (std::size_t glyph = 1; glyph < program.CharStrings.size(); ++glyph) {
+    const int value = cids.empty() ? 33 + static_cast<int>(glyph) : cids[glyph - 1];  // "A" is SID 34
+    charset += static_cast<char>(value >> 8);
+    charset += static_cast<char>(value & 0xFF);
+  }
+  program.Charset = charset;
+  if (!cids.empty()) {
+    program.TopDict = DictInt(391) + DictInt(392) + DictInt(0) + "\x0c\x1e";  // ROS Adobe-Identity-0
+    program.Strings = {"Adobe", "Identity"};
+    program.FDSelect = std::string("\x00", 1) + std::string(program.CharStrings.size(), '\0');
+    program.FontDictSubrs = {{"\x0b"}};
+  }
+  return program.Bytes();
+}
+
 struct TCIDPage {
   std::string Content;
   // The /Encoding value of the Type 0 font, and the CIDSystemInfo ordering of its descendant.
@@ -59,21 +87,27 @@ struct TCIDPage {
   std::string CIDFontEntries;
   // Objects from 10 on (embedded CMaps).
   std::vector<std::string> More;
+  // A CFF program (a CIDFontType0 font) in place of the TrueType one.
+  std::string CFF;
 };
 
 // Objects: 5 the Type 0 font, 6 its CID font, 7 the descriptor, 8 the program, 9 the CIDToGIDMap.
 std::string CIDPagePdf(const TCIDPage& page) {
-  const std::string program = ShapesFont();
+  const bool cff = !page.CFF.empty();
+  const std::string program = cff ? page.CFF : ShapesFont();
   test::TPageParts parts(page.Content, "<< /Font << /F 5 0 R >> >>",
                          {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Shapes /Encoding " + page.Encoding +
                               " /DescendantFonts [6 0 R] " + page.Type0Entries + " >>",
-                          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Shapes /CIDSystemInfo << /Registry "
+                          "<< /Type /Font /Subtype " + std::string(cff ? "/CIDFontType0" : "/CIDFontType2") +
+                              " /BaseFont /ABCDEF+Shapes /CIDSystemInfo << /Registry "
                           "(Adobe) /Ordering (" + page.Ordering + ") /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 "
                           "/CIDToGIDMap " + (page.CIDToGID.empty() ? page.CIDToGIDMap : "9 0 R") + " " +
                               page.CIDFontEntries + " >>",
-                          "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 4 /FontBBox [0 0 800 800] "
-                          "/ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /FontFile2 8 0 R >>",
-                          test::StreamBody("/Length1 " + std::to_string(program.size()), program),
+                          std::string("<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 4 /FontBBox [0 0 "
+                                      "800 800] /ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 ") +
+                              (cff ? "/FontFile3" : "/FontFile2") + " 8 0 R >>",
+                          test::StreamBody(cff ? "/Subtype /CIDFontType0C" : "/Length1 " + std::to_string(program.size()),
+                                           program),
                           CIDToGIDStream(page.CIDToGID)});
   parts.Extra.insert(parts.Extra.end(), page.More.begin(), page.More.end());
   parts.MediaBox = "[0 0 200 200]";
@@ -138,6 +172,17 @@ std::vector<TCIDCase> CIDCases() {
     page.More = {CMapStream("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
                                 "2 beginbfchar <05> <0041> <07> <0042> endbfchar")};
     cases.push_back({"IdentitySubsetWithOneByteToUnicode", page});
+  }
+  {
+    // A CFF program that is not CID-keyed: the CIDs index its glyphs.
+    TCIDPage page;
+    page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
+    page.CFF = ShapesCFF({});
+    cases.push_back({"PlainCFFIndexedByCID", page});
+    // A CID-keyed one: the CIDs go through its charset.
+    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
+    page.CFF = ShapesCFF({5, 7, 9, 0x400});
+    cases.push_back({"CIDKeyedCFFThroughItsCharset", page});
   }
   {
     // A CMap the system does not have: the font shows nothing, the rest of the page is drawn.
