@@ -160,7 +160,8 @@ void TPDFRenderer::DrawTextOutlines() {
             // The glyph hangs from its vertical origin; the pen moves down the column.
             const TCIDVerticalMetric metric = font->VerticalMetrics.Metric(cid, advance);
             drawGlyph(key, -metric.OriginX, t - metric.OriginY + rise);
-            t += metric.Advance - state.CharSpacing * units / size;
+            // Character spacing adds to the (negative) advance: a positive one closes the column up.
+            t += metric.Advance + state.CharSpacing * units / size;
             continue;
           }
           if (known) advance += state.CharSpacing * units / size;

@@ -209,7 +209,7 @@ void TPDFRenderer::FeedVerticalText(const TPDFFontCollectionData& font, const st
       const std::uint16_t cid = FontCollection->CodeToCID(code);
       double width = units;
       FindCIDWidth(font, cid, width);
-      t += font.VerticalMetrics.Metric(cid, width).Advance - state.CharSpacing * units / size;
+      t += font.VerticalMetrics.Metric(cid, width).Advance + state.CharSpacing * units / size;
     }
   }
   // A column one em wide around the text position, from it down to where the text ends.

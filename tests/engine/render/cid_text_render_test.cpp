@@ -235,6 +235,9 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kColumn + "<0001 0002 0003 0004> Tj ET";
     page.Encoding = "/Identity-V";
     cases.push_back({"IdentityVerticalDefaultMetrics", page});
+    // Character spacing moves the glyphs up the column, as the vertical advance formula adds it.
+    page.Content = kColumn + "5 Tc <0001 0002 0003 0004> Tj ET";
+    cases.push_back({"IdentityVerticalCharacterSpacing", page});
   }
   {
     // Two columns, the second shown in pieces with an adjustment, with vertical metrics of their own: a
