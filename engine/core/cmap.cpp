@@ -196,8 +196,7 @@ void TParvixCMap::SplitCodes(std::string_view data, TParvixCodeList& codes) cons
       code = 0;
       for (std::int32_t i = 0; i < width; ++i) code = code << 8 | byte(at + static_cast<std::size_t>(i));
     }
-    // Codes are kept in 16 bits; longer ones (outside the Basic Multilingual Plane) lose their high bytes.
-    codes.push_back(static_cast<std::uint16_t>(code));
+    codes.push_back(code);
     at += static_cast<std::size_t>(width);
   }
 }

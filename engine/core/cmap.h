@@ -20,8 +20,8 @@ inline constexpr std::int64_t kMaxCMapEntries = std::int64_t{1} << 20;
 inline constexpr std::int32_t kMaxCMapValueSize = 64;
 inline constexpr std::int32_t kMaxCMapKeyWidth = 4;
 
-// Character codes of a shown string.
-using TParvixCodeList = std::vector<std::uint16_t>;
+// Character codes of a shown string: 1 to 4 bytes each, as the codespace makes them.
+using TParvixCodeList = std::vector<std::uint32_t>;
 
 class TParvixCMapSection : public TObject {
 public:

@@ -50,8 +50,9 @@ void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& code
   }
 }
 
-std::uint16_t TPDFFontCollection::CodeToCID(std::uint16_t code) const {
-  return Current && Current->EncodingCMap ? Current->EncodingCMap->LookupCID(0, code) : code;
+std::uint16_t TPDFFontCollection::CodeToCID(std::uint32_t code) const {
+  return Current && Current->EncodingCMap ? Current->EncodingCMap->LookupCID(0, code)
+                                           : static_cast<std::uint16_t>(code);
 }
 
 std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
@@ -63,7 +64,7 @@ std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
     if (!Current->ToUnicodeRanges.empty() || Current->CIDSystemInfo.empty()) return {};
     // Through the CID and the character collection's Unicode map.
     if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty())
-      return CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint16_t>(code)));
+      return CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
     return PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
   }
   if (code > 255) return {};

@@ -83,7 +83,7 @@ public:
   // The character codes of a string shown with the current composite font.
   void SplitCodes(std::string_view text, TParvixCodeList& codes) const;
   // The CID of a code of the current composite font, through its encoding CMap.
-  std::uint16_t CodeToCID(std::uint16_t code) const;
+  std::uint16_t CodeToCID(std::uint32_t code) const;
   // The Unicode text of one code of the current font; empty when nothing maps it.
   std::u16string CodeToUnicode(std::int32_t code) const;
 

@@ -147,7 +147,7 @@ void TPDFRenderer::DrawTextOutlines() {
         TParvixCodeList codes;
         FontCollection->SplitCodes(bytes, codes);
         const std::string& map = font->CIDToGIDMap;
-        for (const std::uint16_t code : codes) {
+        for (const std::uint32_t code : codes) {
           const std::uint16_t cid = FontCollection->CodeToCID(code);
           const std::size_t at = std::size_t{cid} * 2;
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +

@@ -126,8 +126,8 @@ void TPDFRenderer::FeedTextFunnel() {
       std::vector<std::u16string> texts;
       texts.reserve(codes.size());
       bool unmapped = false;
-      for (const std::uint16_t code : codes) {
-        texts.push_back(FontCollection->CodeToUnicode(code));
+      for (const std::uint32_t code : codes) {
+        texts.push_back(FontCollection->CodeToUnicode(static_cast<std::int32_t>(code)));
         if (texts.back().empty() || texts.back().front() < u' ') unmapped = true;
       }
       if (unmapped) continue;
@@ -203,8 +203,8 @@ void TPDFRenderer::FeedVerticalText(const TPDFFontCollectionData& font, const st
                                                      : TPDFStructure::DecodeHexString(operand);
     TParvixCodeList codes;
     FontCollection->SplitCodes(bytes, codes);
-    for (const std::uint16_t code : codes) {
-      const std::u16string unicode = FontCollection->CodeToUnicode(code);
+    for (const std::uint32_t code : codes) {
+      const std::u16string unicode = FontCollection->CodeToUnicode(static_cast<std::int32_t>(code));
       if (!unicode.empty() && unicode.front() >= u' ') text += unicode;
       const std::uint16_t cid = FontCollection->CodeToCID(code);
       double width = units;

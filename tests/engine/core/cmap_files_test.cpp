@@ -99,6 +99,10 @@ TEST(CMapFiles, PredefinedCMapsOfPopplerData) {
   };
   const TCase cases[] = {
       {"UniJIS-UTF16-H", std::string("\x30\x42\x00\x41", 4), {0x3042, 0x41}, {843, 34}, 0},
+      // Codes of three and four bytes: UTF-8, a surrogate pair of UTF-16, UTF-32.
+      {"UniJIS-UTF8-H", "\xE3\x81\x82" "A\xE6\x97\xA5", {0xE38182, 0x41, 0xE697A5}, {843, 34, 3284}, 0},
+      {"UniJIS-UTF16-H", "\xD8\x40\xDC\x0B", {0xD840DC0B}, {13839}, 0},
+      {"UniJIS-UTF32-H", std::string("\x00\x00\x30\x42\x00\x02\x00\x0B", 8), {0x3042, 0x2000B}, {843, 13839}, 0},
       {"GBK-EUC-H", "A\xB0\xA1\x81\x40", {0x41, 0xB0A1, 0x8140}, {846, 940, 10072}, 0},
       {"KSCms-UHC-H", "A\xB0\xA1\x81\x41", {0x41, 0xB0A1, 0x8141}, {34, 1086, 9333}, 0},
       {"UniGB-UCS2-H", "\x4E\x2D\x65\x87", {0x4E2D, 0x6587}, {4559, 3795}, 0},
