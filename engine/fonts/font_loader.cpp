@@ -136,6 +136,8 @@ private:
   void SetEncoding(const std::string& name);
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
+  // The outliner of the descriptor's FontFile3 (bare CFF or OpenType), when there is one.
+  void ReadCFFProgram();
   // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
   // parser that read the program found TrueType outlines.
   std::unique_ptr<TPDFType1Decoder> SfntCFFOutliner(const TPDFTrueTypeParser& parser, const std::string& program) const;
@@ -223,6 +225,15 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::NewType1Decoder() const {
   return decoder;
 }
 
+void TFontLoad::ReadCFFProgram() {
+  auto cff = NewType1Decoder();
+  if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
+                     [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
+    if (EncodingName.empty()) cff->GetEncoding(Names);
+    Rasterizer = std::move(cff);
+  }
+}
+
 std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeParser& parser,
                                                               const std::string& program) const {
   if (program.empty() || parser.CFFTableOffset() <= 0) return nullptr;
@@ -257,12 +268,9 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
           Rasterizer = std::move(decoder);
         }
       }
-      auto cff = NewType1Decoder();
-      if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
-                         [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
-        if (EncodingName.empty()) cff->GetEncoding(Names);
-        Rasterizer = std::move(cff);
-      }
+      ReadCFFProgram();
+      // A CID font that says CFF but embeds a TrueType program is drawn by that program, as other readers do.
+      if (!Rasterizer && subtype == "CIDFontType0" && Descriptor->GetValue("FontFile2")) ReadOutliner(font, "CIDFontType2");
       if (!Rasterizer && FaceName.starts_with(kHeiseiKakuGo)) {
         auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
         TFont& work = outliner->GetFont();
@@ -314,7 +322,11 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
     ReadMetrics();
     if (!buildOutliners) return;
     const std::string program = FontStreamData(Descriptor->GetValue("FontFile2"), fEvents);
-    if (program.empty()) return;
+    if (program.empty()) {
+      // A CID font that says TrueType but embeds a CFF program is drawn by that program, as other readers do.
+      if (subtype == "CIDFontType2") ReadCFFProgram();
+      return;
+    }
     auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
     outliner->Parser().LoadFromString(program);
     if (auto decoder = SfntCFFOutliner(outliner->Parser(), program)) {

@@ -89,6 +89,8 @@ struct TCIDPage {
   std::vector<std::string> More;
   // A CFF program (a CIDFontType0 font) in place of the TrueType one.
   std::string CFF;
+  // The CID font's /Subtype when it is not the one of its program.
+  std::string Subtype;
 };
 
 // Objects: 5 the Type 0 font, 6 its CID font, 7 the descriptor, 8 the program, 9 the CIDToGIDMap.
@@ -98,7 +100,8 @@ std::string CIDPagePdf(const TCIDPage& page) {
   test::TPageParts parts(page.Content, "<< /Font << /F 5 0 R >> >>",
                          {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Shapes /Encoding " + page.Encoding +
                               " /DescendantFonts [6 0 R] " + page.Type0Entries + " >>",
-                          "<< /Type /Font /Subtype " + std::string(cff ? "/CIDFontType0" : "/CIDFontType2") +
+                          "<< /Type /Font /Subtype " +
+                              (page.Subtype.empty() ? std::string(cff ? "/CIDFontType0" : "/CIDFontType2") : page.Subtype) +
                               " /BaseFont /ABCDEF+Shapes /CIDSystemInfo << /Registry "
                           "(Adobe) /Ordering (" + page.Ordering + ") /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 "
                           "/CIDToGIDMap " + (page.CIDToGID.empty() ? page.CIDToGIDMap : "9 0 R") + " " +
@@ -183,6 +186,14 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
     page.CFF = ShapesCFF({5, 7, 9, 0x400});
     cases.push_back({"CIDKeyedCFFThroughItsCharset", page});
+    // Programs under the other CID font subtype are drawn by what they are.
+    page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
+    page.CFF = ShapesCFF({});
+    page.Subtype = "/CIDFontType2";
+    cases.push_back({"CFFProgramOfACIDFontType2", page});
+    page.CFF.clear();
+    page.Subtype = "/CIDFontType0";
+    cases.push_back({"TrueTypeProgramOfACIDFontType0", page});
   }
   {
     // A CMap the system does not have: the font shows nothing, the rest of the page is drawn.
