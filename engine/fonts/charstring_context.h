@@ -27,8 +27,9 @@ inline constexpr std::int64_t kMaxGlyphProgramBytes = 256 * 1024;
 
 class TCharStringContext {
 public:
-  // The charstring of a glyph key (a glyph name first; "GID:n" tries "CID:n", then glyph index n); empty when
-  // there is none. Sets CurrentFD to the glyph's font dict, or -1.
+  // The charstring of a glyph key (a glyph name first; "GID:n" tries "CID:n", then, in a program not keyed by
+  // CIDs, glyph index n, in one keyed by CIDs glyph 0); empty when there is none. Sets CurrentFD to the glyph's
+  // font dict, or -1.
   std::string GetCharString(std::string_view glyphKey);
 
   // The Type 1 cipher (eexec key 55665, charstring key 4330): starts after an "eexec" and a separator when the

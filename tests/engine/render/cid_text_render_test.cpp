@@ -182,8 +182,8 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
     page.CFF = ShapesCFF({});
     cases.push_back({"PlainCFFIndexedByCID", page});
-    // A CID-keyed one: the CIDs go through its charset.
-    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
+    // A CID-keyed one: the CIDs go through its charset, and a CID it lacks (2) is its glyph 0, not glyph 2.
+    page.Content = kLine + "<0007 0005 0002 0002> Tj ET";
     page.CFF = ShapesCFF({5, 7, 9, 0x400});
     cases.push_back({"CIDKeyedCFFThroughItsCharset", page});
     // Programs under the other CID font subtype are drawn by what they are.
