@@ -65,7 +65,12 @@ std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
     // Through the CID and the character collection's Unicode map.
     if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty())
       return CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
-    return PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
+    std::u16string text =
+        PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
+    // Under Identity-H and -V the code is the CID, whatever its collection.
+    if (text.empty() && Current->EncodingName.starts_with("Identity-"))
+      text = CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
+    return text;
   }
   if (code > 255) return {};
   const std::u16string& text = Current->UnicodeTexts[static_cast<std::size_t>(code)];

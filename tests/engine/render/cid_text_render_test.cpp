@@ -234,6 +234,7 @@ std::vector<TCIDCase> CIDCases() {
     cases.push_back({"EmbeddedCMapUsingAPredefinedOne", page});
   }
   cases.push_back({"UniJISUTF16", PredefinedPage("UniJIS-UTF16-H", "Japan1", "3042 65e5 672c 0041", {843, 3284, 3722, 34})});
+  cases.push_back({"IdentityOfAGB1Font", PredefinedPage("Identity-H", "GB1", "11cf 0ed3 11cf 0ed3", {4559, 3795})});
   cases.push_back({"UniJISUTF8", PredefinedPage("UniJIS-UTF8-H", "Japan1", "e38182 e697a5 41 e38182", {843, 3284, 34})});
   cases.push_back({"GBKEUC", PredefinedPage("GBK-EUC-H", "GB1", "41 b0a1 b0a2 8140", {846, 940, 941, 10072})});
   cases.push_back({"KSCmsUHC", PredefinedPage("KSCms-UHC-H", "Korea1", "41 b0a1 8141 b0a2", {34, 1086, 9333, 1087})});
