@@ -15,6 +15,7 @@
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/text_strings.h"
 #include "engine/fonts/font_collection.h"
+#include "engine/render/page_render.h"
 #include "engine/render/page_text.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
@@ -285,6 +286,20 @@ TEST_P(CIDTextRenderTest, MatchesPdftoppm) {
 
 INSTANTIATE_TEST_SUITE_P(CIDFonts, CIDTextRenderTest, testing::ValuesIn(CIDCases()),
                          [](const testing::TestParamInfo<TCIDCase>& info) { return info.param.Name; });
+
+// A CMap that cannot be found is an error of that font, given with the page, which is drawn all the same.
+TEST(CIDText, MissingCMapIsReportedWithThePage) {
+  TCIDPage page;
+  page.Content = "0 0 1 rg 10 10 50 50 re f " + kLine + "<0001 0002> Tj ET";
+  page.Encoding = "/No-Such-CMap-H";
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(CIDPagePdf(page), u""), TPDFDocument::kLoaded);
+  TMemoryStream bitmap;
+  std::string errorText;
+  RenderPageToStream(document.PageTree(), 1, kFormatBMP, 72, 90, DefaultGDIPlusSettings(), bitmap, errorText, 2, {});
+  EXPECT_EQ(errorText.rfind("font ABCDEF+Shapes: CMap No-Such-CMap-H not found", 0), 0u) << errorText;
+  EXPECT_GT(bitmap.Size(), 0);
+}
 
 // The text of page 1 in the mode.
 std::u16string PageText(const std::string& pdf, std::int32_t mode) {
