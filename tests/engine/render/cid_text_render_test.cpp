@@ -75,6 +75,17 @@ std::string ShapesCFF(const std::vector<int>& cids) {
   return program.Bytes();
 }
 
+// The CFF program in an OpenType font of the tables it needs.
+std::string OpenTypeOf(const std::string& cff, std::uint16_t glyphs) {
+  test::TSfntBuilder font;
+  font.Tables["CFF "] = cff;
+  font.Tables["head"] = test::HeadTable(1000, 0);
+  font.Tables["hhea"] = test::HheaTable(glyphs);
+  font.Tables["hmtx"] = test::HmtxTable(std::vector<std::uint16_t>(glyphs, 800));
+  font.Tables["maxp"] = test::MaxpTable(glyphs);
+  return font.Build(0x4F54544F);  // "OTTO"
+}
+
 struct TCIDPage {
   std::string Content;
   // The /Encoding value of the Type 0 font, and the CIDSystemInfo ordering of its descendant.
@@ -88,8 +99,10 @@ struct TCIDPage {
   std::string CIDFontEntries;
   // Objects from 10 on (embedded CMaps).
   std::vector<std::string> More;
-  // A CFF program (a CIDFontType0 font) in place of the TrueType one.
+  // A CFF program (a CIDFontType0 font) in place of the TrueType one, bare or (with OpenType) in an OpenType
+  // font.
   std::string CFF;
+  bool OpenType = false;
   // The CID font's /Subtype when it is not the one of its program.
   std::string Subtype;
 };
@@ -110,8 +123,10 @@ std::string CIDPagePdf(const TCIDPage& page) {
                           std::string("<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 4 /FontBBox [0 0 "
                                       "800 800] /ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 ") +
                               (cff ? "/FontFile3" : "/FontFile2") + " 8 0 R >>",
-                          test::StreamBody(cff ? "/Subtype /CIDFontType0C" : "/Length1 " + std::to_string(program.size()),
-                                           program),
+                          test::StreamBody(!cff            ? "/Length1 " + std::to_string(program.size())
+                                           : page.OpenType ? "/Subtype /OpenType"
+                                                           : "/Subtype /CIDFontType0C",
+                                           page.OpenType ? OpenTypeOf(program, 5) : program),
                           CIDToGIDStream(page.CIDToGID)});
   parts.Extra.insert(parts.Extra.end(), page.More.begin(), page.More.end());
   parts.MediaBox = "[0 0 200 200]";
@@ -187,6 +202,12 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kLine + "<0007 0005 0002 0002> Tj ET";
     page.CFF = ShapesCFF({5, 7, 9, 0x400});
     cases.push_back({"CIDKeyedCFFThroughItsCharset", page});
+    // In an OpenType font the CIDs are glyph indices, charset or not, as pdftoppm reads them (mutool goes
+    // through the charset).
+    page.Content = kLine + "<0002 0001 0007 0004> Tj ET";
+    page.OpenType = true;
+    cases.push_back({"CIDKeyedOpenTypeCFFByGlyphIndex", page});
+    page.OpenType = false;
     // Programs under the other CID font subtype are drawn by what they are.
     page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
     page.CFF = ShapesCFF({});
