@@ -302,6 +302,8 @@ private:
   void AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical = false);
   // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
+  // The key that asks a face standing in for a CID font for the character of a CID (of the code shown).
+  static std::string CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code);
   void FeedTextFunnel();
   // FeedTextFunnel for a composite font written vertically: the shown text as one column piece.
   void FeedVerticalText(const TPDFFontCollectionData& font, const std::vector<std::string_view>& operands,

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/core/pdf_numbers.h"
+#include "engine/core/cmap_files.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_collection.h"
+#include "engine/fonts/glyph_keys.h"
+#include "engine/fonts/simple_truetype_rasterizer.h"
 #include "engine/fonts/type3_rasterizer.h"
 #include "engine/images/device_units.h"
 #include "engine/render/renderer.h"
@@ -127,6 +130,8 @@ void TPDFRenderer::DrawTextOutlines() {
   const std::int32_t fontNumber = font->ObjectNumber;
   // A composite font written vertically counts t down the column instead of along the line.
   const bool vertical = font->IsComposite && font->Vertical;
+  // The installed face standing in for a CID font without a program is asked for characters, not glyphs.
+  const bool byCharacter = dynamic_cast<const TPDFSimpleTrueTypeRasterizer*>(rasterizer) != nullptr;
 
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
     if (!run.Painting || !rasterizer) return;
@@ -153,7 +158,7 @@ void TPDFRenderer::DrawTextOutlines() {
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
                                                                static_cast<std::uint8_t>(map[at + 1])
                                                          : cid;
-          const std::string key = "GID:" + std::to_string(glyph);
+          const std::string key = byCharacter ? CharacterKey(*font, cid, code) : "GID:" + std::to_string(glyph);
           double advance = units;
           const bool known = FindCIDWidth(*font, cid, advance);
           if (vertical) {
@@ -190,6 +195,12 @@ void TPDFRenderer::DrawTextOutlines() {
   Matrix = saved.Saved;
   run.ArrayCount = 0;
   PaintTextPath();
+}
+
+std::string TPDFRenderer::CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code) {
+  const std::u16string text = CollectionCIDToUnicode(font.CIDSystemInfo, cid);
+  // A CID its collection does not know is taken for the character itself, as codes of UCS-2 CMaps are.
+  return CIDGlyphKey(text.empty() ? code : text.front());
 }
 
 double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
