@@ -134,6 +134,12 @@ private:
     return name ? name->GetValue() : std::string();
   }
   void SetEncoding(const std::string& name);
+  // The CID font's collection is Adobe-Japan1.
+  bool IsJapan1(const TPDFDictionary& font) const {
+    const TPDFDictionary* info = Value<TPDFDictionary>(font, "CIDSystemInfo");
+    const TPDFString* ordering = info ? Value<TPDFString>(*info, "Ordering") : nullptr;
+    return ordering && ordering->GetValue() == "Japan1";
+  }
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
   // The outliner of the descriptor's FontFile3 (bare CFF or OpenType), when there is one.
@@ -271,7 +277,8 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
       ReadCFFProgram();
       // A CID font that says CFF but embeds a TrueType program is drawn by that program, as other readers do.
       if (!Rasterizer && subtype == "CIDFontType0" && Descriptor->GetValue("FontFile2")) ReadOutliner(font, "CIDFontType2");
-      if (!Rasterizer && FaceName.starts_with(kHeiseiKakuGo)) {
+      // A Japanese CID font without a program is drawn by an installed Japanese face, as HeiseiKakuGo-W5 is.
+      if (!Rasterizer && (FaceName.starts_with(kHeiseiKakuGo) || (subtype == "CIDFontType0" && IsJapan1(font)))) {
         auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
         TFont& work = outliner->GetFont();
         work.Charset = kShiftJISCharset;
@@ -282,7 +289,8 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
           work.Name = "MS Mincho";
         else if (japanese.Count() > 0)
           work.Name = japanese.Get(0);
-        const std::string_view style = std::string_view(FaceName).substr(kHeiseiKakuGo.size());
+        const std::size_t comma = FaceName.find(',');
+        const std::string_view style = comma == std::string::npos ? std::string_view() : std::string_view(FaceName).substr(comma);
         if (style == ",Bold") work.Style = {true, false};
         if (style == ",Italic") work.Style = {false, true};
         if (style == ",BoldItalic") work.Style = {true, true};

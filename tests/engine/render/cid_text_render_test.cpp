@@ -323,26 +323,31 @@ TEST(CIDText, MissingCMapIsReportedWithThePage) {
   EXPECT_GT(bitmap.Size(), 0);
 }
 
-// A Japanese CID font without a program, drawn by an installed Japanese face: the codes of UniJIS-UCS2-H
+// Japanese CID fonts without a program, drawn by an installed Japanese face: the codes of UniJIS-UCS2-H
 // become CIDs, and the face is asked for the characters of the CIDs.
 TEST(CIDText, InstalledFaceDrawsTheCharactersOfTheCIDs) {
   if (!test::HaveRenderOracles() || InstalledFontNames(kShiftJISCharset).Count() == 0 ||
       FindCMapFile("UniJIS-UCS2-H").empty())
     GTEST_SKIP() << "an oracle, a Japanese face or poppler-data is missing";
-  test::TPageParts parts("BT /F 20 Tf 10 150 Td <65e5672c8a9e306e30c630ad30b930c8> Tj ET", "<< /Font << /F 5 0 R >> >>",
-                         {"<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H "
-                          "/DescendantFonts [6 0 R] >>",
-                          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /FontDescriptor 7 0 R "
-                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>",
-                          "<< /Type /FontDescriptor /FontName /HeiseiKakuGo-W5 /Flags 4 /FontBBox [-92 -250 1010 922] "
-                          "/ItalicAngle 0 /Ascent 752 /Descent -221 /CapHeight 737 /StemV 114 >>"});
-  parts.MediaBox = "[0 0 200 200]";
-  test::TTempDir folder;
-  const std::string path = folder.File("page.pdf");
-  test::WriteFileBytes(path, test::OnePagePdf(parts));
-  const double share = test::DifferentShare(path, 1, 72);
-  EXPECT_GE(share, 0);
-  EXPECT_LE(share, kMaxDifferent);
+  for (const std::string name : {"HeiseiKakuGo-W5", "HeiseiMin-W3"}) {
+    test::TPageParts parts("BT /F 20 Tf 10 150 Td <65e5672c8a9e306e30c630ad30b930c8> Tj ET",
+                           "<< /Font << /F 5 0 R >> >>",
+                           {"<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                                " /Encoding /UniJIS-UCS2-H /DescendantFonts [6 0 R] >>",
+                            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
+                                " /FontDescriptor 7 0 R /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                                "/Supplement 2 >> /DW 1000 >>",
+                            "<< /Type /FontDescriptor /FontName /" + name +
+                                " /Flags 4 /FontBBox [-92 -250 1010 922] /ItalicAngle 0 /Ascent 752 /Descent -221 "
+                                "/CapHeight 737 /StemV 114 >>"});
+    parts.MediaBox = "[0 0 200 200]";
+    test::TTempDir folder;
+    const std::string path = folder.File("page.pdf");
+    test::WriteFileBytes(path, test::OnePagePdf(parts));
+    const double share = test::DifferentShare(path, 1, 72);
+    EXPECT_GE(share, 0) << name;
+    EXPECT_LE(share, kMaxDifferent) << name;
+  }
 }
 
 // The text of page 1 in the mode.
