@@ -144,6 +144,8 @@ private:
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
   // The outliner of the descriptor's FontFile3 (bare CFF or OpenType), when there is one.
   void ReadCFFProgram();
+  // The installed Japanese face that draws a Japan1 CID font without a program, asked for characters.
+  void UseJapaneseFace();
   // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
   // parser that read the program found TrueType outlines.
   std::unique_ptr<TPDFType1Decoder> SfntCFFOutliner(const TPDFTrueTypeParser& parser, const std::string& program) const;
@@ -240,6 +242,25 @@ void TFontLoad::ReadCFFProgram() {
   }
 }
 
+void TFontLoad::UseJapaneseFace() {
+  auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+  TFont& work = outliner->GetFont();
+  work.Charset = kShiftJISCharset;
+  const TParvixStringList& japanese = InstalledFontNames(kShiftJISCharset);
+  if (japanese.IndexOf("MS UI Gothic") >= 0)
+    work.Name = "MS UI Gothic";
+  else if (japanese.IndexOf("MS Mincho") >= 0)
+    work.Name = "MS Mincho";
+  else if (japanese.Count() > 0)
+    work.Name = japanese.Get(0);
+  const std::size_t comma = FaceName.find(',');
+  const std::string_view style = comma == std::string::npos ? std::string_view() : std::string_view(FaceName).substr(comma);
+  if (style == ",Bold") work.Style = {true, false};
+  if (style == ",Italic") work.Style = {false, true};
+  if (style == ",BoldItalic") work.Style = {true, true};
+  Rasterizer = std::move(outliner);
+}
+
 std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeParser& parser,
                                                               const std::string& program) const {
   if (program.empty() || parser.CFFTableOffset() <= 0) return nullptr;
@@ -278,24 +299,8 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
       // A CID font that says CFF but embeds a TrueType program is drawn by that program, as other readers do.
       if (!Rasterizer && subtype == "CIDFontType0" && Descriptor->GetValue("FontFile2")) ReadOutliner(font, "CIDFontType2");
       // A Japanese CID font without a program is drawn by an installed Japanese face, as HeiseiKakuGo-W5 is.
-      if (!Rasterizer && (FaceName.starts_with(kHeiseiKakuGo) || (subtype == "CIDFontType0" && IsJapan1(font)))) {
-        auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-        TFont& work = outliner->GetFont();
-        work.Charset = kShiftJISCharset;
-        const TParvixStringList& japanese = InstalledFontNames(kShiftJISCharset);
-        if (japanese.IndexOf("MS UI Gothic") >= 0)
-          work.Name = "MS UI Gothic";
-        else if (japanese.IndexOf("MS Mincho") >= 0)
-          work.Name = "MS Mincho";
-        else if (japanese.Count() > 0)
-          work.Name = japanese.Get(0);
-        const std::size_t comma = FaceName.find(',');
-        const std::string_view style = comma == std::string::npos ? std::string_view() : std::string_view(FaceName).substr(comma);
-        if (style == ",Bold") work.Style = {true, false};
-        if (style == ",Italic") work.Style = {false, true};
-        if (style == ",BoldItalic") work.Style = {true, true};
-        Rasterizer = std::move(outliner);
-      }
+      if (!Rasterizer && (FaceName.starts_with(kHeiseiKakuGo) || (subtype == "CIDFontType0" && IsJapan1(font))))
+        UseJapaneseFace();
     } else if ((StandardGroup = StandardAliasGroup(FaceName)) > 0) {
       const TStandardFontMetrics& metrics = kStandardFontMetrics[static_cast<std::size_t>(StandardGroup - 1)];
       Ascent = metrics.Ascent;
@@ -333,6 +338,7 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
     if (program.empty()) {
       // A CID font that says TrueType but embeds a CFF program is drawn by that program, as other readers do.
       if (subtype == "CIDFontType2") ReadCFFProgram();
+      if (!Rasterizer && subtype == "CIDFontType2" && IsJapan1(font)) UseJapaneseFace();
       return;
     }
     auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();

@@ -323,18 +323,20 @@ TEST(CIDText, MissingCMapIsReportedWithThePage) {
   EXPECT_GT(bitmap.Size(), 0);
 }
 
-// Japanese CID fonts without a program, drawn by an installed Japanese face: the codes of UniJIS-UCS2-H
-// become CIDs, and the face is asked for the characters of the CIDs.
+// Japanese CID fonts of either subtype without a program, drawn by an installed Japanese face: the codes of
+// UniJIS-UCS2-H become CIDs, and the face is asked for the characters of the CIDs.
 TEST(CIDText, InstalledFaceDrawsTheCharactersOfTheCIDs) {
   if (!test::HaveRenderOracles() || InstalledFontNames(kShiftJISCharset).Count() == 0 ||
       FindCMapFile("UniJIS-UCS2-H").empty())
     GTEST_SKIP() << "an oracle, a Japanese face or poppler-data is missing";
-  for (const std::string name : {"HeiseiKakuGo-W5", "HeiseiMin-W3"}) {
+  const std::pair<std::string, std::string> fonts[] = {
+      {"HeiseiKakuGo-W5", "/CIDFontType0"}, {"HeiseiMin-W3", "/CIDFontType0"}, {"MS-Gothic", "/CIDFontType2"}};
+  for (const auto& [name, subtype] : fonts) {
     test::TPageParts parts("BT /F 20 Tf 10 150 Td <65e5672c8a9e306e30c630ad30b930c8> Tj ET",
                            "<< /Font << /F 5 0 R >> >>",
                            {"<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
                                 " /Encoding /UniJIS-UCS2-H /DescendantFonts [6 0 R] >>",
-                            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
+                            "<< /Type /Font /Subtype " + subtype + " /BaseFont /" + name +
                                 " /FontDescriptor 7 0 R /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
                                 "/Supplement 2 >> /DW 1000 >>",
                             "<< /Type /FontDescriptor /FontName /" + name +
