@@ -36,7 +36,8 @@ TEncodingCMap EmbeddedAtDepth(TPDFObject* value, const TFontStreamEvents& events
     base = EmbeddedAtDepth(dictionary->GetValue("UseCMap"), events, depth + 1);
   }
   if (base.Map) map->AddMissing(*base.Map);
-  result.Error = base.Error;
+  // Without the base the program's own entries still draw; a program of nothing but usecmap shows nothing.
+  if (map->EntryCount() == 0) result.Error = base.Error;
   const TPDFNumeric* wmode =
       dictionary ? pdf_cast<TPDFNumeric>(LookupObject(dictionary->GetValue("WMode"), events.Lookup)) : nullptr;
   result.Vertical = map->WMode() == 1 || (wmode && wmode->GetInteger() == 1);
@@ -61,13 +62,9 @@ TEncodingCMap NamedEncodingCMap(std::string_view name) {
     result.Map = std::shared_ptr<const TParvixCMap>(std::shared_ptr<const TParvixCMap>(), &PredefinedCMap(resource));
     return result;
   }
-  result.Error = "CMap " + std::string(name) + " not found (searched " +
-                 [] {
-                   std::string folders;
-                   for (const std::string& folder : CMapSearchPath()) folders += (folders.empty() ? "" : ":") + folder;
-                   return folders;
-                 }() +
-                 ")";
+  std::string folders;
+  for (const std::string& folder : CMapSearchPath()) folders += (folders.empty() ? "" : ":") + folder;
+  result.Error = "CMap " + std::string(name) + " not found (searched " + folders + ")";
   return result;
 }
 

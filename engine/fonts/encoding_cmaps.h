@@ -26,7 +26,8 @@ struct TEncodingCMap {
 TEncodingCMap NamedEncodingCMap(std::string_view name);
 
 // The CMap stream that value is or refers to, based on its /UseCMap (a predefined name, or another stream, one
-// level deep). A program without entries and codespace ranges gives no map, so that codes stay their CIDs.
+// level deep). A program without entries and codespace ranges gives no map, so that codes stay their CIDs; a
+// base that cannot be found is an error only when the program has no entries of its own.
 TEncodingCMap EmbeddedEncodingCMap(TPDFObject* value, const TFontStreamEvents& events);
 
 }  // namespace pvx

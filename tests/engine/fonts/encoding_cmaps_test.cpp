@@ -96,6 +96,18 @@ TEST(EncodingCMaps, EmbeddedStreams) {
   EXPECT_EQ(collection.CodeToCID(0x101), 843);
   EXPECT_EQ(collection.CodeToCID(0x103), 13);
 
+  // A base that cannot be found: the stream's own entries still count; with none, the font shows nothing.
+  test::TFontObjects missingBase;
+  missingBase.AddStream(3, "<< /UseCMap /No-Such-CMap-H >>",
+                        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 begincidchar <41> 7 "
+                        "endcidchar endcmap");
+  missingBase.AddStream(4, "<< /UseCMap /No-Such-CMap-H >>", "begincmap endcmap");
+  TPDFFontCollection ownEntries;
+  EXPECT_EQ(LoadType0(ownEntries, missingBase, "3 0 R").LoadError, "");
+  EXPECT_EQ(ownEntries.CodeToCID(0x41), 7);
+  TPDFFontCollection noEntries;
+  EXPECT_NE(LoadType0(noEntries, missingBase, "4 0 R").LoadError, "");
+
   // A stream without begincmap gives no map: codes stay their CIDs.
   test::TFontObjects bare;
   bare.AddStream(3, "<< >>", "1 begincodespacerange <00> <FF> endcodespacerange");
