@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/byte_scanner.h"
 #include "engine/core/cmap_parser.h"
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map->LookupCID(width, code);
       }
     }
+    // The map's codespace splitting the program's own bytes as a shown string.
+    pvx::TParvixCodeList codes;
+    map->SplitCodes(std::string_view(text).substr(0, 256), codes);
   }
   bool oneByteCodes = false;
   pvx::TPDFCMap ranges;

@@ -157,6 +157,50 @@ void TParvixCMap::LoadFromStream(TStream& stream) {
   }
 }
 
+void TParvixCMap::SplitCodes(std::string_view data, TParvixCodeList& codes) const {
+  codes.clear();
+  const auto byte = [data](std::size_t at) { return static_cast<std::uint8_t>(data[at]); };
+  if (fCodeSpaceRanges.empty()) {
+    for (std::size_t at = 0; at + 1 < data.size(); at += 2)
+      codes.push_back(static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1)));
+    return;
+  }
+  std::int32_t shortest = kMaxCMapKeyWidth;
+  for (const TParvixCodeSpaceRange& range : fCodeSpaceRanges)
+    if (range.Bytes >= 1) shortest = std::min(shortest, range.Bytes);
+  // A range holds a code when every byte lies between the bytes of its bounds at the same place.
+  const auto holds = [](const TParvixCodeSpaceRange& range, std::uint32_t code, std::int32_t bytes) {
+    if (range.Bytes != bytes) return false;
+    for (std::int32_t i = 0; i < bytes; ++i) {
+      const std::uint32_t shift = 8 * static_cast<std::uint32_t>(i);
+      const std::uint32_t b = code >> shift & 0xFF;
+      if (b < (range.Low >> shift & 0xFF) || b > (range.High >> shift & 0xFF)) return false;
+    }
+    return true;
+  };
+  std::size_t at = 0;
+  while (at < data.size()) {
+    std::int32_t width = 0;
+    std::uint32_t code = 0;
+    for (std::int32_t bytes = 1; bytes <= kMaxCMapKeyWidth && at + static_cast<std::size_t>(bytes) <= data.size();
+         ++bytes) {
+      code = code << 8 | byte(at + static_cast<std::size_t>(bytes) - 1);
+      if (std::any_of(fCodeSpaceRanges.begin(), fCodeSpaceRanges.end(),
+                      [&](const TParvixCodeSpaceRange& range) { return holds(range, code, bytes); })) {
+        width = bytes;
+        break;
+      }
+    }
+    if (width == 0) {
+      width = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(shortest), data.size() - at));
+      code = 0;
+      for (std::int32_t i = 0; i < width; ++i) code = code << 8 | byte(at + static_cast<std::size_t>(i));
+    }
+    codes.push_back(code);
+    at += static_cast<std::size_t>(width);
+  }
+}
+
 void TParvixCMap::AddMissing(const TParvixCMap& base) {
   struct TMissing {
     std::int32_t KeyWidth;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/tobject.h"
@@ -18,6 +19,9 @@ namespace pvx {
 inline constexpr std::int64_t kMaxCMapEntries = std::int64_t{1} << 20;
 inline constexpr std::int32_t kMaxCMapValueSize = 64;
 inline constexpr std::int32_t kMaxCMapKeyWidth = 4;
+
+// Character codes of a shown string: 1 to 4 bytes each, as the codespace makes them.
+using TParvixCodeList = std::vector<std::uint32_t>;
 
 class TParvixCMapSection : public TObject {
 public:
@@ -79,6 +83,15 @@ public:
   // codespace ranges: the map then extends base and overrides it where both have a code.
   void AddMissing(const TParvixCMap& base);
 
+  // Splits shown bytes into codes by the codespace ranges: at each position the shortest code that a range
+  // holds byte for byte. Bytes that no range holds give one code of the shortest width, as a CID-0 code, so
+  // that the string goes on. Without ranges, big-endian pairs (an odd last byte dropped).
+  void SplitCodes(std::string_view data, TParvixCodeList& codes) const;
+
+  // 1: the CMap is for vertical writing (/WMode 1).
+  std::int32_t WMode() const { return fWMode; }
+  void SetWMode(std::int32_t mode) { fWMode = mode; }
+
   std::int32_t SectionCount() const { return static_cast<std::int32_t>(fSections.size()); }
   const TParvixCMapSection& Section(std::int32_t index) const { return *fSections[static_cast<std::size_t>(index)]; }
   const std::vector<TParvixCodeSpaceRange>& CodeSpaceRanges() const { return fCodeSpaceRanges; }
@@ -90,6 +103,7 @@ private:
   std::vector<std::unique_ptr<TParvixCMapSection>> fSections;
   std::vector<TParvixCodeSpaceRange> fCodeSpaceRanges;
   std::int64_t fEntryCount = 0;
+  std::int32_t fWMode = 0;
 };
 
 }  // namespace pvx

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/core/cmap_files.h"
 #include "engine/core/predefined_cmaps.h"
 
 namespace pvx {
@@ -93,7 +94,7 @@ std::unique_ptr<TParvixCMap> TParvixCMapParser::Parse(TPVXBuffer& buffer) {
   fBuffer = &buffer;
   fMap = std::make_unique<TParvixCMap>();
   fPrevious.clear();
-  fBaseResource = 0;
+  fBaseName.clear();
   fBlock = TBlock::None;
   fRemaining = 0;
   fEntry.clear();
@@ -103,7 +104,13 @@ std::unique_ptr<TParvixCMap> TParvixCMapParser::Parse(TPVXBuffer& buffer) {
     HandleToken(token);
     fPrevious = std::move(token);
   }
-  if (fBaseResource != 0) fMap->AddMissing(PredefinedCMap(fBaseResource));
+  if (!fBaseName.empty()) {
+    // The file comes first: it carries the codespace ranges, which the built-in tables lack.
+    if (const std::shared_ptr<const TParvixCMap> base = LoadCMapFile(fBaseName))
+      fMap->AddMissing(*base);
+    else if (const std::int32_t resource = PredefinedCMapResource(fBaseName))
+      fMap->AddMissing(PredefinedCMap(resource));
+  }
   fBuffer = nullptr;
   return std::move(fMap);
 }
@@ -175,8 +182,11 @@ void TParvixCMapParser::HandleToken(const std::string& token) {
     }
   }
   if (token == "usecmap") {
-    if (!fPrevious.empty() && fPrevious.front() == '/')
-      fBaseResource = PredefinedCMapResource(std::string_view(fPrevious).substr(1));
+    if (!fPrevious.empty() && fPrevious.front() == '/') fBaseName = fPrevious.substr(1);
+    return;
+  }
+  if (fPrevious == "/WMode") {
+    fMap->SetWMode(EntryCount(token) == 1 ? 1 : 0);
     return;
   }
   if (fBlock != TBlock::None && fBlock != TBlock::CMap && fRemaining > 0) HandleEntryToken(token);

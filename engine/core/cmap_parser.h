@@ -1,6 +1,6 @@
 // The reader of CMap programs (the /ToUnicode streams of fonts): a token scanner that keeps what it
-// understands (codespace ranges, bfchar, bfrange in both forms, cidchar, cidrange, usecmap of a predefined
-// CMap) and skips the rest, not a PostScript interpreter.
+// understands (codespace ranges, bfchar, bfrange in both forms, cidchar, cidrange, /WMode, usecmap of a
+// predefined CMap, carried or read from its file) and skips the rest, not a PostScript interpreter.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ private:
   TPVXBuffer* fBuffer = nullptr;
   std::unique_ptr<TParvixCMap> fMap;
   std::string fPrevious;           // the token before the current one
-  std::int32_t fBaseResource = 0;  // the predefined CMap named by usecmap
+  std::string fBaseName;           // the predefined CMap named by usecmap
   TBlock fBlock = TBlock::None;
   std::int64_t fRemaining = 0;      // entries still to read in the block
   std::vector<std::string> fEntry;  // tokens of the entry being read

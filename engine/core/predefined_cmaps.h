@@ -12,9 +12,6 @@
 
 namespace pvx {
 
-// Character codes of a shown string.
-using TParvixCodeList = std::vector<std::uint16_t>;
-
 // A new map from a predefined-CMap resource (program_resources.h); empty when it does not inflate.
 std::unique_ptr<TParvixCMap> LoadPredefinedCMap(std::int32_t resourceId);
 // The process-wide map of a resource, loaded on first use and kept until the program ends.

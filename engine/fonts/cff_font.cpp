@@ -202,6 +202,7 @@ public:
 
   bool Load() {
     if (fReader.Bytes(4) == "OTTO") {
+      fDecoder.GIDKeysAreIndices = true;
       TPDFTrueTypeParser parser;
       parser.LoadFromString(fData);
       fBase = parser.CFFTableOffset();

@@ -43,8 +43,14 @@ std::string TCharStringContext::GetCharString(std::string_view glyphKey) {
       index = named->second;
   } else if (glyphKey.starts_with(kGIDKeyPrefix)) {
     const std::string_view number = glyphKey.substr(kGIDKeyPrefix.size());
-    if (const auto cid = fGlyphIndex.find(std::string(kCIDKeyPrefix) + std::string(number)); cid != fGlyphIndex.end())
+    // A CID-keyed program (its glyph 0 is "CID:0") finds glyphs by CID only: a CID its charset lacks is
+    // glyph 0. A program keyed by names takes the CID for the glyph index.
+    const bool cidKeyed = !fGlyphNames.empty() && IsCIDGlyphKey(fGlyphNames.front());
+    const auto cid = GIDKeysAreIndices ? fGlyphIndex.end() : fGlyphIndex.find(std::string(kCIDKeyPrefix) + std::string(number));
+    if (cid != fGlyphIndex.end())
       index = cid->second;
+    else if (cidKeyed && !GIDKeysAreIndices)
+      index = 0;
     else if (!ParseGlyphIndex(number, index))
       index = -1;
   }

@@ -27,7 +27,8 @@ inline constexpr std::int64_t kMaxGlyphProgramBytes = 256 * 1024;
 
 class TCharStringContext {
 public:
-  // The charstring of a glyph key (a glyph name first; "GID:n" tries "CID:n", then glyph index n); empty when
+  // The charstring of a glyph key (a glyph name first; "GID:n" tries "CID:n", then, in a program not keyed by
+  // CIDs, glyph index n, in one keyed by CIDs glyph 0; with GIDKeysAreIndices glyph index n at once); empty when
   // there is none. Sets CurrentFD to the glyph's font dict, or -1.
   std::string GetCharString(std::string_view glyphKey);
 
@@ -55,6 +56,9 @@ public:
   std::int32_t CurrentFD = -1;
   // Lead bytes of every Type 1 charstring; -1: charstrings are not enciphered.
   std::int32_t LenIV = 4;
+  // "GID:n" keys are glyph indices even in a program keyed by CIDs: the CFF data of an OpenType font, whose
+  // CIDs producers write as glyph indices (and pdftoppm reads so).
+  bool GIDKeysAreIndices = false;
 
 private:
   std::vector<std::string> fGlyphNames;

@@ -285,7 +285,7 @@ std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
   } else if (collection.Current && collection.Current->IsComposite) {
     TParvixCodeList codes;
     collection.SplitCodes(bytes, codes);
-    for (const std::uint16_t code : codes) append(collection.CodeToUnicode(code));
+    for (const std::uint32_t code : codes) append(collection.CodeToUnicode(static_cast<std::int32_t>(code)));
   } else {
     for (const char byte : bytes) append(collection.CodeToUnicode(static_cast<std::uint8_t>(byte)));
   }

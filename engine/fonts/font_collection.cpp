@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/cmap_files.h"
+
 namespace pvx {
 
 TPDFFontCollection::TPDFFontCollection() = default;
@@ -34,8 +36,10 @@ void TPDFFontCollection::SelectFontByNumber(std::int32_t number) {
 
 void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& codes) const {
   codes.clear();
-  if (!Current || text.empty()) return;
-  if (Current->OneByteCodes) {
+  if (!Current || text.empty() || !Current->LoadError.empty()) return;
+  if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty()) {
+    Current->EncodingCMap->SplitCodes(text, codes);
+  } else if (Current->OneByteCodes) {
     for (const char byte : text) codes.push_back(static_cast<std::uint8_t>(byte));
   } else if (Current->ToUnicodeRanges.empty() && !Current->CIDSystemInfo.empty()) {
     PredefinedSplitCodes(Current->EncodingName, text, codes);
@@ -46,15 +50,27 @@ void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& code
   }
 }
 
+std::uint16_t TPDFFontCollection::CodeToCID(std::uint32_t code) const {
+  return Current && Current->EncodingCMap ? Current->EncodingCMap->LookupCID(0, code)
+                                           : static_cast<std::uint16_t>(code);
+}
+
 std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
   if (!Current || code < 0) return {};
   if (Current->IsComposite) {
     for (const TPDFCMapEntry& entry : Current->ToUnicodeRanges)
       if (code >= entry.FirstCode && code <= entry.LastCode)
         return CMapEntryText(entry, static_cast<std::uint32_t>(code));
-    if (Current->ToUnicodeRanges.empty() && !Current->CIDSystemInfo.empty())
-      return PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
-    return {};
+    if (!Current->ToUnicodeRanges.empty() || Current->CIDSystemInfo.empty()) return {};
+    // Through the CID and the character collection's Unicode map.
+    if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty())
+      return CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
+    std::u16string text =
+        PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
+    // Under Identity-H and -V the code is the CID, whatever its collection.
+    if (text.empty() && Current->EncodingName.starts_with("Identity-"))
+      text = CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
+    return text;
   }
   if (code > 255) return {};
   const std::u16string& text = Current->UnicodeTexts[static_cast<std::size_t>(code)];

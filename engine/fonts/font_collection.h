@@ -14,6 +14,7 @@
 #include "engine/core/predefined_cmaps.h"
 #include "engine/core/string_list.h"
 #include "engine/core/tobject.h"
+#include "engine/fonts/cid_vertical_metrics.h"
 #include "engine/fonts/font_rasterizer.h"
 #include "engine/fonts/tounicode_cmap.h"
 
@@ -53,6 +54,14 @@ public:
   std::string EncodingName;
   // A CID font's Registry-Ordering-Supplement; empty for simple fonts.
   std::string CIDSystemInfo;
+  // The code-to-CID map of a Type 0 font: a predefined CMap read from its file, or the embedded one; nullptr
+  // for Identity-H and Identity-V, where a code is its CID.
+  std::shared_ptr<const TParvixCMap> EncodingCMap;
+  // The glyphs advance downwards (a CMap for vertical writing), by VerticalMetrics.
+  bool Vertical = false;
+  TCIDVerticalMetrics VerticalMetrics;
+  // Why the font shows nothing (a CMap it names cannot be found); empty when it loaded.
+  std::string LoadError;
 };
 
 class TPDFFontCollection : public TObject {
@@ -73,6 +82,8 @@ public:
 
   // The character codes of a string shown with the current composite font.
   void SplitCodes(std::string_view text, TParvixCodeList& codes) const;
+  // The CID of a code of the current composite font, through its encoding CMap.
+  std::uint16_t CodeToCID(std::uint32_t code) const;
   // The Unicode text of one code of the current font; empty when nothing maps it.
   std::u16string CodeToUnicode(std::int32_t code) const;
 
@@ -103,6 +114,8 @@ public:
   bool BuildOutliners = false;
   // Whether the /Differences of a symbolic embedded TrueType font rename its glyph keys (text extraction).
   bool KeepSymbolicDifferences = false;
+  // The load errors of the fonts loaded so far ("font NAME: ..."), in load order.
+  std::vector<std::string> LoadErrors;
 
 private:
   // asDescendant: loading the descendant of a Type 0 font, which may not nest another Type 0 font.

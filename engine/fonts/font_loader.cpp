@@ -12,6 +12,7 @@
 #include "engine/core/standard_font_tables.h"
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
+#include "engine/fonts/encoding_cmaps.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/font_streams.h"
 #include "engine/fonts/glyph_keys.h"
@@ -116,7 +117,8 @@ public:
 
   // The record of a simple or CID font.
   std::unique_ptr<TPDFFontCollectionData> MakeRecord(std::int32_t objectNumber);
-  // A Type 0 font completes its descendant's record.
+  // A Type 0 font's encoding CMap, read before its descendant loads; it completes the descendant's record.
+  void ReadEncodingCMap(const TPDFDictionary& font);
   void CompleteComposite(TPDFFontCollectionData& record);
   // ToUnicode and the per-code Unicode texts of the record.
   void ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& record);
@@ -132,8 +134,18 @@ private:
     return name ? name->GetValue() : std::string();
   }
   void SetEncoding(const std::string& name);
+  // The CID font's collection is Adobe-Japan1.
+  bool IsJapan1(const TPDFDictionary& font) const {
+    const TPDFDictionary* info = Value<TPDFDictionary>(font, "CIDSystemInfo");
+    const TPDFString* ordering = info ? Value<TPDFString>(*info, "Ordering") : nullptr;
+    return ordering && ordering->GetValue() == "Japan1";
+  }
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
+  // The outliner of the descriptor's FontFile3 (bare CFF or OpenType), when there is one.
+  void ReadCFFProgram();
+  // The installed Japanese face that draws a Japan1 CID font without a program, asked for characters.
+  void UseJapaneseFace();
   // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
   // parser that read the program found TrueType outlines.
   std::unique_ptr<TPDFType1Decoder> SfntCFFOutliner(const TPDFTrueTypeParser& parser, const std::string& program) const;
@@ -169,6 +181,8 @@ public:
   std::int32_t LastChar = 0;
   std::string CIDToGIDMap;
   std::string CIDSystemInfo;
+  TEncodingCMap EncodingCMap;
+  TCIDVerticalMetrics VerticalMetrics;
 };
 
 void TFontLoad::SetEncoding(const std::string& name) {
@@ -219,6 +233,34 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::NewType1Decoder() const {
   return decoder;
 }
 
+void TFontLoad::ReadCFFProgram() {
+  auto cff = NewType1Decoder();
+  if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
+                     [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
+    if (EncodingName.empty()) cff->GetEncoding(Names);
+    Rasterizer = std::move(cff);
+  }
+}
+
+void TFontLoad::UseJapaneseFace() {
+  auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+  TFont& work = outliner->GetFont();
+  work.Charset = kShiftJISCharset;
+  const TParvixStringList& japanese = InstalledFontNames(kShiftJISCharset);
+  if (japanese.IndexOf("MS UI Gothic") >= 0)
+    work.Name = "MS UI Gothic";
+  else if (japanese.IndexOf("MS Mincho") >= 0)
+    work.Name = "MS Mincho";
+  else if (japanese.Count() > 0)
+    work.Name = japanese.Get(0);
+  const std::size_t comma = FaceName.find(',');
+  const std::string_view style = comma == std::string::npos ? std::string_view() : std::string_view(FaceName).substr(comma);
+  if (style == ",Bold") work.Style = {true, false};
+  if (style == ",Italic") work.Style = {false, true};
+  if (style == ",BoldItalic") work.Style = {true, true};
+  Rasterizer = std::move(outliner);
+}
+
 std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeParser& parser,
                                                               const std::string& program) const {
   if (program.empty() || parser.CFFTableOffset() <= 0) return nullptr;
@@ -255,29 +297,12 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
           Rasterizer = std::move(decoder);
         }
       }
-      auto cff = NewType1Decoder();
-      if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
-                         [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
-        if (EncodingName.empty()) cff->GetEncoding(Names);
-        Rasterizer = std::move(cff);
-      }
-      if (!Rasterizer && FaceName.starts_with(kHeiseiKakuGo)) {
-        auto outliner = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-        TFont& work = outliner->GetFont();
-        work.Charset = kShiftJISCharset;
-        const TParvixStringList& japanese = InstalledFontNames(kShiftJISCharset);
-        if (japanese.IndexOf("MS UI Gothic") >= 0)
-          work.Name = "MS UI Gothic";
-        else if (japanese.IndexOf("MS Mincho") >= 0)
-          work.Name = "MS Mincho";
-        else if (japanese.Count() > 0)
-          work.Name = japanese.Get(0);
-        const std::string_view style = std::string_view(FaceName).substr(kHeiseiKakuGo.size());
-        if (style == ",Bold") work.Style = {true, false};
-        if (style == ",Italic") work.Style = {false, true};
-        if (style == ",BoldItalic") work.Style = {true, true};
-        Rasterizer = std::move(outliner);
-      }
+      ReadCFFProgram();
+      // A CID font that says CFF but embeds a TrueType program is drawn by that program, as other readers do.
+      if (!Rasterizer && subtype == "CIDFontType0" && Descriptor->GetValue("FontFile2")) ReadOutliner(font, "CIDFontType2");
+      // A Japanese CID font without a program is drawn by an installed Japanese face, as HeiseiKakuGo-W5 is.
+      if (!Rasterizer && (FaceName.starts_with(kHeiseiKakuGo) || (subtype == "CIDFontType0" && IsJapan1(font))))
+        UseJapaneseFace();
     } else if ((StandardGroup = StandardAliasGroup(FaceName)) > 0) {
       const TStandardFontMetrics& metrics = kStandardFontMetrics[static_cast<std::size_t>(StandardGroup - 1)];
       Ascent = metrics.Ascent;
@@ -312,7 +337,12 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
     ReadMetrics();
     if (!buildOutliners) return;
     const std::string program = FontStreamData(Descriptor->GetValue("FontFile2"), fEvents);
-    if (program.empty()) return;
+    if (program.empty()) {
+      // A CID font that says TrueType but embeds a CFF program is drawn by that program, as other readers do.
+      if (subtype == "CIDFontType2") ReadCFFProgram();
+      if (!Rasterizer && subtype == "CIDFontType2" && IsJapan1(font)) UseJapaneseFace();
+      return;
+    }
     auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
     outliner->Parser().LoadFromString(program);
     if (auto decoder = SfntCFFOutliner(outliner->Parser(), program)) {
@@ -423,6 +453,7 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     AddCIDWidth(*CIDWidths, kDefaultWidthEntry, defaultWidth);
   }
   if (type2) CIDToGIDMap = FontStreamData(font.GetValue("CIDToGIDMap"), fEvents);
+  VerticalMetrics.Read(font, fCollection.OnLookup);
 }
 
 std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objectNumber) {
@@ -439,13 +470,27 @@ std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objec
   record->LastChar = LastChar;
   record->CIDToGIDMap = CIDToGIDMap;
   record->CIDSystemInfo = CIDSystemInfo;
+  record->VerticalMetrics = VerticalMetrics;
   return record;
+}
+
+void TFontLoad::ReadEncodingCMap(const TPDFDictionary& font) {
+  TPDFObject* encoding = font.GetValue("Encoding");
+  if (const TPDFName* name = pdf_cast<TPDFName>(Lookup(encoding)))
+    EncodingCMap = NamedEncodingCMap(name->GetValue());
+  else if (pdf_cast<TPDFStream>(Lookup(encoding)))
+    EncodingCMap = EmbeddedEncodingCMap(encoding, fEvents);
 }
 
 void TFontLoad::CompleteComposite(TPDFFontCollectionData& record) {
   record.IsComposite = true;
   record.EncodingName = EncodingName;
   record.OneByteCodes = EncodingOneByteCodes;
+  record.EncodingCMap = EncodingCMap.Map;
+  record.Vertical = EncodingCMap.Vertical;
+  record.LoadError = EncodingCMap.Error;
+  if (!record.LoadError.empty())
+    fCollection.LoadErrors.push_back("font " + FaceName + ": " + record.LoadError);
   SymbolicOrComposite = true;
 }
 
@@ -456,8 +501,9 @@ void TFontLoad::ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& re
     bool oneByteCodes = false;
     record.ToUnicodeRanges.clear();
     ParseToUnicode(toUnicode, oneByteCodes, record.ToUnicodeRanges);
-    // An encoding CMap of one-byte codes stays in force over the ToUnicode codespace.
-    record.OneByteCodes = record.OneByteCodes || oneByteCodes;
+    // The codes of a composite font are as long as its encoding makes them: producers write ToUnicode maps with
+    // a one-byte codespace for Identity-H fonts, whose two-byte codes would otherwise fall apart.
+    if (!record.IsComposite) record.OneByteCodes = oneByteCodes;
   }
   const TCodeStrings names = TextNames(!hasToUnicode);
   TCodeWideStrings unicode;
@@ -569,6 +615,7 @@ void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {
     load.ReadDescriptorAndEncoding(*dictionary);
     load.ReadOutliner(*dictionary, subtype);
     if (subtype == "Type0") {
+      load.ReadEncodingCMap(*dictionary);
       const TPDFArray* descendants = pdf_cast<TPDFArray>(LookupObject(dictionary->GetValue("DescendantFonts")));
       // Without its one descendant the font still gets a record of its own, with the defaults.
       LoadFontRecord(descendants && descendants->Count() == 1 ? descendants->GetItem(0) : nullptr, true);

@@ -18,6 +18,34 @@ double Distance(const TPDFPoint& a, const TPDFPoint& b) {
 
 bool IsFinite(const TPDFPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 
+// The page corners of a box of the matrix space: lower left, lower right, upper right, upper left.
+struct TBoxCorners {
+  TBoxCorners(const TPDFMatrix& matrix, double x, double y, double width, double height)
+      : P1(TransformPoint(matrix, {x, y})),
+        P2(TransformPoint(matrix, {x + width, y})),
+        P3(TransformPoint(matrix, {x + width, y + height})),
+        P4(TransformPoint(matrix, {x, y + height})) {}
+
+  bool Finite() const { return IsFinite(P1) && IsFinite(P2) && IsFinite(P3) && IsFinite(P4); }
+
+  TPDFPoint P1, P2, P3, P4;
+};
+
+void FillBlock(TPDFTextFunnelBlock& block, const TBoxCorners& corners, std::u16string_view text,
+               std::vector<double> advances, std::string_view fontKey, std::string matrixKey,
+               std::string_view colorKey, double size) {
+  block.P1 = corners.P1;
+  block.P2 = corners.P2;
+  block.P3 = corners.P3;
+  block.P4 = corners.P4;
+  block.Text = text;
+  block.Advances = std::move(advances);
+  block.FontKey = fontKey;
+  block.MatrixKey = std::move(matrixKey);
+  block.ColorKey = colorKey;
+  block.Size = size;
+}
+
 }  // namespace
 
 std::string FunnelMatrixKey(const TPDFMatrix& matrix) {
@@ -61,12 +89,12 @@ bool TPDFTextFunnel::KeysMatch(const TPDFTextFunnelBlock& block, std::string_vie
 void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, std::u16string_view text, std::string_view colorKey,
                              std::string_view fontKey, double size, double x, double y, double width, double height,
                              std::span<const double> advances) {
-  const TPDFPoint start = TransformPoint(matrix, {x, y});
-  const TPDFPoint p2 = TransformPoint(matrix, {x + width, y});
-  const TPDFPoint p3 = TransformPoint(matrix, {x + width, y + height});
-  const TPDFPoint p4 = TransformPoint(matrix, {x, y + height});
+  const TBoxCorners corners(matrix, x, y, width, height);
+  const TPDFPoint& start = corners.P1;
+  const TPDFPoint& p2 = corners.P2;
+  const TPDFPoint& p3 = corners.P3;
   // Nothing to place, or no place to put it.
-  if (text.empty() || !IsFinite(start) || !IsFinite(p2) || !IsFinite(p3) || !IsFinite(p4)) return;
+  if (text.empty() || !corners.Finite()) return;
   // Only a funnel that compares matrices needs the key, and making it costs more than the rest of adding a run.
   const std::string matrixKey = SkipMatrixKey ? std::string() : FunnelMatrixKey(matrix);
 
@@ -80,14 +108,15 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, std::u16string_view text,
     // A run that starts inside a block's span on exactly its baseline, or right at its end.
     for (std::size_t i = 0; i < candidates.size() && !target && fJoinTests < kMaxFunnelJoinTests; ++i, ++fJoinTests) {
       TPDFTextFunnelBlock& block = Blocks[candidates[i]];
-      if (!KeysMatch(block, fontKey, colorKey, matrixKey)) continue;
+      if (block.Vertical || !KeysMatch(block, fontKey, colorKey, matrixKey)) continue;
       const bool inside = block.P1.x < start.x && start.x < block.P2.x && block.P2.y == start.y;
       if ((inside ? 0 : Distance(block.P2, start)) < size / 10) target = &block;
     }
     // A run on the same baseline less than an em after a block's end.
     for (std::size_t i = 0; i < candidates.size() && !target && fJoinTests < kMaxFunnelJoinTests; ++i, ++fJoinTests) {
       TPDFTextFunnelBlock& block = Blocks[candidates[i]];
-      if (!KeysMatch(block, fontKey, colorKey, matrixKey) || !(std::abs(block.P2.y - start.y) < 2)) continue;
+      if (block.Vertical || !KeysMatch(block, fontKey, colorKey, matrixKey) || !(std::abs(block.P2.y - start.y) < 2))
+        continue;
       const double d = Distance(block.P2, start);
       if (d < size) {
         target = &block;
@@ -122,19 +151,35 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, std::u16string_view text,
     target->P3 = p3;
     IndexBlockEnd(static_cast<std::size_t>(target - Blocks.data()));
   } else {
-    TPDFTextFunnelBlock& block = Blocks.emplace_back();
-    block.P1 = start;
-    block.P2 = p2;
-    block.P3 = p3;
-    block.P4 = p4;
-    block.Text = text;
-    block.Advances = std::move(positions);
-    block.FontKey = fontKey;
-    block.MatrixKey = matrixKey;
-    block.ColorKey = colorKey;
-    block.Size = size;
+    FillBlock(Blocks.emplace_back(), corners, text, std::move(positions), fontKey, matrixKey, colorKey, size);
     IndexBlockEnd(Blocks.size() - 1);
   }
+  JoinAllowed = true;
+}
+
+void TPDFTextFunnel::AddVerticalText(const TPDFMatrix& matrix, std::u16string_view text, std::string_view colorKey,
+                                     std::string_view fontKey, double size, double x, double y, double width,
+                                     double height) {
+  const TBoxCorners corners(matrix, x, y, width, height);
+  if (text.empty() || !corners.Finite()) return;
+  const std::string matrixKey = SkipMatrixKey ? std::string() : FunnelMatrixKey(matrix);
+  if (JoinAllowed && !Blocks.empty()) {
+    TPDFTextFunnelBlock& last = Blocks.back();
+    // The column's top lies where the last column ended, less than an em below it.
+    if (last.Vertical && KeysMatch(last, fontKey, colorKey, matrixKey) && Distance(last.P1, corners.P4) < size) {
+      last.Text += text;
+      last.Advances.insert(last.Advances.end(), text.size(), corners.P1.x);
+      last.P1 = corners.P1;
+      last.P2 = corners.P2;
+      IndexBlockEnd(Blocks.size() - 1);
+      return;
+    }
+  }
+  TPDFTextFunnelBlock& block = Blocks.emplace_back();
+  // Characters are not spread along x.
+  FillBlock(block, corners, text, std::vector<double>(text.size(), corners.P1.x), fontKey, matrixKey, colorKey, size);
+  block.Vertical = true;
+  IndexBlockEnd(Blocks.size() - 1);
   JoinAllowed = true;
 }
 

@@ -34,6 +34,8 @@ struct TPDFTextFunnelBlock {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0, Width = 0, Height = 0, CenterX = 0, CenterY = 0;
   // Line-chain links: positions in BlockList, -1 for none.
   std::int32_t Prev = -1, Next = -1;
+  // A column of text written vertically: P1..P4 enclose the column, whose text runs from P4 down to P1.
+  bool Vertical = false;
 };
 
 // A run is tested against the blocks whose end lies near its baseline; a page of this many tests in all (the
@@ -54,12 +56,20 @@ public:
                std::string_view fontKey, double size, double x, double y, double width, double height,
                std::span<const double> advances);
 
+  // Takes one column of vertical writing: (x, y) the lower left corner of its box, width across the column and
+  // height down it, in the space matrix maps onto the page. A column that goes on where the last block, a
+  // column of the same keys, ended joins it.
+  void AddVerticalText(const TPDFMatrix& matrix, std::u16string_view text, std::string_view colorKey,
+                       std::string_view fontKey, double size, double x, double y, double width, double height);
+
   // Fills every block's layout box, clears the links and refills BlockList in creation order.
   void ComputeBlockBoxes();
-  // Links the blocks into lines; leaves BlockList sorted by Left, then Top.
+  // Links the blocks into lines (a vertical column stays a line of its own); leaves BlockList sorted by Left,
+  // then Top.
   void BuildLineChains();
   // The lines as a character grid (after BuildLineChains): blanks for horizontal and empty lines for
-  // vertical distance.
+  // vertical distance; then the vertical columns, each on a line of its own, from the right-most column to
+  // the left-most.
   void WriteLayoutText(std::u16string& text);
   // One comma-separated line per block: font key, colour key, size, the four corners and the quoted text;
   // with WriteAdvances a second line of character advances.

@@ -80,7 +80,7 @@ void TPDFTextFunnel::BuildLineChains() {
   std::vector<std::int32_t> heads;
   for (std::int32_t k = 0; k < count; ++k) {
     const TPDFTextFunnelBlock& block = *BlockList[static_cast<std::size_t>(k)];
-    if (block.Height > kMaxHeadHeight) continue;
+    if (block.Height > kMaxHeadHeight || block.Vertical) continue;
     std::int32_t claimed = 0;
     for (std::int32_t row = std::max(block.Top, 0); row <= std::min(block.Bottom, kLayoutRows - 1); ++row) {
       if (rows[static_cast<std::size_t>(row)] != -1) continue;
@@ -99,6 +99,7 @@ void TPDFTextFunnel::BuildLineChains() {
 
   for (std::int32_t k = 0; k < count; ++k) {
     TPDFTextFunnelBlock& block = *BlockList[static_cast<std::size_t>(k)];
+    if (block.Vertical) continue;
     std::int64_t best = kNoHeadDistance;
     std::size_t nearest = heads.size();
     const auto consider = [&](std::map<std::int32_t, std::size_t>::const_iterator candidate) {
@@ -129,10 +130,20 @@ void TPDFTextFunnel::WriteLayoutText(std::u16string& text) {
   text.clear();
   const std::int32_t count = static_cast<std::int32_t>(BlockList.size());
   std::vector<std::int32_t> starts;
-  for (std::int32_t k = 0; k < count; ++k)
-    if (BlockList[static_cast<std::size_t>(k)]->Prev == -1) starts.push_back(k);
+  std::vector<const TPDFTextFunnelBlock*> columns;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const TPDFTextFunnelBlock* block = BlockList[static_cast<std::size_t>(k)];
+    if (block->Vertical)
+      columns.push_back(block);
+    else if (block->Prev == -1)
+      starts.push_back(k);
+  }
   std::stable_sort(starts.begin(), starts.end(), [this](std::int32_t a, std::int32_t b) {
     return BlockList[static_cast<std::size_t>(a)]->Top < BlockList[static_cast<std::size_t>(b)]->Top;
+  });
+  // Vertical writing reads its columns from right to left, and a column from top to bottom.
+  std::stable_sort(columns.begin(), columns.end(), [](const TPDFTextFunnelBlock* a, const TPDFTextFunnelBlock* b) {
+    return a->Right != b->Right ? a->Right > b->Right : a->Top < b->Top;
   });
 
   std::u16string line(kGridWidth, u' ');
@@ -167,6 +178,10 @@ void TPDFTextFunnel::WriteLayoutText(std::u16string& text) {
     text += kLineBreak;
     ++currentRow;
     line.assign(kGridWidth, u' ');
+  }
+  for (const TPDFTextFunnelBlock* column : columns) {
+    text += column->Text;
+    text += kLineBreak;
   }
 }
 

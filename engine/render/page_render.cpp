@@ -246,8 +246,12 @@ struct TRenderRun {
     Renderer.PageDict = page;
     if (format == kFormatEMFPlus) Renderer.SetEMFPlusStream(&stream);
     if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
+    const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     Renderer.RenderPage();
     errorText = Renderer.LastError;
+    // Fonts this page loaded that show nothing (a CMap they name is missing): the page is drawn without them.
+    for (std::size_t i = knownFontErrors; i < Fonts.LoadErrors.size(); ++i)
+      errorText += (errorText.empty() ? "" : "\r\n") + Fonts.LoadErrors[i];
   }
 
   // Writes the output of the formats that are written after rendering.

@@ -45,7 +45,8 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
                                 const TGDIPlusSettings& settings, std::string& errorText,
                                 const TPVXOCGStateList& ocgStates);
 
-// Writes one page into the stream from its position. Returns 1.
+// Writes one page into the stream from its position; errorText gets the failures inside its content and the
+// load errors of the fonts it loaded (one a line). Returns 1.
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates);

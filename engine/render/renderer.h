@@ -345,11 +345,17 @@ private:
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
   // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
   double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
-  // Moves the text matrix past a shown string of advance t glyph units.
-  void AdvanceTextMatrix(double t, double glyphScale, double units);
+  // Moves the text matrix past a shown string of advance t glyph units: along the line, or with vertical up
+  // the column (t is negative for a column going down).
+  void AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical = false);
   // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
+  // The key that asks a face standing in for a CID font for the character of a CID (of the code shown).
+  static std::string CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code);
   void FeedTextFunnel();
+  // FeedTextFunnel for a composite font written vertically: the shown text as one column piece.
+  void FeedVerticalText(const TPDFFontCollectionData& font, const std::vector<std::string_view>& operands,
+                        const std::string& colorKey, double deviceSize, double units, double scale);
 
   // XObjects, inline images and marked content (renderer_xobjects.cpp).
   void DoXObjectOperator();

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/core/pdf_numbers.h"
+#include "engine/core/cmap_files.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_collection.h"
+#include "engine/fonts/glyph_keys.h"
+#include "engine/fonts/simple_truetype_rasterizer.h"
 #include "engine/fonts/type3_rasterizer.h"
 #include "engine/images/device_units.h"
 #include "engine/render/renderer.h"
@@ -128,14 +131,18 @@ void TPDFRenderer::DrawTextOutlines() {
   const double rise = state.TextRise * units / size;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const std::int32_t fontNumber = font->ObjectNumber;
+  // A composite font written vertically counts t down the column instead of along the line.
+  const bool vertical = font->IsComposite && font->Vertical;
+  // The installed face standing in for a CID font without a program is asked for characters, not glyphs.
+  const bool byCharacter = dynamic_cast<const TPDFSimpleTrueTypeRasterizer*>(rasterizer) != nullptr;
 
-  const auto drawGlyph = [&](std::string_view key, double x) {
+  const auto drawGlyph = [&](std::string_view key, double x, double y) {
     if (!run.Painting || !rasterizer) return;
     if (!type3) {
-      rasterizer->DrawGlyph(*target, Matrix, x, rise, key);
+      rasterizer->DrawGlyph(*target, Matrix, x, y, key);
       return;
     }
-    DrawType3Glyph(*type3, key, x, rise);
+    DrawType3Glyph(*type3, key, x, y);
     // The procedure may have selected other fonts.
     FontCollection->SelectFontByNumber(fontNumber);
   };
@@ -148,14 +155,25 @@ void TPDFRenderer::DrawTextOutlines() {
         TParvixCodeList codes;
         FontCollection->SplitCodes(bytes, codes);
         const std::string& map = font->CIDToGIDMap;
-        for (const std::uint16_t code : codes) {
-          const std::size_t at = std::size_t{code} * 2;
+        for (const std::uint32_t code : codes) {
+          const std::uint16_t cid = FontCollection->CodeToCID(code);
+          const std::size_t at = std::size_t{cid} * 2;
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
                                                                static_cast<std::uint8_t>(map[at + 1])
-                                                         : code;
+                                                         : cid;
+          const std::string key = byCharacter ? CharacterKey(*font, cid, code) : "GID:" + std::to_string(glyph);
           double advance = units;
-          if (FindCIDWidth(*font, code, advance)) advance += state.CharSpacing * units / size;
-          drawGlyph("GID:" + std::to_string(glyph), t);
+          const bool known = FindCIDWidth(*font, cid, advance);
+          if (vertical) {
+            // The glyph hangs from its vertical origin; the pen moves down the column.
+            const TCIDVerticalMetric metric = font->VerticalMetrics.Metric(cid, advance);
+            drawGlyph(key, -metric.OriginX, t - metric.OriginY + rise);
+            // Character spacing adds to the (negative) advance: a positive one closes the column up.
+            t += metric.Advance + state.CharSpacing * units / size;
+            continue;
+          }
+          if (known) advance += state.CharSpacing * units / size;
+          drawGlyph(key, t, rise);
           t += advance;
         }
       } else {
@@ -163,7 +181,7 @@ void TPDFRenderer::DrawTextOutlines() {
           const auto b = static_cast<std::uint8_t>(c);
           double advance = size * font->Widths[b] / state.FontSize + state.CharSpacing * spacingUnits / size;
           if (b == 32) advance += state.WordSpacing * spacingUnits / size;
-          drawGlyph(font->GlyphNames[b], t);
+          drawGlyph(font->GlyphNames[b], t, rise);
           t += advance / programScale;
         }
       }
@@ -173,11 +191,17 @@ void TPDFRenderer::DrawTextOutlines() {
       t -= adjustment;
     }
   }
-  AdvanceTextMatrix(t, scale, units);
+  AdvanceTextMatrix(t, scale, units, vertical);
   // The text path is painted with the transformation of the content.
   Matrix = saved.Saved;
   run.ArrayCount = 0;
   PaintTextPath();
+}
+
+std::string TPDFRenderer::CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code) {
+  const std::u16string text = CollectionCIDToUnicode(font.CIDSystemInfo, cid);
+  // A CID its collection does not know is taken for the character itself, as codes of UCS-2 CMaps are.
+  return CIDGlyphKey(text.empty() ? code : text.front());
 }
 
 double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
@@ -190,12 +214,13 @@ double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
   return units;
 }
 
-void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units) {
+void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical) {
   TPDFGraphicsState& state = fRun->State;
   const double size = std::fabs(state.FontSize);
-  const double horizontal = state.HorizontalScaling / 100;
+  // Horizontal scaling stretches lines, not columns.
+  const double horizontal = vertical ? 1 : state.HorizontalScaling / 100;
   const double shift = glyphScale != 0 ? size * t * glyphScale / units * horizontal : size * t / units * horizontal;
-  state.TextMatrix = MultiplyMatrix(Translation(shift, 0), state.TextMatrix);
+  state.TextMatrix = MultiplyMatrix(vertical ? Translation(0, shift) : Translation(shift, 0), state.TextMatrix);
 }
 
 bool TPDFRenderer::FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width) {

@@ -1,5 +1,6 @@
 // Shown strings in text extraction: runs of Unicode text with their boxes, keys and character starts,
 // handed to the text funnel instead of being drawn.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/pdf_numbers.h"
@@ -53,6 +54,10 @@ void TPDFRenderer::FeedTextFunnel() {
   const std::string colorKey = FunnelColorKey(state.FillColor);
   const std::string& fontKey = font->FaceName;
   const bool split = funnel.SplitAtBlanks;
+  if (font->IsComposite && font->Vertical) {
+    FeedVerticalText(*font, operands, colorKey, deviceSize, units, scale);
+    return;
+  }
 
   double advance = 0;     // P: where the next glyph starts
   double runStart = 0;    // R: where the pending run begins
@@ -121,8 +126,8 @@ void TPDFRenderer::FeedTextFunnel() {
       std::vector<std::u16string> texts;
       texts.reserve(codes.size());
       bool unmapped = false;
-      for (const std::uint16_t code : codes) {
-        texts.push_back(FontCollection->CodeToUnicode(code));
+      for (const std::uint32_t code : codes) {
+        texts.push_back(FontCollection->CodeToUnicode(static_cast<std::int32_t>(code)));
         if (texts.back().empty() || texts.back().front() < u' ') unmapped = true;
       }
       if (unmapped) continue;
@@ -131,7 +136,7 @@ void TPDFRenderer::FeedTextFunnel() {
         const bool blank = text == u" ";
         lastSpacing = 0;
         double width = units;
-        if (FindCIDWidth(*font, codes[i], width)) {
+        if (FindCIDWidth(*font, FontCollection->CodeToCID(codes[i]), width)) {
           lastSpacing = state.CharSpacing * units / size;
           width += lastSpacing;
         }
@@ -177,6 +182,40 @@ void TPDFRenderer::FeedTextFunnel() {
   }
   if (!pending.empty() && (pending != u" " || !split)) emitPending(advance - runStart - lastSpacing);
   AdvanceTextMatrix(advance, scale, units);
+  run.ArrayCount = 0;
+}
+
+void TPDFRenderer::FeedVerticalText(const TPDFFontCollectionData& font, const std::vector<std::string_view>& operands,
+                                    const std::string& colorKey, double deviceSize, double units, double scale) {
+  TRun& run = *fRun;
+  const TPDFGraphicsState& state = run.State;
+  const double size = std::fabs(state.FontSize);
+  // The whole shown text is one column piece going down from the text position: t counts down the column.
+  double t = 0;
+  std::u16string text;
+  for (const std::string_view operand : operands) {
+    if (operand.empty()) continue;
+    if (operand.front() != '(' && operand.front() != '<') {
+      if (scale != 0) t -= PDFTextToFloat(operand) * units / 1000 / scale;
+      continue;
+    }
+    const std::string bytes = operand.front() == '(' ? TPDFStructure::DecodeLiteralString(operand)
+                                                     : TPDFStructure::DecodeHexString(operand);
+    TParvixCodeList codes;
+    FontCollection->SplitCodes(bytes, codes);
+    for (const std::uint32_t code : codes) {
+      const std::u16string unicode = FontCollection->CodeToUnicode(static_cast<std::int32_t>(code));
+      if (!unicode.empty() && unicode.front() >= u' ') text += unicode;
+      const std::uint16_t cid = FontCollection->CodeToCID(code);
+      double width = units;
+      FindCIDWidth(font, cid, width);
+      t += font.VerticalMetrics.Metric(cid, width).Advance + state.CharSpacing * units / size;
+    }
+  }
+  // A column one em wide around the text position, from it down to where the text ends.
+  Funnel->AddVerticalText(Matrix, text, colorKey, font.FaceName, deviceSize, -units / 2, std::min(t, 0.0), units,
+                          std::fabs(t));
+  AdvanceTextMatrix(t, scale, units, true);
   run.ArrayCount = 0;
 }
 

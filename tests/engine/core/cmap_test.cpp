@@ -283,5 +283,39 @@ TEST(TParvixCMapParser, ReadsFromTheBufferPosition) {
   EXPECT_TRUE(map->HasCode(1, 2));
 }
 
+TEST(TParvixCMap, SplitCodesByTheCodespace) {
+  struct TCase {
+    const char* Codespace;
+    std::string Shown;
+    TParvixCodeList Codes;
+  };
+  const TCase cases[] = {
+      // Shift-JIS-like: one byte up to 0x80, two bytes from 0x8140.
+      {"2 begincodespacerange <00> <80> <8140> <FEFE> endcodespacerange", "A\x81\x40" "B\xFE\xFE",
+       {0x41, 0x8140, 0x42, 0xFEFE}},
+      // A two-byte range holds a code byte for byte: 0x8130 lies numerically inside but its second byte not.
+      {"1 begincodespacerange <8140> <FEFE> endcodespacerange", "\x81\x30\x81\x40", {0x8130, 0x8140}},
+      // A byte no range holds gives a code of the shortest width and the string goes on.
+      {"2 begincodespacerange <00> <7F> <8140> <FEFE> endcodespacerange", "\xFF" "A\x81", {0xFF, 0x41, 0x81}},
+      // A last byte short of a code of the range still gives a code.
+      {"1 begincodespacerange <0000> <FFFF> endcodespacerange", std::string("\x30\x42\x00", 3), {0x3042, 0x00}},
+      // Without codespace ranges: pairs, an odd last byte dropped.
+      {"", "\x01\x02\x03", {0x0102}},
+  };
+  for (const TCase& c : cases) {
+    const auto map = ParseCMap(Program(c.Codespace));
+    TParvixCodeList codes = {7};
+    map->SplitCodes(c.Shown, codes);
+    EXPECT_EQ(codes, c.Codes) << c.Codespace;
+  }
+}
+
+TEST(TParvixCMapParser, WritingMode) {
+  EXPECT_EQ(ParseCMap(Program("/WMode 1 def"))->WMode(), 1);
+  EXPECT_EQ(ParseCMap(Program("/WMode 0 def"))->WMode(), 0);
+  EXPECT_EQ(ParseCMap(Program("/WMode /x def"))->WMode(), 0);
+  EXPECT_EQ(ParseCMap(Program(""))->WMode(), 0);
+}
+
 }  // namespace
 }  // namespace pvx

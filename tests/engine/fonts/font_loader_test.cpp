@@ -334,8 +334,10 @@ TEST(FontLoader, HeiseiKakuGoStandsInWithBuiltInWidths) {
   ASSERT_NE(outliner, nullptr);
   EXPECT_EQ(outliner->GetFont().Charset, kShiftJISCharset);
   EXPECT_EQ(outliner->GetFont().Style, (TFontStyle{true, false}));
-  // Under UniJIS-UCS2-H the code is taken as the CID, and Adobe-Japan1 gives its text: CID 843 is U+3042.
-  EXPECT_EQ(collection.CodeToUnicode(843), u"\u3042");
+  // Under UniJIS-UCS2-H a code is a UCS-2 value that the CMap turns into a CID, and Adobe-Japan1 gives that
+  // CID's text: U+3042 is CID 843.
+  EXPECT_EQ(collection.CodeToCID(0x3042), 843);
+  EXPECT_EQ(collection.CodeToUnicode(0x3042), u"\u3042");
 }
 
 TEST(FontLoader, EmbeddedType1ProgramAndItsEncoding) {
