@@ -59,6 +59,7 @@ void TAudioPlayer2::FinishRun() {
     pa_operation_unref(fDrain);
     fDrain = nullptr;
   }
+  if (fPulse) fPulse->Close(fStream);
   fStream.reset();
   fQueue.clear();
   fFrontOffset = 0;

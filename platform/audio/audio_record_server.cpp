@@ -226,6 +226,7 @@ void TAudioRecord2::Start() {
 }
 
 void TAudioRecord2::Stop() {
+  if (fPulse) fPulse->Close(fStream);
   fStream.reset();
   fRaw.clear();
   fProcessed.clear();

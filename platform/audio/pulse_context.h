@@ -12,6 +12,9 @@
 
 namespace pvx {
 
+// The name under which the program's connections show in the sound server's lists of clients and streams.
+inline constexpr char kPulseClientName[] = "Corvanta";
+
 class TPulseContext {
 public:
   // Nullptr when no server answers within a few seconds (the server is found as libpulse finds it:
@@ -32,6 +35,9 @@ public:
   bool Wait(pa_operation* operation, int timeoutMs = 5000);
   // A new, unconnected stream of 16-bit PCM; empty when the server refuses it.
   TPulseStream NewStream(const char* name, const TPcmFormat& format);
+  // Disconnects the stream and waits (briefly) until the server has let it go, so that it leaves the
+  // server's lists at once rather than at the owner's next call; then releases it.
+  void Close(TPulseStream& stream);
   // Buffer attributes that leave every value to the server.
   static pa_buffer_attr ServerChosenBuffer();
   // Waits until a stream that is connecting is ready; false when it failed or took too long.

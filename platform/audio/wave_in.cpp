@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/pulse_context.h"
+
 namespace pvx {
 
 namespace {
@@ -46,7 +48,7 @@ public:
   TPulseConnection() {
     fLoop = pa_threaded_mainloop_new();
     if (!fLoop) return;
-    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), "Corvanta");
+    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), kPulseClientName);
     if (!fContext) return;
     pa_context_set_state_callback(fContext, &TPulseConnection::Signal, fLoop);
     if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
