@@ -18,7 +18,7 @@ clang libclang-rt-14-dev
 libcups2-dev cups-daemon cups-client cups-filters
 time
 libpulse-dev pulseaudio pulseaudio-utils libswresample-dev libavutil-dev libavformat-dev libavcodec-dev libmp3lame-dev ffmpeg sox
-xvfb xdotool libxcb1-dev libxcb-keysyms1-dev
+xvfb xdotool openbox libxcb1-dev libxcb-keysyms1-dev
 "
 
 missing=""
