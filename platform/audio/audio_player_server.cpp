@@ -27,8 +27,7 @@ void TAudioPlayer2::Play() {
   if (fStream) FinishRun();  // blocks queued before the first Play stay queued
   fFinalPosition = 0;
   fLastError = 0;
-  if (!fPulse || !fPulse->IsReady()) fPulse = TPulseContext::Connect();
-  if (!fPulse) {
+  if (!TPulseContext::Keep(fPulse)) {
     fLastError = 1;
     return;
   }

@@ -28,6 +28,12 @@ std::unique_ptr<TPulseContext> TPulseContext::Connect() {
   return pulse;
 }
 
+bool TPulseContext::Keep(std::unique_ptr<TPulseContext>& pulse) {
+  if (pulse) pulse->Iterate();
+  if (!pulse || !pulse->IsReady()) pulse = Connect();
+  return pulse != nullptr;
+}
+
 TPulseContext::~TPulseContext() {
   if (fContext) {
     pa_context_disconnect(fContext);

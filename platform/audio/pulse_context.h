@@ -20,6 +20,9 @@ public:
   // Nullptr when no server answers within a few seconds (the server is found as libpulse finds it:
   // $PULSE_SERVER, then the user's runtime folder). Never starts a server.
   static std::unique_ptr<TPulseContext> Connect();
+  // Keeps pulse connected: first takes in what the server said since the last use (its going away among
+  // it), then connects anew when there is no connection or it was lost. False when no server answers.
+  static bool Keep(std::unique_ptr<TPulseContext>& pulse);
   ~TPulseContext();
   TPulseContext(const TPulseContext&) = delete;
   TPulseContext& operator=(const TPulseContext&) = delete;
