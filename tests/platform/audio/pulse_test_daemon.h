@@ -43,9 +43,14 @@ public:
   // Ends the daemon, as a crash or a restart of the sound server does, and starts a new one on the same
   // socket; every client loses its connection.
   bool Restart() {
+    End();
+    return Start();
+  }
+  // Ends the daemon; Start brings one back on the same socket.
+  void End() {
     fKeepAlive.reset();
     fDaemon.reset();
-    return Start();
+    fRunning = false;
   }
   // Starts the daemon on the socket PULSE_SERVER names; false, saying why, when it does not come up.
   bool Start() {
