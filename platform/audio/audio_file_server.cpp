@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -60,7 +61,7 @@ mode_t UserFileMode() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("Umask:", 0) == 0) {
-      mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
       break;
     }
   }
@@ -192,11 +193,15 @@ bool TAudioFile2::FinishOutput() {
 }
 
 std::vector<std::string> TAudioFile2::RecoverOutputs(const std::string& folder) {
-  std::vector<std::string> recovered;
+  // Listed first: renaming within the folder while reading it might show an entry twice or not at all.
+  std::vector<std::filesystem::directory_entry> leftovers;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (!IntendedName(entry.path().filename().string()).empty() && entry.is_regular_file(error))
+      leftovers.push_back(entry);
+  std::vector<std::string> recovered;
+  for (const auto& entry : leftovers) {
     const std::string intended = IntendedName(entry.path().filename().string());
-    if (intended.empty() || !entry.is_regular_file(error)) continue;
     const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     // A lock that cannot be had is held by the process still writing the file.

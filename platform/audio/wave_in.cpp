@@ -241,7 +241,14 @@ struct TWaveInDevice {
   static void StateChanged(pa_stream* stream, void* user) {
     auto* device = static_cast<TWaveInDevice*>(user);
     pa_threaded_mainloop_signal(device->Connection.Loop(), 0);
-    if (device->Opened && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) device->Lost();
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (device->Opened && !PA_STREAM_IS_GOOD(state)) {
+      device->Lost();
+    } else if (device->Opened && state == PA_STREAM_READY && pa_stream_is_corked(stream) == (device->Started ? 1 : 0)) {
+      // Started or reset while it connected again: it follows the device.
+      pa_operation* cork = pa_stream_cork(stream, device->Started ? 0 : 1, nullptr, nullptr);
+      if (cork) pa_operation_unref(cork);
+    }
   }
 };
 
