@@ -1,12 +1,17 @@
 #include "platform/audio/audio_file_server.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/audio/ffmpeg_audio_encoder.h"
 #include "platform/audio/lame_mp3_encoder.h"
@@ -45,25 +50,88 @@ std::string RateAndChannels(int sampleRate, int channels) {
   return std::to_string(sampleRate) + " Hz, " + ChannelsText(channels);
 }
 
+// The temporary name of an output: "." + its name + "." + six characters of mkstemp.
+constexpr std::size_t kTempSuffix = 7;
+constexpr std::array<const char*, 4> kOutputExtensions{".wav", ".mp3", ".ogg", ".wma"};
+
+// The mode a new file gets from the process's umask (read without changing it, which other threads might
+// see); 022 when it cannot be read.
+mode_t UserFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
+
 // A temporary file beside path, in the same folder so that the final rename stays on one file system.
-bool MakeTempBeside(const std::string& path, std::string& temp) {
+// Its descriptor stays open with a lock that tells other processes it is being written; the lock goes
+// with the process, so a file left locked by nobody was left by a process that died.
+bool MakeTempBeside(const std::string& path, std::string& temp, int& lock) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) return false;
   temp = folder + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);  // a program started meanwhile must not hold the lock
   if (fd < 0) return false;
-  fchmod(fd, 0644);  // mkstemp's 0600 would make the recording private
-  close(fd);
+  fchmod(fd, UserFileMode());  // mkstemp's 0600 would make the recording private
+  flock(fd, LOCK_EX | LOCK_NB);
+  lock = fd;
   return true;
+}
+
+// The extension of a name in lower case, with its dot; empty when it has none.
+std::string LowerExtension(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return extension;
+}
+
+// The name an output's temporary file was made for, or empty when name is no such temporary file.
+std::string IntendedName(const std::string& name) {
+  if (name.size() <= 1 + kTempSuffix || name[0] != '.' || name[name.size() - kTempSuffix] != '.') return {};
+  const std::string intended = name.substr(1, name.size() - 1 - kTempSuffix);
+  const std::string extension = LowerExtension(intended);
+  const bool audio = std::find_if(kOutputExtensions.begin(), kOutputExtensions.end(),
+                                  [&](const char* known) { return extension == known; }) != kOutputExtensions.end();
+  return audio && intended.size() > extension.size() ? intended : std::string();
+}
+
+// A name in folder for a recovered recording that takes no existing file's place.
+std::filesystem::path FreeNameFor(const std::filesystem::path& folder, const std::string& intended) {
+  std::error_code error;
+  std::filesystem::path target = folder / intended;
+  const std::filesystem::path plain(intended);
+  for (int n = 1; std::filesystem::exists(target, error); ++n) {
+    const std::string mark = n == 1 ? " (recovered)" : " (recovered " + std::to_string(n) + ")";
+    target = folder / (plain.stem().string() + mark + plain.extension().string());
+  }
+  return target;
+}
+
+// True when the leftover file holds sound: WAV data after its header was set right, or any bytes.
+bool HoldsSound(const std::filesystem::path& path, const std::string& intended) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size == 0) return false;
+  return LowerExtension(intended) != ".wav" || TRiffWaveWriter::Repair(path.string()) > 0;
 }
 
 }  // namespace
 
 struct TAudioFile2::TOutput {
+  ~TOutput() {
+    if (Lock >= 0) close(Lock);
+  }
   std::string Path;
   std::string TempPath;
+  int Lock = -1;  // held on the temporary file while it is written
   std::unique_ptr<TAudioEncoder> Encoder;
   int Channels = 2;
   TAudioBlock Carry;  // bytes of a sample frame split between two blocks
@@ -91,7 +159,7 @@ bool TAudioFile2::CreateOutput(const std::u16string& name, int format) {
   Close();
   if (format != kFormatWav && format != kFormatMp3 && format != kFormatOgg && format != kFormatWma) return false;
   auto output = std::make_unique<TOutput>();
-  if (!WideToPath(name, output->Path) || !MakeTempBeside(output->Path, output->TempPath)) return false;
+  if (!WideToPath(name, output->Path) || !MakeTempBeside(output->Path, output->TempPath, output->Lock)) return false;
   output->Encoder = CreateEncoder(output->TempPath, format);
   if (!output->Encoder) {
     unlink(output->TempPath.c_str());
@@ -122,6 +190,40 @@ bool TAudioFile2::FinishOutput() {
                   std::rename(output->TempPath.c_str(), output->Path.c_str()) == 0;
   if (!ok) unlink(output->TempPath.c_str());
   return ok;
+}
+
+std::vector<std::string> TAudioFile2::RecoverOutputs(const std::string& folder) {
+  // Listed first: renaming within the folder while reading it might show an entry twice or not at all.
+  std::vector<std::filesystem::directory_entry> leftovers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (!IntendedName(entry.path().filename().string()).empty() && entry.is_regular_file(error))
+      leftovers.push_back(entry);
+  std::vector<std::string> recovered;
+  for (const auto& entry : leftovers) {
+    const std::string intended = IntendedName(entry.path().filename().string());
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A lock that cannot be had is held by the process still writing the file.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (!HoldsSound(entry.path(), intended)) {
+        unlink(entry.path().c_str());
+      } else {
+        const std::filesystem::path target = FreeNameFor(entry.path().parent_path(), intended);
+        // An ASF header tells the length only once its writer finished; a copy of the packets gets one.
+        // Without it the file still plays, and is kept as it is.
+        if (LowerExtension(intended) == ".wma" && RemuxAudioFile(entry.path().string(), target.string())) {
+          unlink(entry.path().c_str());
+          recovered.push_back(target.string());
+        } else if (std::rename(entry.path().c_str(), target.c_str()) == 0) {
+          recovered.push_back(target.string());
+        }
+      }
+    }
+    close(fd);
+  }
+  std::sort(recovered.begin(), recovered.end());
+  return recovered;
 }
 
 bool TAudioFile2::Close() {

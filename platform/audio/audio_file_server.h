@@ -5,12 +5,16 @@
 // of the output set up; blocks from ReadBlock are the same at the rate and channels of the file opened.
 // An output is written to a temporary file beside its name and renamed over the name by Close, so a failed
 // output never leaves a partial file under the user's name, nor destroys a file that had the name before.
+// Every block reaches the temporary file as it is written, so when the process dies instead, the file plays
+// up to the last block and RecoverOutputs completes it later. Both files get the mode the user's umask
+// gives.
 // All calls come from the thread that owns the object; it raises no events.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_block.h"
 #include "platform/audio/audio_encoder.h"
@@ -64,6 +68,12 @@ public:
   int SampleRate() const;
   int Channels() const;
   std::string FormatDescription() const;
+
+  // Completes the outputs that a process left in folder when it ended without closing them (a crash, a
+  // kill): each is renamed to the name it was made for, or to "name (recovered).ext" (then "(recovered 2)"
+  // and so on) when that is taken; one that holds no sound is removed. Outputs still being written by a
+  // live process are left alone. Returns the names given, sorted.
+  static std::vector<std::string> RecoverOutputs(const std::string& folder);
 
   // Closes what is open and opens a file for reading; the two trailing arguments (the recorder passes 0 and 1) select nothing.
   // Returns false and sets OpenError when the file cannot be decoded.

@@ -27,8 +27,7 @@ void TAudioPlayer2::Play() {
   if (fStream) FinishRun();  // blocks queued before the first Play stay queued
   fFinalPosition = 0;
   fLastError = 0;
-  if (!fPulse || !fPulse->IsReady()) fPulse = TPulseContext::Connect();
-  if (!fPulse) {
+  if (!TPulseContext::Keep(fPulse)) {
     fLastError = 1;
     return;
   }
@@ -59,6 +58,7 @@ void TAudioPlayer2::FinishRun() {
     pa_operation_unref(fDrain);
     fDrain = nullptr;
   }
+  if (fPulse) fPulse->Close(fStream);
   fStream.reset();
   fQueue.clear();
   fFrontOffset = 0;

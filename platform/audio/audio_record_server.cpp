@@ -24,10 +24,7 @@ TAudioRecord2::TAudioRecord2() = default;
 
 TAudioRecord2::~TAudioRecord2() { Stop(); }
 
-bool TAudioRecord2::Connected() {
-  if (!fPulse || !fPulse->IsReady()) fPulse = TPulseContext::Connect();
-  return fPulse != nullptr;
-}
+bool TAudioRecord2::Connected() { return TPulseContext::Keep(fPulse); }
 
 void TAudioRecord2::ReadDevices() {
   fSources.clear();
@@ -200,7 +197,9 @@ void TAudioRecord2::SetBlockSize(int bytes) { fBlockBytes = bytes; }
 void TAudioRecord2::Start() {
   Stop();
   fLastError = 0;
-  if (!Connected()) {
+  // The devices as the server has them now: a server that restarted numbers them anew.
+  ReadDevices();
+  if (!fPulse) {
     fLastError = 1;
     return;
   }
@@ -226,6 +225,7 @@ void TAudioRecord2::Start() {
 }
 
 void TAudioRecord2::Stop() {
+  if (fPulse) fPulse->Close(fStream);
   fStream.reset();
   fRaw.clear();
   fProcessed.clear();

@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -65,6 +67,7 @@ public:
       used += static_cast<std::size_t>(fFrameSize);
     }
     for (auto& channel : fPending) channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(used));
+    if (!fFailed) Flush();
     return !fFailed;
   }
 
@@ -87,6 +90,13 @@ public:
   }
 
 private:
+  // What the muxer holds goes to the file: a page of Ogg at once; ASF keeps a partial packet back.
+  void Flush() {
+    if ((fFormat->oformat->flags & AVFMT_ALLOW_FLUSH) && av_write_frame(fFormat, nullptr) < 0) fFailed = true;
+    avio_flush(fFormat->pb);
+    if (fFormat->pb->error < 0) fFailed = true;
+  }
+
   void SendFrame(std::size_t offset, int frames) {
     av_frame_unref(fFrame);
     fFrame->format = fCodec->sample_fmt;
@@ -138,7 +148,48 @@ private:
   bool fFinished = false;
 };
 
+bool CopyAudioPackets(AVFormatContext* input, AVFormatContext* output, const std::string& to) {
+  const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (audio < 0) return false;
+  AVStream* stream = avformat_new_stream(output, nullptr);
+  if (!stream || avcodec_parameters_copy(stream->codecpar, input->streams[audio]->codecpar) < 0) return false;
+  stream->codecpar->codec_tag = 0;
+  stream->time_base = input->streams[audio]->time_base;
+  if (avio_open(&output->pb, to.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(output, nullptr) < 0)
+    return false;
+  AVPacket* packet = av_packet_alloc();
+  bool ok = packet != nullptr;
+  // A damaged end (the writer died in the middle of a packet) ends the copy, not the recovery.
+  while (ok && av_read_frame(input, packet) >= 0) {
+    if (packet->stream_index == audio) {
+      av_packet_rescale_ts(packet, input->streams[audio]->time_base, stream->time_base);
+      packet->stream_index = 0;
+      packet->pos = -1;
+      ok = av_interleaved_write_frame(output, packet) >= 0;
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  return ok && av_write_trailer(output) >= 0;
+}
+
 }  // namespace
+
+bool RemuxAudioFile(const std::string& from, const std::string& to) {
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, from.c_str(), nullptr, nullptr) < 0) return false;
+  AVFormatContext* output = nullptr;
+  bool ok = avformat_find_stream_info(input, nullptr) >= 0 &&
+            avformat_alloc_output_context2(&output, nullptr, nullptr, to.c_str()) >= 0 &&
+            CopyAudioPackets(input, output, to);
+  if (output) {
+    if (output->pb) ok = avio_closep(&output->pb) >= 0 && ok;
+    avformat_free_context(output);
+  }
+  avformat_close_input(&input);
+  if (!ok) unlink(to.c_str());
+  return ok;
+}
 
 std::unique_ptr<TAudioEncoder> CreateFfmpegAudioEncoder(const std::string& path, const TFfmpegEncoding& encoding) {
   if (encoding.SampleRate <= 0 || (encoding.Channels != 1 && encoding.Channels != 2)) return nullptr;

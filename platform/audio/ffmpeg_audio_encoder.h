@@ -20,4 +20,9 @@ struct TFfmpegEncoding {
 // Nullptr when the codec refuses the settings or the file cannot be created.
 std::unique_ptr<TAudioEncoder> CreateFfmpegAudioEncoder(const std::string& path, const TFfmpegEncoding& encoding);
 
+// Copies the audio of from, packet by packet without decoding, into a new file to in the container that
+// to's extension names, so that the new header tells the length that a file whose writer died lacks.
+// False, with to removed, when from cannot be read or to cannot be written.
+bool RemuxAudioFile(const std::string& from, const std::string& to);
+
 }  // namespace pvx

@@ -39,7 +39,7 @@ public:
                                              static_cast<int>(fBuffer.size()))
             : lame_encode_buffer(fLame, samples.data(), nullptr, frames, fBuffer.data(),
                                  static_cast<int>(fBuffer.size()));
-    return Put(bytes);
+    return Put(bytes) && std::fflush(fFile) == 0;
   }
 
   bool Finish() override {

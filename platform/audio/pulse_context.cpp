@@ -8,6 +8,8 @@ namespace {
 
 // One poll of the loop waits at most this long, so that deadlines are kept.
 constexpr int kSliceUs = 10000;
+// How long a closing stream waits for the server to confirm; a server that does not answer loses it anyway.
+constexpr int kCloseTimeoutMs = 1000;
 
 }  // namespace
 
@@ -15,7 +17,7 @@ std::unique_ptr<TPulseContext> TPulseContext::Connect() {
   std::unique_ptr<TPulseContext> pulse(new TPulseContext);
   pulse->fLoop = pa_mainloop_new();
   if (!pulse->fLoop) return nullptr;
-  pulse->fContext = pa_context_new(pa_mainloop_get_api(pulse->fLoop), "pvx");
+  pulse->fContext = pa_context_new(pa_mainloop_get_api(pulse->fLoop), kPulseClientName);
   if (!pulse->fContext || pa_context_connect(pulse->fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     return nullptr;
   const auto settled = [context = pulse->fContext] {
@@ -24,6 +26,12 @@ std::unique_ptr<TPulseContext> TPulseContext::Connect() {
   };
   if (!pulse->WaitUntil(settled) || !pulse->IsReady()) return nullptr;
   return pulse;
+}
+
+bool TPulseContext::Keep(std::unique_ptr<TPulseContext>& pulse) {
+  if (pulse) pulse->Iterate();
+  if (!pulse || !pulse->IsReady()) pulse = Connect();
+  return pulse != nullptr;
 }
 
 TPulseContext::~TPulseContext() {
@@ -67,6 +75,16 @@ TPulseStream TPulseContext::NewStream(const char* name, const TPcmFormat& format
   const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(format.SampleRate),
                             static_cast<std::uint8_t>(format.Channels)};
   return TPulseStream(pa_stream_new(fContext, name, &spec, nullptr));
+}
+
+void TPulseContext::Close(TPulseStream& stream) {
+  if (!stream) return;
+  pa_stream* raw = stream.get();
+  pa_stream_set_state_callback(raw, nullptr, nullptr);
+  // Nothing reaches the server until this loop runs, and its owner may not run it again for a long time.
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(raw)) && pa_stream_disconnect(raw) == 0)
+    WaitUntil([raw] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(raw)); }, kCloseTimeoutMs);
+  stream.reset();
 }
 
 pa_buffer_attr TPulseContext::ServerChosenBuffer() {

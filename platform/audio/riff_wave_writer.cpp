@@ -1,5 +1,7 @@
 #include "platform/audio/riff_wave_writer.h"
 
+#include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -79,7 +81,35 @@ bool TRiffWaveWriter::Write(std::span<const std::int16_t> samples) {
     return false;
   }
   fDataBytes += data.size();
+  // The header always tells the sound written so far, so the file plays whole wherever writing stops.
+  if (!WriteHeader(static_cast<std::uint32_t>(fDataBytes)) || std::fseek(fFile.get(), 0, SEEK_END) != 0 ||
+      std::fflush(fFile.get()) != 0) {
+    fFailed = true;
+    return false;
+  }
   return true;
+}
+
+std::int64_t TRiffWaveWriter::Repair(const std::string& path) {
+  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "r+b"));
+  if (!file) return -1;
+  std::array<std::uint8_t, kHeaderBytes> header{};
+  if (std::fread(header.data(), 1, header.size(), file.get()) != header.size() ||
+      std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVEfmt ", 8) != 0 ||
+      std::memcmp(header.data() + 36, "data", 4) != 0 || std::fseek(file.get(), 0, SEEK_END) != 0)
+    return -1;
+  const long size = std::ftell(file.get());
+  const std::uint32_t blockAlign = header[32] | (header[33] << 8);
+  if (size < static_cast<long>(kHeaderBytes) || blockAlign == 0) return -1;
+  std::uint64_t data = std::min<std::uint64_t>(static_cast<std::uint64_t>(size) - kHeaderBytes, kMaxDataBytes);
+  data -= data % blockAlign;
+  std::vector<std::uint8_t> sizes;
+  PutLittle(sizes, static_cast<std::uint32_t>(kHeaderBytes - 8 + data + (data & 1)), 4);
+  PutLittle(sizes, static_cast<std::uint32_t>(data), 4);
+  const bool ok = std::fseek(file.get(), 4, SEEK_SET) == 0 && std::fwrite(sizes.data(), 1, 4, file.get()) == 4 &&
+                  std::fseek(file.get(), 40, SEEK_SET) == 0 && std::fwrite(sizes.data() + 4, 1, 4, file.get()) == 4 &&
+                  std::fflush(file.get()) == 0;
+  return ok ? static_cast<std::int64_t>(data) : -1;
 }
 
 bool TRiffWaveWriter::Finish() {

@@ -26,6 +26,11 @@ public:
   bool Write(std::span<const std::int16_t> samples) override;
   bool Finish() override;
 
+  // Sets the sizes in the header of a file this writer began to what the file holds, for a file whose
+  // writer ended without finishing it. The data size in bytes (whole sample frames), or -1 when the file
+  // is not such a WAV file or cannot be written.
+  static std::int64_t Repair(const std::string& path);
+
 private:
   struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

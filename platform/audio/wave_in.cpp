@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/pulse_context.h"
+
 namespace pvx {
 
 namespace {
 
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
 constexpr pa_usec_t kFragmentUsec = 20000;
+// How soon a device whose server went away tries to reach it again.
+constexpr pa_usec_t kReconnectUsec = 250000;
 
 std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
   pa_sample_spec spec{};
@@ -46,7 +50,7 @@ public:
   TPulseConnection() {
     fLoop = pa_threaded_mainloop_new();
     if (!fLoop) return;
-    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), "Corvanta");
+    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), kPulseClientName);
     if (!fContext) return;
     pa_context_set_state_callback(fContext, &TPulseConnection::Signal, fLoop);
     if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
@@ -63,9 +67,7 @@ public:
   ~TPulseConnection() {
     if (fContext) {
       if (fRunning) lock();
-      pa_context_set_state_callback(fContext, nullptr, nullptr);
-      pa_context_disconnect(fContext);
-      pa_context_unref(fContext);
+      ReleaseContext();
       if (fRunning) unlock();
     }
     if (fRunning) pa_threaded_mainloop_stop(fLoop);
@@ -81,6 +83,17 @@ public:
   void Wait() { pa_threaded_mainloop_wait(fLoop); }
   pa_threaded_mainloop* Loop() const { return fLoop; }
   pa_context* Context() const { return fContext; }
+  pa_mainloop_api* Api() const { return pa_threaded_mainloop_get_api(fLoop); }
+
+  // Drops the context and starts connecting a new one on the same loop, whose state changes go to
+  // changed; the caller holds the lock (or runs on the loop's thread). False when it failed at once.
+  bool Renew(pa_context_notify_cb_t changed, void* user) {
+    ReleaseContext();
+    fContext = pa_context_new(Api(), kPulseClientName);
+    if (!fContext) return false;
+    pa_context_set_state_callback(fContext, changed, user);
+    return pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+  }
 
   // Waits for an operation to finish; the caller holds the lock.
   void Complete(pa_operation* operation) {
@@ -107,6 +120,14 @@ public:
   static void Signal(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
 private:
+  void ReleaseContext() {
+    if (!fContext) return;
+    pa_context_set_state_callback(fContext, nullptr, nullptr);
+    pa_context_disconnect(fContext);
+    pa_context_unref(fContext);
+    fContext = nullptr;
+  }
+
   pa_threaded_mainloop* fLoop = nullptr;
   pa_context* fContext = nullptr;
   bool fRunning = false;
@@ -117,11 +138,19 @@ void SignalOperation(pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(
 
 }  // namespace
 
+// A device that loses its server (a restart or crash of the sound server) connects again by itself, on
+// the loop's thread, and goes on filling the buffers it holds; meanwhile they simply wait.
 struct TWaveInDevice {
   TPulseConnection Connection;
-  pa_stream* Stream = nullptr;
+  pa_stream* Stream = nullptr;  // none while the server is away
+  std::string Source;
+  pa_sample_spec Spec{};
+  pa_buffer_attr Attributes{};
   HWND Window = 0;
   bool Started = false;
+  bool Opened = false;   // the first connection succeeded, so a lost one is made again
+  bool Closing = false;
+  pa_time_event* Retry = nullptr;
   std::deque<TWaveHdr*> Queue;  // under the connection's lock
 
   // Hands a buffer back to the caller: done, out of the queue, reported to the window.
@@ -148,13 +177,54 @@ struct TWaveInDevice {
     }
   }
 
+  // Called with the lock held. Starts corked unless the device was started.
+  bool ConnectStream() {
+    Stream = pa_stream_new(Connection.Context(), "Corvanta wave-in", &Spec, nullptr);
+    if (!Stream) return false;
+    pa_stream_set_state_callback(Stream, &TWaveInDevice::StateChanged, this);
+    pa_stream_set_read_callback(Stream, &TWaveInDevice::Read, this);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (Started ? 0 : PA_STREAM_START_CORKED));
+    if (pa_stream_connect_record(Stream, Source.c_str(), &Attributes, flags) == 0) return true;
+    DisconnectStream();
+    return false;
+  }
+
   // Called with the lock held.
   void DisconnectStream() {
+    if (!Stream) return;
     pa_stream_set_state_callback(Stream, nullptr, nullptr);
     pa_stream_set_read_callback(Stream, nullptr, nullptr);
     pa_stream_disconnect(Stream);
     pa_stream_unref(Stream);
     Stream = nullptr;
+  }
+
+  // On the loop's thread: the stream or its server is gone; try again shortly.
+  void Lost() {
+    DisconnectStream();
+    if (Closing || Retry) return;
+    pa_mainloop_api* api = Connection.Api();
+    timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kReconnectUsec);
+    Retry = api->time_new(api, &when, &TWaveInDevice::RetryDue, this);
+  }
+
+  static void RetryDue(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* user) {
+    auto* device = static_cast<TWaveInDevice*>(user);
+    api->time_free(event);
+    device->Retry = nullptr;
+    if (device->Closing) return;
+    if (!device->Connection.Renew(&TWaveInDevice::ContextChanged, device)) device->Lost();
+  }
+
+  static void ContextChanged(pa_context* context, void* user) {
+    auto* device = static_cast<TWaveInDevice*>(user);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY && !device->Stream && !device->Closing) {
+      if (!device->ConnectStream()) device->Lost();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+      device->Lost();
+    }
   }
 
   static void Read(pa_stream* stream, std::size_t, void* user) {
@@ -168,8 +238,17 @@ struct TWaveInDevice {
     }
   }
 
-  static void StateChanged(pa_stream*, void* user) {
-    pa_threaded_mainloop_signal(static_cast<TWaveInDevice*>(user)->Connection.Loop(), 0);
+  static void StateChanged(pa_stream* stream, void* user) {
+    auto* device = static_cast<TWaveInDevice*>(user);
+    pa_threaded_mainloop_signal(device->Connection.Loop(), 0);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (device->Opened && !PA_STREAM_IS_GOOD(state)) {
+      device->Lost();
+    } else if (device->Opened && state == PA_STREAM_READY && pa_stream_is_corked(stream) == (device->Started ? 1 : 0)) {
+      // Started or reset while it connected again: it follows the device.
+      pa_operation* cork = pa_stream_cork(stream, device->Started ? 0 : 1, nullptr, nullptr);
+      if (cork) pa_operation_unref(cork);
+    }
   }
 };
 
@@ -200,16 +279,12 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
     if (uDeviceID >= names.size()) return MMSYSERR_BADDEVICEID;
     source = names[uDeviceID];
   }
-  device->Stream = pa_stream_new(pulse.Context(), "Corvanta wave-in", &*spec, nullptr);
-  if (!device->Stream) return MMSYSERR_NOMEM;
-  pa_stream_set_state_callback(device->Stream, &TWaveInDevice::StateChanged, device.get());
-  pa_stream_set_read_callback(device->Stream, &TWaveInDevice::Read, device.get());
-  pa_buffer_attr attributes;
-  std::memset(&attributes, 0xFF, sizeof attributes);
-  attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
+  device->Source = source;
+  device->Spec = *spec;
+  std::memset(&device->Attributes, 0xFF, sizeof device->Attributes);
+  device->Attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
   bool ready = false;
-  if (pa_stream_connect_record(device->Stream, source.c_str(), &attributes,
-                               pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED)) == 0) {
+  if (device->ConnectStream()) {
     for (;;) {
       const pa_stream_state_t state = pa_stream_get_state(device->Stream);
       ready = state == PA_STREAM_READY;
@@ -221,6 +296,7 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
     device->DisconnectStream();
     return MMSYSERR_BADDEVICEID;
   }
+  device->Opened = true;
   *phwi = device.release();
   return MMSYSERR_NOERROR;
 }
@@ -230,6 +306,9 @@ MMRESULT waveInClose(HWAVEIN hwi) {
   {
     std::lock_guard hold(hwi->Connection);
     if (!hwi->Queue.empty()) return WAVERR_STILLPLAYING;
+    hwi->Closing = true;
+    if (hwi->Retry) hwi->Connection.Api()->time_free(hwi->Retry);
+    hwi->Retry = nullptr;
     hwi->DisconnectStream();
   }
   if (hwi->Window) RemovePostedMessages(hwi->Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(hwi));
@@ -270,7 +349,7 @@ MMRESULT waveInStart(HWAVEIN hwi) {
   TPulseConnection& pulse = hwi->Connection;
   std::lock_guard hold(pulse);
   if (!hwi->Started) {
-    pulse.Complete(pa_stream_cork(hwi->Stream, 0, &SignalOperation, pulse.Loop()));
+    if (hwi->Stream) pulse.Complete(pa_stream_cork(hwi->Stream, 0, &SignalOperation, pulse.Loop()));
     hwi->Started = true;
   }
   return MMSYSERR_NOERROR;
@@ -280,11 +359,11 @@ MMRESULT waveInReset(HWAVEIN hwi) {
   if (!hwi) return MMSYSERR_INVALHANDLE;
   TPulseConnection& pulse = hwi->Connection;
   std::lock_guard hold(pulse);
-  if (hwi->Started) {
+  if (hwi->Started && hwi->Stream) {
     pulse.Complete(pa_stream_cork(hwi->Stream, 1, &SignalOperation, pulse.Loop()));
     pulse.Complete(pa_stream_flush(hwi->Stream, &SignalOperation, pulse.Loop()));
-    hwi->Started = false;
   }
+  hwi->Started = false;
   while (!hwi->Queue.empty()) {
     TWaveHdr* header = hwi->Queue.front();
     hwi->Queue.pop_front();

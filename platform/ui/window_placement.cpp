@@ -7,12 +7,13 @@ namespace pvx {
 
 TWindowPosition WindowPosition(TWindowHandle window) {
   if (!window) return {};
-  const QPoint position = window->pos();
+  const QPoint position = window->geometry().topLeft();
   return {position.x(), position.y()};
 }
 
 void MoveWindowTo(TWindowHandle window, TWindowPosition position) {
-  if (window) window->move(position.Left, position.Top);
+  // move() would place the frame's corner once the window is framed, and the client area's before.
+  if (window) window->setGeometry(QRect(QPoint(position.Left, position.Top), window->size()));
 }
 
 void SetWindowTopMost(TWindowHandle window, bool topMost) {

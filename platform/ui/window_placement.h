@@ -12,7 +12,9 @@ struct TWindowPosition {
   int Top = 0;
 };
 
-// The window's left and top in screen pixels.
+// The window's left and top in screen pixels, read and set at the same corner: that of its client area,
+// inside any frame a window manager adds. Unlike the frame's, that corner is known before the window is
+// framed and is placed exactly, so a position read and set again does not drift by the frame's size.
 TWindowPosition WindowPosition(TWindowHandle window);
 void MoveWindowTo(TWindowHandle window, TWindowPosition position);
 

@@ -150,6 +150,7 @@ void TFormMain::WMDeferredStart() {
   FlashStausTimer->stop();
   if (GlobalVars.ShowTroubleshooter) ActionTroubleshooterExecute();
   show();
+  RecoverRecordings();
 }
 
 void TFormMain::ApplySettings() {

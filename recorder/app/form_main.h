@@ -104,6 +104,9 @@ public:
 
   // The recordings list (form_main_file_list.cpp).
   void LoadFileList();
+  // Completes the recordings that the program left unfinished when it last ended without stopping them
+  // (a crash, a kill), lists them and names them to the user.
+  void RecoverRecordings();
   void SaveFileList();
   void AddFileToList(const std::string& fileName, bool save);
   void AddFilesToList(const std::vector<std::string>& fileNames);

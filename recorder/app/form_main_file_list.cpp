@@ -55,6 +55,15 @@ void TFormMain::LoadFileList() {
   ListViewFiles->setUpdatesEnabled(true);
 }
 
+void TFormMain::RecoverRecordings() {
+  const std::vector<std::string> recovered = TAudioFile2::RecoverOutputs(GlobalVars.OP_OutputFolder);
+  if (recovered.empty()) return;
+  AddFilesToList(recovered);
+  QString text = "Corvanta ended while recording. What had been recorded was kept and added to the list:";
+  for (const std::string& name : recovered) text += "\n" + QString::fromStdString(name);
+  ShowMessage(text, QMessageBox::Information);
+}
+
 // Rewritten whole beside itself and renamed over the old list, so a failed write keeps the previous list.
 void TFormMain::SaveFileList() {
   const std::string name = GetListFileName();

@@ -48,8 +48,8 @@ void SetVariableMp3(const TGlobalVars& vars, TAudioFile2LameEnc& encoder) {
   encoder.SetVBRMinBitRate(Mp3VBRMinBitRateOf(vars.OutputMP3VBRBitRateMin));
   if (vars.OutputMP3QualityLevel) {
     encoder.SetVBRMethod(0);
-    // The dialog shows 0 as the best level; the encoder counts the other way.
-    encoder.SetVBRQuality(std::int16_t(9 - vars.OutputMP3QualityLevelValue));
+    // The stored level is the one the dialog shows, on LAME's own scale: 0 ("High") is its best quality.
+    encoder.SetVBRQuality(std::int16_t(vars.OutputMP3QualityLevelValue));
   } else {
     encoder.SetVBRMethod(4);
     encoder.SetABRBitRate(Mp3ABRBitRateOf(vars.OutputMP3ABRBitRate));

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_file_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "platform/audio/lame_encoder_settings.h"
 #include "platform/os/file_names.h"
 #include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/killed_recording.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -322,6 +324,109 @@ TEST(AudioFileServer, EmptyOutputReadsAsZeroLength) {
       EXPECT_TRUE(file.ReadBlock(4096).empty());
     }
   }
+}
+
+std::vector<std::string> HiddenFiles(const TTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A process killed while it records leaves a file that plays up to its last block, and the next
+// RecoverOutputs puts it under the name it was recording to.
+TEST(AudioFileServer, KilledRecordingIsRecoveredUpToItsLastBlock) {
+  struct TKillCase {
+    const char* Name;
+    int Format;
+    std::function<void(TAudioFile2&)> Setup;
+    const char* Codec;
+  };
+  const std::vector<TKillCase> cases = {
+      {"take.wav", TAudioFile2::kFormatWav, [](TAudioFile2& f) { f.SetWaveFormat(44100, 2, 16); }, "pcm_s16le"},
+      {"take.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3CBRFormat(44100, 128, 2); }, "mp3"},
+      {"vbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3Encoder(VariableBitRateEncoder(0)); }, "mp3"},
+      {"take.ogg", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 128, 0, 0, -1); }, "vorbis"},
+      {"take.wma", TAudioFile2::kFormatWma, [](TAudioFile2& f) { f.SetWmaPreset(10); }, "wmav2"},
+  };
+  for (const TKillCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string path = dir.File(c.Name);
+    ASSERT_TRUE(test::KillWhileRecording(path, c.Format, c.Setup, 2.0));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const auto left = HiddenFiles(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(dir.File(left[0])), 1000u) << "the blocks written reached the file";
+
+    EXPECT_EQ(TAudioFile2::RecoverOutputs(dir.Path()), std::vector<std::string>{path});
+    EXPECT_TRUE(HiddenFiles(dir).empty());
+    auto probe = test::ProbeAudio(path);
+    EXPECT_EQ(probe["codec_name"], c.Codec);
+    // An encoder holds back a frame or two of the last block, which the kill takes with it.
+    EXPECT_NEAR(std::atof(probe["duration"].c_str()), 2.0, 0.3);
+    const auto decoded = test::DecodeWithFfmpeg(path, 1);
+    EXPECT_NEAR(decoded.size() / 44100.0, 2.0, 0.3);
+    EXPECT_NEAR(test::DominantFrequency(decoded, 44100), 440, 2);
+  }
+}
+
+// What RecoverOutputs leaves and removes: an output still being written stays as it is, a leftover without
+// sound goes, a WAV whose header had no sizes yet gets them, and a taken name is not overwritten.
+TEST(AudioFileServer, RecoverOutputsSparesLiveOutputsAndTakenNames) {
+  TTempDir dir;
+  TAudioFile2 live;
+  ASSERT_TRUE(live.CreateOutput(Wide(dir.File("live.wav")), TAudioFile2::kFormatWav));
+  WriteInBlocks(live, test::SineSamples(44100, 2, 0.4, 440, 0.5));
+  test::WriteFileBytes(dir.File(".empty.wma.a1b2c3"), "");
+  // A whole WAV of 0.6 s with both sizes zeroed, as a writer killed before its first header update leaves it.
+  {
+    TAudioFile2 file;
+    ASSERT_TRUE(file.CreateOutput(Wide(dir.File("made.wav")), TAudioFile2::kFormatWav));
+    WriteInBlocks(file, test::SineSamples(44100, 2, 0.6, 440, 0.5));
+    ASSERT_TRUE(file.Close());
+  }
+  std::string bytes = test::ReadFileBytes(dir.File("made.wav"));
+  std::filesystem::remove(dir.File("made.wav"));
+  bytes.replace(4, 4, std::string(4, '\0'));
+  bytes.replace(40, 4, std::string(4, '\0'));
+  test::WriteFileBytes(dir.File(".song.wav.Zz9Yy8"), bytes);
+  test::WriteFileBytes(dir.File("song.wav"), "an earlier song");
+  test::WriteFileBytes(dir.File(".notes.txt.q1w2e3"), "not a recording");
+
+  EXPECT_EQ(TAudioFile2::RecoverOutputs(dir.Path()), std::vector<std::string>{dir.File("song (recovered).wav")});
+  EXPECT_EQ(test::ReadFileBytes(dir.File("song.wav")), "an earlier song");
+  EXPECT_NEAR(std::atof(test::ProbeAudio(dir.File("song (recovered).wav"))["duration"].c_str()), 0.6, 0.01);
+  auto left = HiddenFiles(dir);
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 2u) << "the live output and the stranger stay";
+  EXPECT_EQ(left[0].rfind(".live.wav.", 0), 0u);
+  EXPECT_EQ(left[1], ".notes.txt.q1w2e3");
+  ASSERT_TRUE(live.Close());
+  EXPECT_NEAR(std::atof(test::ProbeAudio(dir.File("live.wav"))["duration"].c_str()), 0.4, 0.01);
+}
+
+// The temporary and the final file get the mode the user's umask gives.
+TEST(AudioFileServer, FilesTakeTheModeOfTheUmask) {
+  TTempDir dir;
+  const mode_t saved = umask(0);
+  for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{027, 0640}, {002, 0664}, {077, 0600}}) {
+    SCOPED_TRACE(mask);
+    umask(mask);
+    const std::string path = dir.File("mode" + std::to_string(mask) + ".mp3");
+    TAudioFile2 file;
+    ASSERT_TRUE(file.CreateOutput(Wide(path), TAudioFile2::kFormatMp3));
+    WriteInBlocks(file, test::SineSamples(44100, 2, 0.2, 440, 0.5));
+    const auto temp = HiddenFiles(dir);
+    ASSERT_EQ(temp.size(), 1u);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.File(temp[0]).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+    ASSERT_TRUE(file.Close());
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+  }
+  umask(saved);
 }
 
 TEST(AudioFileServer, FormatDescriptionFollowsTheLastSetting) {

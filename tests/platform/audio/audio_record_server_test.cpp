@@ -208,6 +208,36 @@ TEST_F(AudioRecordServerTest, VoiceActivationWaitsForSound) {
   EXPECT_NEAR(blocks, 12, 2);
 }
 
+
+// What the sound server lists of a kind ("source-outputs", "sink-inputs", "clients"), as pactl reads it.
+std::string ServerList(const std::string& kind) { return test::RunCommand("pactl list " + kind + " 2>&1").Output; }
+
+// The recording and the playback stream leave the sound server as soon as they stop, without any further
+// call; the connections carry the program's name.
+TEST_F(AudioRecordServerTest, StreamsLeaveTheServerAtStop) {
+  TAudioRecord2 record;
+  SelectMonitor(record);
+  record.SetFormat(44100, 2);
+  record.Start();
+  ASSERT_EQ(record.LastError(), 0);
+  TAudioPlayer2 player;
+  player.SetFormat(44100, 2);
+  player.QueueBlock(SamplesToBlock(test::SineSamples(44100, 2, 2.0, 440, 0.5)));
+  player.Play();
+  ASSERT_EQ(player.LastError(), 0);
+  record.ProcessEvents();
+  player.ProcessEvents();
+  EXPECT_NE(ServerList("source-outputs").find("media.name = \"Recording\""), std::string::npos);
+  EXPECT_NE(ServerList("sink-inputs").find("media.name = \"Playback\""), std::string::npos);
+  const std::string clients = ServerList("clients");
+  EXPECT_NE(clients.find("application.name = \"Corvanta\""), std::string::npos) << clients;
+  EXPECT_EQ(clients.find("application.name = \"pvx\""), std::string::npos) << clients;
+
+  record.Stop();
+  player.Stop();
+  EXPECT_EQ(ServerList("source-outputs").find("\"Recording\""), std::string::npos);
+  EXPECT_EQ(ServerList("sink-inputs").find("\"Playback\""), std::string::npos);
+}
 // Without a server there are no devices and capture does not start.
 TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
   const char* old = std::getenv("PULSE_SERVER");

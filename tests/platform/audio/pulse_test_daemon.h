@@ -26,38 +26,9 @@ public:
   static constexpr const char* kMonitor = "pvxnull.monitor";
 
   TPulseTestDaemon() {
-    const std::string home = fDir.File("home");
-    const std::string runtime = fDir.File("runtime");
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string socket = fDir.File("native");
-    // -n: no default script; no idle exit; no shared memory, which a sandbox may lack. As root the
-    // daemon warns but runs in this per-user mode.
-    fDaemon = std::make_unique<TChildProcess>(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                 "--disable-shm=yes", "--use-pid-file=no", "--system=false", "--log-target=stderr",
-                                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                                 "-L", std::string("module-null-sink sink_name=") + kSink +
-                                           " rate=44100 format=s16le channels=2"},
-        "/dev/null", fDir.File("daemon.log"),
-        std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home});
     fOldServer = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    // Up to fifteen seconds on a busy machine, unless the daemon gives up first.
-    for (int attempt = 0; attempt < 300 && !fDaemon->Exited(); ++attempt) {
-      if (std::filesystem::exists(socket) && TPulseContext::Connect()) {
-        // An idle null sink renders two seconds at a time, so its monitor would deliver in bursts; a
-        // silent low-latency stream keeps it rendering in small steps, as a sound card does.
-        fKeepAlive = std::make_unique<TChildProcess>(
-            std::vector<std::string>{"pacat", "--raw", "--latency-msec=20", "/dev/zero"}, "/dev/null",
-            fDir.File("pacat.log"));
-        fRunning = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    fWhy = "no PulseAudio daemon could be started (is pulseaudio installed?): " + Log();
+    setenv("PULSE_SERVER", ("unix:" + fDir.File("native")).c_str(), 1);
+    Start();
   }
   ~TPulseTestDaemon() {
     fKeepAlive.reset();
@@ -69,6 +40,55 @@ public:
   TPulseTestDaemon& operator=(const TPulseTestDaemon&) = delete;
 
   bool Running() const { return fRunning; }
+  // Ends the daemon, as a crash or a restart of the sound server does, and starts a new one on the same
+  // socket; every client loses its connection.
+  bool Restart() {
+    End();
+    return Start();
+  }
+  // Ends the daemon; Start brings one back on the same socket.
+  void End() {
+    fKeepAlive.reset();
+    fDaemon.reset();
+    fRunning = false;
+  }
+  // Starts the daemon on the socket PULSE_SERVER names; false, saying why, when it does not come up.
+  bool Start() {
+    fRunning = false;
+    const std::string home = fDir.File("home");
+    const std::string runtime = fDir.File("runtime");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string socket = fDir.File("native");
+    std::filesystem::remove(socket);
+    // -n: no default script; no idle exit; no shared memory, which a sandbox may lack. As root the
+    // daemon warns but runs in this per-user mode.
+    fDaemon = std::make_unique<TChildProcess>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                 "--disable-shm=yes", "--use-pid-file=no", "--system=false", "--log-target=stderr",
+                                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                 "-L", std::string("module-null-sink sink_name=") + kSink +
+                                           " rate=44100 format=s16le channels=2"},
+        "/dev/null", fDir.File("daemon.log"),
+        std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + home});
+    // Up to fifteen seconds on a busy machine, unless the daemon gives up first.
+    for (int attempt = 0; attempt < 300 && !fDaemon->Exited(); ++attempt) {
+      if (std::filesystem::exists(socket) && TPulseContext::Connect()) {
+        // An idle null sink renders two seconds at a time, so its monitor would deliver in bursts; a
+        // silent low-latency stream keeps it rendering in small steps, as a sound card does.
+        fKeepAlive = std::make_unique<TChildProcess>(
+            std::vector<std::string>{"pacat", "--raw", "--latency-msec=20", "/dev/zero"}, "/dev/null",
+            fDir.File("pacat.log"));
+        fRunning = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    fWhy = "no PulseAudio daemon could be started (is pulseaudio installed?): " + Log();
+    return false;
+  }
+
   const std::string& Why() const { return fWhy; }
   std::string Log() const {
     try {

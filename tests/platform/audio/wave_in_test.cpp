@@ -34,17 +34,22 @@ struct TBuffer {
 
 using WaveInTest = test::PulseTest;
 
-TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
-  TCollector collector;
-  HWAVEIN device = nullptr;
+// Opens the wave mapper in CD format, reporting to the collector, with four buffers of 50 ms queued.
+void OpenWithBuffers(HWAVEIN& device, TCollector& collector, std::vector<std::unique_ptr<TBuffer>>& buffers) {
   const TWaveFormatEx format = CdFormat();
   ASSERT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, collector.Window, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
-  std::vector<std::unique_ptr<TBuffer>> buffers;
   for (int i = 0; i < 4; ++i) {
     buffers.push_back(std::make_unique<TBuffer>(8820));
     ASSERT_EQ(waveInPrepareHeader(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInAddBuffer(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
   }
+}
+
+TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
+  TCollector collector;
+  HWAVEIN device = nullptr;
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  ASSERT_NO_FATAL_FAILURE(OpenWithBuffers(device, collector, buffers));
   EXPECT_EQ(waveInAddBuffer(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveInUnprepareHeader(device, &buffers[0]->Header, sizeof(TWaveHdr)), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
@@ -79,6 +84,42 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
   collector.Returned.clear();
   ProcessMessages(std::chrono::milliseconds(100));
   EXPECT_TRUE(collector.Returned.empty());
+}
+
+// Buffers the device returns while the test sink plays a tone, handed back at once; true once a second of
+// the tone was heard.
+bool HearTone(HWAVEIN device, TCollector& collector, test::TPulseTestDaemon& daemon) {
+  auto player = daemon.Play(test::StereoTone(20.0, 1000, 16000));
+  std::vector<std::int16_t> captured;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (test::MeasureTone(captured).SoundingFrames < 44100 && std::chrono::steady_clock::now() < deadline) {
+    ProcessMessages(std::chrono::milliseconds(100));
+    for (TWaveHdr* header : collector.Returned) {
+      test::AppendSamples(captured, header->lpData, header->dwBytesRecorded);
+      waveInAddBuffer(device, header, sizeof(TWaveHdr));
+    }
+    collector.Returned.clear();
+  }
+  return test::MeasureTone(captured).SoundingFrames >= 44100;
+}
+
+// A device whose sound server goes away connects again by itself once a server is back, and fills the
+// buffers it holds; while no server is there it still closes at once.
+TEST_F(WaveInTest, KeepsCapturingAcrossARestartOfTheServer) {
+  TCollector collector;
+  HWAVEIN device = nullptr;
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  ASSERT_NO_FATAL_FAILURE(OpenWithBuffers(device, collector, buffers));
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(HearTone(device, collector, *fDaemon));
+  ASSERT_TRUE(fDaemon->Restart()) << fDaemon->Why();
+  EXPECT_TRUE(HearTone(device, collector, *fDaemon)) << "nothing was heard after the restart";
+
+  fDaemon->End();
+  ProcessMessages(std::chrono::milliseconds(600));  // long enough for an attempt to reach it
+  ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
 }
 
 TEST_F(WaveInTest, RefusesUnknownDevicesFormatsAndFlags) {

@@ -7,15 +7,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <lame/lame.h>
+
 #include <chrono>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "platform/audio/audio_record_server.h"
+#include "platform/audio/lame_encoder_settings.h"
 #include "platform/os/file_names.h"
 #include "recorder/app/form_mp3_format.h"
 #include "recorder/app/form_ogg_format.h"
@@ -171,10 +175,14 @@ void ExpectProbe(const TFormatCase& c, const std::string& path, double seconds) 
   EXPECT_EQ(fields.count("codec_name") ? fields.at("codec_name") : "", c.codec);
   EXPECT_EQ(fields.count("sample_rate") ? fields.at("sample_rate") : "", std::to_string(c.sampleRate));
   EXPECT_EQ(fields.count("channels") ? fields.at("channels") : "", std::to_string(c.channels));
-  if (c.kbps) EXPECT_NEAR(std::atof(fields.count("bit_rate") ? fields.at("bit_rate").c_str() : "0"), c.kbps * 1000.0, c.kbps * 30.0);
+  if (c.kbps) {
+    EXPECT_NEAR(std::atof(fields.count("bit_rate") ? fields.at("bit_rate").c_str() : "0"), c.kbps * 1000.0, c.kbps * 30.0);
+  }
   // Encoder delay and whole frames (72 ms at 8000 Hz) add a little.
   EXPECT_NEAR(std::atof(fields.count("duration") ? fields.at("duration").c_str() : "0"), seconds, 0.25);
-  if (c.format == 0) EXPECT_EQ(pvx::test::ReadFileBytes(path).find("Xing") < 64, c.xing);
+  if (c.format == 0) {
+    EXPECT_EQ(pvx::test::ReadFileBytes(path).find("Xing") < 64, c.xing);
+  }
 }
 
 TEST(OutputFormatFiles, DialogChoicesDecideTheWrittenFile) {
@@ -192,6 +200,83 @@ TEST(OutputFormatFiles, DialogChoicesDecideTheWrittenFile) {
     ASSERT_TRUE(file.Close());
     ExpectProbe(c, path, 2.0);
   }
+}
+
+// The quality field of the variable-bit-rate header in an MP3's first frame (the "Xing" or "Info" header
+// that LAME writes), or -1 when there is none.
+long LameTagQuality(const std::string& bytes) {
+  std::size_t at = bytes.find("Xing");
+  if (at == std::string::npos || at > 200) at = bytes.find("Info");
+  if (at == std::string::npos || at > 200 || bytes.size() < at + 160) return -1;
+  const auto be32 = [&](std::size_t i) {
+    return (long(std::uint8_t(bytes[i])) << 24) | (long(std::uint8_t(bytes[i + 1])) << 16) |
+           (long(std::uint8_t(bytes[i + 2])) << 8) | long(std::uint8_t(bytes[i + 3]));
+  };
+  const long flags = be32(at + 4);
+  std::size_t field = at + 8;
+  if (flags & 1) field += 4;    // frame count
+  if (flags & 2) field += 4;    // byte count
+  if (flags & 4) field += 100;  // seek table
+  return flags & 8 ? be32(field) : -1;
+}
+
+// What LAME itself writes into that field for -V level at 44100 Hz (100 - 10 x level), from a second of
+// silence encoded directly.
+long ReferenceLameTagQuality(int level) {
+  lame_global_flags* lame = lame_init();
+  lame_set_in_samplerate(lame, 44100);
+  lame_set_out_samplerate(lame, 44100);  // else LAME resamples at the low levels
+  lame_set_num_channels(lame, 2);
+  lame_set_VBR(lame, vbr_mtrh);
+  lame_set_VBR_quality(lame, float(level));
+  lame_set_bWriteVbrTag(lame, 1);
+  EXPECT_GE(lame_init_params(lame), 0);
+  std::vector<short> silence(44100 * 2);
+  std::vector<unsigned char> out(100000);
+  lame_encode_buffer_interleaved(lame, silence.data(), 44100, out.data(), int(out.size()));
+  lame_encode_flush(lame, out.data(), int(out.size()));
+  std::string tag(2880, '\0');
+  tag.resize(lame_get_lametag_frame(lame, reinterpret_cast<unsigned char*>(tag.data()), tag.size()));
+  lame_close(lame);
+  return LameTagQuality(tag);
+}
+
+// The quality slider of the MP3 dialog, through the dialogs to the file: its "High: 0" end is LAME's best
+// variable-bit-rate quality (-V0), its "Low: 9" end the smallest (-V9), and the default level 2 is -V2.
+TEST(OutputFormatFiles, Mp3QualityLevelIsLameVbrQuality) {
+  pvx::test::TTempDir dir;
+  struct TLevelCase {
+    const char* name;
+    int slider;  // -1: the dialog left as it opens with the defaults
+    int level;   // shown in the dialog and expected as LAME's -V
+  };
+  for (const TLevelCase& c : {TLevelCase{"high end", 9, 0}, TLevelCase{"default", -1, 2}, TLevelCase{"low end", 0, 9}}) {
+    SCOPED_TRACE(c.name);
+    QString shown;
+    const TFormatCase formatCase{c.name, 0,
+                                 Specify<TMp3FormatForm, TMp3SettingsSpecifyForm>([&](auto& f) {
+                                   f.RadioButtonVBR->click();
+                                   f.RadioButtonQuality->click();
+                                   if (c.slider >= 0) f.SliderQuality->setValue(c.slider);
+                                   shown = f.LabelQuality->text();
+                                 }),
+                                 "mp3", 44100, 2, 0, true};
+    TAudioFile2 file;
+    const TGlobalVars vars = ChooseThroughDialogs(formatCase, file);
+    EXPECT_EQ(shown, QString::number(c.level));
+    EXPECT_EQ(vars.OutputMP3QualityLevelValue, c.level);
+    EXPECT_EQ(file.FormatDescription(), "MP3 VBR quality " + std::to_string(c.level) + ", 44100 Hz, Stereo");
+    const std::string path = dir.File(std::string("level") + std::to_string(c.level) + ".mp3");
+    ASSERT_TRUE(file.CreateOutput(PathToWide(path), TAudioFile2::kFormatMp3));
+    const auto samples = pvx::test::SineSamples(44100, 2, 2.0, 440, 0.5);
+    ASSERT_TRUE(file.WriteBlock(SamplesToBlock(samples)));
+    ASSERT_TRUE(file.Close());
+    const long quality = LameTagQuality(pvx::test::ReadFileBytes(path));
+    EXPECT_NE(quality, -1) << "no quality field in the header";
+    EXPECT_EQ(quality, ReferenceLameTagQuality(c.level));
+  }
+  // The field tells the two ends apart, so the comparison above can see a reversed scale.
+  EXPECT_NE(ReferenceLameTagQuality(0), ReferenceLameTagQuality(9));
 }
 
 class OutputFormatRecordingTest : public pvx::test::PulseTest {};

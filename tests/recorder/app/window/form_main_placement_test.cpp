@@ -1,0 +1,66 @@
+// Where the recorder's window comes back at each start when a window manager frames it: the place it had
+// when it closed, start after start.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <QWindow>
+
+#include "tests/platform/audio/child_process.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+class FormMainPlacementTest : public test::RecorderWindowTest {
+protected:
+  void SetUp() override {
+    RecorderWindowTest::SetUp();
+    if (IsSkipped()) return;
+    fWindowManager = std::make_unique<pvx::test::TChildProcess>(
+        std::vector<std::string>{"openbox", "--sm-disable"}, "/dev/null", Home() + "/openbox.log");
+    // The manager is up once it frames a window.
+    QWidget probe;
+    probe.resize(100, 60);
+    probe.show();
+    if (!test::PumpUntil([&] { return Framed(probe); }, 15))
+      GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
+  }
+  void TearDown() override {
+    RecorderWindowTest::TearDown();
+    fWindowManager.reset();
+  }
+
+  static bool Framed(const QWidget& window) {
+    return window.isVisible() && window.windowHandle() && window.windowHandle()->frameMargins().top() > 0;
+  }
+  // Opens the window and waits until the manager has framed and placed it.
+  QPoint OpenFramed() {
+    OpenWindow();
+    EXPECT_TRUE(test::PumpUntil([this] { return Framed(*Form); }));
+    test::PumpFor(0.5);
+    return Form->frameGeometry().topLeft();
+  }
+
+private:
+  std::unique_ptr<pvx::test::TChildProcess> fWindowManager;
+};
+
+TEST_F(FormMainPlacementTest, ComesBackWhereItWasOverSeveralStarts) {
+  OpenFramed();
+  const QPoint place(120, 90);
+  Form->move(place);
+  ASSERT_TRUE(test::PumpUntil([&] { return Form->frameGeometry().topLeft() == place; }))
+      << "at " << Form->frameGeometry().x() << "," << Form->frameGeometry().y();
+  const QRect client = Form->geometry();
+  for (int start = 1; start <= 4; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    CloseWindow();
+    const QPoint at = OpenFramed();
+    EXPECT_EQ(at.x(), place.x());
+    EXPECT_EQ(at.y(), place.y());
+    EXPECT_EQ(Form->geometry().topLeft(), client.topLeft());
+  }
+}
+
+}  // namespace
+}  // namespace pvx::recorder
