@@ -26,6 +26,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QSocketNotifier;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
@@ -138,7 +139,12 @@ private:
   void ShowMessage(const QString& text, QMessageBox::Icon icon);
   // Places a dialog over the window and shows it modally.
   int ShowDialog(QDialog& dialog);
+  void DeliverMessages();
+  // Runs the servers' events until neither a recording nor playback runs any more.
+  void RunServerPump();
   void PumpServers();
+  // Checks the schedule while it is on or a recording it started runs.
+  void RunScheduleChecks();
   void LevelDataChanged();
   void TimerDeLevelTimer();
   void TimerTimeDisplayTimer();
@@ -225,6 +231,7 @@ private:
   QTimer* TimerWaitForRecording = nullptr;
   QTimer* TimerDeLevel = nullptr;
   QTimer* fServerPump = nullptr;
+  QSocketNotifier* fMessageNotifier = nullptr;
 
   QAction* ActionShowMixer = nullptr;
   QAction* ActionShowFileList = nullptr;

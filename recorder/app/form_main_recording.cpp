@@ -144,6 +144,7 @@ void TFormMain::StartRecording(const std::string& fileName) {
   FRecordPaused = false;
   FRecordStart = SteadySeconds();
   TimerTimeDisplay->start();
+  RunServerPump();
 }
 
 void TFormMain::PauseRecording() {
@@ -168,6 +169,7 @@ void TFormMain::ContinueRecording() {
   }
   FPausedTotal += SteadySeconds() - FPauseStart;
   TimerTimeDisplay->start();
+  RunServerPump();
 }
 
 void TFormMain::StopRecording() {

@@ -80,6 +80,7 @@ TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
   std::mktime(&fields);
   GlobalVars.OP_SchTimeStopAt = LongTimeText(fields);
   if (GlobalVars.OP_SchTimeStopAt < GlobalVars.OP_SchTimeStartAt) GTEST_SKIP() << "the span would cross midnight";
+  Form->ApplySettings();  // as the confirmed Options dialog does
   auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
   ASSERT_TRUE(WaitForSound());
   const int rows = List().topLevelItemCount();
