@@ -1,7 +1,9 @@
-// The window at rest and its level gauges: timers run only while something moves, is recorded or played,
-// and a steady sound shows a steady level.
+// The window at rest and its level display: timers run only while something moves, is recorded or played,
+// a steady sound shows a steady level, and an overdriven input is warned of in red.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
@@ -13,7 +15,7 @@
 namespace pvx::recorder {
 namespace {
 
-using FormMainIdleTest = test::RecorderWindowTest;
+using FormMainLevelsTest = test::RecorderWindowTest;
 
 class TRunningTimers {
 public:
@@ -33,7 +35,7 @@ private:
 
 using Names = std::vector<std::string>;
 
-TEST_F(FormMainIdleTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
+TEST_F(FormMainLevelsTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   const TRunningTimers running(*Form);
   test::PumpFor(0.5);
@@ -77,7 +79,7 @@ TEST_F(FormMainIdleTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
 
 // Capture blocks come about eight times a second; between them the gauge must not fall away from a sound
 // that goes on, yet it still falls once the sound ends.
-TEST_F(FormMainIdleTest, ASteadyToneShowsASteadyLevel) {
+TEST_F(FormMainLevelsTest, ASteadyToneShowsASteadyLevel) {
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
   QProgressBar& gauge = Child<QProgressBar>("spSkinGaugeLeft");
   test::PumpFor(0.5);
@@ -96,6 +98,32 @@ TEST_F(FormMainIdleTest, ASteadyToneShowsASteadyLevel) {
   EXPECT_TRUE(test::PumpUntil([&] { return gauge.value() == 0; }));
   test::PumpFor(0.1);
   EXPECT_FALSE(Child<QTimer>("TimerDeLevel").isActive());
+}
+
+// The share of the label's drawn text pixels that are red rather than green.
+double RedShareOfText(QWidget& label) {
+  const QImage image = label.grab().toImage();
+  int red = 0, text = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::max(c.red(), c.green()) < 120) continue;  // the dark display behind the text
+      ++text;
+      if (c.red() > c.green() + 60) ++red;
+    }
+  return text > 0 ? double(red) / text : 0;
+}
+
+TEST_F(FormMainLevelsTest, AnOverdrivenInputIsWarnedOfInRed) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  QLabel& warning = Child<QLabel>("LabelHigh");
+  EXPECT_FALSE(warning.isVisible());
+  Tone = fDaemon->Play(pvx::test::StereoTone(10.0, 1000, 32767));
+  ASSERT_TRUE(test::PumpUntil([&] { return warning.isVisible(); }));
+  EXPECT_EQ(warning.text(), "Volume is too high!");
+  EXPECT_GT(RedShareOfText(warning), 0.8);
+  Tone->End();
+  EXPECT_TRUE(test::PumpUntil([&] { return !warning.isVisible(); }));
 }
 
 }  // namespace
