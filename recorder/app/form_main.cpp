@@ -358,6 +358,7 @@ void TFormMain::PumpServers() {
   AudioRecord.ProcessEvents();
   // A device that goes away (unplugged, the sound server ended) ends the recording with what it holds.
   if (FRecording && AudioRecord.LastError() != 0) {
+    fRecordingErrorShown = true;
     StopRecording();
     UpdateActions();
     ShowMessage("The recording device stopped delivering sound, so the recording was stopped.",

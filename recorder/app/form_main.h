@@ -161,6 +161,7 @@ private:
   // Lists the finished recordings; with wait, waits for those still being written.
   void FinishWriters(bool wait);
   void ShowWriteFailure(const std::string& fileName);
+  void ShowNothingRecorded();
   void AppendFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
@@ -192,6 +193,8 @@ private:
   std::unique_ptr<TRecordingWriter> fWriter;
   std::vector<std::unique_ptr<TRecordingWriter>> fClosingWriters;
   bool fWriteFailureShown = false;
+  // The last recording ended in an error the user was told of, which also says why no file came of it.
+  bool fRecordingErrorShown = false;
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order

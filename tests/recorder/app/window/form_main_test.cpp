@@ -332,6 +332,26 @@ TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
   EXPECT_EQ(List().topLevelItemCount(), 0);
 }
 
+// Voice activation over pure silence keeps nothing; the user is told so instead of finding no file.
+TEST_F(FormMainTest, AVoiceActivatedRecordingOfSilenceSaysNothingWasRecorded) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.AccuEnabled = true;
+  Form->ApplySettings();
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  test::PumpFor(1.0);
+  Click("Stopbutton");
+  EXPECT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten() && !Messages.empty(); }));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "Nothing was recorded: the sound never rose above the voice activation level, so no file was made.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Information);
+  EXPECT_TRUE(FilesIn(GlobalVars.OP_OutputFolder).empty());
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+}
+
 // While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.
 TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
