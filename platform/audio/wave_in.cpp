@@ -16,7 +16,9 @@ namespace pvx {
 namespace {
 
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
-constexpr pa_usec_t kFragmentUsec = 20000;
+// The server hands over what it captured about ten times a second: often enough for the level meters,
+// whose buffers hold an eighth of a second, and seldom enough to let the program rest between.
+constexpr pa_usec_t kFragmentUsec = 100000;
 
 std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
   pa_sample_spec spec{};
