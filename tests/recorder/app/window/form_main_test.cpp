@@ -253,10 +253,11 @@ TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
   int columns = 0;
   for (int column = 0; column < 4; ++column) {
     columns += List().columnWidth(column);
-    if (column > 0)
+    if (column > 0) {
       EXPECT_GE(List().columnWidth(column),
                 List().fontMetrics().horizontalAdvance(List().topLevelItem(1)->text(column)))
           << column;
+    }
   }
   EXPECT_LE(columns, List().viewport()->width());
 
