@@ -28,7 +28,7 @@ struct TWmaProfile {
   int BitRate;  // kbps
 };
 
-// wmav2 needs at least 24 kbps, so the smallest profile's 8 kbps becomes 24.
+// wmav2 refuses rates below 24 kbps, so the smallest profile records at 24 kbps, as its dialog says.
 constexpr std::array<TWmaProfile, 7> kWmaProfiles{{
     {36, 8000, 1, 24},
     {23, 22050, 2, 32},

@@ -1,5 +1,8 @@
 #include "platform/audio/message_window.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -28,11 +31,29 @@ struct TMessageSystem {
   std::unordered_map<HWND, TWindow> Windows;
   std::deque<TPosted> Queue;
   HWND NextHandle = 1;
+  // The notify descriptors of the threads that asked for one.
+  std::unordered_map<std::thread::id, int> Notify;
 };
 
 TMessageSystem& System() {
   static TMessageSystem system;
   return system;
+}
+
+bool OwnedBy(const TMessageSystem& s, const TPosted& p, std::thread::id thread) {
+  const auto window = s.Windows.find(p.Wnd);
+  return window != s.Windows.end() && window->second.Thread == thread;
+}
+
+// Sets or clears a thread's notify descriptor; the caller holds the lock.
+void SignalThread(TMessageSystem& s, std::thread::id thread, bool pending) {
+  const auto notify = s.Notify.find(thread);
+  if (notify == s.Notify.end()) return;
+  std::uint64_t value = 1;
+  if (pending)
+    (void)!::write(notify->second, &value, sizeof value);
+  else
+    (void)!::read(notify->second, &value, sizeof value);
 }
 
 }  // namespace
@@ -57,8 +78,10 @@ bool PostMessage(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam, std::intptr
   TMessageSystem& s = System();
   {
     std::lock_guard lock(s.Lock);
-    if (!s.Windows.contains(Wnd)) return false;
+    const auto window = s.Windows.find(Wnd);
+    if (window == s.Windows.end()) return false;
     s.Queue.push_back(TPosted{Wnd, TMessage{Msg, WParam, LParam, 0}});
+    SignalThread(s, window->second.Thread, true);
   }
   s.Arrived.notify_all();
   return true;
@@ -75,10 +98,7 @@ void RemovePostedMessages(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam) {
 int ProcessMessages(std::chrono::milliseconds Timeout) {
   TMessageSystem& s = System();
   const auto self = std::this_thread::get_id();
-  auto mine = [&](const TPosted& p) {
-    const auto window = s.Windows.find(p.Wnd);
-    return window != s.Windows.end() && window->second.Thread == self;
-  };
+  auto mine = [&](const TPosted& p) { return OwnedBy(s, p, self); };
   int delivered = 0;
   std::size_t budget = 0;  // the messages pending when delivery began; later ones wait for the next call
   for (;;) {
@@ -91,7 +111,10 @@ int ProcessMessages(std::chrono::milliseconds Timeout) {
         budget = std::size_t(std::count_if(s.Queue.begin(), s.Queue.end(), mine));
       }
       const auto it = std::find_if(s.Queue.begin(), s.Queue.end(), mine);
-      if (std::size_t(delivered) == budget || it == s.Queue.end()) return delivered;
+      if (std::size_t(delivered) == budget || it == s.Queue.end()) {
+        SignalThread(s, self, it != s.Queue.end());
+        return delivered;
+      }
       method = s.Windows[it->Wnd].Method;
       message = it->Message;
       s.Queue.erase(it);
@@ -99,6 +122,19 @@ int ProcessMessages(std::chrono::milliseconds Timeout) {
     ++delivered;
     (*method)(message);
   }
+}
+
+int MessageNotifyHandle() {
+  TMessageSystem& s = System();
+  std::lock_guard lock(s.Lock);
+  const auto self = std::this_thread::get_id();
+  auto notify = s.Notify.find(self);
+  if (notify == s.Notify.end()) {
+    notify = s.Notify.emplace(self, ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)).first;
+    SignalThread(s, self,
+                 std::any_of(s.Queue.begin(), s.Queue.end(), [&](const TPosted& p) { return OwnedBy(s, p, self); }));
+  }
+  return notify->second;
 }
 
 }  // namespace pvx

@@ -32,5 +32,9 @@ void RemovePostedMessages(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam);
 // messages posted meanwhile wait for the next call. Returns how many were delivered. An exception from a
 // window method leaves with the messages behind it still queued.
 int ProcessMessages(std::chrono::milliseconds Timeout);
+// A descriptor of the calling thread that polls readable while messages for its windows wait, so an event
+// loop can deliver them when they come instead of looking on a timer. It lives as long as the program;
+// ProcessMessages clears it once nothing of the thread waits any more.
+int MessageNotifyHandle();
 
 }  // namespace pvx

@@ -18,7 +18,9 @@ namespace pvx {
 namespace {
 
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
-constexpr pa_usec_t kFragmentUsec = 20000;
+// The server hands over what it captured about ten times a second: often enough for the level meters,
+// whose buffers hold an eighth of a second, and seldom enough to let the program rest between.
+constexpr pa_usec_t kFragmentUsec = 100000;
 // How soon a device whose server went away tries to reach it again.
 constexpr pa_usec_t kReconnectUsec = 250000;
 

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
@@ -32,11 +33,13 @@ namespace pvx::recorder {
 
 namespace {
 
-// How often the servers' events and the capture component's reports are delivered.
+// How often the servers' events are delivered while a recording or playback runs.
 constexpr int kServerPumpMs = 10;
 // The gauges' top: louder peaks mean the input is overdriven.
 constexpr int kGaugeTop = 32512;
-constexpr int kLevelDecay = 800;
+// A gauge falls by 160 a millisecond toward the level of the last block, in steps of a display frame.
+constexpr int kLevelDecayMs = 20;
+constexpr int kLevelDecay = 160 * kLevelDecayMs;
 constexpr char kMixerProgram[] = "pavucontrol";
 
 }  // namespace
@@ -101,20 +104,22 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::CreateTimers() {
-  const auto makeTimer = [this](int interval, void (TFormMain::*tick)()) {
+  // Each runs only while it has something to do, so that the window at rest does not wake up.
+  const auto makeTimer = [this](const char* name, int interval, void (TFormMain::*tick)()) {
     auto* timer = new QTimer(this);
+    timer->setObjectName(name);
     timer->setInterval(interval);
     connect(timer, &QTimer::timeout, this, tick);
     return timer;
   };
-  FlashStausTimer = makeTimer(500, &TFormMain::FlashStausTimerTimer);
-  TimerTimeDisplay = makeTimer(100, &TFormMain::TimerTimeDisplayTimer);
-  TimerWaitForRecording = makeTimer(250, &TFormMain::TimerWaitForRecordingTimer);
-  TimerDeLevel = makeTimer(5, &TFormMain::TimerDeLevelTimer);
-  fServerPump = makeTimer(kServerPumpMs, &TFormMain::PumpServers);
-  TimerWaitForRecording->start();
-  TimerDeLevel->start();
-  fServerPump->start();
+  FlashStausTimer = makeTimer("FlashStausTimer", 500, &TFormMain::FlashStausTimerTimer);
+  TimerTimeDisplay = makeTimer("TimerTimeDisplay", 100, &TFormMain::TimerTimeDisplayTimer);
+  TimerWaitForRecording = makeTimer("TimerWaitForRecording", 250, &TFormMain::TimerWaitForRecordingTimer);
+  TimerDeLevel = makeTimer("TimerDeLevel", kLevelDecayMs, &TFormMain::TimerDeLevelTimer);
+  fServerPump = makeTimer("ServerPump", kServerPumpMs, &TFormMain::PumpServers);
+  // The capture component's and the hot keys' reports are delivered when they come.
+  fMessageNotifier = new QSocketNotifier(MessageNotifyHandle(), QSocketNotifier::Read, this);
+  connect(fMessageNotifier, &QSocketNotifier::activated, this, &TFormMain::DeliverMessages);
 
   AudioRecord.OnEndArrayRecord = [this](int) { RecordBlock(); };
   AudioPlayer.OnEndPlay = [this] { ActionPlayStopExecute(); };
@@ -156,6 +161,7 @@ void TFormMain::WMDeferredStart() {
 void TFormMain::ApplySettings() {
   ApplyHotKeys();
   ApplyEncoderSettings();
+  RunScheduleChecks();
   SetTopMost(this, GlobalVars.OP_SetTop);
 }
 
@@ -301,32 +307,59 @@ void TFormMain::ShowMessage(const QString& text, QMessageBox::Icon icon) {
 
 int TFormMain::ShowDialog(QDialog& dialog) { return RunDialog(fDialogs, dialog, this); }
 
+// A gauge jumps up to a louder block at once and falls toward a quieter one, so a steady sound shows a
+// steady level however far apart the blocks come.
 void TFormMain::LevelDataChanged() {
   fLastLeftPeak = deAudioControlSource->LeftPeak();
   fLastRightPeak = deAudioControlSource->RightPeak();
-  spSkinGaugeLeft->setValue(std::min(fLastLeftPeak, kGaugeTop));
-  spSkinGaugeRight->setValue(std::min(fLastRightPeak, kGaugeTop));
+  LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
+  bool falling = false;
+  for (auto [gauge, peak] : {std::pair{spSkinGaugeLeft, fLastLeftPeak}, std::pair{spSkinGaugeRight, fLastRightPeak}}) {
+    const int level = std::min(peak, kGaugeTop);
+    if (level >= gauge->value())
+      gauge->setValue(level);
+    else
+      falling = true;
+  }
+  if (falling && !TimerDeLevel->isActive()) TimerDeLevel->start();
 }
 
 void TFormMain::TimerDeLevelTimer() {
-  LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
-  for (QProgressBar* gauge : {spSkinGaugeLeft, spSkinGaugeRight})
-    gauge->setValue(std::max(0, gauge->value() - kLevelDecay));
+  bool falling = false;
+  for (auto [gauge, peak] : {std::pair{spSkinGaugeLeft, fLastLeftPeak}, std::pair{spSkinGaugeRight, fLastRightPeak}}) {
+    const int level = std::min(peak, kGaugeTop);
+    gauge->setValue(std::max(level, gauge->value() - kLevelDecay));
+    falling = falling || gauge->value() > level;
+  }
+  if (!falling) TimerDeLevel->stop();
 }
 
 void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }
 
-// The servers and the capture component report on this thread, between the window's own events.
-void TFormMain::PumpServers() {
+// The capture component and the hot keys report on this thread, between the window's own events.
+void TFormMain::DeliverMessages() {
   try {
     ProcessMessages(std::chrono::milliseconds(0));
   } catch (const std::exception& error) {
     deAudioIn->SetActive(false);
     ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
   }
+}
+
+void TFormMain::RunServerPump() {
+  if (!fServerPump->isActive()) fServerPump->start();
+}
+
+// The servers report on this thread while a recording or playback runs; the pump ends with them.
+void TFormMain::PumpServers() {
+  if (!FRecording && !FPlaying) {
+    fServerPump->stop();
+    return;
+  }
   AudioRecord.ProcessEvents();
   // A device that goes away (unplugged, the sound server ended) ends the recording with what it holds.
   if (FRecording && AudioRecord.LastError() != 0) {
+    fRecordingErrorShown = true;
     StopRecording();
     UpdateActions();
     ShowMessage("The recording device stopped delivering sound, so the recording was stopped.",

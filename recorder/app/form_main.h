@@ -26,6 +26,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QSocketNotifier;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
@@ -141,7 +142,12 @@ private:
   void ShowMessage(const QString& text, QMessageBox::Icon icon);
   // Places a dialog over the window and shows it modally.
   int ShowDialog(QDialog& dialog);
+  void DeliverMessages();
+  // Runs the servers' events until neither a recording nor playback runs any more.
+  void RunServerPump();
   void PumpServers();
+  // Checks the schedule while it is on or a recording it started runs.
+  void RunScheduleChecks();
   void LevelDataChanged();
   void TimerDeLevelTimer();
   void TimerTimeDisplayTimer();
@@ -158,6 +164,7 @@ private:
   // Lists the finished recordings; with wait, waits for those still being written.
   void FinishWriters(bool wait);
   void ShowWriteFailure(const std::string& fileName);
+  void ShowNothingRecorded();
   void AppendFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
@@ -189,6 +196,8 @@ private:
   std::unique_ptr<TRecordingWriter> fWriter;
   std::vector<std::unique_ptr<TRecordingWriter>> fClosingWriters;
   bool fWriteFailureShown = false;
+  // The last recording ended in an error the user was told of, which also says why no file came of it.
+  bool fRecordingErrorShown = false;
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order
@@ -228,6 +237,7 @@ private:
   QTimer* TimerWaitForRecording = nullptr;
   QTimer* TimerDeLevel = nullptr;
   QTimer* fServerPump = nullptr;
+  QSocketNotifier* fMessageNotifier = nullptr;
 
   QAction* ActionShowMixer = nullptr;
   QAction* ActionShowFileList = nullptr;

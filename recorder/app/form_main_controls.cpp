@@ -24,14 +24,15 @@ namespace {
 constexpr int kWidth = 560;
 constexpr int kBottomTop = 241;  // the compact height: everything above shows without the bottom area
 
-// The skinned look: a dark body, a lit display and green level bars.
+// The skinned look: a dark body, a lit display and green level bars. A rule for one control names the
+// same ancestors as the general rule it overrides, so it is the more specific one and wins.
 // Every rule is held to the window's own controls (its direct children and what the bottom area holds), so
 // message boxes and dialogs the window owns keep the desktop's look and stay readable.
 constexpr char kStyle[] = R"(
 QWidget#FormMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a3f47, stop:1 #23262b); }
 QWidget#Display { background: #0c1a14; border: 2px solid #56606c; border-radius: 6px; }
 QWidget#Display QLabel { color: #7dfc9c; background: transparent; }
-QLabel#LabelHigh { color: #ff5a4a; font-weight: bold; }
+QWidget#Display QLabel#LabelHigh { color: #ff5a4a; font-weight: bold; }
 QLabel#LabelTime { font-size: 34px; font-weight: bold; }
 QLabel#LabelPanel1 { color: #e8ecf0; font-weight: bold; }
 QLabel#LabelPanel2 { color: #101214; font-weight: bold; }

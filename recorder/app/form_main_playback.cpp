@@ -70,6 +70,7 @@ void TFormMain::StartPlayback(const std::string& fileName) {
   FeedPlayerBlock();
   FeedPlayerBlock();
   SliderPlay->setEnabled(true);
+  RunServerPump();
 }
 
 void TFormMain::PausePlayback() {

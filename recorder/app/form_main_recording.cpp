@@ -130,11 +130,13 @@ void TFormMain::StartRecording(const std::string& fileName) {
     QMetaObject::invokeMethod(this, [this] { FinishWriters(false); }, Qt::QueuedConnection);
   });
   fWriteFailureShown = false;
+  fRecordingErrorShown = false;
   AudioFile = std::make_unique<TAudioFile2>();
   SetupOutput(*AudioFile);
   AudioRecord.SetBlockSize(AudioRecord.BytesForMs(kBlockMs));
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
+    fRecordingErrorShown = true;
     ShowMessage("Error when start recording.", QMessageBox::Critical);
     StopRecording();
     return;
@@ -144,6 +146,7 @@ void TFormMain::StartRecording(const std::string& fileName) {
   FRecordPaused = false;
   FRecordStart = SteadySeconds();
   TimerTimeDisplay->start();
+  RunServerPump();
 }
 
 void TFormMain::PauseRecording() {
@@ -162,12 +165,14 @@ void TFormMain::ContinueRecording() {
   FRecordPaused = false;
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
+    fRecordingErrorShown = true;
     ShowMessage("Error when continue recording.", QMessageBox::Critical);
     StopRecording();
     return;
   }
   FPausedTotal += SteadySeconds() - FPauseStart;
   TimerTimeDisplay->start();
+  RunServerPump();
 }
 
 void TFormMain::StopRecording() {
@@ -221,6 +226,16 @@ void TFormMain::ShowWriteFailure(const std::string& fileName) {
               QMessageBox::Critical);
 }
 
+// A recording that ended without a single block of sound leaves no file; the user is told so, since
+// otherwise the stop would look as if it had lost the recording.
+void TFormMain::ShowNothingRecorded() {
+  ShowMessage(GlobalVars.AccuEnabled
+                  ? "Nothing was recorded: the sound never rose above the voice activation level, so no file was "
+                    "made."
+                  : "Nothing was recorded, so no file was made.",
+              QMessageBox::Information);
+}
+
 // Lists the recordings whose writers are done; a recording that could not be completed is said, once.
 void TFormMain::FinishWriters(bool wait) {
   for (auto it = fClosingWriters.begin(); it != fClosingWriters.end();) {
@@ -238,6 +253,8 @@ void TFormMain::FinishWriters(bool wait) {
       AddFileToList(path, true);
     else if (failed && !fWriteFailureShown)
       ShowWriteFailure(path);
+    else if (!failed && !fRecordingErrorShown)
+      ShowNothingRecorded();
   }
 }
 

@@ -51,7 +51,16 @@ void TFormMain::SetScheduleClock(TScheduleClock clock) {
   fSchedule = std::make_unique<TRecordingSchedule>(GlobalVars, *fScheduledCommands, std::move(clock));
 }
 
-void TFormMain::TimerWaitForRecordingTimer() { fSchedule->CheckSchedule(); }
+void TFormMain::RunScheduleChecks() {
+  if (TimerWaitForRecording->isActive() || !GlobalVars.OP_EnableSchRecording) return;
+  fSchedule->ResumeChecks();
+  TimerWaitForRecording->start();
+}
+
+void TFormMain::TimerWaitForRecordingTimer() {
+  fSchedule->CheckSchedule();
+  if (!GlobalVars.OP_EnableSchRecording && !fSchedule->ScheduledRecording()) TimerWaitForRecording->stop();
+}
 
 void TFormMain::ApplyHotKeys() {
   if (isVisible()) activateWindow();

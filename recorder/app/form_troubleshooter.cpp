@@ -82,8 +82,11 @@ QLabel* NewText(QWidget* description, const char* text) {
   return Add(description, label);
 }
 
+// Links wrap as the texts do: a link wider than the group would widen the page past its right edge.
 TLinkLabel* NewLink(QWidget* description, const QString& text) {
-  return Add(description, new TLinkLabel(text, description));
+  auto* link = new TLinkLabel(text, description);
+  link->setWordWrap(true);
+  return Add(description, link);
 }
 
 }  // namespace

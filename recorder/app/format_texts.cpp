@@ -39,7 +39,8 @@ constexpr std::array<TPresetLabel, 3> kWavPresets{{
 }};
 
 constexpr std::array<TPresetLabel, 7> kWmaPresets{{
-    {"Phone Quality", "[WMA, 8 kbps, 8,000 Hz, Mono]"},
+    // The encoder's lowest rate: it refuses anything below 24 kbps, also at 8,000 Hz mono.
+    {"Phone Quality", "[WMA, 24 kbps, 8,000 Hz, Mono]"},
     {"FM Quality", "[WMA, 32 kbps, 22,050 Hz, Stereo]"},
     {"High Quality Mono", "[WMA, 48 kbps, 44,100 Hz, Mono]"},
     {"Radio Quality", "[WMA, 64 kbps, 44,100 Hz, Stereo]"},

@@ -15,6 +15,9 @@ TRecorderDialogs DesktopRecorderDialogs() {
   TRecorderDialogs dialogs;
   dialogs.MessageBox = [](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    // With no window of its own on the screen to stand over (a second copy that is starting, say), the
+    // message would open behind another program's top-most window, where nobody sees it.
+    if (!owner || !owner->isVisible()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
   };
   dialogs.Ask = [](QWidget* owner, const QString& text, const QString& caption) {

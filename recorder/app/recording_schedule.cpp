@@ -57,15 +57,19 @@ void TRecordingSchedule::CheckSchedule() {
   fLastCheck = now;
 
   const auto span = fVars.OP_EnableSchRecording ? ScheduledSpanOfDay(fVars, now) : std::nullopt;
-  // A scheduled day keeps the player quiet all day long.
-  if (span && fCommands.PlaybackActive()) fCommands.StopPlayback();
-  if (span && !fScheduledRecording && previous < span->Start && span->Start <= now && now < span->Stop) {
+  if (fScheduledRecording && now >= fStopAt) {
+    fScheduledRecording = false;
+    fCommands.StopRecording();
+    return;
+  }
+  // The player gives way while a scheduled recording is due or runs, and only then: before the start and
+  // after the stop the day is the user's.
+  const bool due = span && span->Start <= now && now < span->Stop;
+  if ((due || fScheduledRecording) && fCommands.PlaybackActive()) fCommands.StopPlayback();
+  if (due && !fScheduledRecording && previous < span->Start) {
     fScheduledRecording = true;
     fStopAt = span->Stop;
     fCommands.NewRecording();
-  } else if (fScheduledRecording && now >= fStopAt) {
-    fScheduledRecording = false;
-    fCommands.StopRecording();
   }
 }
 

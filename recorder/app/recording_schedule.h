@@ -38,6 +38,8 @@ public:
 
   // One check of the schedule.
   void CheckSchedule();
+  // The checks were paused (the schedule was off): the next one covers only its own second, as the first.
+  void ResumeChecks() { fLastCheck.reset(); }
 
   // The running recording was started by the schedule, which will stop it.
   bool ScheduledRecording() const { return fScheduledRecording; }

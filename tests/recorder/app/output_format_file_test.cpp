@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <lame/lame.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
 #include "tests/recorder/app/scripted_dialogs.h"
+#include "tests/support/offscreen_application.h"
 
 namespace pvx::recorder {
 namespace {
@@ -277,6 +280,41 @@ TEST(OutputFormatFiles, Mp3QualityLevelIsLameVbrQuality) {
   }
   // The field tells the two ends apart, so the comparison above can see a reversed scale.
   EXPECT_NE(ReferenceLameTagQuality(0), ReferenceLameTagQuality(9));
+}
+
+// What each WMA preset says in its dialog is what its file holds: the rate, the sample rate and the
+// channels of the description against ffprobe's reading of a file written with the preset.
+TEST(OutputFormatFiles, EveryWmaPresetWritesWhatItsDialogSays) {
+  pvx::test::OffscreenApplication();
+  pvx::test::TTempDir dir;
+  for (int position = 0; position <= 6; ++position) {
+    TGlobalVars vars;
+    vars.OutputWMAPresets = std::uint8_t(position);
+    TWmaFormatForm form(nullptr, vars);
+    form.LoadFromSettings();
+    form.show();
+    const std::string description = form.LabelPresetDescription->text().toStdString();
+    SCOPED_TRACE(description);
+    int kbps = 0, rate = 0;
+    char channels[8] = {};
+    std::string plain = description;
+    std::erase(plain, ',');
+    ASSERT_EQ(std::sscanf(plain.c_str(), "[WMA %d kbps %d Hz %7[A-Za-z]]", &kbps, &rate, channels), 3);
+    form.SaveToSettings();
+    vars.OP_OutputFormat = 2;
+    TAudioFile2 file;
+    TAudioFile2LameEnc encoder;
+    SetupOutputFormat(vars, file, encoder);
+    const std::string path = dir.File("preset" + std::to_string(position) + ".wma");
+    ASSERT_TRUE(file.CreateOutput(PathToWide(path), TAudioFile2::kFormatWma));
+    const auto samples = pvx::test::SineSamples(file.SampleRate(), file.Channels(), 2.0, 440, 0.5);
+    ASSERT_TRUE(file.WriteBlock(SamplesToBlock(samples)));
+    ASSERT_TRUE(file.Close());
+    const auto fields = Probe(path);
+    EXPECT_EQ(fields.count("bit_rate") ? fields.at("bit_rate") : "", std::to_string(kbps * 1000));
+    EXPECT_EQ(fields.count("sample_rate") ? fields.at("sample_rate") : "", std::to_string(rate));
+    EXPECT_EQ(fields.count("channels") ? fields.at("channels") : "", std::string(channels) == "Mono" ? "1" : "2");
+  }
 }
 
 class OutputFormatRecordingTest : public pvx::test::PulseTest {};

@@ -112,17 +112,26 @@ TEST_F(ScheduleTest, WeeklyRecordsOnItsWeekdayOnly) {
   }
 }
 
-TEST_F(ScheduleTest, ScheduledDaysKeepThePlayerQuietAndOtherDaysLeaveItAlone) {
+// Playing is stopped only while a scheduled recording is due or runs: before the start and after the stop
+// the player is left alone, on the scheduled day as on any other.
+TEST_F(ScheduleTest, ThePlayerGivesWayOnlyWhileAScheduledRecordingIsDueOrRuns) {
   fVars.OP_SchDate = 0;
-  fCommands.Playing = true;
-  Run(At(13, 15, 0, 0), At(13, 15, 0, 2));
+  const auto playAndCheck = [this](std::int64_t second) {
+    fCommands.Playing = true;
+    Check(second);
+  };
+  playAndCheck(At(13, 10, 0, 2));   // another day, inside the times
+  playAndCheck(At(14, 9, 59, 59));  // the day, before the start
+  playAndCheck(At(14, 10, 0, 0));   // the start: the player stops before the recording begins
+  fCommands.Recording = false;      // stopped by hand: the span is still the schedule's
+  playAndCheck(At(14, 10, 0, 3));
+  playAndCheck(At(14, 10, 0, 5));   // the stop time
+  playAndCheck(At(14, 10, 0, 6));
+  playAndCheck(At(14, 15, 0, 0));   // later that day
+  playAndCheck(At(15, 10, 0, 2));
   EXPECT_TRUE(fCommands.Playing);
-  Check(At(14, 15, 0, 0));
-  EXPECT_EQ(fCommands.Log, (Log{"stop playback at 14 15:00:00"}));
-  fCommands.Playing = true;
-  fVars.OP_EnableSchRecording = false;
-  Run(At(14, 15, 0, 1), At(14, 15, 0, 2));
-  EXPECT_TRUE(fCommands.Playing);
+  EXPECT_EQ(fCommands.Log, (Log{"stop playback at 14 10:00:00", "new recording at 14 10:00:00",
+                                "stop playback at 14 10:00:03", "stop recording at 14 10:00:05"}));
 }
 
 TEST_F(ScheduleTest, TheStopTimeEndsOnlyARecordingTheScheduleStarted) {

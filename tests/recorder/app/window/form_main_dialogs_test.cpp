@@ -3,7 +3,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <filesystem>
 
@@ -83,6 +86,37 @@ TEST_F(FormMainDialogsTest, TheTroubleshooterOpensAtStartUpWhenAsked) {
   };
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   EXPECT_TRUE(shown);
+}
+
+// On the display's own fonts every topic fits the width of its group: the long Vista/7 link wraps as the
+// texts do instead of widening the page past the group's right edge, where it was cut off.
+TEST_F(FormMainDialogsTest, EveryTroubleshooterTopicFitsItsGroup) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  int pages = 0;
+  AnswerModal = [&](QDialog& dialog) {
+    auto& form = dynamic_cast<TTroubleshooterForm&>(dialog);
+    form.show();
+    for (int page = 0; page < form.PageControlMain->count(); ++page, ++pages) {
+      SCOPED_TRACE(form.ListBoxLeft->item(page)->text().toStdString());
+      form.ListBoxLeft->setCurrentRow(page);
+      form.ListBoxLeftClick();
+      QApplication::processEvents();
+      const auto* scroll = form.PageControlMain->currentWidget()->findChild<QScrollArea*>();
+      if (!scroll) {
+        ADD_FAILURE() << "no scroll area";
+        continue;
+      }
+      EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+      for (const QLabel* label : scroll->widget()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(scroll->widget())) continue;
+        EXPECT_LE(label->geometry().right(), scroll->viewport()->width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+      }
+    }
+    return int(QDialog::Accepted);
+  };
+  Trigger("ActionTroubleshooter");
+  EXPECT_EQ(pages, 4);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Recordings that the window starts and stops by its global hot keys and by its schedule.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QTimer>
 #include <ctime>
 #include <filesystem>
 
@@ -64,6 +66,39 @@ TEST_F(FormMainScheduleTest, AKeyAnotherProgramHoldsIsReported) {
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
 }
 
+// The first copy may keep its window on top of all others; the second copy's word about the keys must
+// still be seen, so its message box, which has no shown window of its own to stand on, stays on top too.
+TEST_F(FormMainScheduleTest, TheSecondCopysKeyMessageStaysAboveATopMostFirstCopy) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_SetTop = true;
+  Form->ApplySettings();
+  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  struct TSeen {
+    QString text;
+    bool onTop = false;
+    bool shown = false;
+  };
+  std::vector<TSeen> seen;
+  TRecorderDialogs desktop = Dialogs;
+  desktop.MessageBox = [&seen](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    // The real box, looked at once it shows and then closed as the user would.
+    QTimer::singleShot(200, [&seen] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+          seen.push_back({box->text(), bool(box->windowFlags() & Qt::WindowStaysOnTopHint), true});
+          box->accept();
+        }
+    });
+    DesktopRecorderDialogs().MessageBox(owner, text, caption, icon);
+  };
+  TFormMain second(Home() + "/", desktop);
+  ASSERT_TRUE(test::PumpUntil([&] { return second.isVisible(); }));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].text.startsWith("The hot keys F2 and F3 are already used")) << seen[0].text.toStdString();
+  EXPECT_TRUE(seen[0].onTop);
+  second.close();
+}
+
 TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   std::int64_t now = std::time(nullptr) + 3600;
@@ -80,6 +115,7 @@ TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
   std::mktime(&fields);
   GlobalVars.OP_SchTimeStopAt = LongTimeText(fields);
   if (GlobalVars.OP_SchTimeStopAt < GlobalVars.OP_SchTimeStartAt) GTEST_SKIP() << "the span would cross midnight";
+  Form->ApplySettings();  // as the confirmed Options dialog does
   auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
   ASSERT_TRUE(WaitForSound());
   const int rows = List().topLevelItemCount();

@@ -253,10 +253,11 @@ TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
   int columns = 0;
   for (int column = 0; column < 4; ++column) {
     columns += List().columnWidth(column);
-    if (column > 0)
+    if (column > 0) {
       EXPECT_GE(List().columnWidth(column),
                 List().fontMetrics().horizontalAdvance(List().topLevelItem(1)->text(column)))
           << column;
+    }
   }
   EXPECT_LE(columns, List().viewport()->width());
 
@@ -330,6 +331,26 @@ TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
   EXPECT_EQ(Messages[0].Caption, "Corvanta");
   EXPECT_TRUE(FilesIn(GlobalVars.OP_OutputFolder).empty());
   EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+// Voice activation over pure silence keeps nothing; the user is told so instead of finding no file.
+TEST_F(FormMainTest, AVoiceActivatedRecordingOfSilenceSaysNothingWasRecorded) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  GlobalVars.AccuEnabled = true;
+  Form->ApplySettings();
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  test::PumpFor(1.0);
+  Click("Stopbutton");
+  EXPECT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten() && !Messages.empty(); }));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "Nothing was recorded: the sound never rose above the voice activation level, so no file was made.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Information);
+  EXPECT_TRUE(FilesIn(GlobalVars.OP_OutputFolder).empty());
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
 }
 
 // While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.

@@ -1,0 +1,130 @@
+// The window at rest and its level display: timers run only while something moves, is recorded or played,
+// a steady sound shows a steady level, and an overdriven input is warned of in red.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "recorder/app/global_vars.h"
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+using FormMainLevelsTest = test::RecorderWindowTest;
+
+class TRunningTimers {
+public:
+  explicit TRunningTimers(QWidget& form) : fForm(form) {}
+  // The names of the window's timers that run now.
+  std::vector<std::string> operator()() const {
+    std::vector<std::string> names;
+    for (const QTimer* timer : fForm.findChildren<QTimer*>())
+      if (timer->isActive() && !timer->objectName().isEmpty()) names.push_back(timer->objectName().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+private:
+  QWidget& fForm;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FormMainLevelsTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const TRunningTimers running(*Form);
+  test::PumpFor(0.5);
+  EXPECT_EQ(running(), Names{}) << "the window at rest, the sound card silent";
+
+  // A recording of a tone; once the tone has ended and the gauges have fallen, all is at rest again.
+  GlobalVars.OP_OutputFormat = 3;
+  Form->ApplySettings();
+  Tone = fDaemon->Play(pvx::test::StereoTone(1.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  Trigger("ActionRecord");
+  ASSERT_TRUE(Form->Recording());
+  const Names recording = running();
+  for (const char* name : {"FlashStausTimer", "ServerPump", "TimerTimeDisplay"})
+    EXPECT_NE(std::find(recording.begin(), recording.end(), name), recording.end()) << name;
+  test::PumpFor(0.5);
+  Trigger("ActionRecordStop");
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }));
+  Tone->End();
+  ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
+  test::PumpFor(0.1);
+  EXPECT_EQ(running(), Names{}) << "after a recording";
+
+  SelectRow(0);
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  EXPECT_EQ(running(), Names{"ServerPump"});
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Playing(); }));
+  test::PumpFor(0.1);
+  EXPECT_EQ(running(), Names{}) << "after playback";
+
+  GlobalVars.OP_EnableSchRecording = true;
+  Form->ApplySettings();
+  EXPECT_EQ(running(), Names{"TimerWaitForRecording"});
+  GlobalVars.OP_EnableSchRecording = false;
+  Form->ApplySettings();
+  test::PumpFor(0.6);
+  EXPECT_EQ(running(), Names{}) << "the schedule turned off";
+  EXPECT_TRUE(Messages.empty());
+}
+
+// Capture blocks come about eight times a second; between them the gauge must not fall away from a sound
+// that goes on, yet it still falls once the sound ends.
+TEST_F(FormMainLevelsTest, ASteadyToneShowsASteadyLevel) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  QProgressBar& gauge = Child<QProgressBar>("spSkinGaugeLeft");
+  test::PumpFor(0.5);
+  int lowest = gauge.maximum(), highest = 0;
+  test::PumpUntil(
+      [&] {
+        lowest = std::min(lowest, gauge.value());
+        highest = std::max(highest, gauge.value());
+        return false;
+      },
+      1.5);
+  // The level of each block varies a little with the conversion to 48000 Hz, never by half.
+  EXPECT_NEAR(highest, 12000, 2000);
+  EXPECT_GE(lowest, highest * 80 / 100) << "the gauge fell between blocks of a steady tone";
+  Tone->End();
+  EXPECT_TRUE(test::PumpUntil([&] { return gauge.value() == 0; }));
+  test::PumpFor(0.1);
+  EXPECT_FALSE(Child<QTimer>("TimerDeLevel").isActive());
+}
+
+// The share of the label's drawn text pixels that are red rather than green.
+double RedShareOfText(QWidget& label) {
+  const QImage image = label.grab().toImage();
+  int red = 0, text = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::max(c.red(), c.green()) < 120) continue;  // the dark display behind the text
+      ++text;
+      if (c.red() > c.green() + 60) ++red;
+    }
+  return text > 0 ? double(red) / text : 0;
+}
+
+TEST_F(FormMainLevelsTest, AnOverdrivenInputIsWarnedOfInRed) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  QLabel& warning = Child<QLabel>("LabelHigh");
+  EXPECT_FALSE(warning.isVisible());
+  Tone = fDaemon->Play(pvx::test::StereoTone(10.0, 1000, 32767));
+  ASSERT_TRUE(test::PumpUntil([&] { return warning.isVisible(); }));
+  EXPECT_EQ(warning.text(), "Volume is too high!");
+  EXPECT_GT(RedShareOfText(warning), 0.8);
+  Tone->End();
+  EXPECT_TRUE(test::PumpUntil([&] { return !warning.isVisible(); }));
+}
+
+}  // namespace
+}  // namespace pvx::recorder
