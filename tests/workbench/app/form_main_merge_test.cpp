@@ -104,7 +104,8 @@ TEST_F(FormMainMerge, AddedFilesAreReorderedAndMergedInListOrder) {
 
   Press(form, "PDF Merge", "&Merge PDF");
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
-  EXPECT_EQ(Window.Recorder.Messages[0].Text, "3 pages were merged successfully.");
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            QString::fromStdString("3 files were merged successfully into " + Output.File("merged_files.pdf") + "."));
   EXPECT_EQ(Window.Recorder.Messages[0].Caption, "Test Bench");
   const std::string merged = Output.File("merged_files.pdf");
   EXPECT_TRUE(test::QpdfCheckPasses(merged));
@@ -161,10 +162,12 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   const std::string folder = Output.File("report_Splited_Files/");
   EXPECT_EQ(test::PdfPageTexts(folder + "report-11-20.pdf"), PageNames("R", 11, 20));
   EXPECT_EQ(test::PdfinfoPages(folder + "report-21-23.pdf"), 3);
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text, QString::fromStdString("The document was split into 3 files in " + folder + "."));
   form.SplitEveryEdit().setValue(0);
   Press(form, "PDF Split", "Split PDF");
-  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
-  EXPECT_EQ(Window.Recorder.Messages[0].Text, "Please enter a number of pages of at least 1.");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 2u);
+  EXPECT_EQ(Window.Recorder.Messages[1].Text, "Please enter a number of pages of at least 1.");
 
   Press(form, "Split Settings", "Page range (example: 1,3,5-10,13,16-20)");
   edit.setText("2,22-23");
