@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -229,6 +233,20 @@ void TFormMain::showEvent(QShowEvent* event) {
   ieDisplay->ShowScrollBars(false);
 }
 
+namespace {
+
+// A control the user types into: its keys ("-" in a page range, Down in the recognised text) are its own,
+// never the preview's.
+bool TakesTyping(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+      qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(widget);
+  return combo && combo->isEditable();
+}
+
+}  // namespace
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   // The window sees every key before the control that has the focus, which still gets it; the key reaches
   // the focus widget first, so only that delivery counts.
@@ -236,7 +254,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* focus = QApplication::focusWidget();
     const bool first = focus ? widget == focus : widget == this;
-    if (first && widget->window() == this) FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
+    if (first && widget->window() == this && !TakesTyping(widget))
+      FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
   }
   if (event->type() == QEvent::WindowActivate && watched == this) FormActivate();
   return QMainWindow::eventFilter(watched, event);

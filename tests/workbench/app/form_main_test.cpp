@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <memory>
 
 #include "engine/api/parvix.h"
@@ -12,6 +14,8 @@
 #include "workbench/app/global_vars.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/ocr_page.h"
+#include "workbench/pages/page_range_edit.h"
 
 namespace pvx {
 namespace {
@@ -174,6 +178,31 @@ TEST(FormMain, KeysAndThePageComboNavigate) {
   EXPECT_EQ(form.Zoom(), 100);
   const_cast<QComboBox&>(form.PageCombo()).setCurrentIndex(2);
   ExpectShowsPage(form, 3, 4);
+}
+
+// Keys typed into a text box, a spin box or the recognised text are the control's own: "5-10" in the page
+// range does not zoom out, Down in the OCR text does not turn to the last page.
+TEST(FormMain, KeysTypedIntoTextControlsLeaveThePreviewAlone) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  TFormMain& form = *window.Form;
+  QApplication::setActiveWindow(&form);
+  const std::pair<TRibbonTab, QWidget*> kTyped[] = {{RibbonTabPDFSplit, &form.PageRangeEdit()},
+                                                    {RibbonTabPDFSplit, &form.SplitEveryEdit()},
+                                                    {RibbonTabOCR, &form.OCRPage().MemoDoc()}};
+  for (const auto& [tab, control] : kTyped) {
+    SCOPED_TRACE(control->metaObject()->className());
+    form.Ribbon().SetActiveTab(tab);
+    control->setFocus();
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target == control || control->isAncestorOf(target));
+    for (const Qt::Key key : {Qt::Key_Minus, Qt::Key_Down, Qt::Key_Right, Qt::Key_Equal}) {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    }
+    ExpectShowsPage(form, 1, 4);
+    EXPECT_EQ(form.Zoom(), 100);
+  }
 }
 
 struct ZoomCase {
