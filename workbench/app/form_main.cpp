@@ -72,6 +72,13 @@ void ShowPictureOnly(QToolBar* bar, QAction* action, QStyle::StandardPixmap pict
 
 }  // namespace
 
+QComboBox* NewPageCombo(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  // Sized once at first show, a combo of "0" would cut "1151" to "1".
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return combo;
+}
+
 TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
     : fProgramFolder(std::move(programFolder)), fDialogs(std::move(dialogs)) {
   resize(1132, 600);
@@ -126,9 +133,11 @@ void TFormMain::CreateRibbon() {
   QToolBar* page = fRibbon->AddGroup("Page");
   AddButton(page, "&First", [this] { dxBarLargeButtonFirstClick(); });
   ShowPictureOnly(page, AddButton(page, "P&revious", [this] { dxBarLargeButtonPreClick(); }), QStyle::SP_ArrowLeft);
-  dxBarComboPage = new QComboBox(page);
+  dxBarComboPage = NewPageCombo(page);
   dxBarComboPage->addItem("0");
   page->addWidget(dxBarComboPage);
+  fPageCountLabel = new QLabel(page);
+  page->addWidget(fPageCountLabel);
   connect(dxBarComboPage, &QComboBox::currentIndexChanged, this, [this] { dxBarComboPageChange(); });
   ShowPictureOnly(page, AddButton(page, "&Next", [this] { dxBarLargeButtonNextClick(); }), QStyle::SP_ArrowRight);
   AddButton(page, "&Last", [this] { dxBarLargeButtonLastClick(); });
@@ -313,6 +322,7 @@ void TFormMain::RefillPageCombos() {
   dxBarComboPage->clear();
   for (std::int32_t page = 1; page <= FPDF->PageCount(); ++page) dxBarComboPage->addItem(QString::number(page));
   dxBarComboPage->setCurrentIndex(dxBarComboPage->findText(QString::number(FCurrentPage)));
+  fPageCountLabel->setText(QString(" of %1 ").arg(FPDF->PageCount()));
   RefillRangeCombos(FPDF->PageCount());
   FUpdatingPageCombos = false;
 }
@@ -333,6 +343,7 @@ void TFormMain::dxBarLargeButtonCloseClick() {
   dxBarComboPage->clear();
   dxBarComboPage->addItem("0");
   dxBarComboPage->setCurrentIndex(0);
+  fPageCountLabel->clear();
   RefillRangeCombos(0);
 }
 

@@ -32,6 +32,9 @@ class TPageRangeEdit;
 class TRibbon;
 
 // The ribbon's tabs, in order.
+// A combo of page numbers, as wide as its largest number whatever the document.
+QComboBox* NewPageCombo(QWidget* parent);
+
 enum TRibbonTab : int {
   RibbonTabHome,
   RibbonTabPDFtoImage,
@@ -102,6 +105,7 @@ public:
   TPreviewView& Preview() { return *ieDisplay; }
   const QComboBox& ZoomCombo() const { return *dxBarComboZoom; }
   const QComboBox& PageCombo() const { return *dxBarComboPage; }
+  const QLabel& PageCountLabel() const { return *fPageCountLabel; }
   QString StatusText() const;
   const QString& FileName() const { return FFileName; }
   std::int32_t CurrentPage() const { return FCurrentPage; }
@@ -223,6 +227,7 @@ private:
   QLabel* dxStatusBarPanel = nullptr;
   QComboBox* dxBarComboZoom = nullptr;
   QComboBox* dxBarComboPage = nullptr;
+  QLabel* fPageCountLabel = nullptr;  // " of N" beside the page combo
   std::array<QComboBox*, 2> dxBarComboFrompage{};
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -117,11 +118,19 @@ void ExpectShowsPage(const TFormMain& form, std::int32_t page, int pageCount) {
 TEST(FormMain, OpeningADocumentShowsPageOneAndThePageCount) {
   TOpenWindow window(kAllTabsOn);
   const std::string path = test::TestDataPath("pdf/tex-manual.pdf");
+  QApplication::processEvents();  // the empty window is laid out before the document comes
   window.Open(path);
   EXPECT_TRUE(window.Recorder.Messages.empty());
   EXPECT_EQ(window.Form->FileName().toStdString(), path);
   EXPECT_EQ(window.Form->Zoom(), 100);
   ExpectShowsPage(*window.Form, 1, 38);
+  // The count stands beside the page combo, and the combo is wide enough for the last page's number.
+  EXPECT_EQ(window.Form->PageCountLabel().text().trimmed(), "of 38");
+  QApplication::processEvents();
+  QComboBox widest;
+  widest.setFont(window.Form->PageCombo().font());
+  widest.addItem("38");
+  EXPECT_GE(window.Form->PageCombo().width(), widest.sizeHint().width());
   const QSize size = PageSizeAt(path, 1, 100);
   EXPECT_NEAR(window.Form->Preview().Bitmap().width(), size.width(), 1);
   EXPECT_NEAR(window.Form->Preview().Bitmap().height(), size.height(), 1);
