@@ -183,7 +183,7 @@ TEST(FormMainTools, PasswordButtonsEncryptAndDecryptChosenFiles) {
   EXPECT_EQ(recorder.Messages[0].Caption, "Test Bench");
   EXPECT_EQ(recorder.Messages[0].Icon, QMessageBox::Information);
   ASSERT_EQ(recorder.FileRequests.size(), 1u);
-  EXPECT_EQ(recorder.FileRequests[0].FileName, u"gs-manpage_secure.pdf");
+  EXPECT_EQ(recorder.FileRequests[0].FileName, Wide(test::TestDataPath("pdf/gs-manpage_secure.pdf")));
   const std::string locked = folder.File("locked.pdf");
   EXPECT_EQ(PdfInfoField(locked, "Encrypted", "-upw s3cret").substr(0, 3), "yes");
   EXPECT_NE(test::RunCommand("pdfinfo " + ShellQuote(locked) + " >/dev/null 2>&1").Status, 0);
@@ -214,7 +214,7 @@ TEST(FormMainTools, PasswordButtonsEncryptAndDecryptChosenFiles) {
     EXPECT_EQ(recorder.Messages[0].Text, c.message);
     EXPECT_EQ(recorder.Messages[0].Icon, c.icon);
   }
-  EXPECT_EQ(recorder.FileRequests[0].FileName, u"locked_unsecure.pdf");
+  EXPECT_EQ(recorder.FileRequests[0].FileName, Wide(folder.File("locked_unsecure.pdf")));
   const std::string opened = folder.File("opened.pdf");
   EXPECT_TRUE(QpdfAccepts(opened));
   EXPECT_EQ(PdfInfoField(opened, "Encrypted"), "no");
