@@ -304,13 +304,14 @@ void TFormMain::dxBarLargeButtonLoadClick() {
 
 void TFormMain::RenderPage(std::int32_t zoom) {
   ieDisplay->Clear();
+  fPreviewShowsPage = false;
   if (FPDF) {
     // Below 1 DPI the page has no pixels to show.
     const std::int32_t dpi = std::max(zoom * 72 / 100, 1);
     TMemoryStream stream;
     // A page too large to render leaves the view empty; the document stays open for other zooms.
     if (FPDF->RenderPageToStream(dpi, FCurrentPage, 0, stream) != 0) {
-      ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
+      fPreviewShowsPage = ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
     }
   }
   RefillPageCombos();
@@ -335,6 +336,7 @@ bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
 
 void TFormMain::dxBarLargeButtonCloseClick() {
   ieDisplay->Clear();
+  fPreviewShowsPage = false;
   ieDisplay->ShowScrollBars(false);
   FPDF.reset();
   FFileName.clear();

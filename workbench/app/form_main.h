@@ -250,6 +250,7 @@ private:
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
   QString FOCRImageFile;
+  bool fPreviewShowsPage = false;  // the preview holds a rendered page, not a loaded picture
 };
 
 }  // namespace pvx

@@ -4,11 +4,14 @@
 #include <QImageReader>
 #include <QToolBar>
 
+#include "engine/api/parvix.h"
+#include "platform/os/stream.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
 #include "workbench/pages/ocr_page.h"
+#include "workbench/util/util_funcs.h"
 
 namespace pvx {
 
@@ -59,6 +62,7 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
   }
   if (picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   ieDisplay->SetBitmap(picture);
+  fPreviewShowsPage = false;
   ieDisplay->ShowScrollBars(true);
   PanelScantoPDF->UpdateUndoButtons();
 }
@@ -66,7 +70,35 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
 void TFormMain::dxBarLargeButtonOCRClick() {
   // Start-up ends the program without an OCR object, so no command runs without one.
   if (!FOCR) return;
-  PanelDocument->dxBarLargeButtonOCRClick(*FOCR, ieDisplay->Bitmap(), ieDisplay->Selection());
+  const QImage& shown = ieDisplay->Bitmap();
+  const QRect selection = ieDisplay->Selection();
+  if (!fPreviewShowsPage || !FPDF || shown.isNull()) {
+    // A loaded picture is read at its own pixels.
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
+    return;
+  }
+  // A page shown at the view's zoom (about 54 DPI when it fits) is too coarse to read: recognition reads a
+  // rendering of its own at 300 DPI, and the selection is carried over to it.
+  constexpr std::int32_t kRecognitionDpi = 300;
+  TMemoryStream stream;
+  QImage page;
+  {
+    const TBusy busy;
+    if (FPDF->RenderPageToStream(kRecognitionDpi, FCurrentPage, 0, stream) != 0)
+      page.loadFromData(QByteArray::fromStdString(stream.Data()));
+  }
+  if (page.isNull()) {  // too large to render at that resolution: read what the view shows
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
+    return;
+  }
+  QRect area;
+  if (!selection.isEmpty()) {
+    const double sx = static_cast<double>(page.width()) / shown.width();
+    const double sy = static_cast<double>(page.height()) / shown.height();
+    area = QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx, selection.height() * sy).toAlignedRect() &
+           page.rect();
+  }
+  PanelDocument->dxBarLargeButtonOCRClick(FOCR, page, area);
 }
 
 }  // namespace pvx

@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "workbench/pages/dialog_services.h"
 
@@ -29,6 +31,8 @@ struct TOCRServices {
 class TOCRPage : public QWidget {
 public:
   TOCRPage(QWidget* parent, TOCRServices services);
+  // Waits for a recognition still running, which may use the OCR object.
+  ~TOCRPage() override;
 
   QPlainTextEdit& MemoDoc() { return *fMemoDoc; }
   // The window's lines, each but the last followed by CR LF.
@@ -39,8 +43,9 @@ public:
   // The two setting calls of the OCR object, each with (0, 0).
   static void PrepareOCR(TOCRObject& ocr);
   // Recognises the selection of the picture, or the whole picture without one, into the text window.
-  // Tells the user when the plug-in fails; the text window then keeps its text.
-  void dxBarLargeButtonOCRClick(TOCRObject& ocr, const QImage& picture, const QRect& selection);
+  // Recognition runs off the window's thread behind a progress dialog whose Cancel leaves the text window
+  // as it was. Tells the user when the plug-in fails; the text window then keeps its text.
+  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection);
   void dxBarLargeButtonSaveTextClick();
   void dxBarLargeButtonClearTextWindowClick();
   void dxBarLargeButtonRemoveLineBreaksClick();
@@ -50,6 +55,9 @@ public:
 private:
   TOCRServices fServices;
   QPlainTextEdit* fMemoDoc;
+  // The last recognition's thread. A cancelled one runs on to its end (the plug-in cannot be interrupted), so
+  // the next one waits for it: the OCR object serves one recognition at a time.
+  std::thread fRecognition;
 };
 
 }  // namespace pvx
