@@ -356,7 +356,16 @@ void TScanPage::dxBarLargeButtonSendClick() {
                            "Number of pages: " + std::to_string(fImages.ImageCount()) + cr +
                            "For more information on our products and solutions, please visit:" + cr +
                            fServices.Homepage();
-  SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+  const std::int32_t sent =
+      SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+  // The document is written either way; a mail that could not be handed over says where it is.
+  const std::u16string saved = QString::fromStdString(fileName).toStdU16String();
+  if (sent == MAPI_USER_ABORT)
+    fServices.Message(u"No e-mail program could be started. Install a mail client and make it the desktop's "
+                      u"program for e-mail; the PDF was saved as " + saved + u".",
+                      TMessageIcon::Warning);
+  else if (sent != SUCCESS_SUCCESS)
+    fServices.Message(u"The e-mail could not be prepared; the PDF was saved as " + saved + u".", TMessageIcon::Warning);
 }
 
 }  // namespace pvx

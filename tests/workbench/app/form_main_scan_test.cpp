@@ -317,6 +317,7 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   MakeInputs();
   FilesToImport = {FilesToImport[1], FilesToImport[2]};
   Page().dxBarLargeButtonAddClick();
+  test::TFakeCommand mailClient("xdg-mime", 0, "mail-client.desktop\n");
   test::TFakeCommand mail("xdg-email", 0);
   Page().dxBarLargeButtonSendClick();
   Page().dxBarLargeButtonSendClick();
@@ -329,6 +330,14 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(attachment) + " > /dev/null").Status, 0);
   EXPECT_FALSE(std::filesystem::exists(config.Path() + "/Test Bench/Scaned_PDF(1).pdf")) << "the mail file is replaced";
   EXPECT_TRUE(Recorder.Messages.empty());
+  {
+    // Without a mail client nothing is started and the user is told where the PDF is.
+    test::TFakeCommand noClient("xdg-mime", 0, "");
+    Page().dxBarLargeButtonSendClick();
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_TRUE(Recorder.Messages[0].Text.startsWith("No e-mail program could be started.")) << Recorder.Messages[0].Text.toStdString();
+    EXPECT_TRUE(Recorder.Messages[0].Text.contains(QString::fromStdString(attachment)));
+  }
   if (saved)
     ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else
