@@ -33,6 +33,7 @@ bench: setup
 	$(BENCH_BUILD)/bench/drawing_bench
 	sh bench/extract_memory_bench.sh
 	sh bench/save_bench.sh
+	sh bench/delete_bench.sh
 	sh bench/render_bench.sh
 	sh bench/tools_bench.sh
 

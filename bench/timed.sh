@@ -27,19 +27,34 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'
 }
 
+# Writes to $3 the file $1 joined $2 times, each copy a file of its own, so that qpdf shares no objects
+# between them.
+join_copies() {
+  join_source=$1
+  join_times=$2
+  join_out=$3
+  set --
+  for i in $(seq "$join_times"); do
+    cp "$join_source" "${join_out%.pdf}-part$i.pdf"
+    set -- "$@" "${join_out%.pdf}-part$i.pdf"
+  done
+  qpdf --empty --pages "$@" -- "$join_out"
+  rm -f "${join_out%.pdf}"-part*.pdf
+}
+
 # Writes a file of about 1,000 pages to $2: tex-form.pdf (30 pages) joined 34 times from folder $1; with a
-# third argument "distinct" each part is a separate file, so that qpdf shares no objects between them.
+# third argument "distinct" each part is a separate file (join_copies), so that qpdf shares no objects
+# between them.
 make_1000_pages() {
-  data=$1
+  if [ "${3:-}" = distinct ]; then
+    join_copies "$1/tex-form.pdf" 34 "$2"
+    return
+  fi
+  form=$1/tex-form.pdf
   out=$2
   set --
   for i in $(seq 34); do
-    if [ "${3:-}" = distinct ]; then
-      cp "$data/tex-form.pdf" "${out%.pdf}-part$i.pdf"
-      set -- "$@" "${out%.pdf}-part$i.pdf"
-    else
-      set -- "$@" "$data/tex-form.pdf"
-    fi
+    set -- "$@" "$form"
   done
   qpdf --empty --pages "$@" -- "$out"
 }

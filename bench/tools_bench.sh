@@ -16,13 +16,7 @@ here=$(dirname "$0")
 runs=${RUNS:-3}
 
 # A book of 1,140 pages: tex-manual.pdf joined 30 times, each copy a file of its own.
-set --
-for i in $(seq 30); do
-  cp "$data/tex-manual.pdf" "$work/copy$i.pdf"
-  set -- "$@" "$work/copy$i.pdf"
-done
-qpdf --empty --pages "$@" -- "$work/book.pdf"
-rm -f "$work"/copy*.pdf
+join_copies "$data/tex-manual.pdf" 30 "$work/book.pdf"
 
 # A scanned book: eight pages of tex-manual.pdf as 300 DPI gray JPEG pictures, one picture a letter page.
 pdftoppm -r 300 -f 1 -l 8 -jpeg -jpegopt quality=85 "$data/tex-manual.pdf" "$work/scan"

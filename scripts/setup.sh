@@ -7,7 +7,7 @@ PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libssl-dev libfontconfig-dev libfreetype-dev libxml2-dev libxml2-utils
-fonts-urw-base35 fonts-dejavu-core fonts-liberation2 poppler-data libgs10-common
+fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic poppler-data libgs10-common
 qpdf poppler-utils mupdf-tools ghostscript openssl jbig2dec libtiff-tools img2pdf
 liblcms2-utils python3-reportlab
 libopenjp2-7-dev pngcheck giflib-tools libjpeg-turbo-progs libopenjp2-tools

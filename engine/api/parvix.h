@@ -187,12 +187,14 @@ public:
   // Merging and page extraction (parvix_files.cpp). File lists are named case-insensitively and live as
   // long as this object.
   std::int32_t AddToFileList(const std::u16string& listName, const std::u16string& fileName);
-  // The files of the list merged in order into the output; the number of files, 0 on failure.
+  // The files of the list merged in order into the output; the number of files, 0 on failure with the last
+  // error of the failing step (a full disk while writing the output gives 403 and leaves it as it was).
   std::int32_t MergeFileList(const std::u16string& listName, const std::u16string& outputFileName);
   // The output appears only when the merge succeeded.
   std::int32_t MergeTwoFiles(const std::u16string& firstFileName, const std::u16string& secondFileName,
                              const std::u16string& outputFileName);
   std::int32_t MergeStreams(TStream& firstStream, TStream& secondStream, TStream& outputStream);
+  // False with the last error 401 (source unreadable), 402 (target not replaced) or 403 (target not written).
   bool CopyWholeFile(const std::u16string& sourceFileName, const std::u16string& targetFileName);
   // 1 when a file can be written into the temporary folder and read back.
   std::int32_t CheckTempFolder();

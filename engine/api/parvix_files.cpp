@@ -11,22 +11,13 @@
 #include "engine/core/unique_id.h"
 #include "engine/core/wide_file_stream.h"
 #include "platform/os/ansi_code_page.h"
-#include "platform/os/file_names.h"
-#include "platform/os/file_stream.h"
 
 namespace pvx {
 
 namespace {
 
-constexpr std::uint32_t kReadExclusive = 0x10;
-constexpr std::int64_t kCopyBlock = 1 << 16;
 constexpr std::u16string_view kMergeTemp1 = u"ParvixMergeTemp1-";
 constexpr std::u16string_view kMergeTemp2 = u"ParvixMergeTemp2-";
-
-bool SameFile(const std::u16string& first, const std::u16string& second) {
-  std::string firstPath, secondPath;
-  return WideToPath(first, firstPath) && WideToPath(second, secondPath) && IsSameFile(firstPath, secondPath);
-}
 
 // Deletes the file when it is there; true when it is gone.
 bool RemoveFile(const std::u16string& fileName) { return !WideFileExists(fileName) || WideDeleteFile(fileName); }
@@ -69,18 +60,12 @@ std::int32_t TParvix::CheckTempFolder() {
 }
 
 bool TParvix::CopyWholeFile(const std::u16string& sourceFileName, const std::u16string& targetFileName) {
-  // Deleting the target first would destroy a source given under a second name.
-  if (!WideFileExists(sourceFileName) || SameFile(sourceFileName, targetFileName)) return false;
-  if (!RemoveFile(targetFileName)) return false;
-  try {
-    const auto source = OpenWideFileStream(sourceFileName, kReadExclusive);
-    const auto target = OpenWideFileStream(targetFileName, kFileCreate);
-    for (std::string block = source->ReadString(kCopyBlock); !block.empty(); block = source->ReadString(kCopyBlock))
-      target->WriteString(block);
-    return target->Size() == source->Size();
-  } catch (...) {
-    return false;
-  }
+  // The copy goes through a temporary file that replaces the target only when it is whole: a full disk
+  // neither destroys an earlier file of that name nor leaves half a file.
+  const int result = pvx::CopyWholeFile(sourceFileName, targetFileName);
+  if (result == kDirectAccessDone) return true;
+  fLastError = result;
+  return false;
 }
 
 std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u16string& outputFileName) {

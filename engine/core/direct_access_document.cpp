@@ -97,33 +97,35 @@ std::int32_t TSmartPDFDocument::MaxObjectNumber() const { return std::max(fReade
 
 std::int32_t TSmartPDFDocument::PageCount() {
   if (!fPages) return 1;
-  // /Count is never believed: the pages are those the tree reaches, counted once.
+  // /Count is never believed: the pages are those the tree lists, found by one walk.
   if (fPageCount < 0) {
-    TPVXSortedUniqueIntegerList visited;
-    if (fPagesRef) visited.Add(fPagesRef->ObjectNumber());
+    TPVXSortedUniqueIntegerList entered;
+    if (fPagesRef) entered.Add(fPagesRef->ObjectNumber());
+    ListPagesBelow(fPages, 0, entered);
     fPageCount = static_cast<std::int32_t>(
-        std::min<std::int64_t>(CountPagesBelow(fPages, 0, visited), std::numeric_limits<std::int32_t>::max()));
+        std::min<std::size_t>(fPageList.size(), std::numeric_limits<std::int32_t>::max()));
   }
   return fPageCount;
 }
 
-// Each kid is looked at in a scratch structure of its own, as FindPageRef does, so a wide tree costs no more
-// memory than its deepest branch.
-std::int64_t TSmartPDFDocument::CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited) {
+// Each kid is looked at in a scratch structure of its own, so a wide tree costs no more memory than its
+// deepest branch; only the numbers of the pages stay.
+void TSmartPDFDocument::ListPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& entered) {
   TPDFStructure walk;
   TPDFObject* kidsValue = node->GetValue("Kids");
   if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kidsValue)) kidsValue = GetObject(reference->ObjectNumber(), &walk);
   const TPDFArray* kids = pdf_cast<TPDFArray>(kidsValue);
-  std::int64_t count = 0;
   for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
     const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-    if (!kid || !visited.Add(kid->ObjectNumber())) continue;
+    if (!kid) continue;
     TPDFStructure scratch;
     TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(GetObject(kid->ObjectNumber(), &scratch));
-    if (IsNamed(dictionary, "Pages")) count += CountPagesBelow(dictionary, depth + 1, visited);
-    else if (IsNamed(dictionary, "Page")) ++count;
+    if (IsNamed(dictionary, "Pages")) {
+      if (entered.Add(kid->ObjectNumber())) ListPagesBelow(dictionary, depth + 1, entered);
+    } else if (IsNamed(dictionary, "Page")) {
+      fPageList.emplace_back(kid->ObjectNumber(), kid->Generation());
+    }
   }
-  return count;
 }
 
 TPDFObject* TSmartPDFDocument::GetObject(std::int32_t number, TPDFStructure* structure) {
@@ -167,69 +169,9 @@ double TSmartPDFDocument::PageHeight(const TPDFIndRef* pageRef) {
 }
 
 TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t n) {
-  if (n < 1 || !fPages) return nullptr;
-  // The nodes on the way live in a structure dropped after the walk; each kid is looked at in a scratch
-  // structure of its own, so a wide tree costs no more memory than one page.
-  TPDFStructure walk;
-  TPDFDictionary* node = fPages;
-  TPVXSortedUniqueIntegerList visited;
-  if (fPagesRef) visited.Add(fPagesRef->ObjectNumber());
-  std::int64_t counter = 0;
-  for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
-    TPDFObject* kidsValue = node->GetValue("Kids");
-    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kidsValue))
-      kidsValue = GetObject(reference->ObjectNumber(), &walk);
-    const TPDFArray* kids = pdf_cast<TPDFArray>(kidsValue);
-    if (!kids) return nullptr;
-
-    const TPDFIndRef* last = nullptr;
-    std::int64_t added = 0;
-    bool lastIsPage = false;
-    for (std::int32_t i = 0; i < kids->Count() && counter < n; ++i) {
-      last = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-      added = 0;
-      lastIsPage = false;
-      if (last) {
-        TPDFStructure scratch;
-        const TPDFDictionary* kid = pdf_cast<TPDFDictionary>(GetObject(last->ObjectNumber(), &scratch));
-        if (IsNamed(kid, "Pages")) {
-          TPDFObject* count = kid->GetValue("Count");
-          if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(count)) count = GetObject(reference->ObjectNumber(), &scratch);
-          if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(count)) added = std::max<std::int64_t>(number->GetInteger(), 0);
-        } else if (IsNamed(kid, "Page")) {
-          added = 1;
-          lastIsPage = true;
-        }
-      }
-      counter += added;
-    }
-    if (counter < n || !last) return nullptr;
-    if (lastIsPage && added == 1) return LocalRef(last);
-    // The page lies below the last kid counted: go down into it.
-    counter -= added;
-    if (!visited.Add(last->ObjectNumber())) return nullptr;
-    node = pdf_cast<TPDFDictionary>(GetObject(last->ObjectNumber(), &walk));
-  }
-  return nullptr;
-}
-
-TPDFIndRef* TSmartPDFDocument::NextPageRef(std::int32_t n, const TPDFIndRef* previous) {
-  const TPDFDictionary* page = ResolveDictionary(previous);
-  const TPDFDictionary* parent = page ? ResolveDictionary(pdf_cast<TPDFIndRef>(page->GetValue("Parent"))) : nullptr;
-  const TPDFArray* kids = parent ? pdf_cast<TPDFArray>(Resolve(parent->GetValue("Kids"))) : nullptr;
-  const std::int32_t index = kids ? kids->IndexOfText(previous) : -1;
-  if (index >= 0 && index + 1 < kids->Count()) {
-    const TPDFIndRef* next = pdf_cast<TPDFIndRef>(kids->GetItem(index + 1));
-    if (IsNamed(ResolveDictionary(next), "Page")) return LocalRef(next);
-  }
-  return FindPageRef(n);
-}
-
-TPDFIndRef* TSmartPDFDocument::GetPageRef(std::int32_t n) {
-  TPDFIndRef* result = n == fLastPageNumber + 1 && fLastPageRef ? NextPageRef(n, fLastPageRef) : FindPageRef(n);
-  fLastPageNumber = n;
-  fLastPageRef = result;
-  return result;
+  if (n < 1 || n > PageCount() || static_cast<std::size_t>(n) > fPageList.size()) return nullptr;
+  const auto [number, generation] = fPageList[static_cast<std::size_t>(n - 1)];
+  return fLocal->NewIndRef(number, generation);
 }
 
 void TSmartPDFDocument::SetInformation(TSmartPDFInfo* information) {
@@ -296,12 +238,10 @@ void TSmartPDFDocument::SelectPages(const TParvixPageList& pages) {
     selected->Reserve(static_cast<std::int32_t>(pages.size()));
     std::vector<TPDFIndRef*> kept;
     const std::size_t total = std::max<std::size_t>(pages.size(), 1);
-    TPDFIndRef* last = nullptr;
     for (std::size_t i = 0; i < pages.size(); ++i) {
       Progress(static_cast<int>(i * 33 / total));
-      TPDFIndRef* page = i > 0 && last && pages[i] == pages[i - 1] + 1 ? NextPageRef(pages[i], last) : FindPageRef(pages[i]);
+      TPDFIndRef* page = FindPageRef(pages[i]);
       if (!page) continue;
-      last = page;
       // A page listed again becomes a page object of its own: one object cannot be two kids.
       if (!fKeptPages.Add(page->ObjectNumber())) {
         page = DuplicatePage(page);
@@ -325,6 +265,8 @@ void TSmartPDFDocument::SelectPages(const TParvixPageList& pages) {
     fPages->SetValue("Kids", selected);
     fPages->SetValue("Count", owner.NewNumeric(selected->Count()));
     fPageCount = selected->Count();
+    fPageList.clear();
+    for (const TPDFIndRef* page : kept) fPageList.emplace_back(page->ObjectNumber(), page->Generation());
     SetChangedObject(fPagesRef->ObjectNumber(), fPages);
   }
   if (fRootRef) Collect(fRootRef->ObjectNumber());
@@ -375,13 +317,10 @@ std::int32_t TSmartPDFDocument::NeededObject(std::int32_t i) const {
 void TSmartPDFDocument::FixPageAttributes() {
   TPDFArray* defaultBox = pdf_cast<TPDFArray>(fLocal->ParseObject("[ 0 0 612 792 ]"));
   const std::int32_t count = PageCount();
-  TPDFIndRef* previous = nullptr;
   for (std::int32_t i = 1; i <= count; ++i) {
     try {
-      TPDFIndRef* reference = previous ? NextPageRef(i, previous) : FindPageRef(i);
-      // A page that cannot be found means the count is wrong; looking further would walk the tree for nothing.
+      TPDFIndRef* reference = FindPageRef(i);
       if (!reference) break;
-      previous = reference;
       const std::int32_t number = reference->ObjectNumber();
       TPDFDictionary* page = ResolveDictionary(reference);
       if (!page) continue;

@@ -45,8 +45,8 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
-  // The pages the tree reaches through /Kids, counted once when first asked for (/Count is not believed);
-  // 1 without a pages dictionary.
+  // The pages the tree lists through /Kids, listed by one walk when first asked for (/Count is not
+  // believed); a page listed twice counts twice. 1 without a pages dictionary.
   std::int32_t PageCount();
   std::int32_t GetGeneration(std::int32_t number) const { return fReader.GetGeneration(number); }
 
@@ -61,12 +61,10 @@ public:
   TPDFObject* GetPageAttribute(const TPDFIndRef* pageRef, std::string_view key);
   double PageHeight(const TPDFIndRef* pageRef);
 
-  // Page n (1-based) as a new reference of the document's structure, or nullptr.
+  // Page n (1-based) of the walk PageCount made, as a new reference of the document's structure, or nullptr.
   TPDFIndRef* FindPageRef(std::int32_t n);
-  // Page n, found as the sibling after previous when that is where it is, else from the root.
-  TPDFIndRef* NextPageRef(std::int32_t n, const TPDFIndRef* previous);
-  // Page n, remembering it so that asking for n + 1 next is quick.
-  TPDFIndRef* GetPageRef(std::int32_t n);
+  // The engine interface's name for the same lookup.
+  TPDFIndRef* GetPageRef(std::int32_t n) { return FindPageRef(n); }
 
   // Keeps only the listed pages, in list order, as the kids of the root (a page listed again becomes a
   // copy of its own), with the attributes they inherited made explicit; then collects every object
@@ -164,8 +162,10 @@ public:
 private:
   void ReadRoot();
   void ReadAcroForm();
-  // The pages reachable below a /Pages node through /Kids, each node met once, the walk bounded in depth.
-  std::int64_t CountPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& visited);
+  // Appends the pages listed below a /Pages node to the page list, in order. A page counts as often as it
+  // is listed; a /Pages node is entered once only (met again it closes a loop, or is a branch shared by two
+  // parents whose pages would multiply), and the walk is bounded in depth.
+  void ListPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& entered);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
   // The nearest value of key up the /Parent chain; holder receives the number of the object that has it.
@@ -206,11 +206,11 @@ private:
   std::int32_t fMaxChanged = 0;
   // The number of pages, counted when first asked for; -1 before.
   std::int32_t fPageCount = -1;
+  // Page n is entry n - 1: the object number and generation of its /Kids item.
+  std::vector<std::pair<std::int32_t, std::int32_t>> fPageList;
   TSmartPDFInfo* fInformation = nullptr;
   TPDFStructure* fTemporary = nullptr;
   std::unique_ptr<TPDFForm> fForm;
-  std::int32_t fLastPageNumber = 0;
-  TPDFIndRef* fLastPageRef = nullptr;
   std::vector<std::int32_t> fNeeded;
   TPVXSortedUniqueIntegerList fNeededSet;
   TPVXSortedUniqueIntegerList fKeptPages;

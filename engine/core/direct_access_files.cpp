@@ -17,6 +17,9 @@ namespace pvx {
 
 namespace {
 
+// Bytes read and written at a time by a whole-file copy.
+constexpr std::int64_t kCopyBlock = 1 << 16;
+
 // Files are written at least as version 1.4, or as the newest input when that is newer: its features
 // (object-level encryption strengths, transparency) come along with its objects.
 std::string OutputVersion(std::initializer_list<const TSmartPDFReader*> inputs) {
@@ -132,6 +135,20 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
 int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output) {
   const std::u16string inputs[] = {first, second};
   return RunFileJob(inputs, output, [](auto& streams, TStream& out) { return MergeStreams(*streams[0], *streams[1], out); });
+}
+
+int CopyWholeFile(const std::u16string& input, const std::u16string& output) {
+  const std::u16string inputs[] = {input};
+  return RunFileJob(inputs, output, [](auto& streams, TStream& out) {
+    TStream& source = *streams[0];
+    std::int64_t copied = 0;
+    for (std::string block = source.ReadString(kCopyBlock); !block.empty(); block = source.ReadString(kCopyBlock)) {
+      out.WriteString(block);
+      copied += static_cast<std::int64_t>(block.size());
+    }
+    // A read that ended early would pass for the whole file.
+    return copied == source.Size() ? kDirectAccessDone : kInputUnreadable;
+  });
 }
 
 int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageRanges, const std::u16string& password) {

@@ -30,6 +30,10 @@ int MergeStreams(TStream& first, TStream& second, TStream& output);
 // or is one of the inputs).
 int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output);
 
+// Copies input byte for byte onto output, with the results of MergeTwoFiles: output gets the whole copy
+// or stays as it was.
+int CopyWholeFile(const std::u16string& input, const std::u16string& output);
+
 // Writes the pages that pageRanges lists ("1,3,5-7"; in list order, repeats kept) with everything they
 // need onto output. An encrypted input stays encrypted and needs its password. Results: done, 404
 // (password not accepted or handler not supported), 409, 412 (no listed page exists).

@@ -4,8 +4,10 @@ namespace pvx {
 
 TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, const std::u16string& password) : fReader(reader) {
   fReader.OnIDCreated = [this](TSmartPDFReader&) { fCrypt->SetID0(ReadID()); };
+  // Values of the encryption dictionary may lie in object streams, which load before the handler exists.
   fReader.OnObjectStreamLoaded = [this](std::int32_t number, TPDFStream* stream) {
-    if (fCrypt->EncryptionFlag() == TSmartPDFCrypt::kEncrypted) fCrypt->DecryptObject(fCrypt->GetObjectKey(number, 0), stream);
+    if (fCrypt && fCrypt->EncryptionFlag() == TSmartPDFCrypt::kEncrypted)
+      fCrypt->DecryptObject(fCrypt->GetObjectKey(number, 0), stream);
   };
   ReadEncryptDictionary();
   fCrypt = std::make_unique<TSmartPDFCrypt>(fEncryption, fEncryptedFlag, ReadID());

@@ -47,7 +47,7 @@ void TSmartPDFCrypt::SetPassword(const std::u16string& password) {
 }
 
 std::string TSmartPDFCrypt::GetObjectKey(std::int32_t number, std::int32_t generation) const {
-  if (!fAccepted || fEncryptionFlag != kEncrypted || number == fEncryption.EncryptObjectNumber) return {};
+  if (!fAccepted || fEncryptionFlag != kEncrypted || IsStoredInClear(fEncryption, number)) return {};
   if (fEncryption.CipherKind == 2) return fFileKey;
   return ObjectKey(fFileKey, number, generation, fEncryption.CipherKind == 1);
 }

@@ -52,7 +52,9 @@ std::string TPDFIndObj::SaveToString() {
 
 void TPDFIndObj::Encrypt() {
   if (!Decrypted) return;
-  fDocument->CryptObject(fDocument->GetObjectKey(Number, Generation), Object);
+  // Objects without a key (the encryption dictionary's values) were never decrypted either.
+  const std::string key = fDocument->GetObjectKey(Number, Generation);
+  if (!key.empty()) fDocument->CryptObject(key, Object);
   Decrypted = false;
 }
 

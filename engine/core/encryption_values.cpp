@@ -12,19 +12,20 @@ namespace pvx {
 
 namespace {
 
-// Only direct values count in the encryption dictionary.
-std::int32_t DirectInteger(const TPDFDictionary& dictionary, std::string_view key) {
-  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(dictionary.GetValue(key));
+// Any value of the encryption dictionary, and of its crypt filters, may be an indirect object: producers
+// write /CF, a crypt filter or even /O and /U that way, and other readers take them.
+std::int32_t IntegerValue(const TPDFDictionary& dictionary, std::string_view key) {
+  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(dictionary.GetValue(key, true));
   return number ? static_cast<std::int32_t>(number->GetInteger()) : 0;
 }
 
-std::string DirectBytes(const TPDFDictionary& dictionary, std::string_view key) {
-  const TPDFString* string = pdf_cast<TPDFString>(dictionary.GetValue(key));
+std::string BytesValue(const TPDFDictionary& dictionary, std::string_view key) {
+  const TPDFString* string = pdf_cast<TPDFString>(dictionary.GetValue(key, true));
   return string ? string->GetValue() : std::string();
 }
 
-std::string DirectName(const TPDFDictionary& dictionary, std::string_view key) {
-  const TPDFName* name = pdf_cast<TPDFName>(dictionary.GetValue(key));
+std::string NameValue(const TPDFDictionary& dictionary, std::string_view key) {
+  const TPDFName* name = pdf_cast<TPDFName>(dictionary.GetValue(key, true));
   return name ? name->GetValue() : std::string();
 }
 
@@ -45,6 +46,21 @@ bool HasIdentityCryptFilter(const TPDFStream* stream) {
   return !name || name->GetValue() == "Identity";
 }
 
+// Notes the objects that the dictionary's values refer to, down through the crypt filters.
+void NoteValueObjects(const TPDFDictionary& dictionary, int depth, std::vector<std::int32_t>& numbers) {
+  constexpr int kFilterDepth = 2;  // /CF, then each crypt filter
+  for (std::int32_t i = 0; i < dictionary.Count(); ++i) {
+    TPDFObject* value = dictionary.GetEntry(i).Value;
+    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(value)) {
+      if (std::find(numbers.begin(), numbers.end(), reference->ObjectNumber()) != numbers.end()) continue;
+      numbers.push_back(reference->ObjectNumber());
+      value = dictionary.GetValue(dictionary.GetEntry(i).Key->GetValue(), true);
+    }
+    if (const TPDFDictionary* inner = pdf_cast<TPDFDictionary>(value); inner && depth < kFilterDepth)
+      NoteValueObjects(*inner, depth + 1, numbers);
+  }
+}
+
 // The file key when the user password key derived from bytes matches U.
 std::optional<std::string> MatchingRC4Key(std::string_view userPassword, const TPDFEncryption& values,
                                           std::string_view id0) {
@@ -63,48 +79,57 @@ std::optional<std::string> AcceptAES256Key(std::optional<std::string> key, TPDFE
 }  // namespace
 
 void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values) {
-  values.P = DirectInteger(encrypt, "P");
-  if (DirectName(encrypt, "Filter") != "Standard") return;
-  const std::int32_t v = DirectInteger(encrypt, "V");
-  const std::int32_t r = DirectInteger(encrypt, "R");
-  const TPDFBoolean* metadata = pdf_cast<TPDFBoolean>(encrypt.GetValue("EncryptMetadata"));
+  NoteValueObjects(encrypt, 0, values.ValueObjectNumbers);
+  values.P = IntegerValue(encrypt, "P");
+  if (NameValue(encrypt, "Filter") != "Standard") return;
+  const std::int32_t v = IntegerValue(encrypt, "V");
+  const std::int32_t r = IntegerValue(encrypt, "R");
+  const TPDFBoolean* metadata = pdf_cast<TPDFBoolean>(encrypt.GetValue("EncryptMetadata", true));
   auto keep = [&] {
     values.R = r;
     values.V = v;
-    values.O = DirectBytes(encrypt, "O");
-    values.U = DirectBytes(encrypt, "U");
+    values.O = BytesValue(encrypt, "O");
+    values.U = BytesValue(encrypt, "U");
     // Metadata kept in clear only where the revision can say so.
     values.EncryptMetadata = r < 4 || !metadata || metadata->GetValue();
   };
   if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
     keep();
-    values.KeyLength = v == 2 ? DirectInteger(encrypt, "Length") : 40;
+    values.KeyLength = v == 2 ? IntegerValue(encrypt, "Length") : 40;
   } else if ((v == 4 && r == 4) || (v == 5 && (r == 5 || r == 6))) {
     // Strings and streams name a crypt filter of /CF, or Identity for data stored in clear.
-    const std::string stringFilter = DirectName(encrypt, "StrF");
-    const std::string streamFilter = DirectName(encrypt, "StmF");
-    const TPDFDictionary* filters = pdf_cast<TPDFDictionary>(encrypt.GetValue("CF"));
+    const std::string stringFilter = NameValue(encrypt, "StrF");
+    const std::string streamFilter = NameValue(encrypt, "StmF");
+    const TPDFDictionary* filters = pdf_cast<TPDFDictionary>(encrypt.GetValue("CF", true));
     const std::string used = streamFilter != "Identity" ? streamFilter : stringFilter;
-    const TPDFDictionary* filter = filters && !used.empty() ? pdf_cast<TPDFDictionary>(filters->GetValue(used)) : nullptr;
-    const std::string method = filter ? DirectName(*filter, "CFM") : std::string();
+    const TPDFDictionary* filter =
+        filters && !used.empty() ? pdf_cast<TPDFDictionary>(filters->GetValue(used, true)) : nullptr;
+    const std::string method = filter ? NameValue(*filter, "CFM") : std::string();
     const bool aes = (v == 4 && method == "AESV2") || (v == 5 && method == "AESV3");
     if ((filter || used == "Identity") && (aes || (v == 4 && method == "V2") || used == "Identity")) {
       keep();
       values.StringsInClear = stringFilter.empty() || stringFilter == "Identity";
       values.StreamsInClear = streamFilter.empty() || streamFilter == "Identity";
       // A filter that does not give its key length uses the one of the dictionary.
-      const TPDFObject* filterLength = filter ? filter->GetValue("Length") : nullptr;
-      values.KeyLength = CryptFilterKeyBits(filterLength ? filterLength : encrypt.GetValue("Length"), v == 5 ? "AESV3" : method);
+      const TPDFObject* filterLength = filter ? filter->GetValue("Length", true) : nullptr;
+      if (!filterLength) filterLength = encrypt.GetValue("Length", true);
+      values.KeyLength = CryptFilterKeyBits(filterLength, v == 5 ? "AESV3" : method);
       if (v == 5) {
-        values.OE = DirectBytes(encrypt, "OE");
-        values.UE = DirectBytes(encrypt, "UE");
-        values.Perms = DirectBytes(encrypt, "Perms");
+        values.OE = BytesValue(encrypt, "OE");
+        values.UE = BytesValue(encrypt, "UE");
+        values.Perms = BytesValue(encrypt, "Perms");
         values.CipherKind = 2;
       } else if (method == "AESV2") {
         values.CipherKind = 1;
       }
     }
   }
+}
+
+bool IsStoredInClear(const TPDFEncryption& values, std::int32_t number) {
+  return number == values.EncryptObjectNumber ||
+         std::find(values.ValueObjectNumbers.begin(), values.ValueObjectNumbers.end(), number) !=
+             values.ValueObjectNumbers.end();
 }
 
 std::vector<std::string> PasswordByteForms(const std::u16string& password, std::int32_t revision) {

@@ -25,14 +25,21 @@ struct TPDFEncryption {
   std::int32_t P = 0;
   std::uint8_t CipherKind = 0;  // 0 RC4, 1 AES-128, 2 AES-256
   std::int32_t EncryptObjectNumber = 0;
+  // The objects that values of the dictionary (and of its crypt filters) refer to. Like the dictionary
+  // itself they are stored in clear, as other readers take them.
+  std::vector<std::int32_t> ValueObjectNumbers;
   bool EncryptMetadata = true;
   bool StringsInClear = false;  // /StrF /Identity
   bool StreamsInClear = false;  // /StmF /Identity
 };
 
 // Reads a standard /Encrypt dictionary into values: every field but Encrypted, ValuesRead and
-// EncryptObjectNumber. P is read whatever the handler; the other values only for a supported handler.
+// EncryptObjectNumber. P and the value objects are read whatever the handler; the other values only for a
+// supported handler.
 void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values);
+
+// True for the encryption dictionary's own object and the objects of its values: they have no object key.
+bool IsStoredInClear(const TPDFEncryption& values, std::int32_t number);
 
 // The byte forms a password may take: revisions 5 and 6 use UTF-8 (what other producers write) and fall
 // back to the ANSI code page; older revisions use the ANSI code page and then PDFDocEncoding.

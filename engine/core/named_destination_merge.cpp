@@ -125,9 +125,8 @@ void TSmartPDFDocument::RenameDestinationUses(const std::map<std::string, std::s
   }
 
   // The annotations of every page.
-  const TPDFIndRef* page = nullptr;
   for (std::int32_t n = 1; n <= PageCount(); ++n) {
-    page = NextPageRef(n, page);
+    const TPDFIndRef* page = FindPageRef(n);
     TPDFDictionary* pageDictionary = page ? ResolveDictionary(page) : nullptr;
     if (!pageDictionary) break;
     TPDFObject* annots = pageDictionary->GetValue("Annots");

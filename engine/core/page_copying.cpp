@@ -4,15 +4,6 @@
 
 namespace pvx {
 
-namespace {
-
-TPDFObject* Resolved(TPDFObject* object) {
-  if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) return reference->Resolve();
-  return object;
-}
-
-}  // namespace
-
 // A copy of a source object in this document. References are renumbered: to a copied page its copy, to a page
 // left out null, to anything else a copy made for it (once, whatever the number of references or loops).
 TPDFObject* TPDFDocument::CopyObject(TPDFDocument& source, const TPDFObject* object, int depth) {
@@ -98,14 +89,13 @@ bool TPDFDocument::CopyPagesFrom(TPDFDocument& source, std::string_view rangeTex
   fSkippedPages.clear();
   std::set<std::int32_t> listed(pages.begin(), pages.end());
   std::int32_t k = 0;
-  for (std::int32_t b = 1; b <= source.PageCount(); ++b) {
-    const TPDFDictionary* page = source.PageTree().GetPage(b);
-    if (!page) continue;
-    if (listed.count(b))
+  for (std::int32_t b = 1; b <= source.PageCount(); ++b)
+    if (const TPDFDictionary* page = source.PageTree().GetPage(b); page && listed.count(b))
       fCopyMap[page->IndNumber()] = fPageTree->GetPage(old + k++)->IndNumber();
-    else
+  // A page object the source lists twice is left out only when none of its listings is copied.
+  for (std::int32_t b = 1; b <= source.PageCount(); ++b)
+    if (const TPDFDictionary* page = source.PageTree().GetPage(b); page && !fCopyMap.count(page->IndNumber()))
       fSkippedPages.insert(page->IndNumber());
-  }
 
   TPDFStructure& from = source.Structure();
   for (std::int32_t i = 0; i < count; ++i) {
@@ -153,25 +143,10 @@ std::int32_t TPDFDocument::GetPageRotation() {
 }
 
 std::int32_t TPDFDocument::PagesBefore(TPDFIndRef* pageRef) {
-  // Up the tree through the parents: each level adds the pages of the kids before the one on the way.
-  std::int32_t before = 0;
-  std::set<std::int32_t> visited;
-  for (TPDFIndRef* item = pageRef; item && visited.insert(item->ObjectNumber()).second;) {
-    const TPDFDictionary* node = pdf_cast<TPDFDictionary>(item->Resolve());
-    TPDFIndRef* parentRef = node ? pdf_cast<TPDFIndRef>(node->GetValue("Parent")) : nullptr;
-    const TPDFDictionary* parent = parentRef ? pdf_cast<TPDFDictionary>(parentRef->Resolve()) : nullptr;
-    const TPDFArray* kids = parent ? pdf_cast<TPDFArray>(parent->GetValue("Kids", true)) : nullptr;
-    if (!kids) break;
-    const std::string text = item->SaveToString();
-    for (std::int32_t i = 0; i < kids->Count() && kids->GetItem(i)->SaveToString() != text; ++i) {
-      const TPDFDictionary* kid = pdf_cast<TPDFDictionary>(Resolved(kids->GetItem(i)));
-      if (!kid || !pdf_cast<TPDFIndRef>(kids->GetItem(i))) continue;
-      if (kid->GetTypeName() == "Pages") before += static_cast<std::int32_t>(kid->GetIntegerValue("Count", 0));
-      if (kid->GetTypeName() == "Page") ++before;
-    }
-    item = parentRef;
-  }
-  return before;
+  // Where the tree first lists the page, as the pages are counted (a node's /Count is not believed); 0 for
+  // what it does not list.
+  const std::int32_t number = pageRef ? PageNumberOfReference(pageRef) : 0;
+  return number > 0 ? number - 1 : 0;
 }
 
 bool TPDFDocument::LoadForm() {

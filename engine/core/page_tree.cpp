@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
+#include "engine/core/content_nesting.h"
 #include "engine/core/pdf_font.h"
 
 namespace pvx {
@@ -38,41 +40,38 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : fRoot(root) {
   SelectPage(1);
 }
 
-std::int32_t TPDFPageTree::PageCount() const { return fRoot ? ReachableCount(fRoot) : 0; }
-
-std::int32_t TPDFPageTree::ReachableCount(const TPDFDictionary* node) const {
-  if (!fCounted) {
-    fReachableCounts.clear();
-    std::set<const TPDFDictionary*> visited = {fRoot};
-    CountReachable(fRoot, 0, visited);
-    fCounted = true;
-  }
-  const auto found = fReachableCounts.find(node);
-  return found != fReachableCounts.end() ? found->second : 0;
+std::int32_t TPDFPageTree::PageCount() const {
+  return static_cast<std::int32_t>(std::min<std::size_t>(Pages().size(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// Kids are followed as FindPage follows them: references only, each node met once.
-std::int64_t TPDFPageTree::CountReachable(const TPDFDictionary* node, int depth,
-                                          std::set<const TPDFDictionary*>& visited) const {
-  std::int64_t count = 0;
-  const TPDFArray* kids = pdf_cast<TPDFArray>(node->GetValue("Kids", true));
+const std::vector<TPDFPageTree::TSlot>& TPDFPageTree::Pages() const {
+  if (!fListed) {
+    fPages.clear();
+    std::set<const TPDFDictionary*> entered = {fRoot};
+    if (fRoot) ListPagesBelow(fRoot, 0, entered);
+    fListed = true;
+  }
+  return fPages;
+}
+
+// Kids are followed through references only. A page counts as often as it is listed; a /Pages node is
+// entered once only: met again it closes a loop, or is a branch shared by two parents whose pages would
+// multiply.
+void TPDFPageTree::ListPagesBelow(TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& entered) const {
+  TPDFArray* kids = pdf_cast<TPDFArray>(node->GetValue("Kids", true));
   for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
     TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-    const TPDFDictionary* kid = reference ? pdf_cast<TPDFDictionary>(reference->Resolve()) : nullptr;
-    if (!kid || !visited.insert(kid).second) continue;
+    TPDFDictionary* kid = reference ? pdf_cast<TPDFDictionary>(reference->Resolve()) : nullptr;
+    if (!kid) continue;
     const std::string type = kid->GetTypeName();
-    if (type == "Pages") count += CountReachable(kid, depth + 1, visited);
-    else if (type == "Page") ++count;
+    if (type == "Pages" && entered.insert(kid).second) ListPagesBelow(kid, depth + 1, entered);
+    else if (type == "Page") fPages.push_back({kids, i, node, kid});
   }
-  count = std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max());
-  fReachableCounts[node] = static_cast<std::int32_t>(count);
-  return count;
 }
 
 void TPDFPageTree::TreeChanged() {
-  fPageCache.clear();
-  fReachableCounts.clear();
-  fCounted = false;
+  fPages.clear();
+  fListed = false;
 }
 
 TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_view key) {
@@ -84,58 +83,14 @@ TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_v
   return nullptr;
 }
 
-TPDFDictionary* TPDFPageTree::FindPage(std::int32_t n, TSlot* slot) {
-  if (!fRoot || n < 1 || n > PageCount()) return nullptr;
-  TPDFArray* kids = pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true));
-  if (!kids) return nullptr;
-  if (kids->Count() == PageCount()) {
-    TPDFDictionary* page = pdf_cast<TPDFDictionary>(Resolved(kids->GetItem(n - 1)));
-    if (page && page->GetTypeName() == "Page") {
-      if (slot) *slot = {kids, n - 1, fRoot};
-      return page;
-    }
-  }
-  // A walk down the /Pages nodes whose /Count reaches page n; a node met twice is a cycle and is passed.
-  std::set<const TPDFDictionary*> visited = {fRoot};
-  TPDFDictionary* parent = fRoot;
-  std::int64_t counter = 0;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    TPDFArray* descend = nullptr;
-    for (std::int32_t i = 0; i < kids->Count() && !descend; ++i) {
-      TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-      if (!reference) continue;
-      TPDFDictionary* node = pdf_cast<TPDFDictionary>(reference->Resolve());
-      if (!node || !visited.insert(node).second) continue;
-      const std::string type = node->GetTypeName();
-      if (type == "Pages") {
-        const std::int64_t total = counter + ReachableCount(node);
-        if (total < n) {
-          counter = total;
-          continue;
-        }
-        if (TPDFArray* inner = pdf_cast<TPDFArray>(node->GetValue("Kids", true))) {
-          descend = inner;
-          parent = node;
-        }
-      } else if (type == "Page") {
-        if (++counter == n) {
-          if (slot) *slot = {kids, i, parent};
-          return node;
-        }
-      }
-    }
-    if (!descend) return nullptr;
-    kids = descend;
-  }
-  return nullptr;
+const TPDFPageTree::TSlot* TPDFPageTree::FindPage(std::int32_t n) const {
+  const std::vector<TSlot>& pages = Pages();
+  return n >= 1 && static_cast<std::size_t>(n) <= pages.size() ? &pages[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
 TPDFDictionary* TPDFPageTree::GetPage(std::int32_t n) {
-  const auto cached = fPageCache.find(n);
-  if (cached != fPageCache.end()) return cached->second;
-  TPDFDictionary* page = FindPage(n, nullptr);
-  if (page) fPageCache.emplace(n, page);
-  return page;
+  const TSlot* slot = FindPage(n);
+  return slot ? slot->Page : nullptr;
 }
 
 TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* object) {
@@ -209,8 +164,37 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
 }
 
 void TPDFPageTree::PainterChanged() {
-  if (fCurrentStream >= 1 && fCurrentStream <= ContentStreamCount())
-    fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->SetData(fPainter.GetContent(), false);
+  if (fCurrentStream < 1 || fCurrentStream > ContentStreamCount()) return;
+  EncloseEarlierContent();
+  fContentStreams[static_cast<std::size_t>(fCurrentStream - 1)]->SetData(fPainter.GetContent(), false);
+}
+
+// The page's own content may leave its graphics state changed (a cm never undone, a q never closed), which
+// would move or recolour what is painted after it. Before the first painting it is enclosed in q ... Q, in
+// marked streams of our own; a marked stream just before the painted one shows that this was done.
+void TPDFPageTree::EncloseEarlierContent() {
+  const auto painted = static_cast<std::size_t>(fCurrentStream - 1);
+  if (painted == 0 || IsMarked(fContentStreams[painted - 1]) || !fSelectedPage) return;
+  TPDFArray* contents = pdf_cast<TPDFArray>(fSelectedPage->GetValue("Contents", true));
+  if (!contents || contents->Count() != ContentStreamCount()) return;
+  std::string earlier;
+  for (std::size_t i = 0; i < painted; ++i) earlier += fContentStreams[i]->GetDecodedData(kMaxContentSize) + "\n";
+  const TContentEnclosure enclosure = EnclosureFor(MeasureContentNesting(earlier));
+  std::string opening, closing;
+  for (std::int32_t i = 0; i < enclosure.Opening; ++i) opening += "q\n";
+  for (std::int32_t i = 0; i < enclosure.Closing; ++i) closing += "Q\n";
+  TPDFStream* open = NewContentStream(true);
+  TPDFStream* close = NewContentStream(true);
+  TPDFIndRef* openReference = MakeIndirect(open);
+  TPDFIndRef* closeReference = MakeIndirect(close);
+  if (!openReference || !closeReference) return;
+  open->SetData(opening, false);
+  close->SetData(closing, false);
+  contents->Insert(static_cast<std::int32_t>(painted), closeReference);
+  contents->Insert(0, openReference);
+  fContentStreams.insert(fContentStreams.begin() + static_cast<std::ptrdiff_t>(painted), close);
+  fContentStreams.insert(fContentStreams.begin(), open);
+  fCurrentStream += 2;
 }
 
 double TPDFPageTree::PageSize(bool width) {
@@ -288,16 +272,12 @@ void TPDFPageTree::InsertPages(std::int32_t position, std::int32_t count, double
     if (position == 1 || position == PageCount() + 1) {
       kids = pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true));
       if (kids && position != 1) index = kids->Count();
-    } else {
-      TSlot slot;
-      if (FindPage(position - 1, &slot)) {
-        kids = slot.Kids;
-        index = slot.Index + 1;
-        parent = slot.Parent;
-      }
+    } else if (const TSlot* slot = FindPage(position - 1)) {
+      kids = slot->Kids;
+      index = slot->Index + 1;
+      parent = slot->Parent;
     }
     if (kids) {
-      fPageCache.clear();
       AdjustCounts(parent, count);
       for (std::int32_t k = 0; k < count; ++k) {
         TPDFDictionary* page = fOwner->NewDictionary();
@@ -319,37 +299,50 @@ void TPDFPageTree::InsertPages(std::int32_t position, std::int32_t count, double
 }
 
 void TPDFPageTree::DeletePages(std::int32_t startPage, std::int32_t count) {
-  struct TDeleted {
-    TPDFArray* Kids;
-    TPDFObject* Item;
-    TPDFDictionary* Parent;
-    TPDFDictionary* Page;
-  };
-  std::vector<TDeleted> deleted;
-  for (std::int32_t n = std::max(startPage, 1); n < startPage + count && n <= PageCount(); ++n) {
-    TSlot slot;
-    if (TPDFDictionary* page = FindPage(n, &slot)) deleted.push_back({slot.Kids, slot.Kids->GetItem(slot.Index), slot.Parent, page});
-  }
-  for (const TDeleted& page : deleted) {
-    page.Kids->Remove(page.Item, false);
-    AdjustCounts(page.Parent, -1);
+  std::vector<std::int32_t> pages;
+  for (std::int32_t n = std::max(startPage, 1); n < startPage + count && n <= PageCount(); ++n) pages.push_back(n);
+  DeletePageList(pages);
+}
+
+void TPDFPageTree::DeletePageList(const std::vector<std::int32_t>& pages) {
+  // Where each page stands, from the one listing of the tree; last in its /Kids first, so that removing an
+  // item leaves the indexes of those still to go as they were.
+  std::vector<TSlot> deleted;
+  for (const std::int32_t n : std::set<std::int32_t>(pages.begin(), pages.end()))
+    if (const TSlot* slot = FindPage(n)) deleted.push_back(*slot);
+  if (deleted.empty()) return;
+  std::sort(deleted.begin(), deleted.end(),
+            [](const TSlot& a, const TSlot& b) {
+              return a.Kids != b.Kids ? std::less<const TPDFArray*>()(a.Kids, b.Kids) : a.Index > b.Index;
+            });
+  // Two nodes sharing one /Kids array list its items twice; each item goes once.
+  deleted.erase(std::unique(deleted.begin(), deleted.end(),
+                            [](const TSlot& a, const TSlot& b) { return a.Kids == b.Kids && a.Index == b.Index; }),
+                deleted.end());
+  for (const TSlot& slot : deleted) {
+    slot.Kids->Delete(slot.Index);
+    AdjustCounts(slot.Parent, -1);
   }
   TreeChanged();
-  std::vector<TPDFDictionary*> pages;
-  for (const TDeleted& page : deleted) pages.push_back(page.Page);
-  ReleaseUnusedResources(pages);
+  // A page object the tree still lists elsewhere is not deleted, and keeps what it uses.
+  std::set<const TPDFDictionary*> listed;
+  for (const TSlot& slot : Pages()) listed.insert(slot.Page);
+  std::vector<TPDFDictionary*> gone;
+  for (const TSlot& slot : deleted)
+    if (listed.insert(slot.Page).second) gone.push_back(slot.Page);
+  ReleaseUnusedResources(gone);
   SelectPage(std::min(fSelectedNumber, PageCount()));
 }
 
 namespace {
 
-// Every indirect object reached from start, through references, arrays, dictionaries and stream dictionaries,
-// into reached; objects in stop are neither entered nor added, and /Parent links are not followed from pages
-// when skipParents is set.
-void CollectReached(TPDFObject* start, const std::set<const TPDFObject*>& stop, bool skipParents,
-                    std::set<TPDFObject*>& reached) {
-  std::vector<TPDFObject*> pending = {start};
-  std::set<const TPDFObject*> entered;
+using TObjectSet = std::unordered_set<TPDFObject*>;
+
+// Every indirect object reached from the starts, through references, arrays, dictionaries and stream
+// dictionaries, into reached; objects in stop are neither entered nor added, and /Parent links are not
+// followed when skipParents is set.
+void CollectReached(std::vector<TPDFObject*> pending, const TObjectSet& stop, bool skipParents, TObjectSet& reached) {
+  TObjectSet entered;
   while (!pending.empty()) {
     TPDFObject* object = pending.back();
     pending.pop_back();
@@ -379,22 +372,21 @@ void TPDFPageTree::ReleaseUnusedResources(const std::vector<TPDFDictionary*>& de
   if (deletedPages.empty() || !fRoot) return;
   // What the rest of the document still reaches stays whole: the pages kept, and through the document's
   // root also outlines, forms and annotations, even where they share objects with the deleted pages.
-  const std::set<const TPDFObject*> deleted(deletedPages.begin(), deletedPages.end());
-  std::set<TPDFObject*> kept;
-  CollectReached(OnDocumentRoot ? OnDocumentRoot() : nullptr, deleted, false, kept);
-  CollectReached(fRoot, deleted, false, kept);
-  // Of what only the deleted pages reach (their content, images, fonts, forms), the stream data goes.
-  for (TPDFDictionary* page : deletedPages) {
-    std::set<TPDFObject*> reached;
-    CollectReached(page, {}, true, reached);
-    for (TPDFObject* object : reached)
-      if (TPDFStream* stream = pdf_cast<TPDFStream>(object); stream && !kept.contains(stream)) stream->SetData("", false);
-  }
+  std::vector<TPDFObject*> pages(deletedPages.begin(), deletedPages.end());
+  TObjectSet kept;
+  CollectReached({OnDocumentRoot ? OnDocumentRoot() : nullptr, fRoot}, TObjectSet(pages.begin(), pages.end()), false,
+                 kept);
+  // Of what only the deleted pages reach (their content, images, fonts, forms), the stream data goes. All of
+  // them in one walk, which need not go on into what is kept: a link to a kept page leads nowhere new.
+  TObjectSet reached;
+  CollectReached(std::move(pages), kept, true, reached);
+  for (TPDFObject* object : reached)
+    if (TPDFStream* stream = pdf_cast<TPDFStream>(object)) stream->SetData("", false);
 }
 
 TPDFObject* TPDFPageTree::PageReference(std::int32_t n) {
-  TSlot slot;
-  return FindPage(n, &slot) ? slot.Kids->GetItem(slot.Index) : nullptr;
+  const TSlot* slot = FindPage(n);
+  return slot ? slot->Kids->GetItem(slot->Index) : nullptr;
 }
 
 std::int32_t TPDFPageTree::PageNumberOf(TPDFIndRef* ref) {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/page_painter.h"
@@ -24,8 +23,8 @@ public:
   // root: the /Pages dictionary, or nullptr for a tree without pages.
   explicit TPDFPageTree(TPDFDictionary* root);
 
-  // The number of page objects reachable from the root through /Kids (each counted once, the walk bounded
-  // in depth); /Count is never taken on trust.
+  // The number of pages the tree lists through /Kids (a page listed twice counts twice, a /Pages node is
+  // entered once, the walk bounded in depth); /Count is never taken on trust.
   std::int32_t PageCount() const;
   TPDFDictionary* GetPage(std::int32_t n);
   void SelectPage(std::int32_t n);
@@ -41,6 +40,9 @@ public:
   void InsertPages(std::int32_t position, std::int32_t count, double width, double height);
   // Detaches the pages from the tree and releases what only they used (see ReleaseUnusedResources).
   void DeletePages(std::int32_t startPage, std::int32_t count);
+  // The same for any set of page numbers (in any order; numbers out of range and repeats are ignored), in
+  // one pass over the document however many pages go.
+  void DeletePageList(const std::vector<std::int32_t>& pages);
   // Empties the data of every stream that the deleted pages reach (their content, images, fonts, forms)
   // unless the rest of the document still reaches it; the page objects stay, unreachable from the tree.
   void ReleaseUnusedResources(const std::vector<TPDFDictionary*>& deletedPages);
@@ -67,18 +69,20 @@ private:
     TPDFArray* Kids = nullptr;       // the /Kids array that holds the page
     std::int32_t Index = 0;          // the page's index in it
     TPDFDictionary* Parent = nullptr;
+    TPDFDictionary* Page = nullptr;
   };
-  // Walks the tree for page n; on the way records where the page stands.
-  TPDFDictionary* FindPage(std::int32_t n, TSlot* slot);
+  // Where page n stands, or nullptr.
+  const TSlot* FindPage(std::int32_t n) const;
   TPDFStream* NewContentStream(bool marked);
   TPDFIndRef* MakeIndirect(TPDFObject* object);
   double PageSize(bool width);
   void PainterChanged();
+  void EncloseEarlierContent();
   void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
-  // The pages reachable below a /Pages node, from one walk of the tree made when first needed.
-  std::int32_t ReachableCount(const TPDFDictionary* node) const;
-  std::int64_t CountReachable(const TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& visited) const;
-  // Forgets what was looked up or counted, after pages were inserted or deleted.
+  // Every page the tree lists, in order, from one walk made when first needed.
+  const std::vector<TSlot>& Pages() const;
+  void ListPagesBelow(TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& entered) const;
+  // Forgets the pages listed, after pages were inserted or deleted.
   void TreeChanged();
 
   TPDFStructure* fOwner = nullptr;
@@ -92,10 +96,9 @@ private:
   bool fJoined = false;
   double fWidth = 0, fHeight = 0;
   bool fWidthKnown = false, fHeightKnown = false;
-  // Pages looked up so far, by number; only pages that exist are ever stored.
-  std::unordered_map<std::int32_t, TPDFDictionary*> fPageCache;
-  mutable std::unordered_map<const TPDFDictionary*, std::int32_t> fReachableCounts;
-  mutable bool fCounted = false;
+  // Page n is slot n - 1; listed again after every change of the tree.
+  mutable std::vector<TSlot> fPages;
+  mutable bool fListed = false;
 };
 
 }  // namespace pvx

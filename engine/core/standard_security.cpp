@@ -89,7 +89,7 @@ bool TPDFDocument::CheckOwnerPassword(const std::u16string& password) {
 
 std::string TPDFDocument::GetObjectKey(std::int32_t number, std::int32_t generation) {
   GetEncryptionState();
-  if (number == fEncryption.EncryptObjectNumber) return {};
+  if (IsStoredInClear(fEncryption, number)) return {};
   if (fEncryption.CipherKind == 2) return fFileKey;
   return ObjectKey(fFileKey, number, generation, fEncryption.CipherKind == 1);
 }

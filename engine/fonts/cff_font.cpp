@@ -409,7 +409,10 @@ private:
       if (code <= 255 && glyph < glyphNames.size()) names[code] = glyphNames[glyph];
     };
     fReader.Seek(fBase + kind);
-    const std::uint8_t format = fReader.U8();
+    // The high bit of the format says that supplements follow: more codes for glyphs already encoded (a
+    // glyph at two codes), each a code and the string id of the glyph's name.
+    const std::uint8_t formatByte = fReader.U8();
+    const std::uint8_t format = formatByte & 0x7F;
     if (format == 0) {
       const std::uint8_t codes = fReader.U8();
       for (std::size_t glyph = 1; glyph <= codes; ++glyph) name(fReader.U8(), glyph);
@@ -420,6 +423,15 @@ private:
         const std::uint32_t first = fReader.U8();
         const std::uint32_t left = fReader.U8();
         for (std::uint32_t k = 0; k <= left; ++k) name(first + k, glyph++);
+      }
+    } else {
+      return;
+    }
+    if (formatByte & 0x80) {
+      const std::uint8_t supplements = fReader.U8();
+      for (std::uint8_t i = 0; i < supplements; ++i) {
+        const std::uint8_t code = fReader.U8();
+        names[code] = NameOfSID(fReader.U16());
       }
     }
   }

@@ -249,7 +249,9 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
                            [&decoder](TPDFStream& stream) { decoder->SplitFontFile(stream); })) {
           decoder->ParseFontProgram();
           decoder->ReadPrivateDict();
-          if (EncodingName.empty() || (Flags & kFlagSymbolic)) decoder->GetEncoding(Names);
+          // The font dictionary's own encoding wins over the program's, also for a font flagged symbolic
+          // (subsets often are).
+          if (EncodingName.empty()) decoder->GetEncoding(Names);
           Rasterizer = std::move(decoder);
         }
       }
@@ -318,11 +320,16 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
       return;
     }
     // A program with a symbol character map and neither a Unicode nor a Macintosh one can only be read by
-    // its codes, whatever the flags say.
+    // its codes, whatever the flags say. One flagged symbolic that has no symbol map but a Unicode one, in a
+    // font dictionary that names its encoding, is read through the glyph names of that encoding, as every
+    // other reader does: its codes would pick arbitrary Unicode characters (many producers flag every
+    // embedded font symbolic).
     const TPDFTrueTypeParser& parser = outliner->Parser();
-    const bool codesOnly =
-        parser.FindEncoding(3, 0) >= 0 && parser.FindEncoding(3, 1) < 0 && parser.FindEncoding(1, 0) < 0;
-    outliner->SetFontFlags(codesOnly ? Flags | kFlagSymbolic : Flags);
+    const bool symbolMap = parser.FindEncoding(3, 0) >= 0;
+    const bool unicodeMap = parser.FindUnicodeEncoding() >= 0;
+    const bool codesOnly = symbolMap && !unicodeMap && parser.FindEncoding(1, 0) < 0;
+    const bool namesOnly = !symbolMap && unicodeMap && !EncodingName.empty();
+    outliner->SetFontFlags(codesOnly ? Flags | kFlagSymbolic : namesOnly ? Flags & ~kFlagSymbolic : Flags);
     if (outliner->Symbolic()) {
       for (std::size_t code = 0; code < Names.size(); ++code) Names[code] = CIDGlyphKey(static_cast<std::int64_t>(code));
       SymbolicOrComposite = true;

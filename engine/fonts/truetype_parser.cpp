@@ -38,7 +38,15 @@ public:
 
   void Load() {
     if (fReader.Size() == 0) return;
-    const std::uint32_t version = fReader.U32();
+    std::uint32_t version = fReader.U32();
+    // A collection embedded whole (some producers embed the .ttc file of a face): its first face, whose
+    // table offsets count from the start of the collection, as the reader's do.
+    if (version == FontTableTag("ttcf")) {
+      fReader.Skip(4);
+      if (fReader.U32() == 0) return;
+      fReader.Seek(fReader.U32());
+      version = fReader.U32();
+    }
     if (version != 0x00010000 && version != FontTableTag("true") && version != FontTableTag("typ1") &&
         version != FontTableTag("OTTO"))
       return;
@@ -408,6 +416,14 @@ std::int32_t TPDFTrueTypeParser::FindEncoding(std::int32_t platformID, std::int3
     if (fCmap.Records[i].PlatformID == platformID && fCmap.Records[i].EncodingID == encodingID)
       return static_cast<std::int32_t>(i);
   return -1;
+}
+
+std::int32_t TPDFTrueTypeParser::FindUnicodeEncoding() const {
+  if (const std::int32_t windows = FindEncoding(3, 1); windows >= 0) return windows;
+  std::int32_t found = -1;
+  for (std::size_t i = 0; i < fCmap.Records.size(); ++i)
+    if (fCmap.Records[i].PlatformID == 0 && !fCmap.Records[i].Codes.empty()) found = static_cast<std::int32_t>(i);
+  return found;
 }
 
 const TPDFTTEncodingRecord& TPDFTrueTypeParser::GetEncoding(std::int32_t index) const {

@@ -132,7 +132,7 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMat
 }
 
 std::int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(std::string_view glyphKey) const {
-  const std::int32_t unicodeMap = fParser.FindEncoding(3, 1);
+  const std::int32_t unicodeMap = fParser.FindUnicodeEncoding();
   const std::int32_t macMap = fParser.FindEncoding(1, 0);
   std::int32_t glyph = 0;
   if (IsUnicodeGlyphKey(glyphKey)) {

@@ -1,6 +1,8 @@
 // The Type 1 font program reader of TPDFType1Decoder: the three parts of a FontFile stream, the clear-text
 // dictionary rewritten into PDF syntax, and the enciphered private part with its Subrs and CharStrings.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 
 #include "engine/core/pdf_numbers.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr std::uint16_t kEexecKey = 55665;
 constexpr std::uint16_t kEexecLeadBytes = 4;
+// Enough for the smallest FontMatrix values (1/16384 units per em and below).
+constexpr std::int32_t kExponentDecimals = 12;
 
 bool IsWhiteSpace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
@@ -35,6 +39,71 @@ bool PassesTest(std::string_view token, std::string_view current, std::string_vi
 bool IsRDToken(std::string_view token, std::string_view current) { return PassesTest(token, current, "-|", "RD"); }
 
 bool IsNDToken(std::string_view token, std::string_view current) { return PassesTest(token, current, "|-", "ND"); }
+
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The three parts of a program stored as PFB segments (a 0x80 byte, the kind: 1 text, 2 binary, 3 end, and a
+// four-byte little-endian length), which some producers embed as they found it: the text before the first
+// binary segment, the binary segments, the text after them. Nothing when the data is not of that form.
+std::optional<std::array<std::string, 3>> PFBParts(std::string_view data) {
+  std::array<std::string, 3> parts;
+  std::size_t part = 0;
+  std::size_t at = 0;
+  while (at + 6 <= data.size() && static_cast<unsigned char>(data[at]) == 0x80) {
+    const auto kind = static_cast<unsigned char>(data[at + 1]);
+    if (kind == 3) break;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length * 256 + static_cast<unsigned char>(data[at + 2 + i]);
+    const std::string_view segment = data.substr(at + 6, length);
+    if (kind == 2) part = 1;
+    else if (part == 1) part = 2;
+    parts[part] += segment;
+    at += 6 + segment.size();
+  }
+  if (at == 0) return std::nullopt;
+  return parts;
+}
+
+// Where the enciphered part starts when the stream's Length1 does not say: after "eexec" and the line end
+// (or one blank) that follows it; the cipher text itself may begin with any byte.
+std::size_t EexecStart(std::string_view data, std::size_t keyword) {
+  std::size_t at = keyword + 5;
+  if (data.substr(at, 2) == "\r\n") return at + 2;
+  if (at < data.size() && (data[at] == '\r' || data[at] == '\n' || data[at] == ' ' || data[at] == '\t')) ++at;
+  return at;
+}
+
+// Where the enciphered part ends when the stream's Length2 does not say: at the trailer of zeros that ends
+// every program, else at the end.
+std::size_t EexecEnd(std::string_view data, std::size_t start) {
+  const std::size_t zeros = data.find(std::string(64, '0'), start);
+  return zeros == std::string_view::npos ? data.size() : zeros;
+}
+
+// The enciphered part as binary: the format lets a program write it in hexadecimal, which its first four
+// characters tell (all hexadecimal digits); white space between the digits is skipped.
+std::string EexecCipherText(std::string_view part) {
+  std::size_t at = 0;
+  while (at < part.size() && IsWhiteSpace(static_cast<unsigned char>(part[at]))) ++at;
+  if (part.size() < at + 4) return std::string(part);
+  for (std::size_t i = at; i < at + 4; ++i)
+    if (!IsHexDigit(static_cast<unsigned char>(part[i]))) return std::string(part);
+  std::string binary;
+  int high = -1;
+  for (; at < part.size(); ++at) {
+    const auto c = static_cast<unsigned char>(part[at]);
+    if (IsWhiteSpace(c)) continue;
+    if (!IsHexDigit(c)) break;
+    const int value = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    if (high < 0) {
+      high = value;
+    } else {
+      binary += static_cast<char>(high * 16 + value);
+      high = -1;
+    }
+  }
+  return binary;
+}
 
 // A byte count or subroutine number; anything that is not a non-negative integer reads as 0.
 std::int64_t CountValue(std::string_view token) { return std::max<std::int64_t>(0, TextToInt64Def(token, 0)); }
@@ -118,7 +187,23 @@ private:
       }
       ++fPosition;
     }
-    return std::string(fText.substr(start, fPosition - start));
+    const std::string_view mantissa = fText.substr(start, fPosition - start);
+    // A number with an exponent (4.8828125e-04, as some converters write a FontMatrix) is written out in
+    // plain decimals, the only form the dictionary parser reads.
+    std::size_t end = fPosition;
+    if (end < fText.size() && (fText[end] == 'e' || fText[end] == 'E')) {
+      ++end;
+      if (end < fText.size() && (fText[end] == '-' || fText[end] == '+')) ++end;
+      const std::size_t digits = end;
+      while (end < fText.size() && IsDigit(static_cast<unsigned char>(fText[end]))) ++end;
+      if (end > digits) {
+        fPosition = end;
+        double value = 0;
+        std::from_chars(fText.data() + start, fText.data() + end, value);
+        return FloatToPDFText(kExponentDecimals, value);
+      }
+    }
+    return std::string(mantissa);
   }
 
   // A string with its parentheses; empty when it is not closed.
@@ -211,13 +296,35 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
   const std::int64_t length1 = length("Length1");
   const std::int64_t length2 = length("Length2");
   const std::int64_t length3 = std::max<std::int64_t>(0, length("Length3"));
-  if (length1 <= 0 || length2 <= 0) return false;
   const std::string data = stream.GetDecodedData();
+  if (auto parts = PFBParts(data)) {
+    ClearText = std::move((*parts)[0]);
+    EncryptedText = std::move((*parts)[1]);
+    TrailerText = std::move((*parts)[2]);
+    return true;
+  }
+  const auto total = static_cast<std::int64_t>(data.size());
   const auto part = [&](std::int64_t start, std::int64_t size) {
-    const auto total = static_cast<std::int64_t>(data.size());
     if (start >= total) return std::string();
     return data.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min(size, total - start)));
   };
+  // Producers get the lengths wrong now and then (a Length1 that misses the end of the clear text, a
+  // Length2 of 0): the parts are then found by the keyword that ends the clear text and the trailer of zeros.
+  const std::size_t keyword = data.find("eexec");
+  const bool lengthsMissTheKeyword =
+      keyword != std::string::npos &&
+      (length1 <= 0 || length2 <= 0 || static_cast<std::size_t>(std::min(length1, total)) < keyword + 5);
+  if (lengthsMissTheKeyword) {
+    const std::size_t start = EexecStart(data, keyword);
+    const std::size_t end = length2 > 0 && start + static_cast<std::size_t>(length2) <= data.size()
+                                ? start + static_cast<std::size_t>(length2)
+                                : EexecEnd(data, start);
+    ClearText = data.substr(0, start);
+    EncryptedText = data.substr(start, end - start);
+    TrailerText = data.substr(end);
+    return false;
+  }
+  if (length1 <= 0 || length2 <= 0) return false;
   ClearText = part(0, length1);
   EncryptedText = part(length1, length2);
   TrailerText = part(length1 + length2, length3);
@@ -323,7 +430,7 @@ bool TPDFType1Decoder::ParseFontProgram() {
 
 bool TPDFType1Decoder::ReadPrivateDict() {
   std::vector<std::string> tokens;
-  Tokenize(Decrypt(EncryptedText, kEexecKey, kEexecLeadBytes), tokens);
+  Tokenize(Decrypt(EexecCipherText(EncryptedText), kEexecKey, kEexecLeadBytes), tokens);
   const std::int32_t lenIV = FindToken(tokens, "/lenIV");
   LenIV =
       lenIV >= 0 ? TextToIntDef(lenIV + 1 < static_cast<std::int32_t>(tokens.size()) ? tokens[lenIV + 1] : "", 4) : 4;

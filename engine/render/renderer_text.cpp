@@ -121,7 +121,10 @@ void TPDFRenderer::DrawTextOutlines() {
 
   const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
-  const double horizontal = state.HorizontalScaling / 100;
+  // Advances of a simple font are counted in the program's own units (1000 / scale of them per text unit),
+  // where the rasterizer places its glyphs. Horizontal scaling is in the glyph matrix already and reaches the
+  // text matrix once, when the advance moves it.
+  const double programScale = rasterizer && scale != 0 ? scale : 1;
   const double rise = state.TextRise * units / size;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const std::int32_t fontNumber = font->ObjectNumber;
@@ -158,16 +161,14 @@ void TPDFRenderer::DrawTextOutlines() {
       } else {
         for (const char c : bytes) {
           const auto b = static_cast<std::uint8_t>(c);
-          double advance = size * font->Widths[b] / state.FontSize;
-          if (rasterizer && scale != 0 && scale != 1) advance = advance / scale * horizontal;
-          advance += state.CharSpacing * spacingUnits / size;
+          double advance = size * font->Widths[b] / state.FontSize + state.CharSpacing * spacingUnits / size;
           if (b == 32) advance += state.WordSpacing * spacingUnits / size;
           drawGlyph(font->GlyphNames[b], t);
-          t += advance;
+          t += advance / programScale;
         }
       }
     } else if (scale != 0) {
-      double adjustment = PDFTextToFloat(operand) * units / 1000 / scale * horizontal;
+      double adjustment = PDFTextToFloat(operand) * units / 1000 / scale;
       if (type3 && type3->FontMatrix.a != 0) adjustment /= type3->FontMatrix.a;
       t -= adjustment;
     }

@@ -38,4 +38,32 @@ std::string OnePagePdf(const std::string& resources, const std::string& content,
   return BuildPdf(bodies);
 }
 
+namespace {
+
+// A page under parent that shows its one line through content stream number content and the Helvetica of
+// object font.
+std::string LabelledPage(int parent, int content, int font) {
+  return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [ 0 0 300 300 ] /Resources << /Font << /F1 " +
+         std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>";
+}
+
+std::string LabelContent(const std::string& label) { return StreamBody("", "BT /F1 24 Tf 40 150 Td (" + label + ") Tj ET"); }
+
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+}  // namespace
+
+std::string OverstatedCountPdf() {
+  return BuildPdf({"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Parent 3 0 R /Kids [ 4 0 R 5 0 R ] /Count 5 >>",
+                   "<< /Type /Pages /Kids [ 2 0 R 6 0 R ] /Count 3 >>", LabelledPage(2, 7, 10), LabelledPage(2, 8, 10),
+                   LabelledPage(3, 9, 10), LabelContent("Alpha one"), LabelContent("Bravo two"),
+                   LabelContent("Charlie three"), kHelvetica});
+}
+
+std::string PageListedTwicePdf() {
+  return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R 4 0 R 3 0 R ] /Count 3 >>",
+                   LabelledPage(2, 5, 7), LabelledPage(2, 6, 7), LabelContent("Alpha one"), LabelContent("Bravo two"),
+                   kHelvetica});
+}
+
 }  // namespace pvx::test

@@ -19,4 +19,13 @@ std::string StreamBody(const std::string& entries, const std::string& data);
 std::string OnePagePdf(const std::string& resources, const std::string& content,
                        const std::vector<std::string>& extraBodies = {}, const std::string& contentEntries = "");
 
+// Files whose page trees mislead a reader that believes /Count or takes each page object once. Each page is
+// 300 x 300 points and shows one line in Helvetica: "Alpha one", "Bravo two", "Charlie three".
+// Three pages: an inner node (object 2) holds the first two but claims /Count 5, the third hangs under the
+// root (object 3), whose /Count 3 is right.
+std::string OverstatedCountPdf();
+// Three pages, "Alpha one", "Bravo two", "Alpha one": the root's /Kids lists the first page's object (3)
+// again after the second page (4).
+std::string PageListedTwicePdf();
+
 }  // namespace pvx::test

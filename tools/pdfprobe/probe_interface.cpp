@@ -11,11 +11,9 @@
 #include <map>
 #include <optional>
 
+#include "engine/api/page_text_file.h"
 #include "engine/api/parvix.h"
-#include "engine/core/direct_access_document.h"
-#include "engine/core/direct_access_reader.h"
 #include "engine/core/text_strings.h"
-#include "engine/core/wide_file_stream.h"
 #include "engine/render/page_render.h"
 #include "tools/pdfprobe/probe_commands.h"
 
@@ -83,16 +81,14 @@ int RenderPageRange(const TArgs& args) {
 
 namespace {
 
-// The page count as direct access finds it, for a range that runs to the last page.
-std::int32_t DirectAccessPageCount(const std::string& path) {
+// The page count as direct access finds it with the password (an encrypted file may keep its page tree in
+// an encrypted object stream), for a range that runs to the last page; -1 when the file cannot be opened so.
+std::int32_t DirectAccessPageCount(const std::string& path, const std::u16string& password) {
   try {
-    const std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(UTF8ToWide(path), 0);
-    TSmartPDFReader reader(*file);
-    if (reader.Status() != TSmartPDFReader::kLoaded) return 0;
-    TSmartPDFDocument document(reader);
-    return document.PageCount();
+    TPageTextFile file(UTF8ToWide(path));
+    return file.Open(password) == TPageTextFile::TOpenResult::Opened ? file.Document().PageCount() : -1;
   } catch (const std::exception&) {
-    return 0;
+    return -1;
   }
 }
 
@@ -108,9 +104,11 @@ int CommandText(const TArgs& args) {
     std::fprintf(stderr, "usage: pdfprobe text FILE [--pages RANGE] [--mode 0..8] [--password P]\n");
     return 2;
   }
-  const std::int32_t last = span->Last > 0 ? span->Last : DirectAccessPageCount(args[0]);
   const std::u16string file = UTF8ToWide(args[0]);
   const std::u16string password = UTF8ToWide(OptionValue(args, "--password"));
+  std::int32_t last = span->Last > 0 ? span->Last : DirectAccessPageCount(args[0], password);
+  // A file that cannot be opened: its first page is asked for, so that the error is the one the engine gives.
+  if (last < 0) last = span->First;
   TParvix parvix;
   for (std::int32_t page = span->First; page <= last; ++page) {
     const std::string text = WideToUTF8(parvix.GetFilePageText(file, password, page, mode));

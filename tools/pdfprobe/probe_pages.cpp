@@ -124,8 +124,7 @@ int CommandDelete(const TArgs& args) {
     std::fprintf(stderr, "empty page selection\n");
     return 1;
   }
-  // Last page first, so that the numbers still to delete stay valid.
-  for (auto page = pages.rbegin(); page != pages.rend(); ++page) document.PageTree().DeletePages(*page, 1);
+  document.PageTree().DeletePageList(pages);
   return Save(document, args[1]) ? 0 : 1;
 }
 

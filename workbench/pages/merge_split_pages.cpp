@@ -2,9 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/api/parvix.h"
 #include "platform/os/file_names.h"
@@ -120,18 +118,11 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
   if (!chosen) return;
   const TBusy busy;
   const QString output = QString::fromStdString(AddTrailingBackslash(*chosen) + "merged_files.pdf");
-  // A name of this merge's own beside the output: the rename into place cannot cross file systems, and two
-  // merges into one folder keep their work apart.
-  QTemporaryFile partial(output + ".XXXXXX.part");
-  std::int32_t merged = 0;
-  if (partial.open()) {
-    partial.close();
-    TParvix merge;
-    for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
-    merged = merge.MergeFileList(kMergeListName, FromQString(partial.fileName()));
-    if (merged > 0 && std::rename(partial.fileName().toStdString().c_str(), output.toStdString().c_str()) != 0)
-      merged = 0;
-  }
+  // The engine writes the output through a temporary file that replaces an earlier result only once the
+  // whole merge is written.
+  TParvix merge;
+  for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
+  const std::int32_t merged = merge.MergeFileList(kMergeListName, FromQString(output));
   // The engine counts the files it merged; a merge that wrote nothing says so rather than "0 ... successfully".
   if (merged > 0)
     context.Message(FilesText(merged) + (merged == 1 ? u" was" : u" were") + u" merged successfully into " +

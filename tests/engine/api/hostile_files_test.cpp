@@ -126,6 +126,7 @@ std::string CountLie() {
                          "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"});
 }
 
+// Node 3 lists its parent and itself, which add nothing, and page 4, which the root lists again: two pages.
 std::string PageTreeCycle() {
   return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 3 >>",
                          "<< /Type /Pages /Parent 2 0 R /Kids [ 2 0 R 3 0 R 4 0 R ] /Count 3 >>",
@@ -163,7 +164,7 @@ const THostileCase kCases[] = {
     {"mask enlargement", MaskEnlargement, 1}, {"content Flate bomb", ContentBomb, 1},
     {"image Flate bomb", ImageBomb, 1},    {"thousands of shading stops", ShadingStops, 1},
     {"/Count lie", CountLie, 1},           {"deep nesting", DeepNesting, 1},
-    {"page-tree cycle", PageTreeCycle, 1},
+    {"page-tree cycle", PageTreeCycle, 2},
 };
 
 long ResidentKiB() {

@@ -10,6 +10,7 @@
 #include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/qpdf_oracle.h"
 
 namespace pvx {
 namespace {
@@ -203,6 +204,31 @@ TEST(ParvixPageText, PagesInAnyOrderReadAsFromAFreshObject) {
   EXPECT_NE(kept.GetFilePageText(encrypted, u"user1", 1, 0), u"");
   EXPECT_EQ(kept.GetFilePageText(encrypted, u"wrong", 1, 0), u"");
   EXPECT_EQ(kept.LastError(), kParvixWrongPassword);
+}
+
+TEST(ParvixPageText, TheProbeReadsEveryPageOfATreeInAnEncryptedObjectStream) {
+  // Without the password the page tree in the encrypted object stream cannot be read: the pages to the end
+  // are counted with it, and a wrong one is an error, not an empty success.
+  test::TTempDir folder;
+  const std::string file = folder.File("encrypted-streams.pdf");
+  ASSERT_EQ(test::RunCommand("qpdf --encrypt user owner 256 -- --object-streams=generate " +
+                             test::ShellQuote(test::TestDataPath("pdf/tex-manual.pdf")) + " " + test::ShellQuote(file))
+                .Status,
+            0);
+  const int pages = test::PdfinfoPages(file, "user");
+  ASSERT_EQ(pages, 38);
+  for (const char* password : {"user", "owner"}) {
+    const std::string text = test::Probe("text " + test::ShellQuote(file) + " --password " + password);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), pages) << password;
+    TParvix parvix;
+    const std::string last = WideToUTF8(parvix.GetFilePageText(test::Wide(file), test::Wide(password), pages, 0));
+    ASSERT_FALSE(last.empty());
+    EXPECT_TRUE(text.ends_with(last + "\f")) << password;
+  }
+  const test::TCommandResult wrong =
+      test::RunCommand(std::string(PVX_PDFPROBE) + " text " + test::ShellQuote(file) + " --password wrong 2>&1");
+  EXPECT_EQ(wrong.Status, 1) << wrong.Output;
+  EXPECT_NE(wrong.Output.find("error 404"), std::string::npos) << wrong.Output;
 }
 
 TEST(ParvixPageText, AFileChangedBetweenCallsIsReadAgain) {

@@ -55,7 +55,6 @@ TEST(DirectAccessDocumentTest, FindsPagesThroughTheTree) {
     EXPECT_EQ(document.GetPageRef(n)->ObjectNumber(), expected[n - 1]);
   }
   EXPECT_EQ(document.GetPageRef(2)->ObjectNumber(), 4);
-  EXPECT_EQ(document.NextPageRef(5, document.FindPageRef(4))->ObjectNumber(), 7);
   for (const int n : {0, -1, 6}) EXPECT_EQ(document.FindPageRef(n), nullptr) << n;
 
   EXPECT_EQ(pdf_cast<TPDFNumeric>(document.GetPageAttribute(document.FindPageRef(2), "Rotate"))->GetValue(), 90);
@@ -98,6 +97,47 @@ TEST(DirectAccessDocumentTest, LoopingTreesAndWrongCountsEndTheWalk) {
     document.FixPageAttributes();
     TParvixPageList pages = {1, 2, 1};
     document.SelectPages(pages);
+  }
+}
+
+TEST(DirectAccessDocumentTest, PagesAreFoundAsTheTreeListsThem) {
+  const struct {
+    std::string name;
+    std::string file;
+    std::vector<std::int32_t> pages;  // object numbers, in page order
+  } cases[] = {
+      {"inner /Count overstated", test::OverstatedCountPdf(), {4, 5, 6}},
+      {"page listed twice", test::PageListedTwicePdf(), {3, 4, 3}},
+      {"/Pages node listed twice",
+       test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R 3 0 R ] /Count 2 >>",
+                       "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1 >>", Page(3)}),
+       {4}},
+      {"node among its own descendants",
+       test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 3 >>",
+                       "<< /Type /Pages /Parent 2 0 R /Kids [ 2 0 R 4 0 R 3 0 R ] /Count 3 >>", Page(3)}),
+       {4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOpened opened(c.file);
+    TSmartPDFDocument& document = opened.document;
+    const auto count = static_cast<std::int32_t>(c.pages.size());
+    ASSERT_EQ(document.PageCount(), count);
+    for (std::int32_t n = count; n >= 1; --n) {
+      const TPDFIndRef* page = document.FindPageRef(n);
+      ASSERT_NE(page, nullptr) << n;
+      EXPECT_EQ(page->ObjectNumber(), c.pages[static_cast<std::size_t>(n - 1)]) << n;
+    }
+    EXPECT_EQ(document.FindPageRef(count + 1), nullptr);
+
+    // Every page is selected; a page object listed again becomes a copy of its own.
+    TParvixPageList all;
+    for (std::int32_t n = 1; n <= count; ++n) all.push_back(n);
+    document.SelectPages(all);
+    const TPDFArray* kids = pdf_cast<TPDFArray>(document.Pages()->GetValue("Kids"));
+    ASSERT_NE(kids, nullptr);
+    EXPECT_EQ(kids->Count(), count);
+    EXPECT_EQ(document.PageCount(), count);
   }
 }
 

@@ -374,6 +374,25 @@ TEST(DirectAccessExtractionAcceptance, PagesKeepTheirBoxesAndText) {
   ExpectExtracted(inheriting, "4,2-3,9", {4, 2, 3});
 }
 
+TEST(DirectAccessExtractionAcceptance, MisleadingPageTreesLoseNoPageInExtractionOrMerge) {
+  // A node that claims more pages than it holds, and a page listed twice (poppler and qpdf show three pages
+  // of each; qpdf warns of the second listing and copies the page).
+  test::TTempDir temp;
+  const std::string overstated = temp.File("overstated.pdf");
+  const std::string twice = temp.File("twice.pdf");
+  test::WriteFileBytes(overstated, test::OverstatedCountPdf());
+  test::WriteFileBytes(twice, test::PageListedTwicePdf());
+  for (const std::string& source : {overstated, twice}) {
+    ExpectExtracted(source, "1-3", {1, 2, 3});
+    ExpectExtracted(source, "3,1", {3, 1});
+  }
+  ExpectMerged(overstated, overstated, temp.File("merged.pdf"));
+  const std::string merged = temp.File("merged-twice.pdf");
+  ASSERT_EQ(Merge(overstated, twice, merged), kDirectAccessDone);
+  EXPECT_EQ(test::PdfinfoPages(merged), 6);
+  EXPECT_EQ(PageText(merged, 0), PageText(overstated, 0) + PageText(twice, 0));
+}
+
 TEST(DirectAccessExtractionAcceptance, EncryptedFilesStayEncrypted) {
   ExpectExtracted(test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), "3,1,3", {3, 1, 3});
   for (const char* file : {"enc-rc4-40.pdf", "enc-rc4-128.pdf", "enc-aes-128.pdf", "enc-aes-256.pdf"})

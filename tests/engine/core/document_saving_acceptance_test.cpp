@@ -115,6 +115,36 @@ TEST(SavingAcceptance, InheritanceThroughTwoLevelsOfPagesNodes) {
   EXPECT_EQ(Probe("pages " + ShellQuote(file)), PdfinfoBoxes(file, ""));
 }
 
+TEST(SavingAcceptance, MisleadingPageTreesShowEveryPageAsPopplerDoes) {
+  // A node that claims more pages than it holds, and a page listed twice: pdfinfo and pdftotext show three
+  // pages of each, and so do the page list, the page text, a saved copy and a deletion.
+  test::TTempDir temp;
+  for (const auto& [name, bytes] : {std::pair{"overstated.pdf", test::OverstatedCountPdf()},
+                                    std::pair{"twice.pdf", test::PageListedTwicePdf()}}) {
+    SCOPED_TRACE(name);
+    const std::string file = temp.File(name);
+    test::WriteFileBytes(file, bytes);
+    ASSERT_EQ(test::PdfinfoPages(file), 3);
+    EXPECT_EQ(Probe("pages " + ShellQuote(file)), PdfinfoBoxes(file, ""));
+    std::istringstream pages(Probe("text " + ShellQuote(file)));
+    int count = 0;
+    for (std::string page; std::getline(pages, page, '\f'); ++count) {
+      const std::string words = Text(file, "", count + 1);
+      EXPECT_NE(page.find(words.substr(0, words.find('\n'))), std::string::npos) << "page " << count + 1 << ": " << page;
+    }
+    EXPECT_EQ(count, 3);
+
+    const std::string saved = temp.File(std::string("saved-") + name);
+    Probe("save " + ShellQuote(file) + " " + ShellQuote(saved));
+    EXPECT_EQ(test::PdfinfoPages(saved), 3);
+    EXPECT_EQ(Text(saved), Text(file));
+    const std::string deleted = temp.File(std::string("deleted-") + name);
+    Probe("delete " + ShellQuote(file) + " " + ShellQuote(deleted) + " --pages 1");
+    EXPECT_TRUE(QpdfClean(deleted));
+    EXPECT_EQ(Text(deleted), Text(file, "", 2) + Text(file, "", 3));
+  }
+}
+
 TEST(SavingAcceptance, EncryptsInFourStrengths) {
   const std::string source = test::TestDataPath("pdf/rl-truetype.pdf");
   const struct {
@@ -223,6 +253,26 @@ TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
   // The kept pages look as they did, page 1 with the image it shared with a deleted page.
   for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{10, 10}, std::pair{11, 111}, std::pair{20, 120}})
     EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
+}
+
+TEST(SavingAcceptance, DeletingAScatteredPageListKeepsWhatQpdfKeeps) {
+  // Pages linked to each other (the contents pages lead to later ones), deleted in one list out of order;
+  // the kept pages read as qpdf's selection of the same pages, and what only the deleted ones used goes.
+  test::TTempDir temp;
+  const std::string file = test::TestDataPath("pdf/tex-links.pdf");
+  const std::string out = temp.File("deleted.pdf");
+  Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 9,2,5-7,99,17");
+  EXPECT_TRUE(QpdfClean(out));
+  ASSERT_EQ(test::PdfinfoPages(out), 11);
+  const std::string kept = temp.File("kept.pdf");
+  ASSERT_EQ(test::RunCommand("qpdf " + ShellQuote(file) + " --pages " + ShellQuote(file) + " 1,3-4,8,10-16 -- " +
+                             ShellQuote(kept))
+                .Status,
+            0);
+  EXPECT_EQ(Text(out), Text(kept));
+  const std::string saved = temp.File("saved.pdf");
+  Probe("save " + ShellQuote(file) + " " + ShellQuote(saved));
+  EXPECT_LT(test::ReadFileBytes(out).size() + 10000, test::ReadFileBytes(saved).size());
 }
 
 TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {

@@ -143,7 +143,7 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
   EXPECT_EQ(cyclic.PageTree().GetPage(2), nullptr);
   EXPECT_EQ(cyclic.PageNumberOfReference(cyclic.Structure().NewIndRef(99, 0)), 0);
 
-  // The count is that of the page objects reachable, whatever /Count claims, so loops over the pages end.
+  // The count is that of the pages the tree lists, whatever /Count claims, so loops over the pages end.
   for (const char* count : {"2147483647", "0", "-5", "1"}) {
     SCOPED_TRACE(count);
     TPDFDocument lying;
@@ -175,6 +175,90 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
             0);
   EXPECT_EQ(TPDFPageTree::InheritedAttribute(looping.PageTree().GetPage(1), "CropBox"), nullptr);
   EXPECT_EQ(looping.PageTree().PageWidth(), 612);
+}
+
+TEST(PageTreeTest, PagesCountAsOftenAsTheTreeListsThem) {
+  // An inner node claiming five pages for its two hides neither the page after it nor its position.
+  TPDFDocument overstated;
+  ASSERT_EQ(overstated.LoadFromString(test::OverstatedCountPdf(), u""), 0);
+  ASSERT_EQ(overstated.PageTree().PageCount(), 3);
+  for (const int n : {1, 2, 3}) EXPECT_EQ(overstated.PageTree().GetPage(n)->IndNumber(), n + 3) << n;
+  EXPECT_EQ(overstated.PagesBefore(overstated.Structure().NewIndRef(6, 0)), 2);
+  EXPECT_EQ(overstated.PageNumberOfReference(overstated.Structure().NewIndRef(6, 0)), 3);
+
+  // A page object listed twice is two pages; its number is that of its first listing.
+  TPDFDocument twice;
+  ASSERT_EQ(twice.LoadFromString(test::PageListedTwicePdf(), u""), 0);
+  TPDFPageTree& tree = twice.PageTree();
+  ASSERT_EQ(tree.PageCount(), 3);
+  EXPECT_EQ(tree.GetPage(3), tree.GetPage(1));
+  EXPECT_EQ(tree.GetPage(2)->IndNumber(), 4);
+  EXPECT_EQ(tree.PageReference(3)->SaveToString(), "3 0 R");
+  EXPECT_NE(tree.PageReference(3), tree.PageReference(1));
+  EXPECT_EQ(twice.PageNumberOfReference(twice.Structure().NewIndRef(3, 0)), 1);
+  EXPECT_EQ(twice.PagesBefore(twice.Structure().NewIndRef(4, 0)), 1);
+  tree.SelectPage(3);
+  EXPECT_EQ(tree.SelectedPageNumber(), 3);
+
+  // A /Pages node listed twice is entered once: its pages do not multiply.
+  TPDFDocument shared;
+  ASSERT_EQ(shared.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [ 3 0 R 3 0 R 3 0 R ] /Count 6 >>",
+                                                  "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R 5 0 R ] /Count 2 >>",
+                                                  "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R >>"}),
+                                  u""),
+            0);
+  EXPECT_EQ(shared.PageTree().PageCount(), 2);
+  EXPECT_EQ(shared.PageTree().GetPage(2)->IndNumber(), 5);
+  EXPECT_EQ(shared.PageTree().GetPage(3), nullptr);
+}
+
+TEST(PageTreeTest, DeletingOneListingOfAPageKeepsWhatTheOtherShows) {
+  const auto content = [](TPDFDocument& document, std::int32_t number) {
+    return pdf_cast<TPDFStream>(document.OnResolveReference(number))->GetDecodedData();
+  };
+  // Pages "Alpha one", "Bravo two", "Alpha one"; the content streams are objects 5 and 6.
+  for (const std::vector<std::int32_t>& pages : {std::vector<std::int32_t>{1}, {3}, {3, 1}, {1, 3, 2}}) {
+    SCOPED_TRACE(testing::PrintToString(pages));
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::PageListedTwicePdf(), u""), 0);
+    document.PageTree().DeletePageList(pages);
+    TPDFPageTree& tree = document.PageTree();
+    const bool alphaKept = pages.size() == 1;
+    EXPECT_EQ(tree.PageCount(), 3 - static_cast<std::int32_t>(pages.size()));
+    EXPECT_EQ(Dictionary(document.OnResolveReference(2))->GetIntegerValue("Count", 0), tree.PageCount());
+    EXPECT_EQ(content(document, 5).find("Alpha one") != std::string::npos, alphaKept);
+    EXPECT_EQ(content(document, 6).find("Bravo two") != std::string::npos, pages.size() < 3);
+    if (alphaKept) {
+      EXPECT_EQ(tree.GetPage(1)->IndNumber(), pages[0] == 1 ? 4 : 3);
+    }
+  }
+
+  // Pages of different /Kids arrays, in any order, numbers out of range and repeats ignored.
+  TPDFDocument nested;
+  ASSERT_EQ(nested.LoadFromString(NestedTree(), u""), 0);
+  nested.PageTree().DeletePageList({3, 1, 7, 3, 0});
+  ASSERT_EQ(nested.PageTree().PageCount(), 1);
+  EXPECT_EQ(nested.PageTree().GetPage(1)->IndNumber(), 5);
+  EXPECT_EQ(Dictionary(nested.OnResolveReference(3))->GetIntegerValue("Count", 0), 1);
+  EXPECT_EQ(Dictionary(nested.OnResolveReference(2))->GetIntegerValue("Count", 0), 1);
+  EXPECT_EQ(content(nested, 8), "");
+
+  // Two nodes sharing one /Kids array list its pages twice; deleting both listings of the first page
+  // removes that page alone.
+  TPDFDocument sharedKids;
+  ASSERT_EQ(sharedKids.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 4 >>",
+                                                      "<< /Type /Pages /Parent 2 0 R /Kids 5 0 R /Count 2 >>",
+                                                      "<< /Type /Pages /Parent 2 0 R /Kids 5 0 R /Count 2 >>",
+                                                      "[ 6 0 R 7 0 R ]", "<< /Type /Page /Parent 3 0 R >>",
+                                                      "<< /Type /Page /Parent 3 0 R >>"}),
+                                      u""),
+            0);
+  ASSERT_EQ(sharedKids.PageTree().PageCount(), 4);
+  sharedKids.PageTree().DeletePageList({1, 3});
+  ASSERT_EQ(sharedKids.PageTree().PageCount(), 2);
+  EXPECT_EQ(sharedKids.PageTree().GetPage(2)->IndNumber(), 7);
 }
 
 TEST(PageTreeTest, FontResourcesAndThePainter) {

@@ -132,10 +132,16 @@ TEST(CFFFont, EncodingsMapCodesToGlyphNames) {
        std::string("\x01\x01\x41\x02", 4),
        {{65, "space"}, {66, "exclam"}, {67, "quotedbl"}, {68, ".notdef"}}},
       {"a range past code 255", std::nullopt, std::string("\x01\x01\xfe\x02", 4), {{254, "space"}, {255, "exclam"}}},
-      {"supplements are not read",
+      // Code 66 names SID 34 ("A") as well.
+      {"format 0 with a supplement",
        std::nullopt,
        std::string("\x80\x01\x41\x01\x42\x00\x22", 7),
-       {{65, ".notdef"}, {66, ".notdef"}}},
+       {{65, "space"}, {66, "A"}, {67, ".notdef"}}},
+      {"format 1 with a supplement",
+       std::nullopt,
+       std::string("\x81\x01\x41\x01\x01\x20\x00\x02", 8),
+       {{65, "space"}, {66, "exclam"}, {32, "exclam"}, {67, ".notdef"}}},
+      {"an unknown format", std::nullopt, std::string("\x02\x01\x41\x02", 4), {{65, ".notdef"}}},
   };
   for (const TCase& c : cases) {
     TCFFProgram program;

@@ -82,10 +82,15 @@ TEST(FontCollectionFiles, EveryFontOfEverySharedFile) {
       EXPECT_EQ(!font->ToUnicodeRanges.empty(), row.ToUnicode);
       TPDFFontRasterizer* rasterizer = font->Rasterizer.get();
       ASSERT_NE(rasterizer, nullptr);
-      if (row.Type == "Type 1" && row.Embedded) EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(rasterizer), nullptr);
-      if (row.Type == "Type 1C") EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(rasterizer), nullptr);
-      if (row.Type == "TrueType" || !row.Embedded)
+      if (row.Type == "Type 1" && row.Embedded) {
+        EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(rasterizer), nullptr);
+      }
+      if (row.Type == "Type 1C") {
+        EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(rasterizer), nullptr);
+      }
+      if (row.Type == "TrueType" || !row.Embedded) {
         EXPECT_NE(dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer), nullptr);
+      }
 
       // Widths as qpdf reads them, and a glyph for every code the font gives a width.
       TPDFStructure structure;
@@ -113,7 +118,9 @@ TEST(FontCollectionFiles, EveryFontOfEverySharedFile) {
             << code << " " << key;
         ++drawn;
       }
-      if (row.Embedded) EXPECT_GT(drawn, 0);
+      if (row.Embedded) {
+        EXPECT_GT(drawn, 0);
+      }
     }
   }
   EXPECT_EQ(fonts, 72);

@@ -185,6 +185,44 @@ TEST(FontLoader, SymbolicEmbeddedTrueTypeKeysAndTexts) {
   }
 }
 
+// A font flagged symbolic whose program has no symbol cmap but a Unicode one, under a named encoding: its codes
+// are read through the encoding's glyph names (many producers flag every font symbolic). With a symbol cmap,
+// or without a named encoding, the codes stay codes.
+TEST(FontLoader, SymbolicTrueTypeWithANamedEncodingAndAUnicodeCmap) {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                          test::SimpleGlyph({test::Square(0, 0, 700)})};
+  const std::string unicodeCmap = test::CmapFormat4({{0x41, 0x41, 1 - 0x41, {}}});
+  struct TCase {
+    const char* Label;
+    std::vector<test::TCmapSubtable> Cmaps;
+    const char* Encoding;
+    const char* Name65;
+  };
+  const TCase cases[] = {
+      {"(3,1) and WinAnsi", {{3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding", "A"},
+      {"(0,3) and MacRoman", {{0, 3, unicodeCmap}}, "/Encoding /MacRomanEncoding", "A"},
+      {"(3,1) without an encoding", {{3, 1, unicodeCmap}}, "", "CID:65"},
+      {"(3,0) beside (3,1)", {{3, 0, test::CmapFormat6(0xF041, {1})}, {3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding",
+       "CID:65"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    test::TFontObjects objects;
+    objects.AddStream(3, "<< >>", test::TestFont(glyphs, c.Cmaps).Build());
+    objects.Add(2, "<< /Type /FontDescriptor /Flags 4 /FontFile2 3 0 R >>");
+    TPDFFontCollection collection;
+    TPDFFontCollectionData& font = LoadText(
+        collection, objects,
+        std::string("<< /Subtype /TrueType /BaseFont /Whole /FontDescriptor 2 0 R ") + c.Encoding + " >>");
+    EXPECT_EQ(font.GlyphNames[65], c.Name65);
+    auto* outliner = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+    ASSERT_NE(outliner, nullptr);
+    EXPECT_EQ(outliner->Symbolic(), std::string_view(c.Name65) != "A");
+    // Code 65 draws the square of glyph 1 either way.
+    EXPECT_EQ(DrawnCommands(*outliner, font.GlyphNames[65]), 5u);
+  }
+}
+
 TEST(FontLoader, EmbeddedTrueTypeWithCFFOutlinesAndEmptyPrograms) {
   // An OpenType program with CFF outlines gets the CFF outliner.
   test::TFontObjects objects;
@@ -309,20 +347,26 @@ TEST(FontLoader, EmbeddedType1ProgramAndItsEncoding) {
                                                           test::T1({300}) + test::Op(7) + test::Op(9) + test::Op(14)},
                                              {".notdef", test::T1({0, 0}) + test::Op(13) + test::Op(14)}});
   struct TCase {
+    std::int32_t Flags;
     std::string Encoding;
     const char* Name65;
     const char* Name66;
     std::u16string Text65;
   };
-  // Without an encoding name the program's own encoding names the codes, under Differences.
-  const TCase cases[] = {{"", "Aring", "B", u"\u00C5"},
-                         {"/Encoding /WinAnsiEncoding", "A", "B", u"A"},
-                         {"/Encoding << /Differences [ 66 /C ] >>", "Aring", "C", u"\u00C5"}};
+  // Without an encoding name the program's own encoding names the codes, under Differences; a name wins over
+  // it also when the font is flagged symbolic, as subsets often are.
+  const TCase cases[] = {{32, "", "Aring", "B", u"\u00C5"},
+                         {32, "/Encoding /WinAnsiEncoding", "A", "B", u"A"},
+                         {32, "/Encoding << /Differences [ 66 /C ] >>", "Aring", "C", u"\u00C5"},
+                         {4, "", "Aring", "B", u"\u00C5"},
+                         {4, "/Encoding /MacRomanEncoding", "A", "B", u"A"},
+                         {4, "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [ 66 /C ] >>", "A", "C", u"A"},
+                         {4, "/Encoding << /Differences [ 66 /C ] >>", "Aring", "C", u"\u00C5"}};
   for (const TCase& c : cases) {
     test::TFontObjects objects;
     TPDFStream* file = test::FontFileStream(objects.Structure, program);
     objects.AddStream(3, file->Dictionary()->SaveToString(), file->RawData());
-    objects.Add(2, "<< /Type /FontDescriptor /Flags 32 /FontFile 3 0 R >>");
+    objects.Add(2, "<< /Type /FontDescriptor /Flags " + std::to_string(c.Flags) + " /FontFile 3 0 R >>");
     TPDFFontCollection collection;
     TPDFFontCollectionData& font =
         LoadText(collection, objects, "<< /Subtype /Type1 /BaseFont /ABCDEF+Test " + c.Encoding + " /FontDescriptor 2 0 R >>");
@@ -608,9 +652,10 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
     const std::string family = stand.InstalledFace().FaceName();
     EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
     // A TrueType stand-in gives its advance widths, in thousandths of an em.
-    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get()))
+    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get())) {
       EXPECT_NEAR(trueType->Parser().GetAdvanceWidth(trueType->Parser().IndexOfGlyphName("a")), c.WidthOfA, 1)
           << c.BaseFont;
+    }
   }
 }
 

@@ -69,8 +69,11 @@ TEST(PageTextFiles, RunningTextAgainstPdftotextRaw) {
     agreement.Add(test::WordAgreement(expected, text), label, 0.85);
     // Lines end with CR LF only, and nothing is left of U+0000.
     EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == u'\n') EXPECT_TRUE(i > 0 && text[i - 1] == u'\r');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\n') {
+        EXPECT_TRUE(i > 0 && text[i - 1] == u'\r');
+      }
+    }
   });
   EXPECT_EQ(agreement.Pages(), 218);
   EXPECT_GE(agreement.Mean(), 0.98);

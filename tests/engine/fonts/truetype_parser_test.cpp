@@ -194,16 +194,26 @@ TEST(TrueTypeParser, HeaderAndTableVariants) {
     std::int64_t BaseOffset;
     std::function<void(const TPDFTrueTypeParser&)> Check;
   };
-  std::string shifted = font(keep);
-  for (std::size_t entry = 0; entry < test::TestFont(glyphs, {}).Tables.size(); ++entry) {
-    const std::size_t at = 12 + 16 * entry + 8;
-    std::uint32_t offset = 0;
-    for (int i = 0; i < 4; ++i)
-      offset = offset << 8 | static_cast<std::uint8_t>(shifted[at + static_cast<std::size_t>(i)]);
-    std::string patched;
-    test::PutU32(patched, offset + 100);
-    shifted.replace(at, 4, patched);
-  }
+  // The font with every table offset moved on by distance.
+  const auto withOffsetsMoved = [&](std::uint32_t distance) {
+    std::string moved = font(keep);
+    for (std::size_t entry = 0; entry < test::TestFont(glyphs, {}).Tables.size(); ++entry) {
+      const std::size_t at = 12 + 16 * entry + 8;
+      std::uint32_t offset = 0;
+      for (int i = 0; i < 4; ++i)
+        offset = offset << 8 | static_cast<std::uint8_t>(moved[at + static_cast<std::size_t>(i)]);
+      std::string patched;
+      test::PutU32(patched, offset + distance);
+      moved.replace(at, 4, patched);
+    }
+    return moved;
+  };
+  const std::string shifted = withOffsetsMoved(100);
+  // A collection of one face: its header (tag, version, face count, offset of the face) and the face, whose
+  // table offsets count from the start of the collection.
+  std::string collection = "ttcf";
+  for (const std::uint32_t value : {0x00010000u, 1u, 16u}) test::PutU32(collection, value);
+  collection += withOffsetsMoved(16);
   const std::vector<TCase> cases = {
       {"no head table", font([](test::TSfntBuilder& f) { f.Tables.erase("head"); }), 0,
        [](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.UnitsPerEm(), 2048); }},
@@ -212,10 +222,16 @@ TEST(TrueTypeParser, HeaderAndTableVariants) {
          EXPECT_EQ(p.UnitsPerEm(), 2048);
          EXPECT_EQ(p.GetAdvanceWidth(1), 510 * 1000 / 2048);
        }},
-      {"a collection header reads nothing", font(keep, 0x74746366), 0,
+      {"a collection header before no collection reads nothing", font(keep, 0x74746366), 0,
        [](const TPDFTrueTypeParser& p) {
          EXPECT_TRUE(p.Directory().empty());
          EXPECT_EQ(p.GetGlyphCount(), 0);
+       }},
+      {"a collection reads its first face", collection, 0,
+       [](const TPDFTrueTypeParser& p) {
+         ASSERT_EQ(p.GetGlyphCount(), 2);
+         EXPECT_EQ(p.GetGlyph(1).Points.front(), (TPDFTTPoint{10, 10}));
+         EXPECT_EQ(p.GetAdvanceWidth(1), 510);
        }},
       {"an unknown version reads nothing", font(keep, 0x00020000), 0,
        [](const TPDFTrueTypeParser& p) { EXPECT_EQ(p.IndexOfTable("glyf"), -1); }},

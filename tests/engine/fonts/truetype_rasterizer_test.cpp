@@ -78,6 +78,9 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
           .Build();
   const std::string symbolOnly = test::TestFont(NumberedGlyphs(7), {{3, 0, test::CmapFormat6(0xF041, {3})}}).Build();
   const std::string macOnly = test::TestFont(NumberedGlyphs(7), {maps[0], maps[1]}, post).Build();
+  // Subsetters often keep only a Unicode-platform map; an empty one stands for nothing.
+  const std::string unicodePlatformOnly =
+      test::TestFont(NumberedGlyphs(7), {{0, 3, maps[0].Data}, {0, 4, test::CmapFormat6(0, {})}}).Build();
   struct TCase {
     const std::string& Font;
     bool Symbolic;
@@ -105,6 +108,9 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
       {namesOnly, false, "U+0041", 1},      // no (3,1): the glyph named by the Unicode value's name
       {namesOnly, false, "U+00C4", 3},      // Adieresis by its standard name index 98
       {namesOnly, false, "y", 4},           //
+      {unicodePlatformOnly, false, "A", 1},        // a (0,3) map serves as (3,1)
+      {unicodePlatformOnly, false, "U+00E9", 2},   //
+      {unicodePlatformOnly, true, "CID:65", 1},    // symbolic: by the low byte, as in (3,1)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string("key ") + c.Key + (c.Symbolic ? " symbolic" : ""));

@@ -99,6 +99,38 @@ TEST(Type1CFFHostile, TruncatedProgramsDrawWhatTheyCan) {
   EXPECT_EQ(DrawEverything(whole), static_cast<int>(2 * whole.GlyphNames().size()));
 }
 
+// The other forms producers store a program in (PFB segments, a hexadecimal eexec part, lengths of 0), cut
+// anywhere, with segment lengths that run past the data and an odd number of hexadecimal digits.
+TEST(Type1CFFHostile, ProgramsInOtherFormsCutAnywhere) {
+  const TEmbeddedProgram type1 = EmbeddedProgram("tex-manual.pdf", "FontFile");
+  const std::string clear = type1.Data.substr(0, type1.Length1);
+  const std::string encrypted = type1.Data.substr(type1.Length1, type1.Length2);
+  const std::string trailer = type1.Data.substr(type1.Length1 + type1.Length2);
+  using test::PFBSegment;
+  const std::string forms[] = {
+      PFBSegment(1, clear) + PFBSegment(2, encrypted) + PFBSegment(1, trailer),
+      PFBSegment(1, clear, 0xFFFFFFFF) + PFBSegment(2, encrypted),
+      PFBSegment(2, encrypted, static_cast<std::uint32_t>(encrypted.size() / 2)) + PFBSegment(7, trailer, 3) + "\x80",
+      clear + test::HexDigits(encrypted) + "7" + trailer,
+      clear + encrypted,
+  };
+  for (const std::string& form : forms) {
+    for (int step = 0; step <= 40; ++step) {
+      const std::string cut = form.substr(0, form.size() * static_cast<std::size_t>(step) / 40);
+      for (const std::size_t length1 : {std::size_t{0}, clear.size()}) {
+        TPDFType1Decoder decoder;
+        ReadType1(decoder, cut, length1, 0);
+        DrawEverything(decoder);
+      }
+    }
+  }
+  // The whole PFB form draws every glyph, as the program stored plainly does.
+  TPDFType1Decoder whole;
+  ReadType1(whole, forms[0], 0, 0);
+  EXPECT_GT(whole.GlyphNames().size(), 1u);
+  EXPECT_EQ(DrawEverything(whole), static_cast<int>(2 * whole.GlyphNames().size()));
+}
+
 TEST(Type1CFFHostile, MutatedProgramsNeverCrash) {
   const TEmbeddedProgram type1 = EmbeddedProgram("tex-objstm.pdf", "FontFile");
   const TEmbeddedProgram cff = EmbeddedProgram("gs-manpage.pdf", "FontFile3");

@@ -102,6 +102,29 @@ inline std::string Type1ClearText(const std::string& encoding = "StandardEncodin
          fontMatrix + "] readonly def\n/FontBBox {-10 -20 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
 }
 
+// A PFB segment: 0x80, the kind (1 text, 2 binary, 3 end), the declared length (little-endian) and the bytes.
+inline std::string PFBSegment(int kind, const std::string& bytes, std::uint32_t declared) {
+  std::string header = {'\x80', static_cast<char>(kind)};
+  for (int i = 0; i < 4; ++i) header += static_cast<char>((declared >> (8 * i)) & 0xFF);
+  return header + bytes;
+}
+
+inline std::string PFBSegment(int kind, const std::string& bytes) {
+  return PFBSegment(kind, bytes, static_cast<std::uint32_t>(bytes.size()));
+}
+
+// The bytes as hexadecimal digits, with a line end after every lineBytes bytes (0: one line).
+inline std::string HexDigits(const std::string& bytes, std::size_t lineBytes = 0) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    hex += kDigits[static_cast<unsigned char>(bytes[i]) >> 4];
+    hex += kDigits[static_cast<unsigned char>(bytes[i]) & 15];
+    if (lineBytes > 0 && i % lineBytes == lineBytes - 1) hex += "\r\n";
+  }
+  return hex;
+}
+
 // A FontFile stream in structure with Length1, Length2 and Length3 of the program's parts.
 inline TPDFStream* FontFileStream(TPDFStructure& structure, const TType1Program& program) {
   TPDFDictionary* dictionary = structure.NewDictionary();

@@ -126,6 +126,22 @@ TEST(Type1FontProgram, ClearTextBecomesTheFontDictionaryAndEncoding) {
   }
 }
 
+// The FontMatrix gives the glyph scale, in plain decimals or with an exponent as some converters write it.
+TEST(Type1FontProgram, TheFontMatrixGivesTheGlyphScale) {
+  const std::pair<const char*, double> cases[] = {{"0.001 0 0 0.001 0 0", 1.0},
+                                                  {"0.0005 0 0 0.0005 0 0", 0.5},
+                                                  {"0.00048828125 0 0 0.00048828125 0 0", 0.48828125},
+                                                  {"4.8828125e-04 0 0 4.8828125e-04 0 0", 0.48828125},
+                                                  {"1E-3 0 0 1E-3 0 0", 1.0},
+                                                  {"2.5e+0 0 0 1 0 0", 2500}};
+  for (const auto& [matrix, scale] : cases) {
+    TPDFType1Decoder decoder;
+    decoder.ClearText = test::Type1ClearText("StandardEncoding", matrix);
+    EXPECT_TRUE(decoder.ParseFontProgram()) << matrix;
+    EXPECT_DOUBLE_EQ(decoder.GetGlyphScale(), scale) << matrix;
+  }
+}
+
 TEST(Type1FontProgram, ClearTextThatIsNoDictionaryKeepsTheStandardNames) {
   TPDFType1Decoder decoder;
   TPDFDictionary* before = decoder.FontDict;
@@ -231,21 +247,55 @@ TEST(Type1FontProgram, LenIVCountsAndSubroutineNumbers) {
   }
 }
 
-TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphs) {
+// A whole program draws its glyphs, stored as PDF asks for it and as producers store it besides: the eexec
+// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text or are 0.
+TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
   test::TType1Program program;
   program.ClearText = test::Type1ClearText();
   program.Private = test::Type1Private({}, {{"A", LineGlyph(10)}, {"B", LineGlyph(20)}});
-  TPDFStructure structure;
-  TPDFStream* stream = test::FontFileStream(structure, program);
-  TPDFType1Decoder decoder;
-  EXPECT_TRUE(decoder.SplitFontFile(*stream));
-  EXPECT_TRUE(decoder.ParseFontProgram());
-  EXPECT_TRUE(decoder.ReadPrivateDict());
-  test::TRecordingCanvas canvas;
-  EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
-  EXPECT_EQ(decoder.CommandCache["B"],
-            (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
-  EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
+  const std::string clear = program.ClearText;
+  const std::string encrypted = program.Encrypted();
+  const std::string trailer = program.Trailer;
+  const std::string hex = test::HexDigits(encrypted, 32);
+  const std::size_t keywordEnd = clear.find("eexec") + 5;
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::vector<std::pair<const char*, double>> Lengths;
+    bool ExactLengths;  // the result of SplitFontFile
+  };
+  const double clearSize = static_cast<double>(clear.size());
+  const TCase cases[] = {
+      {"binary, exact lengths", clear + encrypted + trailer,
+       {{"Length1", clearSize}, {"Length2", static_cast<double>(encrypted.size())},
+        {"Length3", static_cast<double>(trailer.size())}},
+       true},
+      {"hexadecimal eexec part", clear + hex + "\n" + trailer,
+       {{"Length1", clearSize}, {"Length2", static_cast<double>(hex.size() + 1)}, {"Length3", 0}}, true},
+      {"PFB segments",
+       test::PFBSegment(1, clear) + test::PFBSegment(2, encrypted) + test::PFBSegment(1, trailer) + "\x80\x03",
+       {{"Length1", 1}, {"Length2", 1}}, true},
+      {"Length1 that stops at the keyword, Length2 0", clear + encrypted + trailer,
+       {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}, false},
+      {"no lengths", clear + encrypted + trailer, {}, false},
+      {"no lengths, hexadecimal", clear + hex + "\n" + trailer, {}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPDFStructure structure;
+    TPDFDictionary* dictionary = structure.NewDictionary();
+    for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
+    TPDFType1Decoder decoder;
+    EXPECT_EQ(decoder.SplitFontFile(*structure.NewStreamFrom(c.Data, dictionary)), c.ExactLengths);
+    EXPECT_EQ(decoder.ClearText, clear);
+    EXPECT_TRUE(decoder.ParseFontProgram());
+    EXPECT_TRUE(decoder.ReadPrivateDict());
+    test::TRecordingCanvas canvas;
+    EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "B"));
+    EXPECT_EQ(decoder.CommandCache["B"],
+              (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
+    EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
+  }
 }
 
 }  // namespace

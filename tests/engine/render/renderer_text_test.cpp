@@ -91,6 +91,11 @@ TEST(RendererText, PositioningOperators) {
                   RightmostDark(*RenderText("BT /F1 20 Tf 10 30 Td (I I) Tj ET")),
               10, 1);
   EXPECT_NEAR(RightmostDark(*RenderText("BT /F1 20 Tf 1 0 0 1 40 30 Tm (II) Tj ET")) - plain, 30, 1);
+  // Horizontal scaling shrinks a TJ adjustment once, as it does the glyphs: -1000 at 50 percent moves half the
+  // size.
+  EXPECT_NEAR(RightmostDark(*RenderText("BT /F1 20 Tf 50 Tz 10 30 Td [(I) -1000 (I)] TJ ET")) -
+                  RightmostDark(*RenderText("BT /F1 20 Tf 50 Tz 10 30 Td (II) Tj ET")),
+              10, 1);
   const auto quotedPage = RenderText("BT /F1 20 Tf 25 TL 10 80 Td (I) ' 0 0 (I) \" ET");
   EXPECT_TRUE(Dark(quotedPage->At(12, 57)) || Dark(quotedPage->At(13, 57)));
   EXPECT_TRUE(Dark(quotedPage->At(12, 32)) || Dark(quotedPage->At(13, 32)));

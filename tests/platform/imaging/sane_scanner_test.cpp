@@ -1,13 +1,11 @@
 // Acquisition through SANE's test backend, configured by the tests alone.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/imaging/sane_scanner.h"
+#include "tests/support/child_answer.h"
 #include "tests/support/sane_test_backend.h"
 
 namespace pvx {
@@ -15,33 +13,8 @@ namespace {
 
 // SANE starts once per process and its test backend reads its configuration then, so each configuration
 // scans in a child of its own, which answers a line of text.
-std::string InChild(const std::function<std::string()>& work) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string answer;
-    try {
-      answer = work();
-    } catch (const std::exception& error) {
-      answer = std::string("error: ") + error.what();
-    }
-    const ssize_t written = ::write(channel[1], answer.data(), answer.size());
-    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string answer;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return answer;
-}
-
 TEST(SaneScannerTest, ListsTheTestDevicesAndScansFromOne) {
-  const std::string answer = InChild([] {
+  const std::string answer = test::AnswerFromChild([] {
     test::TSaneTestBackend backend;
     std::string names;
     for (const TIEAcquireSource& source : ListAcquireSources()) names += source.Name + "/" + source.Type + " ";
@@ -71,7 +44,7 @@ TEST(SaneScannerTest, ScansPagesInEachMode) {
       {{"mode Gray", "hand-scanner true"}, TIEPixelFormat::ie24RGB, 1, 0},
   };
   for (const TCase& c : cases) {
-    const std::string answer = InChild([&c] {
+    const std::string answer = test::AnswerFromChild([&c] {
       test::TSaneTestBackend backend(c.Settings);
       TIEMultiImage images;
       AcquireFromSource("test:0", images);
@@ -87,7 +60,7 @@ TEST(SaneScannerTest, ScansPagesInEachMode) {
 }
 
 TEST(SaneScannerTest, FailuresAddNothing) {
-  const std::string answer = InChild([] {
+  const std::string answer = test::AnswerFromChild([] {
     test::TSaneTestBackend backend({"read-status-code \"SANE_STATUS_JAMMED\""});
     TIEMultiImage images;
     std::string result;
