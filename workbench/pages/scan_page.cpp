@@ -186,7 +186,19 @@ void TScanPage::dxBarLargeButtonAddClick() {
 }
 
 void TScanPage::dxBarLargeButtonScanClick() {
-  const std::optional<std::string> source = fServices.ChooseSource(window(), ListAcquireSources());
+  std::vector<TIEAcquireSource> sources;
+  {
+    // Looking for scanners takes seconds when the network is searched too.
+    TBusy busy;
+    sources = ListAcquireSources();
+  }
+  if (sources.empty()) {
+    fServices.Message(u"No scanner was found. Check that the scanner is connected and switched on, and that "
+                      u"its driver is installed (\"scanimage -L\" lists the scanners that can be used).",
+                      TMessageIcon::Information);
+    return;
+  }
+  const std::optional<std::string> source = fServices.ChooseSource(window(), sources);
   if (!source) return;
   const std::int32_t first = fImages.ImageCount();
   try {

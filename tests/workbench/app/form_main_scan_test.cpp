@@ -13,6 +13,7 @@
 
 #include "platform/imaging/ie_qimage.h"
 #include "tests/support/fake_command.h"
+#include "tests/support/child_answer.h"
 #include "tests/support/sane_test_backend.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -307,6 +308,28 @@ TEST_F(FormMainScan, ScanAcquiresFromTheChosenSource) {
   const std::string pdf = Output.File("Scaned_PDF.pdf");
   EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(pdf) + " > /dev/null").Status, 0);
   EXPECT_EQ(RunCommand("pdfinfo " + ShellQuote(pdf) + " | grep -q 'Pages: *2'").Status, 0);
+}
+
+// With no scanner the user is told so, instead of being shown an empty list whose OK does nothing. The
+// scanner service reads its configuration once per process (ctest runs each test in a process of its own);
+// the search runs in a child so that the empty configuration does not outlive the test.
+TEST_F(FormMainScan, ScanWithoutAScannerSaysSo) {
+  test::TTempDir noBackends;
+  test::WriteFileBytes(noBackends.File("dll.conf"), "");
+  const std::string answer = test::AnswerFromChild([&] {
+    ::setenv("SANE_CONFIG_DIR", noBackends.Path().c_str(), 1);
+    bool asked = false;
+    Form->ChooseScanSource = [&](QWidget*, const std::vector<TIEAcquireSource>&) {
+      asked = true;
+      return std::optional<std::string>();
+    };
+    Page().dxBarLargeButtonScanClick();
+    std::string shown = asked ? "asked" : "not asked";
+    for (const auto& message : Recorder.Messages) shown += "|" + message.Text.toStdString();
+    return shown + "|" + std::to_string(Images().ImageCount());
+  });
+  EXPECT_EQ(answer.rfind("not asked|No scanner was found.", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.rfind('|')), "|0");
 }
 
 TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
