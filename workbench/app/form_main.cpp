@@ -168,6 +168,7 @@ void TFormMain::CreateRibbon() {
   fRibbon->AddTab("OCR", {ocr.Image, preview, ocr.Settings, ocr.OCR});
   fRibbon->AddTab("Tools", {tools});
   fRibbon->AddTab("Help", {help});
+  fRibbon->ShowPictures();
   fRibbon->SetColorScheme("Silver");
   fRibbon->OnTabChanged = [this](int tab) { RibbonTabChanged(tab); };
 }

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QToolButton>
 #include <filesystem>
 
@@ -210,6 +212,37 @@ TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
   form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
   QCoreApplication::processEvents();
   EXPECT_GT(form.Preview().height(), 200);
+}
+
+// Every command button carries a picture: large over its caption in a group of commands, small beside it in
+// a group that holds fields.
+TEST(FormMainRibbon, EveryButtonHasAPicture) {
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  for (QToolBar* bar : form.Ribbon().findChildren<QToolBar*>()) {
+    bool holdsFields = false;
+    for (QAction* action : bar->actions()) holdsFields = holdsFields || qobject_cast<QWidgetAction*>(action);
+    EXPECT_EQ(bar->iconSize().width(), holdsFields ? 16 : 32) << bar->windowTitle().toStdString();
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
+      EXPECT_FALSE(action->icon().pixmap(16).isNull()) << bar->windowTitle().toStdString() << ": " << action->text().toStdString();
+    }
+  }
+}
+
+// The dark scheme darkens the tab bar too, not only the strip below it.
+TEST(FormMainRibbon, TheBlackSchemeDarkensTheTabs) {
+  TOpenWindow window(kAllTabsOn);
+  TRibbon& ribbon = window.Form->Ribbon();
+  ribbon.SetColorScheme("Black");
+  QCoreApplication::processEvents();
+  QTabBar* tabs = ribbon.findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const QImage picture = tabs->grab().toImage();
+  double lightness = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) lightness += qGray(picture.pixel(x, y));
+  EXPECT_LT(lightness / (picture.width() * picture.height()), 128);
 }
 
 }  // namespace
