@@ -106,6 +106,7 @@ public:
   const QComboBox& ZoomCombo() const { return *dxBarComboZoom; }
   const QComboBox& PageCombo() const { return *dxBarComboPage; }
   const QLabel& PageCountLabel() const { return *fPageCountLabel; }
+  QComboBox& OCRPageCombo() { return *fOCRPageCombo; }
   QString StatusText() const;
   const QString& FileName() const { return FFileName; }
   std::int32_t CurrentPage() const { return FCurrentPage; }
@@ -228,6 +229,7 @@ private:
   QComboBox* dxBarComboZoom = nullptr;
   QComboBox* dxBarComboPage = nullptr;
   QLabel* fPageCountLabel = nullptr;  // " of N" beside the page combo
+  QComboBox* fOCRPageCombo = nullptr;  // the OCR tab's copy of the page combo
   std::array<QComboBox*, 2> dxBarComboFrompage{};
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;

@@ -1,6 +1,7 @@
 // The main window's OCR page: its ribbon groups, Load Image into the preview view and recognition of the
 // preview's picture.
 #include <QAction>
+#include <QComboBox>
 #include <QImageReader>
 #include <QToolBar>
 
@@ -29,6 +30,18 @@ TFormMain::TOCRGroups TFormMain::CreateOCRGroups() {
   groups.Settings->addAction("&100%", this, [this] { dxBarLargeButtonZoom100Click(); });
   groups.Settings->addSeparator();
   groups.Settings->addAction("P&revious", this, [this] { dxBarLargeButtonPreClick(); });
+  // The preview's page combo again: Qt places a widget once, so a second combo shows the same list and
+  // follows the first, and a page chosen in it is chosen in the first.
+  QComboBox* pages = NewPageCombo(groups.Settings);
+  pages->setModel(dxBarComboPage->model());
+  pages->setCurrentIndex(dxBarComboPage->currentIndex());
+  groups.Settings->addWidget(pages);
+  connect(dxBarComboPage, &QComboBox::currentIndexChanged, pages, [pages](int index) {
+    const QSignalBlocker quiet(pages);
+    pages->setCurrentIndex(index);
+  });
+  connect(pages, &QComboBox::currentIndexChanged, this, [this](int index) { dxBarComboPage->setCurrentIndex(index); });
+  fOCRPageCombo = pages;
   groups.Settings->addAction("&Next", this, [this] { dxBarLargeButtonNextClick(); });
 
   TOCRPage* page = PanelDocument;

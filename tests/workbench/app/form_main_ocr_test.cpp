@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -123,6 +124,25 @@ TEST_F(FormMainOCR, APdfPageIsReadAtReadingResolutionWhateverTheZoom) {
   clock.stop();
   EXPECT_GT(ticks, 0);
   EXPECT_GE(FirstPageWordsFound(Document, Memo().toPlainText()), 0.95) << Memo().toPlainText().toStdString();
+}
+
+// The OCR tab's Settings group turns the preview's pages with its own copy of the page combo, which follows
+// the page however it is turned.
+TEST_F(FormMainOCR, TheSettingsGroupTurnsThePagesWithItsOwnCombo) {
+  Recorder.FileToOpen = QString::fromStdString(Document);
+  Form->dxBarLargeButtonLoadClick();
+  Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  QComboBox& pages = Form->OCRPageCombo();
+  EXPECT_TRUE(pages.isVisible());
+  ASSERT_EQ(pages.count(), 4);
+  EXPECT_EQ(pages.currentText(), "1");
+  pages.setCurrentIndex(2);
+  EXPECT_EQ(Form->CurrentPage(), 3);
+  EXPECT_EQ(Form->PageCombo().currentText(), "3");
+  Form->dxBarLargeButtonNextClick();
+  EXPECT_EQ(pages.currentText(), "4");
+  Form->dxBarLargeButtonCloseClick();
+  EXPECT_EQ(pages.currentText(), "0");
 }
 
 // Cancel leaves the text window as it was, at once; the next recognition waits for the abandoned one and
