@@ -185,12 +185,9 @@ bool HasOverflowButton(const QToolBar& bar) {
   return false;
 }
 
-TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
-  TOpenWindow window(kAllTabsOn);
-  TFormMain& form = *window.Form;
-  const QSize start = form.size();
-  EXPECT_EQ(start, QSize(1132, 600));
-  const QRect inside(QPoint(0, 0), start);
+// Every control of every tab is shown, whole, inside the window.
+void ExpectEveryControlReachable(TFormMain& form) {
+  const QRect inside(QPoint(0, 0), form.size());
   for (int tab = 0; tab < form.Ribbon().TabCount(); ++tab) {
     SCOPED_TRACE(form.Ribbon().TabCaption(tab).toStdString());
     form.Ribbon().SetActiveTab(tab);
@@ -208,11 +205,30 @@ TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
       }
     }
   }
+}
+
+TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  const QSize start = form.size();
+  EXPECT_EQ(start, QSize(1132, 600));
+  ExpectEveryControlReachable(form);
   // The ribbon leaves the working area room to show a page.
   form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
   QCoreApplication::processEvents();
   EXPECT_GT(form.Preview().height(), 200);
 }
+
+// A narrow window wraps the groups into more rows rather than cutting any off.
+TEST(FormMainRibbon, EveryControlIsReachableInANarrowWindow) {
+  TOpenWindow window(kAllTabsOn);
+  window.Form->resize(800, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.Form->width(), 800);
+  ExpectEveryControlReachable(*window.Form);
+}
+
+
 
 // Every command button carries a picture: large over its caption in a group of commands, small beside it in
 // a group that holds fields.
