@@ -1,12 +1,8 @@
 #include "workbench/pages/ocr_page.h"
 
-#include <QEventLoop>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -57,61 +53,32 @@ void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetResolution(0, 0);
 }
 
-TOCRPage::~TOCRPage() {
-  if (fRecognition.joinable()) fRecognition.join();
-}
-
-namespace {
-
-// What one recognition answers, handed from its thread to the window's.
-struct TRecognitionOutcome {
-  std::atomic<bool> Done = false;
-  std::u16string Text;
-  std::string Error;
-};
-
-constexpr int kOutcomePollMilliseconds = 50;
-
-}  // namespace
-
 void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection) {
   if (picture.isNull() || !ocr) return;
   const QRect area = selection.isEmpty() ? picture.rect() : selection;
-  auto outcome = std::make_shared<TRecognitionOutcome>();
+  std::shared_ptr<const TIEBitmap> bitmap;
   try {
-    auto bitmap = std::make_shared<const TIEBitmap>(BitmapFromImage(picture));
-    fRecognition = std::thread([previous = std::move(fRecognition), ocr, bitmap, area, outcome]() mutable {
-      if (previous.joinable()) previous.join();
-      try {
-        PrepareOCR(*ocr);
-        outcome->Text = ocr->Recognize(*bitmap, {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
-      } catch (const std::exception& error) {
-        outcome->Error = error.what();
-        if (outcome->Error.empty()) outcome->Error = "The text could not be recognised.";
-      }
-      outcome->Done = true;
-    });
+    bitmap = std::make_shared<const TIEBitmap>(BitmapFromImage(picture));
   } catch (const std::exception& error) {
     fServices.Context.Message(QString::fromStdString(error.what()).toStdU16String(), TMessageIcon::Error);
     return;
   }
-
-  // The window goes on drawing and answering while the plug-in works; only Cancel is offered.
-  QProgressDialog progress("Recognising the text...", "Cancel", 0, 0, fServices.Context.Owner);
-  progress.setWindowTitle("OCR");
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  QEventLoop waiting;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
-    if (outcome->Done) waiting.quit();
-  });
-  QObject::connect(&progress, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
-  poll.start(kOutcomePollMilliseconds);
-  progress.show();
-  waiting.exec();
-  poll.stop();
-  if (!outcome->Done) return;  // cancelled: the text window keeps its text
+  // Held by the work too: a cancelled recognition still writes its answer somewhere.
+  struct TOutcome {
+    std::u16string Text;
+    std::string Error;
+  };
+  auto outcome = std::make_shared<TOutcome>();
+  const bool finished =
+      fRecognition.Run(fServices.Context.Owner, "OCR", "Recognising the text...", true, [ocr, bitmap, area, outcome] {
+        try {
+          PrepareOCR(*ocr);
+          outcome->Text = ocr->Recognize(*bitmap, {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
+        } catch (const std::exception& error) {
+          outcome->Error = *error.what() ? error.what() : "The text could not be recognised.";
+        }
+      });
+  if (!finished) return;  // cancelled: the text window keeps its text
   if (!outcome->Error.empty()) {
     fServices.Context.Message(QString::fromStdString(outcome->Error).toStdU16String(), TMessageIcon::Error);
     return;

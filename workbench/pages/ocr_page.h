@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/dialog_services.h"
 
 class QPlainTextEdit;
@@ -31,8 +31,6 @@ struct TOCRServices {
 class TOCRPage : public QWidget {
 public:
   TOCRPage(QWidget* parent, TOCRServices services);
-  // Waits for a recognition still running, which may use the OCR object.
-  ~TOCRPage() override;
 
   QPlainTextEdit& MemoDoc() { return *fMemoDoc; }
   // The window's lines, each but the last followed by CR LF.
@@ -55,9 +53,9 @@ public:
 private:
   TOCRServices fServices;
   QPlainTextEdit* fMemoDoc;
-  // The last recognition's thread. A cancelled one runs on to its end (the plug-in cannot be interrupted), so
-  // the next one waits for it: the OCR object serves one recognition at a time.
-  std::thread fRecognition;
+  // A cancelled recognition runs on to its end (the plug-in cannot be interrupted); the next one waits for
+  // it, since the OCR object serves one recognition at a time.
+  TBackgroundWork fRecognition;
 };
 
 }  // namespace pvx

@@ -201,13 +201,21 @@ void TScanPage::dxBarLargeButtonScanClick() {
   const std::optional<std::string> source = fServices.ChooseSource(window(), sources);
   if (!source) return;
   const std::int32_t first = fImages.ImageCount();
-  try {
-    TBusy busy;
-    AcquireFromSource(*source, fImages);
-  } catch (const EIEAcquireError& error) {
-    fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
+  // The scanner works off the window's thread, into pages of its own that join the list once it is done.
+  TIEMultiImage scanned;
+  std::string failure;
+  fScanning.Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&] {
+    try {
+      AcquireFromSource(*source, scanned);
+    } catch (const EIEAcquireError& error) {
+      failure = error.what();
+    }
+  });
+  if (!failure.empty()) {
+    fServices.Message(FromQString(QString::fromStdString(failure)), TMessageIcon::Error);
     return;
   }
+  for (std::int32_t i = 0; i < scanned.ImageCount(); ++i) fImages.AppendImage(scanned.Bitmap(i), scanned.Params(i));
   for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
   if (fImages.ImageCount() == 0) return;
   if (fImageEnMView->SelectedIndex() < 0) fImageEnMView->SetSelectedIndex(0);

@@ -2,6 +2,8 @@
 // PDF it saves or mails, checked with qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -293,8 +295,15 @@ TEST_F(FormMainScan, ScanAcquiresFromTheChosenSource) {
     for (const TIEAcquireSource& source : sources) offered.push_back(source.Name);
     return offered.empty() ? std::nullopt : std::optional<std::string>(offered.front());
   };
+  // The window goes on handling events while the scanner works.
+  int ticks = 0;
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+  clock.start(10);
   Page().dxBarLargeButtonScanClick();
   Page().dxBarLargeButtonScanClick();
+  clock.stop();
+  EXPECT_GT(ticks, 0);
   EXPECT_EQ(offered, (std::vector<std::string>{"test:0", "test:1", "test:0", "test:1"}));
   ASSERT_EQ(Images().ImageCount(), 2);
   EXPECT_EQ(Images().Bitmap(0).PixelFormat(), TIEPixelFormat::ie24RGB);
