@@ -2,12 +2,11 @@
 // PDF it saves or mails, checked with qpdf and poppler.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
