@@ -183,6 +183,8 @@ private:
   TPageContext PageContext();
   TPasswordFileDialogs PasswordFileDialogs();
   std::optional<std::u16string> RunSaveDialog(const std::u16string& proposedName);
+  // Saves the open document; says so when it cannot.
+  void SaveDocumentAs(const std::u16string& fileName);
 
   struct TConversionGroups {
     QToolBar* SetPage;

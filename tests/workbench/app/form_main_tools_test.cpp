@@ -94,6 +94,7 @@ TEST(FormMainTools, SaveAndSaveAsWriteTheOpenDocument) {
       EXPECT_EQ(window.Recorder.FileRequests[0].Filter, u"PDF Files (*.pdf)|*.pdf");
       EXPECT_TRUE(window.Recorder.FileRequests[0].Save);
       EXPECT_TRUE(window.Recorder.FileRequests[0].OverwritePrompt);
+      EXPECT_EQ(window.Recorder.FileRequests[0].FileName, Wide(input));  // opens beside the document
     } else {
       EXPECT_TRUE(window.Recorder.FileRequests.empty());
     }
@@ -110,6 +111,21 @@ TEST(FormMainTools, SaveAndSaveAsWriteTheOpenDocument) {
     EXPECT_NE(test::ReadFileBytes(written), before);
     EXPECT_EQ(PdfInfoField(written, "Title"), "Shapes and text");
   }
+}
+
+// A save that cannot be written says so and leaves the file as it was.
+TEST(FormMainTools, AFailedSaveIsReported) {
+  test::TTempDir folder;
+  const std::string input = folder.File("in.pdf");
+  std::filesystem::copy_file(test::TestDataPath(kTitledPdf), input);
+  TOpenWindow window(kAllTabsOn);
+  window.Open(input);
+  window.Recorder.FileAnswers.push_back(Wide(folder.File("missing/copy.pdf")));
+  Press(*window.Form, "PDF Preview", "&Save as");
+  ASSERT_EQ(window.Recorder.Messages.size(), 1u);
+  EXPECT_TRUE(window.Recorder.Messages[0].Text.startsWith("The document could not be saved as"))
+      << window.Recorder.Messages[0].Text.toStdString();
+  EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
 }
 
 TEST(FormMainTools, SaveWithoutADocumentDoesNothing) {
