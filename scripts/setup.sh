@@ -12,7 +12,7 @@ qpdf poppler-utils mupdf-tools ghostscript openssl jbig2dec libtiff-tools img2pd
 liblcms2-utils python3-reportlab
 libopenjp2-7-dev pngcheck giflib-tools libjpeg-turbo-progs libopenjp2-tools
 libcairo2-dev liblcms2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libuemf-dev emf2svg libwmf-bin imagemagick chromium
-qt6-base-dev qt6-image-formats-plugins libtesseract-dev tesseract-ocr-eng
+qt6-base-dev qt6-image-formats-plugins tango-icon-theme libtesseract-dev tesseract-ocr-eng
 libsane-dev sane-utils
 clang libclang-rt-14-dev
 libcups2-dev cups-daemon cups-client cups-filters

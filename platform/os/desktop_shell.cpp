@@ -34,7 +34,12 @@ std::string MailtoOf(const std::string& address) {
 
 bool OpenWithDesktop(const std::string& target) { return StartDetachedProcess({"xdg-open", target}); }
 
+bool DesktopHandles(const std::string& mimeType) {
+  return RunProcess({"/bin/sh", "-c", "test -n \"$(xdg-mime query default \"$1\" 2>/dev/null)\"", "sh", mimeType}) == 0;
+}
+
 TMailResult ComposeMail(const TMailDraft& draft) {
+  if (!DesktopHandles("x-scheme-handler/mailto")) return TMailResult::ComposerMissing;
   std::vector<std::string> arguments{"xdg-email", "--utf8"};
   if (!draft.Subject.empty()) arguments.insert(arguments.end(), {"--subject", draft.Subject});
   if (!draft.Body.empty()) arguments.insert(arguments.end(), {"--body", draft.Body});

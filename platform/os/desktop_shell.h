@@ -10,6 +10,10 @@ namespace pvx {
 // Opens the target without waiting; false when the desktop's opener is not installed.
 bool OpenWithDesktop(const std::string& target);
 
+// Whether the desktop names an application for the type ("application/rtf", "x-scheme-handler/mailto").
+// Without one, the opener hands the target to a web browser, which shows nothing useful.
+bool DesktopHandles(const std::string& mimeType);
+
 struct TMailDraft {
   std::string Recipient;  // an address, or empty to let the user choose in the composer
   std::string Subject;

@@ -8,7 +8,7 @@ namespace pvx {
 bool OpenInWordProcessor(const std::string& documentPath) {
   // "-n" opens the file as a template: the user gets a new document that is not yet saved anywhere.
   if (StartDetachedProcess({"lowriter", "-n", documentPath})) return true;
-  return OpenWithDesktop(documentPath);
+  return (DesktopHandles("application/rtf") || DesktopHandles("text/rtf")) && OpenWithDesktop(documentPath);
 }
 
 }  // namespace pvx

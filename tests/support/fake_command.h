@@ -1,5 +1,5 @@
-// A stand-in for a desktop command (xdg-open, xdg-email), put first on PATH for the life of the object, that
-// records the arguments it was started with and exits with a chosen status.
+// A stand-in for a desktop command (xdg-open, xdg-email, xdg-mime), put first on PATH for the life of the
+// object, that records the arguments it was started with, prints a chosen answer and exits with a chosen status.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,12 +15,14 @@ namespace pvx::test {
 
 class TFakeCommand {
 public:
-  TFakeCommand(const std::string& name, int exitStatus) : fSavedPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  TFakeCommand(const std::string& name, int exitStatus, const std::string& answer = "")
+      : fSavedPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
     fLog = fDir.File("arguments");
     const std::string part = ShellQuote(fLog + ".part");
     const std::string script = fDir.File(name);
     WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + part + " && mv " + part +
-                               " " + ShellQuote(fLog) + "\nexit " + std::to_string(exitStatus) + "\n");
+                               " " + ShellQuote(fLog) + "\nprintf '%s' " + ShellQuote(answer) + "\nexit " +
+                               std::to_string(exitStatus) + "\n");
     ::chmod(script.c_str(), 0755);
     ::setenv("PATH", (fDir.Path() + ":" + fSavedPath).c_str(), 1);
   }

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -68,6 +72,13 @@ void ShowPictureOnly(QToolBar* bar, QAction* action, QStyle::StandardPixmap pict
 
 }  // namespace
 
+QComboBox* NewPageCombo(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  // Sized once at first show, a combo of "0" would cut "1151" to "1".
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return combo;
+}
+
 TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
     : fProgramFolder(std::move(programFolder)), fDialogs(std::move(dialogs)) {
   resize(1132, 600);
@@ -122,9 +133,11 @@ void TFormMain::CreateRibbon() {
   QToolBar* page = fRibbon->AddGroup("Page");
   AddButton(page, "&First", [this] { dxBarLargeButtonFirstClick(); });
   ShowPictureOnly(page, AddButton(page, "P&revious", [this] { dxBarLargeButtonPreClick(); }), QStyle::SP_ArrowLeft);
-  dxBarComboPage = new QComboBox(page);
+  dxBarComboPage = NewPageCombo(page);
   dxBarComboPage->addItem("0");
   page->addWidget(dxBarComboPage);
+  fPageCountLabel = new QLabel(page);
+  page->addWidget(fPageCountLabel);
   connect(dxBarComboPage, &QComboBox::currentIndexChanged, this, [this] { dxBarComboPageChange(); });
   ShowPictureOnly(page, AddButton(page, "&Next", [this] { dxBarLargeButtonNextClick(); }), QStyle::SP_ArrowRight);
   AddButton(page, "&Last", [this] { dxBarLargeButtonLastClick(); });
@@ -155,6 +168,7 @@ void TFormMain::CreateRibbon() {
   fRibbon->AddTab("OCR", {ocr.Image, preview, ocr.Settings, ocr.OCR});
   fRibbon->AddTab("Tools", {tools});
   fRibbon->AddTab("Help", {help});
+  fRibbon->ShowPictures();
   fRibbon->SetColorScheme("Silver");
   fRibbon->OnTabChanged = [this](int tab) { RibbonTabChanged(tab); };
 }
@@ -229,6 +243,20 @@ void TFormMain::showEvent(QShowEvent* event) {
   ieDisplay->ShowScrollBars(false);
 }
 
+namespace {
+
+// A control the user types into: its keys ("-" in a page range, Down in the recognised text) are its own,
+// never the preview's.
+bool TakesTyping(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+      qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(widget);
+  return combo && combo->isEditable();
+}
+
+}  // namespace
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   // The window sees every key before the control that has the focus, which still gets it; the key reaches
   // the focus widget first, so only that delivery counts.
@@ -236,7 +264,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* focus = QApplication::focusWidget();
     const bool first = focus ? widget == focus : widget == this;
-    if (first && widget->window() == this) FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
+    if (first && widget->window() == this && !TakesTyping(widget))
+      FormKeyDown(WindowsKeyCode(static_cast<QKeyEvent*>(event)->key()));
   }
   if (event->type() == QEvent::WindowActivate && watched == this) FormActivate();
   return QMainWindow::eventFilter(watched, event);
@@ -276,13 +305,14 @@ void TFormMain::dxBarLargeButtonLoadClick() {
 
 void TFormMain::RenderPage(std::int32_t zoom) {
   ieDisplay->Clear();
+  fPreviewShowsPage = false;
   if (FPDF) {
     // Below 1 DPI the page has no pixels to show.
     const std::int32_t dpi = std::max(zoom * 72 / 100, 1);
     TMemoryStream stream;
     // A page too large to render leaves the view empty; the document stays open for other zooms.
     if (FPDF->RenderPageToStream(dpi, FCurrentPage, 0, stream) != 0) {
-      ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
+      fPreviewShowsPage = ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
     }
   }
   RefillPageCombos();
@@ -294,6 +324,7 @@ void TFormMain::RefillPageCombos() {
   dxBarComboPage->clear();
   for (std::int32_t page = 1; page <= FPDF->PageCount(); ++page) dxBarComboPage->addItem(QString::number(page));
   dxBarComboPage->setCurrentIndex(dxBarComboPage->findText(QString::number(FCurrentPage)));
+  fPageCountLabel->setText(QString(" of %1 ").arg(FPDF->PageCount()));
   RefillRangeCombos(FPDF->PageCount());
   FUpdatingPageCombos = false;
 }
@@ -306,6 +337,7 @@ bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
 
 void TFormMain::dxBarLargeButtonCloseClick() {
   ieDisplay->Clear();
+  fPreviewShowsPage = false;
   ieDisplay->ShowScrollBars(false);
   FPDF.reset();
   FFileName.clear();
@@ -314,6 +346,7 @@ void TFormMain::dxBarLargeButtonCloseClick() {
   dxBarComboPage->clear();
   dxBarComboPage->addItem("0");
   dxBarComboPage->setCurrentIndex(0);
+  fPageCountLabel->clear();
   RefillRangeCombos(0);
 }
 

@@ -32,6 +32,9 @@ class TPageRangeEdit;
 class TRibbon;
 
 // The ribbon's tabs, in order.
+// A combo of page numbers, as wide as its largest number whatever the document.
+QComboBox* NewPageCombo(QWidget* parent);
+
 enum TRibbonTab : int {
   RibbonTabHome,
   RibbonTabPDFtoImage,
@@ -102,6 +105,8 @@ public:
   TPreviewView& Preview() { return *ieDisplay; }
   const QComboBox& ZoomCombo() const { return *dxBarComboZoom; }
   const QComboBox& PageCombo() const { return *dxBarComboPage; }
+  const QLabel& PageCountLabel() const { return *fPageCountLabel; }
+  QComboBox& OCRPageCombo() { return *fOCRPageCombo; }
   QString StatusText() const;
   const QString& FileName() const { return FFileName; }
   std::int32_t CurrentPage() const { return FCurrentPage; }
@@ -178,6 +183,8 @@ private:
   TPageContext PageContext();
   TPasswordFileDialogs PasswordFileDialogs();
   std::optional<std::u16string> RunSaveDialog(const std::u16string& proposedName);
+  // Saves the open document; says so when it cannot.
+  void SaveDocumentAs(const std::u16string& fileName);
 
   struct TConversionGroups {
     QToolBar* SetPage;
@@ -223,6 +230,8 @@ private:
   QLabel* dxStatusBarPanel = nullptr;
   QComboBox* dxBarComboZoom = nullptr;
   QComboBox* dxBarComboPage = nullptr;
+  QLabel* fPageCountLabel = nullptr;  // " of N" beside the page combo
+  QComboBox* fOCRPageCombo = nullptr;  // the OCR tab's copy of the page combo
   std::array<QComboBox*, 2> dxBarComboFrompage{};
   std::array<QComboBox*, 2> dxBarComboTo{};
   QComboBox* dxBarComboOutputFormat = nullptr;
@@ -245,6 +254,7 @@ private:
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
   QString FOCRImageFile;
+  bool fPreviewShowsPage = false;  // the preview holds a rendered page, not a loaded picture
 };
 
 }  // namespace pvx

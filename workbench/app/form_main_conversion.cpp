@@ -19,7 +19,7 @@ constexpr int kDefaultDPIItem = 2;
 
 QComboBox* AddCombo(QToolBar* bar, const QString& caption) {
   bar->addWidget(new QLabel(caption, bar));
-  auto* combo = new QComboBox(bar);
+  auto* combo = NewPageCombo(bar);
   bar->addWidget(combo);
   return combo;
 }

@@ -1,14 +1,18 @@
 // The main window's OCR page: its ribbon groups, Load Image into the preview view and recognition of the
 // preview's picture.
 #include <QAction>
+#include <QComboBox>
 #include <QImageReader>
 #include <QToolBar>
 
+#include "engine/api/parvix.h"
+#include "platform/os/stream.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
 #include "workbench/pages/ocr_page.h"
+#include "workbench/util/util_funcs.h"
 
 namespace pvx {
 
@@ -26,6 +30,18 @@ TFormMain::TOCRGroups TFormMain::CreateOCRGroups() {
   groups.Settings->addAction("&100%", this, [this] { dxBarLargeButtonZoom100Click(); });
   groups.Settings->addSeparator();
   groups.Settings->addAction("P&revious", this, [this] { dxBarLargeButtonPreClick(); });
+  // The preview's page combo again: Qt places a widget once, so a second combo shows the same list and
+  // follows the first, and a page chosen in it is chosen in the first.
+  QComboBox* pages = NewPageCombo(groups.Settings);
+  pages->setModel(dxBarComboPage->model());
+  pages->setCurrentIndex(dxBarComboPage->currentIndex());
+  groups.Settings->addWidget(pages);
+  connect(dxBarComboPage, &QComboBox::currentIndexChanged, pages, [pages](int index) {
+    const QSignalBlocker quiet(pages);
+    pages->setCurrentIndex(index);
+  });
+  connect(pages, &QComboBox::currentIndexChanged, this, [this](int index) { dxBarComboPage->setCurrentIndex(index); });
+  fOCRPageCombo = pages;
   groups.Settings->addAction("&Next", this, [this] { dxBarLargeButtonNextClick(); });
 
   TOCRPage* page = PanelDocument;
@@ -59,6 +75,7 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
   }
   if (picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   ieDisplay->SetBitmap(picture);
+  fPreviewShowsPage = false;
   ieDisplay->ShowScrollBars(true);
   PanelScantoPDF->UpdateUndoButtons();
 }
@@ -66,7 +83,35 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
 void TFormMain::dxBarLargeButtonOCRClick() {
   // Start-up ends the program without an OCR object, so no command runs without one.
   if (!FOCR) return;
-  PanelDocument->dxBarLargeButtonOCRClick(*FOCR, ieDisplay->Bitmap(), ieDisplay->Selection());
+  const QImage& shown = ieDisplay->Bitmap();
+  const QRect selection = ieDisplay->Selection();
+  if (!fPreviewShowsPage || !FPDF || shown.isNull()) {
+    // A loaded picture is read at its own pixels.
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
+    return;
+  }
+  // A page shown at the view's zoom (about 54 DPI when it fits) is too coarse to read: recognition reads a
+  // rendering of its own at 300 DPI, and the selection is carried over to it.
+  constexpr std::int32_t kRecognitionDpi = 300;
+  TMemoryStream stream;
+  QImage page;
+  {
+    const TBusy busy;
+    if (FPDF->RenderPageToStream(kRecognitionDpi, FCurrentPage, 0, stream) != 0)
+      page.loadFromData(QByteArray::fromStdString(stream.Data()));
+  }
+  if (page.isNull()) {  // too large to render at that resolution: read what the view shows
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
+    return;
+  }
+  QRect area;
+  if (!selection.isEmpty()) {
+    const double sx = static_cast<double>(page.width()) / shown.width();
+    const double sy = static_cast<double>(page.height()) / shown.height();
+    area = QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx, selection.height() * sy).toAlignedRect() &
+           page.rect();
+  }
+  PanelDocument->dxBarLargeButtonOCRClick(FOCR, page, area);
 }
 
 }  // namespace pvx

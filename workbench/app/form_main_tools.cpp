@@ -55,14 +55,22 @@ TPasswordFileDialogs TFormMain::PasswordFileDialogs() {
   return dialogs;
 }
 
-// A failing save reports nothing, as printing does not.
-void TFormMain::dxBarLargeButtonSavePDFClick() {
-  if (FPDF && !FFileName.isEmpty()) FPDF->SaveToFile(ApplyPdfSaveRule(FromQString(FFileName)));
+void TFormMain::SaveDocumentAs(const std::u16string& fileName) {
+  // A save that fails leaves the earlier file as it was; the user must hear that the changes are not in it.
+  if (FPDF->SaveToFile(fileName) != 1)
+    fDialogs.MessageBox(this, "The document could not be saved as \"" + ToQString(fileName) + "\".", ApplicationTitle(),
+                        QMessageBox::Critical);
 }
 
+void TFormMain::dxBarLargeButtonSavePDFClick() {
+  if (FPDF && !FFileName.isEmpty()) SaveDocumentAs(ApplyPdfSaveRule(FromQString(FFileName)));
+}
+
+// The dialog opens on the document's own name and folder, not on the folder some other dialog used last.
 void TFormMain::dxBarLargeButtonSaveAsClick() {
   if (!FPDF) return;
-  if (const std::optional<std::u16string> target = RunSaveDialog(u"")) FPDF->SaveToFile(ApplyPdfSaveRule(*target));
+  if (const std::optional<std::u16string> target = RunSaveDialog(FromQString(FFileName)))
+    SaveDocumentAs(ApplyPdfSaveRule(*target));
 }
 
 void TFormMain::dxBarLargeButtonDocPropertiesClick() {

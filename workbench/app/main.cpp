@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
+#include <cstdlib>
 
 #include "platform/os/user_folders.h"
 #include "workbench/app/application_title.h"
@@ -21,6 +22,10 @@ int MissingFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Recognition's OpenMP threads spin while they wait for each other: on a busy machine one page took many
+  // minutes instead of a second. One thread per recognition never oversubscribes the machine. It must be
+  // set before any thread starts and before the recognition library is loaded; a user's own setting stays.
+  ::setenv("OMP_THREAD_LIMIT", "1", 0);
   QApplication application(argc, argv);
   const std::string configFileName = pvx::GetConfigFileName();
   const std::optional<pvx::TMemIniFile> config = pvx::ReadConfigFile(configFileName);

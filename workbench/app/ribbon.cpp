@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "workbench/app/ribbon_pictures.h"
 #include "workbench/app/ribbon_strip_layout.h"
 
 namespace pvx {
@@ -96,15 +97,26 @@ std::vector<QString> TRibbon::ShownGroups() const {
   return captions;
 }
 
+void TRibbon::ShowPictures() {
+  UseRibbonIconTheme();
+  for (QGroupBox* group : fGroups)
+    if (auto* bar = group->findChild<QToolBar*>()) ShowRibbonPictures(*bar);
+}
+
 void TRibbon::SetColorScheme(const QString& name) {
   const auto scheme = std::find_if(std::begin(kSchemes), std::end(kSchemes),
                                    [&](const TScheme& s) { return name == s.Name; });
   if (scheme == std::end(kSchemes)) return;
   fColorScheme = name;
+  // The tabs are drawn in the button colours: a dark scheme needs them too, or its tab bar stays light.
   QPalette colors = palette();
-  colors.setColor(QPalette::Window, scheme->Background);
-  colors.setColor(QPalette::WindowText, scheme->Text);
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+    colors.setColor(role, scheme->Background);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+    colors.setColor(role, scheme->Text);
   setPalette(colors);
+  fTabs->setPalette(colors);
+  fTabs->setAutoFillBackground(true);
 }
 
 }  // namespace pvx

@@ -34,6 +34,9 @@ public:
   // The captions of the groups shown now, in order.
   std::vector<QString> ShownGroups() const;
 
+  // Gives the buttons of every group their pictures; called once the groups are filled.
+  void ShowPictures();
+
   // One of the named schemes "Blue", "Silver" and "Black".
   void SetColorScheme(const QString& name);
   const QString& ColorScheme() const { return fColorScheme; }

@@ -12,7 +12,9 @@ TIEPDFObject& RegisterPDFObject(TIEPDFObjectList& list, std::unique_ptr<TIEPDFOb
 
 void WritePDFHeader(TStream& stream) {
   WritePDFLine(stream, "%PDF-1.4");
-  WritePDFLine(stream, "\xC8\xD2\xF0\xFE");
+  // A comment line of bytes above 127 tells transfer programs the file is binary; without the "%" readers
+  // take the bytes for the first object.
+  WritePDFLine(stream, "%\xC8\xD2\xF0\xFE");
 }
 
 void WritePDFObjects(TStream& stream, TIEPDFObjectList& list) {

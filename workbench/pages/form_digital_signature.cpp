@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -27,9 +28,12 @@ QLineEdit* AddRow(QFormLayout& form, QWidget& parent, const QString& label, cons
   auto* column = new QVBoxLayout(cell);
   column->setContentsMargins(0, 0, 0, 0);
   auto* line = new QHBoxLayout;
-  line->addWidget(edit);
+  line->addWidget(edit, 1);
   if (browse) {
     *browse = new QPushButton(QStringLiteral("..."), &parent);
+    // As wide as its caption: a push button's usual minimum width would take half a short row.
+    const int width = (*browse)->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3;
+    (*browse)->setFixedWidth(std::max(width, (*browse)->sizeHint().height()));
     line->addWidget(*browse);
   }
   column->addLayout(line);

@@ -257,6 +257,8 @@ void TFormProperties::FillFonts() {
                                     {ToQString(fDocument.FontName()), ToQString(FontTypeText(fDocument.FontType()))});
     row->setIcon(0, fontIcon);
   }
+  // Subset names run long ("ABCDEF+DejaVuSans-BoldOblique"); the columns take their longest entries.
+  for (int column = 0; column < ListViewFonts->columnCount(); ++column) ListViewFonts->resizeColumnToContents(column);
 }
 
 void TFormProperties::FillInitialView() {

@@ -20,25 +20,58 @@ std::u16string DecimalText(std::int64_t value) {
   return {digits.begin(), digits.end()};
 }
 
-void SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
-                 std::int32_t pagesPerFile) {
+// Files a split wrote, and those it tried to write.
+struct TSplitCount {
+  std::int32_t Written = 0;
+  std::int32_t Tried = 0;
+  void Add(bool written) {
+    ++Tried;
+    if (written) ++Written;
+  }
+};
+
+std::u16string FilesText(std::int32_t count) {
+  return DecimalText(count) + (count == 1 ? u" file" : u" files");
+}
+
+// What a split did, in words: a split that wrote nothing or only part of its files says so.
+void ReportSplit(const TPageContext& context, const TSplitCount& count, const std::u16string& folder) {
+  if (count.Written == count.Tried) {
+    context.Message(u"The document was split into " + FilesText(count.Written) + u" in " + folder + u".",
+                    TMessageIcon::Information);
+  } else {
+    context.Message(FilesText(count.Tried - count.Written) + u" of " + DecimalText(count.Tried) +
+                        u" could not be written to " + folder + u".",
+                    TMessageIcon::Warning);
+  }
+}
+
+TSplitCount SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
+                        std::int32_t pagesPerFile) {
+  TSplitCount count;
   const std::int64_t pageCount = pdf.PageCount();
   for (std::int64_t first = 1; first <= pageCount; first += pagesPerFile) {
     const std::int64_t last = std::min<std::int64_t>(first + pagesPerFile - 1, pageCount);
     const std::u16string range = DecimalText(first) + u"-" + DecimalText(last);
     const std::u16string name = prefix + (pagesPerFile == 1 ? DecimalText(first) : range) + u".pdf";
-    pdf.ExtractFilePages(documentFileName, u"", name, range);
+    count.Add(pdf.ExtractFilePages(documentFileName, u"", name, range) == 1);
   }
+  return count;
 }
 
 // Copies a run of pages of the open document into a new document of pdf, saves it and frees the copy, so
 // that the document the window has open stays the last one pdf holds. A run of no pages is skipped: the
 // copy would fail and the save would write the whole document under the part's name.
-void SavePart(TParvix& pdf, std::int32_t openID, std::int32_t first, std::int32_t count, const std::u16string& name) {
+void SavePart(TParvix& pdf, std::int32_t openID, std::int32_t first, std::int32_t count, const std::u16string& name,
+              TSplitCount& written) {
   pdf.SelectDocument(openID);
-  if (first < 1 || count < 1 || pdf.ExtractPages(first, count) != 1) return;
+  if (first < 1 || count < 1) return;
+  if (pdf.ExtractPages(first, count) != 1) {
+    written.Add(false);
+    return;
+  }
   const std::int32_t copyID = pdf.GetDocumentID(pdf.DocumentCount());
-  pdf.SaveToFile(name);
+  written.Add(pdf.SaveToFile(name) == 1);
   pdf.RemoveDocument(copyID);
   pdf.SelectDocument(openID);
 }
@@ -48,7 +81,8 @@ std::u16string BookmarkFileTitle(std::u16string title) {
   return ReplaceInvalidFileChars(std::move(title), u"");
 }
 
-void SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath) {
+TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath) {
+  TSplitCount written;
   const std::int32_t openID = pdf.GetDocumentID(pdf.DocumentCount());
   const std::int32_t pageCount = pdf.PageCount();
   const std::int32_t count = pdf.OutlineCount();
@@ -58,10 +92,11 @@ void SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16
     const std::u16string title = BookmarkFileTitle(pdf.OutlineTitle(id));
     const std::int32_t start = pdf.OutlinePage(id);
     const std::int32_t pages = i < count ? pdf.OutlinePage(pdf.GetOutlineID(i + 1)) - start : pageCount - start + 1;
-    SavePart(pdf, openID, start, pages, prefix + title + u"-" + DecimalText(i + 1) + u".pdf");
-    if (i == 1) SavePart(pdf, openID, 1, start - 1, stemPath + u".pdf");
+    SavePart(pdf, openID, start, pages, prefix + title + u"-" + DecimalText(i + 1) + u".pdf", written);
+    if (i == 1) SavePart(pdf, openID, 1, start - 1, stemPath + u".pdf", written);
   }
   pdf.SelectDocument(openID);
+  return written;
 }
 
 }  // namespace
@@ -88,7 +123,15 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
   TParvix merge;
   for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
   const std::int32_t merged = merge.MergeFileList(kMergeListName, FromQString(output));
-  context.Message(DecimalText(merged) + u" pages were merged successfully.", TMessageIcon::Information);
+  // The engine counts the files it merged; a merge that wrote nothing says so rather than "0 ... successfully".
+  if (merged > 0)
+    context.Message(FilesText(merged) + (merged == 1 ? u" was" : u" were") + u" merged successfully into " +
+                        output.toStdU16String() + u".",
+                    TMessageIcon::Information);
+  else
+    context.Message(u"The files could not be merged. Check that each is a readable PDF file and that the folder "
+                    u"is writable and has room.",
+                    TMessageIcon::Warning);
 }
 
 std::string SplitFolder(const std::string& chosenFolder, const std::u16string& documentFileName) {
@@ -102,15 +145,24 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
     context.Message(u"Please enter a number of pages of at least 1.", TMessageIcon::Information);
     return;
   }
+  if (settings.Mode == TSplitMode::Bookmarks && pdf->OutlineCount() < 1) {
+    context.Message(u"The document has no bookmarks to split at.", TMessageIcon::Information);
+    return;
+  }
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const TBusy busy;
   const std::string folder = SplitFolder(*chosen, documentFileName);
   ForceFolder(folder);
   const std::u16string stemPath = PathToWide(folder + DocumentStem(documentFileName));
+  const std::u16string shownFolder = PathToWide(folder);
   switch (settings.Mode) {
-    case TSplitMode::EveryN: SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN); break;
-    case TSplitMode::Bookmarks: SplitAtBookmarks(*pdf, stemPath + u"-", stemPath); break;
+    case TSplitMode::EveryN:
+      ReportSplit(context, SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN), shownFolder);
+      break;
+    case TSplitMode::Bookmarks:
+      ReportSplit(context, SplitAtBookmarks(*pdf, stemPath + u"-", stemPath), shownFolder);
+      break;
     case TSplitMode::PageRange: {
       const bool extracted = pdf->ExtractFilePages(documentFileName, u"", stemPath + u"-new.pdf", settings.PageRange) == 1;
       context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",

@@ -53,19 +53,37 @@ void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetResolution(0, 0);
 }
 
-void TOCRPage::dxBarLargeButtonOCRClick(TOCRObject& ocr, const QImage& picture, const QRect& selection) {
-  if (picture.isNull()) return;
-  std::u16string text;
+void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection) {
+  if (picture.isNull() || !ocr) return;
+  const QRect area = selection.isEmpty() ? picture.rect() : selection;
+  std::shared_ptr<const TIEBitmap> bitmap;
   try {
-    TBusy busy;
-    PrepareOCR(ocr);
-    const QRect area = selection.isEmpty() ? picture.rect() : selection;
-    text = ocr.Recognize(BitmapFromImage(picture), {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
+    bitmap = std::make_shared<const TIEBitmap>(BitmapFromImage(picture));
   } catch (const std::exception& error) {
     fServices.Context.Message(QString::fromStdString(error.what()).toStdU16String(), TMessageIcon::Error);
     return;
   }
-  SetText(text);
+  // Held by the work too: a cancelled recognition still writes its answer somewhere.
+  struct TOutcome {
+    std::u16string Text;
+    std::string Error;
+  };
+  auto outcome = std::make_shared<TOutcome>();
+  const bool finished =
+      fRecognition.Run(fServices.Context.Owner, "OCR", "Recognising the text...", true, [ocr, bitmap, area, outcome] {
+        try {
+          PrepareOCR(*ocr);
+          outcome->Text = ocr->Recognize(*bitmap, {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
+        } catch (const std::exception& error) {
+          outcome->Error = *error.what() ? error.what() : "The text could not be recognised.";
+        }
+      });
+  if (!finished) return;  // cancelled: the text window keeps its text
+  if (!outcome->Error.empty()) {
+    fServices.Context.Message(QString::fromStdString(outcome->Error).toStdU16String(), TMessageIcon::Error);
+    return;
+  }
+  SetText(outcome->Text);
 }
 
 void TOCRPage::dxBarLargeButtonSaveTextClick() {

@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/dialog_services.h"
 
 class QPlainTextEdit;
@@ -39,8 +41,9 @@ public:
   // The two setting calls of the OCR object, each with (0, 0).
   static void PrepareOCR(TOCRObject& ocr);
   // Recognises the selection of the picture, or the whole picture without one, into the text window.
-  // Tells the user when the plug-in fails; the text window then keeps its text.
-  void dxBarLargeButtonOCRClick(TOCRObject& ocr, const QImage& picture, const QRect& selection);
+  // Recognition runs off the window's thread behind a progress dialog whose Cancel leaves the text window
+  // as it was. Tells the user when the plug-in fails; the text window then keeps its text.
+  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection);
   void dxBarLargeButtonSaveTextClick();
   void dxBarLargeButtonClearTextWindowClick();
   void dxBarLargeButtonRemoveLineBreaksClick();
@@ -50,6 +53,9 @@ public:
 private:
   TOCRServices fServices;
   QPlainTextEdit* fMemoDoc;
+  // A cancelled recognition runs on to its end (the plug-in cannot be interrupted); the next one waits for
+  // it, since the OCR object serves one recognition at a time.
+  TBackgroundWork fRecognition;
 };
 
 }  // namespace pvx

@@ -18,21 +18,28 @@ bool LoadChosenFile(const TPageContext& context, std::unique_ptr<TParvix>& passw
   return false;
 }
 
-// Offers the output name and saves the document of passwordPDF there; true when it was saved.
-bool SaveUnderChosenName(const TPasswordFileDialogs& dialogs, TParvix& passwordPDF, const std::u16string& input,
-                         const std::u16string& suffix) {
+// Offers the output name and saves the document of passwordPDF there; true when it was saved. A save that
+// fails is said, not reported as success.
+bool SaveUnderChosenName(const TPageContext& context, const TPasswordFileDialogs& dialogs, TParvix& passwordPDF,
+                         const std::u16string& input, const std::u16string& suffix) {
   const std::optional<std::u16string> output = dialogs.SavePDF(ProposedOutputName(input, suffix));
   if (!output) return false;
-  passwordPDF.SaveToFile(ApplyPdfSaveRule(*output));
-  return true;
+  const std::u16string saved = ApplyPdfSaveRule(*output);
+  if (passwordPDF.SaveToFile(saved) == 1) return true;
+  context.Message(u"The document could not be saved as " + saved + u".", TMessageIcon::Error);
+  return false;
 }
 
 }  // namespace
 
+// Beside the input, so the save dialog opens in the input's folder rather than the last one any dialog used.
 std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix) {
-  const QString name = QFileInfo(ToQString(inputFileName)).fileName();
+  const QFileInfo input(ToQString(inputFileName));
+  const QString name = input.fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
-  return FromQString(dot < 0 ? name : name.left(dot)) + suffix;
+  const QString stem = dot < 0 ? name : name.left(dot);
+  const QString folder = ToQString(inputFileName).left(ToQString(inputFileName).size() - name.size());
+  return FromQString(folder + stem) + suffix;
 }
 
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
@@ -51,7 +58,7 @@ void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& di
     context.Message(u"The document could not be encrypted.", TMessageIcon::Error);
     return;
   }
-  if (SaveUnderChosenName(dialogs, *passwordPDF, *input, u"_secure.pdf"))
+  if (SaveUnderChosenName(context, dialogs, *passwordPDF, *input, u"_secure.pdf"))
     context.Message(u"The document was encrypted successfully.", TMessageIcon::Information);
 }
 
@@ -72,7 +79,7 @@ void RemoveOpenPassword(const TPageContext& context, const TPasswordFileDialogs&
     context.Message(u"The document could not be decrypted.", TMessageIcon::Error);
     return;
   }
-  if (SaveUnderChosenName(dialogs, *passwordPDF, *input, u"_unsecure.pdf"))
+  if (SaveUnderChosenName(context, dialogs, *passwordPDF, *input, u"_unsecure.pdf"))
     context.Message(u"The document was decrypted successfully.", TMessageIcon::Information);
 }
 

@@ -186,16 +186,36 @@ void TScanPage::dxBarLargeButtonAddClick() {
 }
 
 void TScanPage::dxBarLargeButtonScanClick() {
-  const std::optional<std::string> source = fServices.ChooseSource(window(), ListAcquireSources());
-  if (!source) return;
-  const std::int32_t first = fImages.ImageCount();
-  try {
+  std::vector<TIEAcquireSource> sources;
+  {
+    // Looking for scanners takes seconds when the network is searched too.
     TBusy busy;
-    AcquireFromSource(*source, fImages);
-  } catch (const EIEAcquireError& error) {
-    fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
+    sources = ListAcquireSources();
+  }
+  if (sources.empty()) {
+    fServices.Message(u"No scanner was found. Check that the scanner is connected and switched on, and that "
+                      u"its driver is installed (\"scanimage -L\" lists the scanners that can be used).",
+                      TMessageIcon::Information);
     return;
   }
+  const std::optional<std::string> source = fServices.ChooseSource(window(), sources);
+  if (!source) return;
+  const std::int32_t first = fImages.ImageCount();
+  // The scanner works off the window's thread, into pages of its own that join the list once it is done.
+  TIEMultiImage scanned;
+  std::string failure;
+  fScanning.Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&] {
+    try {
+      AcquireFromSource(*source, scanned);
+    } catch (const EIEAcquireError& error) {
+      failure = error.what();
+    }
+  });
+  if (!failure.empty()) {
+    fServices.Message(FromQString(QString::fromStdString(failure)), TMessageIcon::Error);
+    return;
+  }
+  for (std::int32_t i = 0; i < scanned.ImageCount(); ++i) fImages.AppendImage(scanned.Bitmap(i), scanned.Params(i));
   for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
   if (fImages.ImageCount() == 0) return;
   if (fImageEnMView->SelectedIndex() < 0) fImageEnMView->SetSelectedIndex(0);
@@ -356,7 +376,16 @@ void TScanPage::dxBarLargeButtonSendClick() {
                            "Number of pages: " + std::to_string(fImages.ImageCount()) + cr +
                            "For more information on our products and solutions, please visit:" + cr +
                            fServices.Homepage();
-  SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+  const std::int32_t sent =
+      SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+  // The document is written either way; a mail that could not be handed over says where it is.
+  const std::u16string saved = QString::fromStdString(fileName).toStdU16String();
+  if (sent == MAPI_USER_ABORT)
+    fServices.Message(u"No e-mail program could be started. Install a mail client and make it the desktop's "
+                      u"program for e-mail; the PDF was saved as " + saved + u".",
+                      TMessageIcon::Warning);
+  else if (sent != SUCCESS_SUCCESS)
+    fServices.Message(u"The e-mail could not be prepared; the PDF was saved as " + saved + u".", TMessageIcon::Warning);
 }
 
 }  // namespace pvx

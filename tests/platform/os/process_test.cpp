@@ -33,6 +33,7 @@ TEST(ProcessTest, DetachedProcessRunsWithoutBeingWaitedFor) {
 }
 
 TEST(DesktopShellTest, MailAddressCannotAddFieldsOfItsOwn) {
+  test::TFakeCommand mailClient("xdg-mime", 0, "mail-client.desktop\n");
   test::TFakeCommand composer("xdg-email", 0);
   TMailDraft draft;
   draft.Recipient = "a b@example.com?cc=other@example.com&x=%";

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QToolButton>
 #include <filesystem>
 
@@ -104,7 +106,8 @@ TEST_F(FormMainMerge, AddedFilesAreReorderedAndMergedInListOrder) {
 
   Press(form, "PDF Merge", "&Merge PDF");
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
-  EXPECT_EQ(Window.Recorder.Messages[0].Text, "3 pages were merged successfully.");
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            QString::fromStdString("3 files were merged successfully into " + Output.File("merged_files.pdf") + "."));
   EXPECT_EQ(Window.Recorder.Messages[0].Caption, "Test Bench");
   const std::string merged = Output.File("merged_files.pdf");
   EXPECT_TRUE(test::QpdfCheckPasses(merged));
@@ -161,10 +164,12 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   const std::string folder = Output.File("report_Splited_Files/");
   EXPECT_EQ(test::PdfPageTexts(folder + "report-11-20.pdf"), PageNames("R", 11, 20));
   EXPECT_EQ(test::PdfinfoPages(folder + "report-21-23.pdf"), 3);
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text, QString::fromStdString("The document was split into 3 files in " + folder + "."));
   form.SplitEveryEdit().setValue(0);
   Press(form, "PDF Split", "Split PDF");
-  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
-  EXPECT_EQ(Window.Recorder.Messages[0].Text, "Please enter a number of pages of at least 1.");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 2u);
+  EXPECT_EQ(Window.Recorder.Messages[1].Text, "Please enter a number of pages of at least 1.");
 
   Press(form, "Split Settings", "Page range (example: 1,3,5-10,13,16-20)");
   edit.setText("2,22-23");
@@ -180,12 +185,9 @@ bool HasOverflowButton(const QToolBar& bar) {
   return false;
 }
 
-TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
-  TOpenWindow window(kAllTabsOn);
-  TFormMain& form = *window.Form;
-  const QSize start = form.size();
-  EXPECT_EQ(start, QSize(1132, 600));
-  const QRect inside(QPoint(0, 0), start);
+// Every control of every tab is shown, whole, inside the window.
+void ExpectEveryControlReachable(TFormMain& form) {
+  const QRect inside(QPoint(0, 0), form.size());
   for (int tab = 0; tab < form.Ribbon().TabCount(); ++tab) {
     SCOPED_TRACE(form.Ribbon().TabCaption(tab).toStdString());
     form.Ribbon().SetActiveTab(tab);
@@ -203,10 +205,60 @@ TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
       }
     }
   }
+}
+
+TEST(FormMainRibbon, EveryControlOfEveryTabIsReachableAtTheStartingSize) {
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  const QSize start = form.size();
+  EXPECT_EQ(start, QSize(1132, 600));
+  ExpectEveryControlReachable(form);
   // The ribbon leaves the working area room to show a page.
   form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
   QCoreApplication::processEvents();
   EXPECT_GT(form.Preview().height(), 200);
+}
+
+// A narrow window wraps the groups into more rows rather than cutting any off.
+TEST(FormMainRibbon, EveryControlIsReachableInANarrowWindow) {
+  TOpenWindow window(kAllTabsOn);
+  window.Form->resize(800, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.Form->width(), 800);
+  ExpectEveryControlReachable(*window.Form);
+}
+
+
+
+// Every command button carries a picture: large over its caption in a group of commands, small beside it in
+// a group that holds fields.
+TEST(FormMainRibbon, EveryButtonHasAPicture) {
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  for (QToolBar* bar : form.Ribbon().findChildren<QToolBar*>()) {
+    bool holdsFields = false;
+    for (QAction* action : bar->actions()) holdsFields = holdsFields || qobject_cast<QWidgetAction*>(action);
+    EXPECT_EQ(bar->iconSize().width(), holdsFields ? 16 : 32) << bar->windowTitle().toStdString();
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
+      EXPECT_FALSE(action->icon().pixmap(16).isNull()) << bar->windowTitle().toStdString() << ": " << action->text().toStdString();
+    }
+  }
+}
+
+// The dark scheme darkens the tab bar too, not only the strip below it.
+TEST(FormMainRibbon, TheBlackSchemeDarkensTheTabs) {
+  TOpenWindow window(kAllTabsOn);
+  TRibbon& ribbon = window.Form->Ribbon();
+  ribbon.SetColorScheme("Black");
+  QCoreApplication::processEvents();
+  QTabBar* tabs = ribbon.findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const QImage picture = tabs->grab().toImage();
+  double lightness = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) lightness += qGray(picture.pixel(x, y));
+  EXPECT_LT(lightness / (picture.width() * picture.height()), 128);
 }
 
 }  // namespace

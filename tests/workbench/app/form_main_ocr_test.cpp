@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -92,6 +96,80 @@ TEST_F(FormMainOCR, RecognisesTheLoadedPictureAndItsSelection) {
   Form->dxBarLargeButtonOCRClick();
   EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
   EXPECT_FALSE(Memo().toPlainText().contains("DESCRIPTION")) << Memo().toPlainText().toStdString();
+}
+
+// The share of the first page's words (by pdftotext) that the text window holds.
+double FirstPageWordsFound(const std::string& document, const QString& text) {
+  const QSet<QString> expected = test::FirstPageWords(document);
+  const QSet<QString> seen = Words(text);
+  int hits = 0;
+  for (const QString& word : expected) hits += seen.contains(word);
+  return expected.isEmpty() ? 0 : static_cast<double>(hits) / expected.size();
+}
+
+// A PDF page shown to fit the preview (far below reading resolution) is read from a rendering of its own,
+// and the window keeps handling events while the plug-in works.
+TEST_F(FormMainOCR, APdfPageIsReadAtReadingResolutionWhateverTheZoom) {
+  Recorder.FileToOpen = QString::fromStdString(Document);
+  Form->dxBarLargeButtonLoadClick();
+  Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  Form->dxBarLargeButtonFitPageClick();
+  ASSERT_LT(Form->Zoom(), 80);
+  ASSERT_LT(Form->Preview().Bitmap().width(), 700);
+  int ticks = 0;
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+  clock.start(10);
+  Form->dxBarLargeButtonOCRClick();
+  clock.stop();
+  EXPECT_GT(ticks, 0);
+  EXPECT_GE(FirstPageWordsFound(Document, Memo().toPlainText()), 0.95) << Memo().toPlainText().toStdString();
+}
+
+// The OCR tab's Settings group turns the preview's pages with its own copy of the page combo, which follows
+// the page however it is turned.
+TEST_F(FormMainOCR, TheSettingsGroupTurnsThePagesWithItsOwnCombo) {
+  Recorder.FileToOpen = QString::fromStdString(Document);
+  Form->dxBarLargeButtonLoadClick();
+  Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  QComboBox& pages = Form->OCRPageCombo();
+  EXPECT_TRUE(pages.isVisible());
+  ASSERT_EQ(pages.count(), 4);
+  EXPECT_EQ(pages.currentText(), "1");
+  pages.setCurrentIndex(2);
+  EXPECT_EQ(Form->CurrentPage(), 3);
+  EXPECT_EQ(Form->PageCombo().currentText(), "3");
+  Form->dxBarLargeButtonNextClick();
+  EXPECT_EQ(pages.currentText(), "4");
+  Form->dxBarLargeButtonCloseClick();
+  EXPECT_EQ(pages.currentText(), "0");
+}
+
+// Cancel leaves the text window as it was, at once; the next recognition waits for the abandoned one and
+// then reads the picture as usual.
+TEST_F(FormMainOCR, CancelKeepsTheTextAndTheNextRecognitionWorks) {
+  // The running head of the page, to keep recognition short.
+  ASSERT_EQ(test::RenderFirstPageAt300DPI(Document, Output.File("page")), 0);
+  QImage head(QString::fromStdString(Output.File("page.png")));
+  ASSERT_TRUE(head.copy(0, 0, head.width(), 350).save(QString::fromStdString(Output.File("head.png"))));
+  Recorder.FileAnswers.push_back(Wide(Output.File("head.png")));
+  Form->dxBarLargeButtonLoadImageClick();
+  Form->OCRPage().SetText(u"kept");
+  bool cancelled = false;
+  QTimer::singleShot(0, [&cancelled] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+        for (QPushButton* button : widget->findChildren<QPushButton*>())
+          if (button->text() == "Cancel") {
+            button->click();
+            cancelled = true;
+          }
+  });
+  Form->dxBarLargeButtonOCRClick();
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(Memo().toPlainText(), "kept");
+  Form->dxBarLargeButtonOCRClick();
+  EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
 }
 
 TEST_F(FormMainOCR, TextWindowCommands) {

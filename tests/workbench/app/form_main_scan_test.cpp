@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "platform/imaging/ie_qimage.h"
 #include "tests/support/fake_command.h"
+#include "tests/support/child_answer.h"
 #include "tests/support/sane_test_backend.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -292,8 +294,15 @@ TEST_F(FormMainScan, ScanAcquiresFromTheChosenSource) {
     for (const TIEAcquireSource& source : sources) offered.push_back(source.Name);
     return offered.empty() ? std::nullopt : std::optional<std::string>(offered.front());
   };
+  // The window goes on handling events while the scanner works.
+  int ticks = 0;
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+  clock.start(10);
   Page().dxBarLargeButtonScanClick();
   Page().dxBarLargeButtonScanClick();
+  clock.stop();
+  EXPECT_GT(ticks, 0);
   EXPECT_EQ(offered, (std::vector<std::string>{"test:0", "test:1", "test:0", "test:1"}));
   ASSERT_EQ(Images().ImageCount(), 2);
   EXPECT_EQ(Images().Bitmap(0).PixelFormat(), TIEPixelFormat::ie24RGB);
@@ -309,6 +318,28 @@ TEST_F(FormMainScan, ScanAcquiresFromTheChosenSource) {
   EXPECT_EQ(RunCommand("pdfinfo " + ShellQuote(pdf) + " | grep -q 'Pages: *2'").Status, 0);
 }
 
+// With no scanner the user is told so, instead of being shown an empty list whose OK does nothing. The
+// scanner service reads its configuration once per process (ctest runs each test in a process of its own);
+// the search runs in a child so that the empty configuration does not outlive the test.
+TEST_F(FormMainScan, ScanWithoutAScannerSaysSo) {
+  test::TTempDir noBackends;
+  test::WriteFileBytes(noBackends.File("dll.conf"), "");
+  const std::string answer = test::AnswerFromChild([&] {
+    ::setenv("SANE_CONFIG_DIR", noBackends.Path().c_str(), 1);
+    bool asked = false;
+    Form->ChooseScanSource = [&](QWidget*, const std::vector<TIEAcquireSource>&) {
+      asked = true;
+      return std::optional<std::string>();
+    };
+    Page().dxBarLargeButtonScanClick();
+    std::string shown = asked ? "asked" : "not asked";
+    for (const auto& message : Recorder.Messages) shown += "|" + message.Text.toStdString();
+    return shown + "|" + std::to_string(Images().ImageCount());
+  });
+  EXPECT_EQ(answer.rfind("not asked|No scanner was found.", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.rfind('|')), "|0");
+}
+
 TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   test::TTempDir config;
   const char* saved = std::getenv("XDG_CONFIG_HOME");
@@ -317,6 +348,7 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   MakeInputs();
   FilesToImport = {FilesToImport[1], FilesToImport[2]};
   Page().dxBarLargeButtonAddClick();
+  test::TFakeCommand mailClient("xdg-mime", 0, "mail-client.desktop\n");
   test::TFakeCommand mail("xdg-email", 0);
   Page().dxBarLargeButtonSendClick();
   Page().dxBarLargeButtonSendClick();
@@ -329,6 +361,14 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(attachment) + " > /dev/null").Status, 0);
   EXPECT_FALSE(std::filesystem::exists(config.Path() + "/Test Bench/Scaned_PDF(1).pdf")) << "the mail file is replaced";
   EXPECT_TRUE(Recorder.Messages.empty());
+  {
+    // Without a mail client nothing is started and the user is told where the PDF is.
+    test::TFakeCommand noClient("xdg-mime", 0, "");
+    Page().dxBarLargeButtonSendClick();
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_TRUE(Recorder.Messages[0].Text.startsWith("No e-mail program could be started.")) << Recorder.Messages[0].Text.toStdString();
+    EXPECT_TRUE(Recorder.Messages[0].Text.contains(QString::fromStdString(attachment)));
+  }
   if (saved)
     ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else

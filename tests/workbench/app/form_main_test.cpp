@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <memory>
 
 #include "engine/api/parvix.h"
@@ -12,6 +15,8 @@
 #include "workbench/app/global_vars.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/ocr_page.h"
+#include "workbench/pages/page_range_edit.h"
 
 namespace pvx {
 namespace {
@@ -113,11 +118,19 @@ void ExpectShowsPage(const TFormMain& form, std::int32_t page, int pageCount) {
 TEST(FormMain, OpeningADocumentShowsPageOneAndThePageCount) {
   TOpenWindow window(kAllTabsOn);
   const std::string path = test::TestDataPath("pdf/tex-manual.pdf");
+  QApplication::processEvents();  // the empty window is laid out before the document comes
   window.Open(path);
   EXPECT_TRUE(window.Recorder.Messages.empty());
   EXPECT_EQ(window.Form->FileName().toStdString(), path);
   EXPECT_EQ(window.Form->Zoom(), 100);
   ExpectShowsPage(*window.Form, 1, 38);
+  // The count stands beside the page combo, and the combo is wide enough for the last page's number.
+  EXPECT_EQ(window.Form->PageCountLabel().text().trimmed(), "of 38");
+  QApplication::processEvents();
+  QComboBox widest;
+  widest.setFont(window.Form->PageCombo().font());
+  widest.addItem("38");
+  EXPECT_GE(window.Form->PageCombo().width(), widest.sizeHint().width());
   const QSize size = PageSizeAt(path, 1, 100);
   EXPECT_NEAR(window.Form->Preview().Bitmap().width(), size.width(), 1);
   EXPECT_NEAR(window.Form->Preview().Bitmap().height(), size.height(), 1);
@@ -174,6 +187,31 @@ TEST(FormMain, KeysAndThePageComboNavigate) {
   EXPECT_EQ(form.Zoom(), 100);
   const_cast<QComboBox&>(form.PageCombo()).setCurrentIndex(2);
   ExpectShowsPage(form, 3, 4);
+}
+
+// Keys typed into a text box, a spin box or the recognised text are the control's own: "5-10" in the page
+// range does not zoom out, Down in the OCR text does not turn to the last page.
+TEST(FormMain, KeysTypedIntoTextControlsLeaveThePreviewAlone) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  TFormMain& form = *window.Form;
+  QApplication::setActiveWindow(&form);
+  const std::pair<TRibbonTab, QWidget*> kTyped[] = {{RibbonTabPDFSplit, &form.PageRangeEdit()},
+                                                    {RibbonTabPDFSplit, &form.SplitEveryEdit()},
+                                                    {RibbonTabOCR, &form.OCRPage().MemoDoc()}};
+  for (const auto& [tab, control] : kTyped) {
+    SCOPED_TRACE(control->metaObject()->className());
+    form.Ribbon().SetActiveTab(tab);
+    control->setFocus();
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target == control || control->isAncestorOf(target));
+    for (const Qt::Key key : {Qt::Key_Minus, Qt::Key_Down, Qt::Key_Right, Qt::Key_Equal}) {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    }
+    ExpectShowsPage(form, 1, 4);
+    EXPECT_EQ(form.Zoom(), 100);
+  }
 }
 
 struct ZoomCase {

@@ -94,6 +94,7 @@ TEST(FormMainTools, SaveAndSaveAsWriteTheOpenDocument) {
       EXPECT_EQ(window.Recorder.FileRequests[0].Filter, u"PDF Files (*.pdf)|*.pdf");
       EXPECT_TRUE(window.Recorder.FileRequests[0].Save);
       EXPECT_TRUE(window.Recorder.FileRequests[0].OverwritePrompt);
+      EXPECT_EQ(window.Recorder.FileRequests[0].FileName, Wide(input));  // opens beside the document
     } else {
       EXPECT_TRUE(window.Recorder.FileRequests.empty());
     }
@@ -110,6 +111,21 @@ TEST(FormMainTools, SaveAndSaveAsWriteTheOpenDocument) {
     EXPECT_NE(test::ReadFileBytes(written), before);
     EXPECT_EQ(PdfInfoField(written, "Title"), "Shapes and text");
   }
+}
+
+// A save that cannot be written says so and leaves the file as it was.
+TEST(FormMainTools, AFailedSaveIsReported) {
+  test::TTempDir folder;
+  const std::string input = folder.File("in.pdf");
+  std::filesystem::copy_file(test::TestDataPath(kTitledPdf), input);
+  TOpenWindow window(kAllTabsOn);
+  window.Open(input);
+  window.Recorder.FileAnswers.push_back(Wide(folder.File("missing/copy.pdf")));
+  Press(*window.Form, "PDF Preview", "&Save as");
+  ASSERT_EQ(window.Recorder.Messages.size(), 1u);
+  EXPECT_TRUE(window.Recorder.Messages[0].Text.startsWith("The document could not be saved as"))
+      << window.Recorder.Messages[0].Text.toStdString();
+  EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
 }
 
 TEST(FormMainTools, SaveWithoutADocumentDoesNothing) {
@@ -183,7 +199,7 @@ TEST(FormMainTools, PasswordButtonsEncryptAndDecryptChosenFiles) {
   EXPECT_EQ(recorder.Messages[0].Caption, "Test Bench");
   EXPECT_EQ(recorder.Messages[0].Icon, QMessageBox::Information);
   ASSERT_EQ(recorder.FileRequests.size(), 1u);
-  EXPECT_EQ(recorder.FileRequests[0].FileName, u"gs-manpage_secure.pdf");
+  EXPECT_EQ(recorder.FileRequests[0].FileName, Wide(test::TestDataPath("pdf/gs-manpage_secure.pdf")));
   const std::string locked = folder.File("locked.pdf");
   EXPECT_EQ(PdfInfoField(locked, "Encrypted", "-upw s3cret").substr(0, 3), "yes");
   EXPECT_NE(test::RunCommand("pdfinfo " + ShellQuote(locked) + " >/dev/null 2>&1").Status, 0);
@@ -214,7 +230,7 @@ TEST(FormMainTools, PasswordButtonsEncryptAndDecryptChosenFiles) {
     EXPECT_EQ(recorder.Messages[0].Text, c.message);
     EXPECT_EQ(recorder.Messages[0].Icon, c.icon);
   }
-  EXPECT_EQ(recorder.FileRequests[0].FileName, u"locked_unsecure.pdf");
+  EXPECT_EQ(recorder.FileRequests[0].FileName, Wide(folder.File("locked_unsecure.pdf")));
   const std::string opened = folder.File("opened.pdf");
   EXPECT_TRUE(QpdfAccepts(opened));
   EXPECT_EQ(PdfInfoField(opened, "Encrypted"), "no");

@@ -106,9 +106,12 @@ double MeanDifference(const TRaster& raster, const TIEBitmap& bitmap) {
   return total / (3.0 * bitmap.Width() * bitmap.Height());
 }
 
+// qpdf's check, and mutool reading every object without a complaint (it rejects a header that is not a comment).
 std::string CheckedByQpdf(const std::string& pdf) {
   const auto check = RunCommand("qpdf --check " + ShellQuote(pdf) + " 2>&1");
   EXPECT_EQ(check.Status, 0) << check.Output;
+  const auto objects = RunCommand("mutool show " + ShellQuote(pdf) + " grep 2>&1 >/dev/null");
+  EXPECT_EQ(objects.Output, "") << pdf;
   return check.Output;
 }
 

@@ -56,7 +56,7 @@ TEST(IEPDFFileLayoutTest, WholeFileIsExactAndReadable) {
   WritePDFXrefTrailer(stream, list, infoObject);
 
   const std::string expected =
-      "%PDF-1.4\n\xC8\xD2\xF0\xFE\n"
+      "%PDF-1.4\n%\xC8\xD2\xF0\xFE\n"
       "1 0 obj\n<< /Type /Catalog\n/Pages 2 0 R\n>>\nendobj\n"
       "2 0 obj\n<< /Type /Pages\n/Kids [3 0 R ]\n/Count 1\n>>\nendobj\n"
       "3 0 obj\n<< /Type /Page\n/Parent 2 0 R\n/MediaBox [0 0 200 100.5 ]\n/Contents 4 0 R\n>>\nendobj\n"

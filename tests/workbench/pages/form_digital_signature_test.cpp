@@ -1,6 +1,8 @@
 // The signature dialog: its checks and messages, its file dialogs, and a signed file that pdfsig validates.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -149,6 +151,18 @@ TEST_F(DigitalSignatureForm, BrowseButtonsFillTheirEdits) {
   EXPECT_EQ(fPage.FileRequests[2].FileName, u"");
   EXPECT_EQ(fForm->EditFileName->text(), "/docs/in.pdf");
   EXPECT_EQ(fForm->EditPFXfilename->text(), "/keys/me.p12");
+}
+
+// The "..." buttons stay small beside their edits, which take the row.
+TEST_F(DigitalSignatureForm, BrowseButtonsLeaveTheRowToTheirEdits) {
+  fForm->resize(520, fForm->sizeHint().height());
+  fForm->show();
+  QApplication::processEvents();
+  for (const auto& [edit, button] : {std::pair{fForm->EditFileName, fForm->ButtonBrowseFileName},
+                                     std::pair{fForm->EditPFXfilename, fForm->ButtonPFXfilename}}) {
+    EXPECT_LT(button->width() * 4, edit->width()) << button->width() << " beside " << edit->width();
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance("..."));
+  }
 }
 
 TEST(SignResultTexts, EveryCodeHasItsText) {

@@ -105,6 +105,14 @@ TEST_F(FormProperties, FontsListsTheFontsPdffontsFinds) {
     }
     EXPECT_TRUE(names.contains("Helvetica")) << names.join(',').toStdString();
     EXPECT_FALSE(names.filter("DejaVuSans").isEmpty()) << names.join(',').toStdString();
+    // Each column is wide enough for its longest text: no name is cut off.
+    for (int column = 0; column < 2; ++column)
+      for (int i = 0; i < 2; ++i) {
+        const QTreeWidgetItem& row = *form.ListViewFonts->topLevelItem(i);
+        EXPECT_GE(form.ListViewFonts->columnWidth(column),
+                  form.ListViewFonts->fontMetrics().horizontalAdvance(row.text(column)))
+            << row.text(column).toStdString();
+      }
   });
 }
 

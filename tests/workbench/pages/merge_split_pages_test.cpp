@@ -73,8 +73,10 @@ TEST_F(MergeSplit, MergesTheFilesInListOrder) {
                                              Wide(Write("c.pdf", NumberedPagesPdf("C", 1)))};
   MergePDF(Page.Context(), Chooser(), files);
   EXPECT_EQ(Titles, std::vector<std::string>{"Please select a folder"});
-  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{{u"3 pages were merged successfully.", TMessageIcon::Information}}));
   const std::string merged = Output.File("merged_files.pdf");
+  // Three files of six pages: the message counts files, and names them so.
+  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                               {u"3 files were merged successfully into " + Wide(merged) + u".", TMessageIcon::Information}}));
   ASSERT_TRUE(test::QpdfCheckPasses(merged));
   std::vector<std::string> expected = PageNames("B", 1, 2);
   for (const std::string& page : PageNames("A", 1, 3)) expected.push_back(page);
@@ -96,13 +98,15 @@ TEST_F(MergeSplit, EmptyListAndCancelledPickerWriteNothing) {
   EXPECT_TRUE(FilesIn(Output.Path()).empty());
 }
 
-// A merge that fails reports its count of 0 and leaves an earlier result exactly as it was.
+// A merge that fails says so and leaves an earlier result exactly as it was.
 TEST_F(MergeSplit, AFailedMergeKeepsTheEarlierResult) {
   const std::string earlier = NumberedPagesPdf("Earlier", 2);
   test::WriteFileBytes(Output.File("merged_files.pdf"), earlier);
   const std::string damaged = Write("damaged.pdf", "%PDF-1.4\nnot a document\n");
   MergePDF(Page.Context(), Chooser(), {Wide(Write("a.pdf", NumberedPagesPdf("A", 1))), Wide(damaged)});
-  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{{u"0 pages were merged successfully.", TMessageIcon::Information}}));
+  ASSERT_EQ(Page.Messages.size(), 1u);
+  EXPECT_EQ(Page.Messages[0].Icon, TMessageIcon::Warning);
+  EXPECT_EQ(test::Narrow(Page.Messages[0].Text).rfind("The files could not be merged.", 0), 0u) << test::Narrow(Page.Messages[0].Text);
   EXPECT_EQ(test::ReadFileBytes(Output.File("merged_files.pdf")), earlier);
   EXPECT_EQ(FilesIn(Output.Path()), std::vector<std::string>{"merged_files.pdf"});
 }
@@ -136,8 +140,24 @@ TEST_F(MergeSplit, SplitsEveryNPages) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FilesIn(folder), names);
+    ASSERT_FALSE(Page.Messages.empty());
+    const std::u16string files = names.size() == 1 ? u"1 file" : Wide(std::to_string(names.size())) + u" files";
+    EXPECT_EQ(Page.Messages.back(), (TRecordedMessage{u"The document was split into " + files + u" in " + Wide(folder) + u".",
+                                                      TMessageIcon::Information}));
   }
-  EXPECT_TRUE(Page.Messages.empty());
+  EXPECT_EQ(Page.Messages.size(), std::size(kCases));
+}
+
+// A part that cannot be written (a folder stands where its file would go) is counted and reported.
+TEST_F(MergeSplit, ASplitThatCannotWriteEveryPartSaysSo) {
+  const std::string document = Write("report.pdf", NumberedPagesPdf("R", 5));
+  const std::unique_ptr<TParvix> pdf = Open(document);
+  std::filesystem::create_directories(Output.File("report_Splited_Files/report-3-4.pdf"));
+  SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::EveryN, 2, u""});
+  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                               {u"1 file of 3 could not be written to " + Wide(Output.File("report_Splited_Files/")) + u".",
+                                TMessageIcon::Warning}}));
+  EXPECT_EQ(test::PdfPageTexts(Output.File("report_Splited_Files/report-5-5.pdf")), PageNames("R", 5, 5));
 }
 
 TEST_F(MergeSplit, EveryNBelowOneIsRefusedBeforeAnythingIsAsked) {
@@ -172,7 +192,8 @@ TEST_F(MergeSplit, SplitsAtTheTopLevelBookmarksOnly) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FilesIn(folder), names);
-  EXPECT_TRUE(Page.Messages.empty());
+  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                               {u"The document was split into 4 files in " + Wide(folder) + u".", TMessageIcon::Information}}));
   // The open document is selected again, and the copies are gone with their saves.
   EXPECT_EQ(pdf->PageCount(), 12);
   EXPECT_EQ(pdf->DocumentCount(), documents);
@@ -191,11 +212,15 @@ TEST_F(MergeSplit, BookmarkPartsOfNoPagesAreSkipped) {
   EXPECT_EQ(test::PdfPageTexts(folder + "notes-Again-4.pdf"), PageNames("N", 4, 6));
 }
 
+// Nothing to split at: the user is told before being asked for a folder, and no folder is made.
 TEST_F(MergeSplit, ADocumentWithoutBookmarksWritesNothing) {
   const std::string document = Write("plain.pdf", NumberedPagesPdf("P", 3));
   const std::unique_ptr<TParvix> pdf = Open(document);
   SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::Bookmarks, 10, u""});
-  EXPECT_TRUE(FilesIn(Output.File("plain_Splited_Files")).empty());
+  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                               {u"The document has no bookmarks to split at.", TMessageIcon::Information}}));
+  EXPECT_TRUE(Titles.empty());
+  EXPECT_TRUE(FilesIn(Output.Path()).empty());
 }
 
 TEST_F(MergeSplit, SplitsByAPageRangeText) {

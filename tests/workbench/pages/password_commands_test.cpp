@@ -66,7 +66,7 @@ TEST_F(PasswordCommands, AddPasswordEncryptsWithAES128AndNoPermissions) {
   EnterPasswords("Se cret", "Se cret");
   AddOpenPassword(fPage.Context(), fDialogs, fPasswordPDF);
 
-  EXPECT_EQ(fProposed, std::vector<std::u16string>{u"gs-manpage_secure.pdf"});
+  EXPECT_EQ(fProposed, std::vector<std::u16string>{Wide(test::TestDataPath("pdf/gs-manpage_secure.pdf"))});
   EXPECT_EQ(fPage.Messages, (std::vector<TRecordedMessage>{{u"The document was encrypted successfully.",
                                                             TMessageIcon::Information}}));
   ASSERT_NE(fPasswordPDF, nullptr);  // kept until the next password command
@@ -148,13 +148,23 @@ TEST_F(PasswordCommands, AddPasswordStopsWhereTheUserOrTheEngineSaysNo) {
   }
 }
 
+// A save the engine cannot write (its folder is missing) is an error, never "encrypted successfully".
+TEST_F(PasswordCommands, AFailedSaveIsReportedAsAFailure) {
+  EnterPasswords("x", "x");
+  fOutputAnswer = fTemp.File("missing/out.pdf");
+  AddOpenPassword(fPage.Context(), fDialogs, fPasswordPDF);
+  EXPECT_EQ(fPage.Messages, (std::vector<TRecordedMessage>{
+                                {u"The document could not be saved as " + Wide(fOutputAnswer) + u".", TMessageIcon::Error}}));
+  EXPECT_FALSE(std::filesystem::exists(fTemp.File("missing")));
+}
+
 TEST_F(PasswordCommands, RemovePasswordWritesAFileWithoutEncryption) {
   fInput = test::TestDataPath("pdf/enc-aes-128.pdf");
   fOutputAnswer = fTemp.File("plain.pdf");
   EnterOpenPassword("user1");
   RemoveOpenPassword(fPage.Context(), fDialogs, fPasswordPDF);
 
-  EXPECT_EQ(fProposed, std::vector<std::u16string>{u"enc-aes-128_unsecure.pdf"});
+  EXPECT_EQ(fProposed, std::vector<std::u16string>{Wide(test::TestDataPath("pdf/enc-aes-128_unsecure.pdf"))});
   EXPECT_EQ(fPage.Messages, (std::vector<TRecordedMessage>{{u"The document was decrypted successfully.",
                                                             TMessageIcon::Information}}));
   EXPECT_NE(ShowEncryption(fOutputAnswer, "").find("File is not encrypted"), std::string::npos);
@@ -208,9 +218,9 @@ TEST(PasswordOutputNames, ProposedNameAndSaveRule) {
   struct TCase {
     std::u16string Input, Secure;
   } proposals[] = {
-      {u"/docs/report.pdf", u"report_secure.pdf"},
-      {u"/docs/archive.tar.PDF", u"archive.tar_secure.pdf"},
-      {u"/dotted.folder/report", u"report_secure.pdf"},
+      {u"/docs/report.pdf", u"/docs/report_secure.pdf"},
+      {u"/docs/archive.tar.PDF", u"/docs/archive.tar_secure.pdf"},
+      {u"/dotted.folder/report", u"/dotted.folder/report_secure.pdf"},
       {u"report.pdf", u"report_secure.pdf"},
   };
   for (const TCase& c : proposals) EXPECT_EQ(ProposedOutputName(c.Input, u"_secure.pdf"), c.Secure);

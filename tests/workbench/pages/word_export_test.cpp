@@ -1,6 +1,11 @@
 // The RTF document that carries text to the word processor.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/fake_command.h"
+#include "tests/workbench/pages/page_test_support.h"
 #include "workbench/pages/word_export.h"
 
 namespace pvx {
@@ -21,6 +26,29 @@ TEST(RtfDocument, EscapesWhatRtfReservesAndWritesUnicodeAsEscapes) {
   };
   const std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
   for (const TCase& c : kCases) EXPECT_EQ(RtfDocument(c.text), head + c.body + "}") << c.body;
+}
+
+// With no word processor and no desktop program for RTF, the desktop opener would hand the document to a web
+// browser that shows nothing: instead the user is told, and no document is left behind.
+TEST(ExportTextToWordProcessor, WithoutAWordProcessorSaysSoAndLeavesNothing) {
+  if (test::RunCommand("command -v lowriter >/dev/null").Status == 0) GTEST_SKIP() << "a word processor is installed";
+  test::TTestPageContext page;
+  test::TTempDir temp;
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::string savedTempValue = savedTemp ? savedTemp : "";
+  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  {
+    test::TFakeCommand noHandler("xdg-mime", 0, "");
+    test::TFakeCommand opener("xdg-open", 0);
+    ExportTextToWordProcessor(page.Context(), u"some text");
+  }
+  if (savedTemp)
+    ::setenv("TMPDIR", savedTempValue.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ASSERT_EQ(page.Messages.size(), 1u);
+  EXPECT_EQ(page.Messages[0].Icon, TMessageIcon::Error);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
 }  // namespace

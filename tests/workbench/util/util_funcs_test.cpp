@@ -134,6 +134,7 @@ TEST(UtilFuncsTest, ShellFoldersFollowXdgDirectories) {
 }
 
 TEST(UtilFuncsTest, SendMapiMailHandsTheFieldsToTheComposer) {
+  test::TFakeCommand mailClient("xdg-mime", 0, "mail-client.desktop\n");
   {
     test::TFakeCommand composer("xdg-email", 0);
     const TMailFields fields{"to=someone@example.com", "Subject=Scan", "body=See attached",
@@ -154,6 +155,15 @@ TEST(UtilFuncsTest, SendMapiMailHandsTheFieldsToTheComposer) {
     test::TFakeCommand composer("xdg-email", status);
     EXPECT_EQ(SendMapiMail(nullptr, {"subject=x"}), result) << status;
   }
+}
+
+// Without a mail client the desktop's composer would open the draft in a web browser that shows nothing:
+// the composer is not started and the caller hears the user's mail was not sent.
+TEST(UtilFuncsTest, SendMapiMailWithoutAMailClientReportsIt) {
+  test::TFakeCommand noClient("xdg-mime", 0, "");
+  test::TFakeCommand composer("xdg-email", 0);
+  EXPECT_EQ(SendMapiMail(nullptr, {"subject=x"}), MAPI_USER_ABORT);
+  EXPECT_EQ(composer.Arguments(), "");
 }
 
 TEST(UtilFuncsTest, ShellOpenStartsTheDesktopOpener) {
