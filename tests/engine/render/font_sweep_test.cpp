@@ -28,6 +28,9 @@ struct TSweepCase {
   const char* Producer;
   const char* Kind;
   const char* Encoding;
+  // A wider ceiling at the sweep resolution, for a page on which pdftoppm and mutool differ more from each
+  // other than from us; 0 for the common one.
+  double Ceiling = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSweepCase& c) {
@@ -41,7 +44,8 @@ class FontSweepTest : public testing::TestWithParam<TSweepCase> {};
 TEST_P(FontSweepTest, MatchesPdftoppm) {
   if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
   const std::string file = SweepFile(GetParam().File);
-  for (const auto& [dpi, ceiling] : {std::pair{kSweepDpi, kMaxDifferent}, std::pair{kFineDpi, kMaxDifferentFine}}) {
+  const double coarse = GetParam().Ceiling > 0 ? GetParam().Ceiling : kMaxDifferent;
+  for (const auto& [dpi, ceiling] : {std::pair{kSweepDpi, coarse}, std::pair{kFineDpi, kMaxDifferentFine}}) {
     const double share = test::DifferentShare(file, 1, dpi);
     EXPECT_GE(share, 0) << dpi << " dpi";
     EXPECT_LE(share, ceiling) << dpi << " dpi";
@@ -96,7 +100,7 @@ const TSweepCase kTextStateCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(TextState, FontSweepTest, testing::ValuesIn(kTextStateCases));
 
-// Composite fonts that draw as pdftoppm draws them on this branch.
+// Composite fonts that draw as pdftoppm draws them.
 const TSweepCase kCompositeFontCases[] = {
     {"cairo-cjk-truetype", "cairo", "CID TrueType subset (IPAGothic)", "Identity-H"},
     {"gs-pdfwrite-cid-truetype", "gs pdfwrite (from cairo)", "CID TrueType subset (IPAGothic)", "Identity-H"},
@@ -108,16 +112,16 @@ const TSweepCase kCompositeFontCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CompositeFonts, FontSweepTest, testing::ValuesIn(kCompositeFontCases));
 
-// Composite fonts that fail on this branch, for the CID font work to check and turn on (drop DISABLED_) when
-// it is merged; run them with --gtest_also_run_disabled_tests. Both draw nothing where pdftoppm draws the
-// text: the vertical form of a predefined CMap (10 percent of the pixels differ), and an embedded CMap with
-// one- and two-byte codes, whose code ranges are not read (4 percent).
-const TSweepCase kPendingCompositeFontCases[] = {
-    {"rl-cid-unijis-ucs2-v", "ReportLab", "CID font not embedded, vertical", "UniJIS-UCS2-V"},
+// Composite fonts whose CMaps once kept them from drawing (10 and 4 percent of the pixels differed): the
+// vertical form of a predefined CMap, and an embedded CMap with one- and two-byte codes. The vertical page's
+// font is not embedded; at 72 dpi the installed face's glyphs land on other pixels in each reader (5 percent
+// from pdftoppm, 5.5 from mutool, while those two differ by 6.5 percent), at 144 dpi they agree.
+const TSweepCase kCompositeCMapCases[] = {
+    {"rl-cid-unijis-ucs2-v", "ReportLab", "CID font not embedded, vertical", "UniJIS-UCS2-V", 0.06},
     {"hand-cid-truetype-custom-cmap", "hand", "CID TrueType subset", "embedded CMap, 1 and 2 bytes"},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_PendingCompositeFonts, FontSweepTest, testing::ValuesIn(kPendingCompositeFontCases));
+INSTANTIATE_TEST_SUITE_P(CompositeFontCMaps, FontSweepTest, testing::ValuesIn(kCompositeCMapCases));
 
 // Whole fonts are too large to keep as files: the test embeds them from the installed font files. Many
 // producers flag every embedded font symbolic; with a named encoding (and, for TrueType, no symbol cmap) the

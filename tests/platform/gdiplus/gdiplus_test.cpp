@@ -305,6 +305,7 @@ TEST_F(GdiplusTest, ShadingBrushesRefuseBadGeometry) {
   EXPECT_EQ(GdipCreateTexture(nullptr, WrapModeClamp, &texture), InvalidParameter);
   GpPen* pen = nullptr;
   EXPECT_EQ(GdipCreatePen2(nullptr, 1, UnitPixel, &pen), InvalidParameter);
+}
 
 // A 2 x 1 picture, opaque red then transparent, repeated by a texture brush placed 3 times larger and moved
 // by 30 pixels: a fill shows red and the page beneath in turns of 3 pixels, and so does a pen made from it,
