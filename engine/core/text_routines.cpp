@@ -64,6 +64,8 @@ std::string UpperCaseText(std::string_view text) {
   return result;
 }
 
+std::string CopyText(std::string_view text) { return std::string(text.begin(), text.end()); }
+
 std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText,
                         std::uint32_t flags) {
   return Replace(text, oldText, newText, flags);

@@ -22,6 +22,8 @@ std::string TrimText(std::string_view text);
 std::u16string TrimSpacesW(std::u16string_view text);
 // "a" to "z" raised; every other byte unchanged.
 std::string UpperCaseText(std::string_view text);
+// A fresh copy of the text, byte by byte (embedded NUL bytes included), sharing no storage with it.
+std::string CopyText(std::string_view text);
 
 // The text with oldText replaced by newText: the first occurrence, or every one with kReplaceAll;
 // kReplaceIgnoreCase matches with ASCII case folding. An empty oldText replaces nothing.

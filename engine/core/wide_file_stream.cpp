@@ -55,6 +55,11 @@ TParvixWideFileStream::TParvixWideFileStream(const std::u16string& fileName, std
   }
 }
 
+std::unique_ptr<TParvixWideFileStream> TParvixWideFileStream::CreateWithRights(const std::u16string& fileName,
+                                                                              std::uint32_t mode, std::uint32_t) {
+  return std::make_unique<TParvixWideFileStream>(fileName, mode);
+}
+
 std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& fileName, std::uint32_t mode) {
   return std::make_unique<TParvixWideFileStream>(fileName, mode);
 }

@@ -28,6 +28,10 @@ public:
   // Only regular files open.
   // Access 3 and modes above 0x4F are invalid. Throws EFCreateError when the file cannot be created or opened.
   TParvixWideFileStream(const std::u16string& fileName, std::uint32_t mode);
+  // The same stream for callers that pass access rights along with the mode. The rights are not used: the
+  // file opens, or is created with the default permissions, exactly as with the plain constructor.
+  static std::unique_ptr<TParvixWideFileStream> CreateWithRights(const std::u16string& fileName, std::uint32_t mode,
+                                                                 std::uint32_t rights);
 };
 
 std::unique_ptr<TParvixWideFileStream> OpenWideFileStream(const std::u16string& fileName, std::uint32_t mode);

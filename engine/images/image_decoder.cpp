@@ -280,7 +280,7 @@ void TPDFImageDecoder::DecodeFilters() {
 
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
-  TPDFObject* globals = nullptr;
+  TPDFIndRef* globals = nullptr;
   for (std::size_t i = 0; i < filters.size(); ++i) {
     const std::string& name = filters[i];
     TPDFDictionary* parms =
@@ -312,7 +312,8 @@ void TPDFImageDecoder::DecodeFilters() {
     } else if (name == "JBIG2Decode") {
       imageFilter = "JBIG2Decode";
       imageParms = parms;
-      globals = parms ? parms->GetValue("JBIG2Globals") : nullptr;
+      // The globals are a stream of their own, so only a reference to one names them.
+      globals = parms ? pdf_cast<TPDFIndRef>(parms->GetValue("JBIG2Globals")) : nullptr;
     } else if (name == "JPXDecode") {
       imageFilter = "JPXDecode";
       imageParms = parms;
@@ -408,19 +409,44 @@ std::array<std::uint8_t, 3> TPDFImageDecoder::LookupRGB(std::int32_t index) cons
           static_cast<std::uint8_t>((color >> 16) & 0xFF)};
 }
 
-// Sets the two palette entries of a bilevel bitmap whose pixels are 1 where the coded picture is dark: a
-// dark pixel is sample 0 and a light one sample 1, shown in the image's colours (or black and white), and
-// the two exchanged when exchange is set.
-void TPDFImageDecoder::MakeTwoColorPalette(TBitmap& bitmap, bool exchange) const {
-  const auto entry = [this](std::int32_t sample) {
-    if (fColorSpaceName == "Indexed" && fMaskKind != kImageMaskStencil) {
-      const std::array<std::uint8_t, 3> rgb = LookupRGB(sample);
-      return TPaletteEntry{rgb[0], rgb[1], rgb[2], 0};
-    }
-    const std::uint8_t level = sample ? 255 : 0;
+// The colour a bilevel image's sample (0 or 1) stands for in its colour space. Gray images and stencils
+// read it as a gray level; Indexed images look it up; Separation and DeviceN images go through their tint
+// transform (a black separation thus shows sample 0 white and a spot colour its own hue, as other readers
+// show them). Any other space, and a missing one, has no one-component reading and takes the sample as an
+// amount of ink: 0 white, 1 black (mutool shows an image without a colour space so).
+TPaletteEntry TPDFImageDecoder::BilevelSampleColor(std::int32_t sample) const {
+  const auto gray = [](bool light) {
+    const std::uint8_t level = light ? 255 : 0;
     return TPaletteEntry{level, level, level, 0};
   };
-  TPaletteEntry light = entry(1), dark = entry(0);
+  const auto fromColor = [](std::int32_t color) {
+    return TPaletteEntry{static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                         static_cast<std::uint8_t>((color >> 16) & 0xFF), 0};
+  };
+  const std::string& space = fColorSpaceName;
+  if (fMaskKind == kImageMaskStencil || space == "DeviceGray") return gray(sample != 0);
+  if (space == "Indexed") {
+    const std::array<std::uint8_t, 3> rgb = LookupRGB(sample);
+    return TPaletteEntry{rgb[0], rgb[1], rgb[2], 0};
+  }
+  if (space == "Separation" && fSeparationSpace) {
+    fSeparationSpace->SetTint(sample);
+    return fromColor(fSeparationSpace->CurrentColor());
+  }
+  if (space == "DeviceN" && fDeviceNSpace) {
+    TPDFDeviceNColor tints(static_cast<std::size_t>(std::clamp(fDeviceNSpace->ColorantCount(), 1, 32)), 0.0);
+    tints[0] = sample;
+    fDeviceNSpace->SetTints(tints);
+    return fromColor(fDeviceNSpace->CurrentColor());
+  }
+  return gray(sample == 0);
+}
+
+// Sets the two palette entries of a bilevel bitmap whose pixels are 1 where the coded picture is dark: a
+// dark pixel is sample 0 and a light one sample 1, each in its colour space's colour, and the two exchanged
+// when exchange is set.
+void TPDFImageDecoder::MakeTwoColorPalette(TBitmap& bitmap, bool exchange) const {
+  TPaletteEntry light = BilevelSampleColor(1), dark = BilevelSampleColor(0);
   if (exchange) std::swap(light, dark);
   bitmap.SetPalette({light, dark});
 }
@@ -595,7 +621,7 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
   return painted ? rows : std::vector<std::uint8_t>();
 }
 
-void TPDFImageDecoder::DecodeJBIG2(TPDFObject* globals) {
+void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
   fReady = false;
   const std::string globalData = globals ? StreamData(globals) : std::string();
   TPVXJBIG2Decoder decoder;

@@ -112,7 +112,7 @@ private:
   void DecodeDCT();
   bool DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK);
   void DecodeCCITT(TPDFDictionary* parms);
-  void DecodeJBIG2(TPDFObject* globals);
+  void DecodeJBIG2(TPDFIndRef* globals);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
   // when it decodes nothing.
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
@@ -122,6 +122,7 @@ private:
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
+  TPaletteEntry BilevelSampleColor(std::int32_t sample) const;
   void MakeTwoColorPalette(TBitmap& bitmap, bool exchange) const;
   void PrepareStencilPNG(TBitmap& bitmap);
   static bool SaveAsPNG(TStream& source, TStream& destination, const TGDIPlusSettings& settings);

@@ -10,6 +10,9 @@
 
 #include <jpeglib.h>
 
+#include "engine/images/jpeg_progress.h"
+#include "platform/clipboard/clipboard.h"
+
 namespace pvx {
 
 namespace {
@@ -116,6 +119,19 @@ void TransferRows(TInfo& info, JDIMENSION& row, JDIMENSION height, TBitmap& bitm
 std::uint8_t Level(double value) { return static_cast<std::uint8_t>(std::nearbyint(ClampUnit(value) * 255.0)); }
 
 }  // namespace
+
+TJPEGPixelFormat PixelFormatForScreenDepth(int bitsPerPixel) {
+  return bitsPerPixel > 0 && bitsPerPixel <= 8 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit;
+}
+
+const TJPEGOptions& JPEGDefaults() {
+  static const TJPEGOptions defaults = [] {
+    TJPEGOptions options = kJPEGDefaults;
+    options.PixelFormat = PixelFormatForScreenDepth(ScreenColorDepth());
+    return options;
+  }();
+  return defaults;
+}
 
 TPDFJPEGImage::TPDFJPEGImage()
     : fImage(std::make_shared<TJPEGData>()),
@@ -225,8 +241,22 @@ std::int32_t TPDFJPEGImage::GetHeight() const {
   return fBitmap ? fBitmap->Height() : Scaled(fImage->Height, Options.Scale);
 }
 
-void TPDFJPEGImage::Progress(TJPEGProgressStage stage, int percent) {
-  if (OnProgress) OnProgress(*this, stage, percent);
+void TPDFJPEGImage::Progress(TJPEGProgressStage stage, int percent, bool redrawNow, const TRect& rows) {
+  if (OnProgress) OnProgress(*this, stage, percent, redrawNow, rows);
+}
+
+bool TPDFJPEGImage::SaveToClipboardFormat(std::uint16_t& format) {
+  const TBitmap* bitmap = DecodedBitmap();
+  if (!bitmap || !SetClipboardBitmap(*bitmap)) return false;
+  format = CF_BITMAP;
+  return true;
+}
+
+bool TPDFJPEGImage::LoadFromClipboardFormat(std::uint16_t format) {
+  TBitmap picture;
+  if (format != CF_BITMAP || !GetClipboardBitmap(picture)) return false;
+  AssignBitmap(picture);
+  return true;
 }
 
 const TBitmap* TPDFJPEGImage::DecodedBitmap() {
@@ -276,17 +306,17 @@ bool TPDFJPEGImage::WriteData(TStream& stream) {
   }
 }
 
-std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() const {
+std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() {
   const std::string& data = fImage->Data;
   if (data.empty()) return nullptr;
   TJPEGCodec<jpeg_decompress_struct> codec;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = LimitScans;
+  const TJPEGProgressMonitor::TReport report = RunningReport();
+  TJPEGProgressMonitor progress(report, ProgressClock, LimitScans);
   const TJPEGOptions& options = Options;
   bool quantize = false;
   const bool prepared = codec.Run([&](jpeg_decompress_struct& info) {
     jpeg_create_decompress(&info);
-    info.progress = &progress;
+    info.progress = &progress.Public;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
@@ -349,6 +379,13 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() const {
   return bitmap;
 }
 
+TJPEGProgressMonitor::TReport TPDFJPEGImage::RunningReport() {
+  if (!OnProgress) return nullptr;
+  return [this](int percent, const TRect& rows, bool redrawNow) {
+    Progress(TJPEGProgressStage::psRunning, percent, redrawNow, rows);
+  };
+}
+
 void TPDFJPEGImage::ConvertCMYK(TBitmap& bitmap) const {
   // In decode mode the channels are inks as stored; otherwise stored inverted, as Adobe writes CMYK JPEGs.
   const auto ink = [this](std::uint8_t byte) { return fDecodeMode ? byte / 255.0 : 1.0 - byte / 255.0; };
@@ -385,8 +422,11 @@ bool TPDFJPEGImage::EncodeBitmap() {
   destination->Public.term_destination = TStringDestination::Term;
   TJPEGCodec<jpeg_compress_struct> codec;
   const TJPEGOptions& options = Options;
+  const TJPEGProgressMonitor::TReport report = RunningReport();
+  TJPEGProgressMonitor progress(report, ProgressClock);
   const bool encoded = codec.Run([&](jpeg_compress_struct& info) {
     jpeg_create_compress(&info);
+    info.progress = &progress.Public;
     info.dest = &destination->Public;
     info.image_width = static_cast<JDIMENSION>(source.Width());
     info.image_height = static_cast<JDIMENSION>(source.Height());

@@ -45,6 +45,13 @@ struct TJPEGOptions {
 
 inline constexpr TJPEGOptions kJPEGDefaults{};
 
+// The pixel format pictures decode to on a screen of that many bits per pixel: 8-bit palettes on a screen of
+// 8 bits or less, else 24 bits. Without a screen (depth 0) 24 bits.
+TJPEGPixelFormat PixelFormatForScreenDepth(int bitsPerPixel);
+// The options every new picture starts from: kJPEGDefaults with the pixel format of the program's screen,
+// taken the first time a picture is made.
+const TJPEGOptions& JPEGDefaults();
+
 class TPDFJPEGImage : public TObject {
 public:
   TPDFJPEGImage();
@@ -52,7 +59,7 @@ public:
   TPDFJPEGImage(const TPDFJPEGImage&) = delete;
   TPDFJPEGImage& operator=(const TPDFJPEGImage&) = delete;
 
-  TJPEGOptions Options = kJPEGDefaults;
+  TJPEGOptions Options = JPEGDefaults();
 
   // Takes the rest of the stream as a JPEG file and reads its header. False when the header cannot be read;
   // the bytes are kept all the same (SaveToStream writes them back) but decode to nothing.
@@ -89,8 +96,22 @@ public:
   bool GetEmpty() const;
   std::int32_t GetWidth() const;
   std::int32_t GetHeight() const;
-  // Called when decoding or encoding starts (0 percent) and when it ends (100, or 0 when it failed).
-  std::function<void(TPDFJPEGImage& sender, TJPEGProgressStage stage, int percent)> OnProgress;
+  // Puts the decoded bitmap on the clipboard (decoding first) and gives its format; false when the data does
+  // not decode or there is no clipboard.
+  bool SaveToClipboardFormat(std::uint16_t& format);
+  // Takes the clipboard's picture as the bitmap, dropping the compressed data, when format is CF_BITMAP;
+  // false, leaving the picture as it is, for another format or when the clipboard holds no picture.
+  bool LoadFromClipboardFormat(std::uint16_t format);
+
+  // Called when decoding or encoding starts (psStarting, 0 percent), while it runs (psRunning, at most every
+  // half second by ProgressClock and only when the percentage changed; rows are those decoded since the last
+  // report, empty when encoding, and redrawNow says more than three are new), and when it ends (psEnding,
+  // 100, or 0 when it failed). A handler that raises ends the work as failed.
+  std::function<void(TPDFJPEGImage& sender, TJPEGProgressStage stage, int percent, bool redrawNow,
+                     const TRect& rows)>
+      OnProgress;
+  // The millisecond clock that times the running reports; the system's when not set.
+  std::function<std::uint32_t()> ProgressClock;
 
   // True when the loaded file has several scans.
   bool Progressive() const { return fProgressive; }
@@ -99,8 +120,10 @@ public:
 
 private:
   const TBitmap* DecodedBitmap();
-  void Progress(TJPEGProgressStage stage, int percent);
-  std::unique_ptr<TBitmap> DecodeData() const;
+  void Progress(TJPEGProgressStage stage, int percent, bool redrawNow = false, const TRect& rows = {});
+  std::unique_ptr<TBitmap> DecodeData();
+  // The running reports of OnProgress for libjpeg's progress monitor; empty without a handler.
+  std::function<void(int percent, const TRect& rows, bool redrawNow)> RunningReport();
   void ConvertCMYK(TBitmap& bitmap) const;
   bool Encode();
   bool EncodeBitmap();

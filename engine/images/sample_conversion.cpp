@@ -321,6 +321,9 @@ void TPDFImageDecoder::MakePreparedPNG() {
 
 void TPDFImageDecoder::PostConvert(TBitmap& bitmap, bool samplesConverted) {
   const std::string& space = fColorSpaceName;
+  // Converted samples take their profile before the Lab and tint conversions; a codec's picture takes it
+  // after them. Applying it empties the profile, so it is applied once either way.
+  if (samplesConverted && !fICCProfile.empty()) ApplyICCProfile(bitmap);
   if (space == "Lab" || (space == "Indexed" && fIndexedBaseName == "Lab")) ConvertLab(bitmap);
   if (space == "Separation") ConvertSeparation(bitmap);
   if (space == "DeviceN" && !samplesConverted) ConvertDeviceN(bitmap);

@@ -31,6 +31,25 @@ TEST(TextRoutines, TrimmingAndUpperCase) {
   EXPECT_EQ(UpperCaseText("azAZ09 {}\xe9\xff"), "AZAZ09 {}\xe9\xff");
 }
 
+TEST(TextRoutines, CopyIsAFreshByteForByteCopy) {
+  const std::string texts[] = {"", "abc", std::string("a\0b\xff\0", 5), std::string(1000, 'x')};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    std::string copy = CopyText(text);
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(copy.size(), text.size());
+    if (!text.empty()) {
+      EXPECT_NE(static_cast<const void*>(copy.data()), static_cast<const void*>(text.data()));
+      // Changing the copy leaves the original as it was.
+      copy[0] = '#';
+      EXPECT_NE(copy, text);
+    }
+  }
+  // A view into a longer text copies only the bytes it covers.
+  const std::string whole = "head|body|tail";
+  EXPECT_EQ(CopyText(std::string_view(whole).substr(5, 4)), "body");
+}
+
 TEST(TextRoutines, ReplaceWithFlags) {
   const struct {
     const char* text;

@@ -117,6 +117,34 @@ TEST_F(WideFiles, FilesThatCannotBeOpenedRaiseTheCreationError) {
   EXPECT_EQ(ReadFile("data.bin"), "abc");
 }
 
+TEST_F(WideFiles, RightsGivenWithTheModeChangeNothing) {
+  // Whatever the rights, the created file gets the same permissions as one made by the plain constructor.
+  { TParvixWideFileStream plain(Wide("plain.bin"), kFileCreate); }
+  struct stat plainInfo {};
+  ASSERT_EQ(stat(Path("plain.bin").c_str(), &plainInfo), 0);
+  for (const std::uint32_t rights : {0u, 0x0400u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(rights);
+    {
+      auto created = TParvixWideFileStream::CreateWithRights(Wide("made.bin"), kFileCreate, rights);
+      created->WriteString("abc");
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(Path("made.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode, plainInfo.st_mode);
+    auto opened = TParvixWideFileStream::CreateWithRights(Wide("made.bin"), 2, rights);
+    EXPECT_EQ(opened->ReadString(10), "abc");
+    opened->SetPosition(0);
+    EXPECT_EQ(opened->Write("X", 1), 1);
+    opened.reset();
+    EXPECT_EQ(ReadFile("made.bin"), "Xbc");
+    for (const std::uint32_t badMode : {3u, 0x50u}) {
+      EXPECT_THROW(TParvixWideFileStream::CreateWithRights(Wide("made.bin"), badMode, rights), EFCreateError);
+    }
+    EXPECT_THROW(TParvixWideFileStream::CreateWithRights(Wide("missing.bin"), 0, rights), EFCreateError);
+    EXPECT_TRUE(WideDeleteFile(Wide("made.bin")));
+  }
+}
+
 TEST_F(WideFiles, NamesBecomeUTF8Paths) {
   const std::u16string name = Wide("") + u"gr\u00fc\u00dfe \U0001F600 back\\slash.pdf";
   { OpenWideFileStream(name, kFileCreate)->WriteString("x"); }

@@ -12,6 +12,7 @@
 #include "engine/core/ascii_filters.h"
 #include "engine/core/flate.h"
 #include "engine/core/pdf_structure.h"
+#include "engine/images/ccitt_encoder.h"
 #include "engine/images/color_manager.h"
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/image_decoder.h"
@@ -20,6 +21,7 @@
 #include "engine/images/png_writer.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "tests/engine/images/jbig2_encoder_test_support.h"
 #include "tests/engine/images/jbig2_test_files.h"
 #include "tests/engine/images/picture_files.h"
 #include "tests/support/test_support.h"
@@ -474,6 +476,95 @@ TEST(ImageDecoderTest, JBIG2DataWithItsGlobals) {
     for (std::size_t i = 0; i < colors.size(); ++i)
       wrong += colors[i] != ((expected.Pixels[i] == 1) == (*decode == 0) ? 0u : kWhite);
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A fax or JBIG2 picture codes black as 1, which the filters hand on as sample 0. The two samples take the
+// colours their colour space gives them; the spaces and colours below are as pdftoppm and mutool draw them.
+TEST(ImageDecoderTest, BilevelCodecsColourTheirSamplesByTheirSpace) {
+  constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+  // Full magenta ink through the tint transform: a Separation's alternate CMYK goes through the colour
+  // manager, the colour pdftoppm paints (#EC008C); a DeviceN space's gives #FF00FF, as mutool paints it.
+  constexpr std::uint32_t kPlainMagenta = 0xFF00FF;
+  const std::string blackSeparation =
+      "[/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]";
+  const std::string spotFunction = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>";
+  const struct {
+    std::string Entries;
+    std::uint32_t CodedBlack, CodedWhite;
+  } cases[] = {
+      {"/ColorSpace /DeviceGray", 0, kWhite},
+      {"/ColorSpace /DeviceGray /Decode [1 0]", kWhite, 0},
+      {"/ColorSpace [/CalGray << /WhitePoint [1 1 1] >>]", 0, kWhite},
+      // A black separation: sample 0 is no ink.
+      {"/ColorSpace " + blackSeparation, kWhite, 0},
+      {"/ColorSpace " + blackSeparation + " /Decode [1 0]", 0, kWhite},
+      {"/ColorSpace [/Separation /Spot /DeviceCMYK " + spotFunction + "]", kWhite, CMYKColor(0, 1, 0, 0)},
+      {"/ColorSpace [/DeviceN [/Spot] /DeviceCMYK " + spotFunction + "]", kWhite, kPlainMagenta},
+      {"/ColorSpace [/Indexed /DeviceRGB 1 <FF0000 0000FF>]", kRed, kBlue},
+      {"/ColorSpace [/Indexed /DeviceCMYK 1 <00000000 FF000000>]", CMYKColor(0, 0, 0, 0), CMYKColor(1, 0, 0, 0)},
+      {"/ColorSpace [/Indexed /DeviceGray 1 <80 FF>]", 0x808080, kWhite},
+      // One colour only: sample 1 is lowered to it.
+      {"/ColorSpace [/Indexed /DeviceRGB 0 <FF0000>]", kRed, kRed},
+      // Spaces of more than one component, and a missing space, have no reading of one sample: it is an
+      // amount of ink.
+      {"/ColorSpace /DeviceRGB", kWhite, 0},
+      {"/ColorSpace /DeviceCMYK", kWhite, 0},
+      {"", kWhite, 0},
+  };
+  // Four black pixels, then four white ones, in every row.
+  const std::vector<std::uint8_t> faxRows(4, 0xF0);
+  const std::string fax = EncodeCCITTGroup4(faxRows, 8, 4, 1);
+  const std::string jbig2 =
+      test::JBIG2Template3Page(std::vector<std::vector<std::uint8_t>>(4, {1, 1, 1, 1, 0, 0, 0, 0}));
+  ASSERT_FALSE(fax.empty());
+  for (const auto& item : cases) {
+    for (const bool isFax : {true, false}) {
+      SCOPED_TRACE(item.Entries + (isFax ? " fax" : " JBIG2"));
+      TPDFStructure structure;
+      const std::string filter = isFax ? "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 8 >>"
+                                       : "/Filter /JBIG2Decode";
+      auto decoder = Decode(MakeImage(
+          structure, "<< /Width 8 /Height 4 /BitsPerComponent 1 " + item.Entries + " " + filter + " >>",
+          isFax ? fax : jbig2));
+      ASSERT_TRUE(decoder->Ready());
+      ASSERT_NE(decoder->WorkBitmap(), nullptr);
+      EXPECT_EQ(decoder->WorkBitmap()->PixelColor(1, 2), item.CodedBlack);
+      EXPECT_EQ(decoder->WorkBitmap()->PixelColor(6, 2), item.CodedWhite);
+    }
+  }
+}
+
+// The globals are a stream of their own: only a reference to one is taken, and JBIG2Globals given any other
+// way leaves the data to decode without them.
+TEST(ImageDecoderTest, JBIG2GlobalsAreTakenOnlyByReference) {
+  std::vector<test::TJBIG2TestSegment> globals, page;
+  for (const test::TJBIG2TestSegment& segment :
+       test::SplitJBIG2File(test::ReadFileBytes(test::TestDataPath("jbig2/042_10.jb2"))))
+    (segment.Type == 0 ? globals : page).push_back(segment);
+  ASSERT_FALSE(globals.empty());
+  std::int32_t lookups = 0;
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    ++lookups;
+    return number == 7 ? MakeImage(structure, "<< >>", test::EmbeddedJBIG2(globals)) : nullptr;
+  };
+  const struct {
+    const char* Globals;
+    bool Ready;
+  } cases[] = {
+      {"7 0 R", true}, {"[7 0 R]", false}, {"<< /Length 0 >>", false}, {"7", false}, {"/G", false},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Globals);
+    lookups = 0;
+    auto decoder = Decode(MakeImage(structure,
+                                    std::string("<< /Width 64 /Height 56 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                                "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals ") +
+                                        item.Globals + " >> >>",
+                                    test::EmbeddedJBIG2(page)));
+    EXPECT_EQ(decoder->Ready(), item.Ready);
+    EXPECT_EQ(lookups > 0, item.Ready);
   }
 }
 

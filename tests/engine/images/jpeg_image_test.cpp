@@ -241,7 +241,7 @@ TEST(JPEGImage, DrawingComparingStoringAndProgress) {
   const std::string bytes = Encode(test::PatternBitmap(24, 16), 80);
   TPDFJPEGImage image;
   std::vector<std::string> events;
-  image.OnProgress = [&events](TPDFJPEGImage&, TJPEGProgressStage stage, int percent) {
+  image.OnProgress = [&events](TPDFJPEGImage&, TJPEGProgressStage stage, int percent, bool, const TRect&) {
     events.push_back(std::to_string(static_cast<int>(stage)) + ":" + std::to_string(percent));
   };
   ASSERT_TRUE(Load(image, bytes));
