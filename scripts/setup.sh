@@ -17,7 +17,6 @@ libsane-dev sane-utils
 clang libclang-rt-14-dev
 libcups2-dev cups-daemon cups-client cups-filters
 time
-fonts-ipafont-gothic
 libpulse-dev pulseaudio pulseaudio-utils libswresample-dev libavutil-dev libavformat-dev libavcodec-dev libmp3lame-dev ffmpeg sox
 xvfb xdotool openbox libxcb1-dev libxcb-keysyms1-dev
 "
