@@ -36,12 +36,13 @@ bench: setup
 	sh bench/delete_bench.sh
 	sh bench/render_bench.sh
 	sh bench/tools_bench.sh
+	sh bench/hostile_files_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
 # Each target starts from its seed corpus (what CI replays) and keeps what it finds in build/fuzz/corpus.
 FUZZ_SECONDS ?= 120
 FUZZ_TARGETS := object_parser document_load ccitt jbig2 content font_program image inline_image cmap xmp \
-  postscript direct_access
+  postscript direct_access shading workbench_config recorder_settings audio_file pkcs12
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_FUZZ=ON

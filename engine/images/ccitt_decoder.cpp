@@ -56,7 +56,7 @@ private:
 };
 
 TPVXCCITTDecoder::TPVXCCITTDecoder(std::int32_t width, std::int32_t height, bool byteAlign)
-    : fWidth(width), fHeight(height), fByteAlign(byteAlign) {}
+    : fWidth(width), fHeight(height), fKeptRows(height), fByteAlign(byteAlign) {}
 
 std::int32_t TPVXCCITTDecoder::Stride() const {
   return fWidth < 1 ? 0 : static_cast<std::int32_t>((std::int64_t{fWidth} + 7) / 8);
@@ -69,7 +69,8 @@ bool TPVXCCITTDecoder::PrepareOutput(TCCITTByteArray& output) {
     output.clear();
     return false;
   }
-  output.assign(static_cast<std::size_t>(fHeight) * static_cast<std::size_t>(Stride()), 0);
+  fKeptRows = std::clamp(fKeptRows, std::min(fHeight, 1), fHeight);
+  output.assign(static_cast<std::size_t>(fKeptRows) * static_cast<std::size_t>(Stride()), 0);
   fOutput = &output;
   return true;
 }
@@ -102,10 +103,21 @@ void TPVXCCITTDecoder::FindB1(std::int32_t a0, bool black, std::int32_t& b1, std
   b2 = ReferenceElement(i + 1);
 }
 
+std::uint8_t* TPVXCCITTDecoder::KeptRow(std::int32_t row) const {
+  std::int64_t slot = row;
+  if (fKeptRows != fHeight) {
+    // The first output row that picks this row or one below it; the row is kept when it picks this one.
+    slot = (std::int64_t{row} * fKeptRows + fHeight - 1) / fHeight;
+    if (slot >= fKeptRows || slot * fHeight / fKeptRows != row) return nullptr;
+  }
+  return fOutput->data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(Stride());
+}
+
 void TPVXCCITTDecoder::SetBlack(std::int32_t row, std::int32_t from, std::int32_t to) {
   from = std::max(from, 0);
   to = std::min(to, fWidth);
-  std::uint8_t* line = fOutput->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(Stride());
+  std::uint8_t* line = KeptRow(row);
+  if (line == nullptr) return;
   std::int32_t x = from;
   for (; x < to && (x & 7) != 0; ++x) line[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
   for (; to - x >= 8; x += 8) line[x >> 3] = 0xFF;

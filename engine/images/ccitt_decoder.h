@@ -27,10 +27,14 @@ public:
 
   // Bytes per output row: (width + 7) / 8.
   std::int32_t Stride() const;
+  // Keeps only count of the height rows in the output (1 <= count <= height), picked as nearest-row
+  // thinning picks them: output row y is decoded row y * height / count. Every row is still decoded (each
+  // refers to the one above), but a very tall fax takes only the memory of the rows that are drawn.
+  void KeepRows(std::int32_t count) { fKeptRows = count; }
 
-  // Each decode restarts at the first bit of data and first sets output to height * Stride() zero bytes
-  // (or empties it when width x height is no valid image size). Row r starts at byte r * Stride(); pixel x
-  // is bit 7 - x mod 8 of byte x / 8.
+  // Each decode restarts at the first bit of data and first sets output to kept rows * Stride() zero bytes
+  // (or empties it when width x height is no valid image size). Output row r starts at byte r * Stride();
+  // pixel x is bit 7 - x mod 8 of byte x / 8.
 
   // Errors end decoding silently; the rows decoded so far stay.
   void DecodeModifiedHuffman(TCCITTByteArray& output, std::string_view data);
@@ -52,6 +56,8 @@ private:
   std::int32_t ReferenceElement(std::size_t index) const;
   void FindB1(std::int32_t a0, bool black, std::int32_t& b1, std::int32_t& b2);
   void SetBlack(std::int32_t row, std::int32_t from, std::int32_t to);
+  // The start of decoded row's place in the output, or null when the row is not kept.
+  std::uint8_t* KeptRow(std::int32_t row) const;
   std::int32_t ReadRun(TBitReader& reader, bool black);
   bool SkipLineStart(TBitReader& reader, bool endOfLineMode, bool alignFirst);
   void DecodeRows(TBitReader& reader, bool group4);
@@ -61,6 +67,7 @@ private:
 
   std::int32_t fWidth;
   std::int32_t fHeight;
+  std::int32_t fKeptRows;
   bool fByteAlign;
   TCCITTByteArray* fOutput = nullptr;
   // Changing elements of the reference row and of the current row, swapped at the start of each row.

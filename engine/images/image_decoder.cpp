@@ -532,7 +532,10 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   if (columns <= 0 || std::int64_t{columns} * fHeight > kMaxImagePixels) return;
   const bool invert = blackIs1 != Inverted(fDecodeText);
 
+  // A fax taller than any page shows keeps only the rows that thinning picks, as raw samples are thinned.
+  const std::int32_t height = std::min(fHeight, fMaxSide);
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
+  decoder.KeepRows(height);
   TCCITTByteArray rows;
   bool decoded = true;
   if (k < 0) {
@@ -567,18 +570,22 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
       return;
     }
     rows = RecoveredGroup4Rows(*strip, columns, static_cast<std::size_t>(decoder.Stride()));
+    if (height < fHeight && !rows.empty()) {
+      const std::string kept = DecimateSamples(
+          std::string_view(reinterpret_cast<const char*>(rows.data()), rows.size()), columns, fHeight, 1, columns, height);
+      rows.assign(kept.begin(), kept.end());
+    }
   }
-  if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * fHeight) return;
+  if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * height) return;
 
-  // A fax wider or taller than any page shows is thinned as raw samples are.
+  // A fax wider than any page shows is thinned as raw samples are.
   std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
   std::string thinned;
-  std::int32_t width = columns, height = fHeight, shownWidth = fWidth;
-  if (width > fMaxSide || height > fMaxSide) {
-    width = std::min(columns, fMaxSide);
-    height = std::min(fHeight, fMaxSide);
+  std::int32_t width = columns, shownWidth = fWidth;
+  if (width > fMaxSide) {
+    width = fMaxSide;
     shownWidth = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1));
-    thinned = DecimateSamples(bits, columns, fHeight, 1, width, height);
+    thinned = DecimateSamples(bits, columns, height, 1, width, height);
     bits = thinned;
   }
   fWorkBitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf1bit);

@@ -62,6 +62,8 @@ public:
   // hundred): a generic region may end its data early and leave the rest of its pixels to the fill, as
   // other readers decode it, while its pixel count still bounds the work.
   void AllowFill(std::int64_t bytes) { fFillAllowance = bytes; }
+  // The bytes of data there were to decode when InitDecoder last started.
+  std::int64_t DataBytes() const { return fDataBytes; }
   // One decision with the context's probability, which then adapts.
   int DecodeDecision(TArithmeticDecoderStats& table, std::uint32_t context);
   // False for the out-of-band value; value is in -(2^32 + 4435) .. 2^32 + 4435 otherwise.
@@ -91,6 +93,7 @@ private:
   int fCT = 0;
   std::int64_t fFillBytes = 0;
   std::int64_t fFillAllowance = 0;
+  std::int64_t fDataBytes = 0;
   std::unique_ptr<TArithmeticDecoderStats> fGenericStats;
   std::unique_ptr<TArithmeticDecoderStats> fRefinementStats;
   std::array<std::unique_ptr<TArithmeticDecoderStats>, 13> fIntegerStats;

@@ -38,7 +38,7 @@ TJBIG2Bitmap::TJBIG2Bitmap(TJBIG2BitmapFactory& factory, std::int32_t width, std
     : fFactory(&factory),
       fWidth(width),
       fHeight(height),
-      fPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+      fPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
 void TJBIG2Bitmap::Fill(std::uint8_t value) { std::fill(fPixels.begin(), fPixels.end(), value); }
 

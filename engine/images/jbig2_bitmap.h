@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/tobject.h"
@@ -23,6 +26,33 @@ struct TATPixel {
   std::int32_t Y;
 };
 using TATPixels = std::vector<TATPixel>;
+
+// Pixel storage from calloc, whose large blocks are pages the system maps zeroed and makes resident only
+// when written: a huge region or page that its data leaves blank costs what is drawn on it, not its size.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) {}
+  T* allocate(std::size_t count) {
+    void* block = std::calloc(count, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { std::free(block); }
+  // Value-initialised elements are already the zeros calloc gave.
+  template <class U>
+  void construct(U*) {}
+  template <class U, class... TArgs>
+  void construct(U* at, TArgs&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<TArgs>(args)...);
+  }
+  template <class U>
+  bool operator==(const TZeroedAllocator<U>&) const {
+    return true;
+  }
+};
 
 class TJBIG2Bitmap : public TObject {
 public:
@@ -76,7 +106,7 @@ private:
   std::int32_t fWidth;
   std::int32_t fHeight;
   std::uint32_t fBitmapNumber = 0;
-  TJBIG2ByteArray fPixels;
+  std::vector<std::uint8_t, TZeroedAllocator<std::uint8_t>> fPixels;
 };
 
 // Makes and owns every bitmap of one decode, so that dictionaries, intermediate regions and the page share

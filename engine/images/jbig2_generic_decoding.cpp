@@ -29,6 +29,11 @@ constexpr TGenericTemplate kGenericTemplates[4] = {
     {0, 0, -3, 5, 4, 1, 0x018B},
 };
 
+// The fill a generic region may read past its data: so much per byte of that data, and this much more, which
+// leaves regions of up to 16,384 pixels all the fill they can use.
+constexpr std::int64_t kFillPerDataByte = 16;
+constexpr std::int64_t kFillFloor = 4096;
+
 constexpr std::uint32_t kRefinementTypicalPredictionContext[2] = {0x0040, 0x0008};
 constexpr std::size_t kRefinementContextBits[2] = {13, 10};
 
@@ -47,8 +52,10 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
   if (at.size() < shape.ATCount || stats.Count() < (std::size_t{1} << contextBits)) {
     throw EJBIG2Error("generic region without its template");
   }
-  // Fill decodes about a pixel per bit.
-  decoder.AllowFill(std::int64_t{fWidth} * fHeight / 4);
+  // Fill decodes about a pixel per bit, and data cut short is followed by a few times its own length of it.
+  // Fill far beyond that means the rest of the region is filler: a few bytes claiming 16,000 x 16,000 pixels
+  // would otherwise cost a full decode of noise.
+  decoder.AllowFill(std::min(std::int64_t{fWidth} * fHeight / 4, kFillPerDataByte * decoder.DataBytes() + kFillFloor));
   const std::uint32_t mask2 = (1u << shape.Row2Count) - 1;
   const std::uint32_t mask1 = (1u << shape.Row1Count) - 1;
   const std::uint32_t mask0 = (1u << shape.Row0Count) - 1;

@@ -74,7 +74,8 @@ void TPageInformationSegment::ReadData() {
   if (fPageHeight > fDecoder.MaxPageHeight()) fPageHeight = fDecoder.MaxPageHeight();
   const std::int64_t firstHeight = fPageHeight < 0 ? std::int64_t{fStriping & 0x7FFF} : fPageHeight;
   fPageBitmap = fDecoder.Factory().NewBitmap(fPageWidth, std::min(firstHeight, fDecoder.MaxPageHeight()));
-  fPageBitmap->Fill(static_cast<std::uint8_t>(fFlags.Value("DEFAULT_PIXEL_VALUE")));
+  // A new bitmap is already 0; leaving it unwritten keeps the pages of a blank page unused.
+  if (fFlags.Value("DEFAULT_PIXEL_VALUE") != 0) fPageBitmap->Fill(1);
 }
 
 void TRegionSegment::ReadData() {

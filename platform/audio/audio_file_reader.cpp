@@ -27,6 +27,8 @@ void TAudioFileReader::Close() {
   avformat_close_input(&fFormat);
   fStreamIndex = -1;
   fSampleRate = fChannels = 0;
+  fInputFormat = -1;
+  fInputRate = fInputChannels = 0;
   fLength = 0;
   fSkipUntil = -1;
   fNextStart = -1;
@@ -52,21 +54,9 @@ bool TAudioFileReader::Open(const std::string& path) {
             avcodec_open2(fCodec, decoder, nullptr) == 0 && fCodec->sample_rate > 0 &&
             fCodec->ch_layout.nb_channels > 0;
   if (ok) {
-    AVChannelLayout in{};
-    if (fCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_default(&in, fCodec->ch_layout.nb_channels);
-    else
-      ok = av_channel_layout_copy(&in, &fCodec->ch_layout) == 0;
     fSampleRate = fCodec->sample_rate;
     fChannels = std::min(2, fCodec->ch_layout.nb_channels);
-    AVChannelLayout out{};
-    av_channel_layout_default(&out, fChannels);
-    ok = ok &&
-         swr_alloc_set_opts2(&fResampler, &out, AV_SAMPLE_FMT_S16, fSampleRate, &in, fCodec->sample_fmt,
-                             fSampleRate, 0, nullptr) == 0 &&
-         swr_init(fResampler) == 0;
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
+    ok = SetUpResampler(fCodec->ch_layout, fCodec->sample_fmt, fCodec->sample_rate);
   }
   ok = ok && (fPacket = av_packet_alloc()) != nullptr && (fFrame = av_frame_alloc()) != nullptr;
   if (!ok) {
@@ -83,14 +73,40 @@ bool TAudioFileReader::Open(const std::string& path) {
   return true;
 }
 
+// The resampler from decoded frames of this layout, sample format and rate to the reader's own PCM.
+bool TAudioFileReader::SetUpResampler(const AVChannelLayout& layout, int format, int rate) {
+  swr_free(&fResampler);
+  fInputFormat = format;
+  fInputRate = rate;
+  fInputChannels = layout.nb_channels;
+  if (layout.nb_channels <= 0 || rate <= 0) return false;
+  AVChannelLayout in{};
+  bool ok = true;
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, layout.nb_channels);
+  else
+    ok = av_channel_layout_copy(&in, &layout) == 0;
+  AVChannelLayout out{};
+  av_channel_layout_default(&out, fChannels);
+  ok = ok &&
+       swr_alloc_set_opts2(&fResampler, &out, AV_SAMPLE_FMT_S16, fSampleRate, &in,
+                           static_cast<AVSampleFormat>(format), rate, 0, nullptr) == 0 &&
+       swr_init(fResampler) == 0;
+  av_channel_layout_uninit(&in);
+  av_channel_layout_uninit(&out);
+  return ok;
+}
+
 bool TAudioFileReader::SeekDemuxer(std::int64_t frame) {
   const AVStream* stream = fFormat->streams[fStreamIndex];
   const std::int64_t timestamp =
       frame == 0 ? fFirstPacketStamp : av_rescale_q(frame + fOrigin, {1, fSampleRate}, stream->time_base);
   if (av_seek_frame(fFormat, fStreamIndex, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(fCodec);
-  swr_close(fResampler);
-  swr_init(fResampler);
+  if (fResampler) {
+    swr_close(fResampler);
+    swr_init(fResampler);
+  }
   fPending.clear();
   fEnd = false;
   fCalibrating = false;
@@ -157,6 +173,14 @@ bool TAudioFileReader::DecodeMore() {
 // Converts the decoded frame into pending PCM, dropping what lies before a seek target. False when the
 // frame contributed nothing.
 bool TAudioFileReader::TakeFrame() {
+  // A stream may change its channels, sample format or rate part-way (damaged MP3 data does): such a frame
+  // gets a resampler of its own, as a resampler reading it with the old layout reads planes it lacks.
+  const bool changed = fFrame->format != fInputFormat || fFrame->sample_rate != fInputRate ||
+                       fFrame->ch_layout.nb_channels != fInputChannels;
+  if ((changed && !SetUpResampler(fFrame->ch_layout, fFrame->format, fFrame->sample_rate)) || !fResampler) {
+    av_frame_unref(fFrame);
+    return false;
+  }
   const int outFrames = swr_get_out_samples(fResampler, fFrame->nb_samples);
   if (outFrames <= 0) return false;
   TAudioBlock converted(static_cast<std::size_t>(outFrames) * static_cast<std::size_t>(PcmFrameBytes(fChannels)));

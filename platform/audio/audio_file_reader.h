@@ -12,6 +12,7 @@ struct AVCodecContext;
 struct SwrContext;
 struct AVPacket;
 struct AVFrame;
+struct AVChannelLayout;
 
 namespace pvx {
 
@@ -40,6 +41,7 @@ private:
   bool DecodeMore();
   bool TakeFrame();
   bool SeekDemuxer(std::int64_t frame);
+  bool SetUpResampler(const AVChannelLayout& layout, int format, int rate);
 
   AVFormatContext* fFormat = nullptr;
   AVCodecContext* fCodec = nullptr;
@@ -49,6 +51,10 @@ private:
   int fStreamIndex = -1;
   int fSampleRate = 0;
   int fChannels = 0;
+  // What the resampler takes in.
+  int fInputFormat = -1;
+  int fInputRate = 0;
+  int fInputChannels = 0;
   std::int64_t fLength = 0;
   std::int64_t fSkipUntil = -1;  // after a seek: frames before this one are dropped
   std::int64_t fNextStart = -1;  // after a seek: where the next decoded frame starts, -1 = from its stamp

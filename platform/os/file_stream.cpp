@@ -1,7 +1,9 @@
 #include "platform/os/file_stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace pvx {
@@ -109,16 +112,54 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside the target that no file has yet: the target's own followed by a dot and six random letters.
+// Temporary files are named after their target, this mark and six random letters, a pattern no other program
+// is likely to use, so that left-overs can be told from anyone else's files.
+constexpr std::string_view kTemporaryMark = ".pvxsave-";
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTemporaryRandomLetters = 6;
+
+// A name beside the target that no file has yet.
 std::string SiblingName(const std::string& target) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6] = {};
+  unsigned char random[kTemporaryRandomLetters] = {};
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
   }
-  std::string name = target + ".";
-  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  std::string name = target + std::string(kTemporaryMark);
+  for (unsigned char byte : random) name += kTemporaryLetters[byte % kTemporaryLetters.size()];
   return name;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view targetName) {
+  if (name.size() != targetName.size() + kTemporaryMark.size() + kTemporaryRandomLetters) return false;
+  if (!name.starts_with(targetName) || name.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark)
+    return false;
+  const std::string_view random = name.substr(targetName.size() + kTemporaryMark.size());
+  return random.find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
+// Removes the temporary files that saves of the target killed between naming their output and renaming it
+// left behind: only our own regular files of the pattern, and only those no running save holds (every save
+// keeps its output locked, and a killed process's locks go with it).
+void RemoveLeftovers(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string_view targetName = slash == std::string::npos ? std::string_view(target)
+                                                                  : std::string_view(target).substr(slash + 1);
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (!IsTemporaryNameOf(entry->d_name, targetName)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) continue;
+    struct stat info;
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(handle);
+  }
+  ::closedir(directory);
 }
 
 // The output gets the mode (and, where allowed, the owner) of the file it replaces; a new file the usual
@@ -143,11 +184,13 @@ void TakePermissions(int handle, const std::string& target) {
 int MakeTemporary(const std::string& target, std::string& temporary) {
   int handle = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (handle < 0) {
-    std::string pattern = target + ".XXXXXX";
+    std::string pattern = target + std::string(kTemporaryMark) + std::string(kTemporaryRandomLetters, 'X');
     handle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) return -1;
     temporary = pattern;
   }
+  // Held until the process ends, so that another save's clean-up never takes an output still being written.
+  ::flock(handle, LOCK_EX | LOCK_NB);
   TakePermissions(handle, target);
   return handle;
 }
@@ -175,6 +218,7 @@ bool TAtomicFileWriter::Commit() {
   }
   if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) return false;
   fCommitted = true;
+  RemoveLeftovers(fTarget);
   return true;
 }
 

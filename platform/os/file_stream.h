@@ -39,7 +39,9 @@ private:
 // systems). Commit renames it over the target; without a successful commit the temporary file is removed and
 // the target stays as it was. A target that is a symbolic link stands for the file it points to, which is
 // replaced while the link stays; the output keeps the replaced file's mode. Where the file system allows,
-// the temporary file has no name until Commit, so a killed process leaves none behind.
+// the temporary file has no name until Commit, so a killed process leaves none behind; a named one that a
+// killed save did leave (target name, ".pvxsave-" and six letters or digits) goes with the next successful
+// Commit to the same target.
 class TAtomicFileWriter {
 public:
   explicit TAtomicFileWriter(std::string targetPath);

@@ -56,7 +56,9 @@ TEST(QpdfSuiteLoadingTest, EveryFileQpdfAcceptsLoadsWithItsPageCount) {
 
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromString(bytes, u""), TPDFDocument::kLoaded) << file.Name;
-    if (file.Pages >= 0) EXPECT_EQ(document.PageCount(), file.Pages) << file.Name;
+    if (file.Pages >= 0) {
+      EXPECT_EQ(document.PageCount(), file.Pages) << file.Name;
+    }
 
     TByteViewStream stream(bytes);
     TSmartPDFReader reader(stream);
@@ -65,7 +67,9 @@ TEST(QpdfSuiteLoadingTest, EveryFileQpdfAcceptsLoadsWithItsPageCount) {
     TSmartPDFDocument direct(reader);
     direct.SetInformation(&information);
     // Direct access counts a file without pages as one page.
-    if (file.Pages > 0) EXPECT_EQ(direct.PageCount(), file.Pages) << file.Name;
+    if (file.Pages > 0) {
+      EXPECT_EQ(direct.PageCount(), file.Pages) << file.Name;
+    }
   }
 }
 

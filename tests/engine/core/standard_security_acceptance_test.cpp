@@ -69,7 +69,9 @@ TEST_P(StandardSecurityAcceptance, OpensWithEitherPasswordAndDecryptsAsQpdf) {
   const std::string asOwner = test::Probe("info " + quoted + " --password " + test::ShellQuote(c.owner));
   EXPECT_NE(asOwner.find("password=owner"), std::string::npos) << asOwner;
   EXPECT_EQ(test::Probe("info " + quoted + " --password wrong"), "load: 1\n");
-  if (!c.user.empty()) EXPECT_EQ(test::Probe("info " + quoted), "load: 1\n");
+  if (!c.user.empty()) {
+    EXPECT_EQ(test::Probe("info " + quoted), "load: 1\n");
+  }
   EXPECT_NE(asUser.find("pages: " + std::to_string(pages)), std::string::npos);
 
   EXPECT_GT(test::CompareStreamsWithQpdf(file, c.user), 0);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/images/ccitt_codes.h"
+#include "engine/images/ccitt_encoder.h"
+#include "engine/images/sample_decimation.h"
 #include "tests/engine/images/bit_writer.h"
 #include "tests/support/ghostscript_filter.h"
 #include "tests/support/test_support.h"
@@ -415,6 +417,40 @@ TEST(CCITTDecoder, DecodesStripsMadeByLibtiff) {
       const std::optional<TPackedImage> decoded = Decode(strip.Data, k, source->Columns, source->Rows, false);
       ASSERT_TRUE(decoded.has_value()) << scheme;
       ExpectSamePixels(*decoded, *source, false, scheme);
+    }
+  }
+}
+
+// A fax taller than anything shows it keeps only the rows that thinning would pick from the whole decode,
+// in every coding, while still decoding each row against the one above.
+TEST(CCITTDecoder, KeepsOnlyTheRowsThinningPicks) {
+  const TPackedImage image = MakeImage(203, 97, TPattern::LongRuns, 11);
+  const std::string group4 = EncodeCCITTGroup4(
+      std::span(reinterpret_cast<const std::uint8_t*>(image.Bytes.data()), image.Bytes.size()), image.Columns,
+      image.Rows, image.Stride());
+  std::optional<std::string> group3 = test::GhostscriptEncode(
+      image.Bytes, "<< /K 2 /Columns 203 /Rows 97 /EndOfLine true /BlackIs1 true >> /CCITTFaxEncode filter");
+  std::optional<std::string> huffman = test::GhostscriptEncode(
+      image.Bytes, "<< /K 0 /Columns 203 /Rows 97 /BlackIs1 true >> /CCITTFaxEncode filter");
+  for (const auto& [k, data] : {std::pair{-1, std::optional<std::string>(group4)}, std::pair{2, group3},
+                                std::pair{0, huffman}}) {
+    if (!data) continue;  // Ghostscript is not installed
+    for (const std::int32_t kept : {1, 10, 48, 96, 97}) {
+      SCOPED_TRACE("K " + std::to_string(k) + ", " + std::to_string(kept) + " rows kept");
+      TPVXCCITTDecoder decoder(image.Columns, image.Rows, false);
+      decoder.KeepRows(kept);
+      TCCITTByteArray output;
+      if (k < 0) {
+        ASSERT_TRUE(decoder.DecodeGroup4(output, *data));
+      } else if (k == 0) {
+        decoder.DecodeModifiedHuffman(output, *data);
+      } else {
+        decoder.DecodeGroup3TwoD(output, *data);
+      }
+      const TPackedImage expected{image.Columns, kept,
+                                  DecimateSamples(image.Bytes, image.Columns, image.Rows, 1, image.Columns, kept)};
+      ExpectSamePixels(TPackedImage{image.Columns, kept, std::string(output.begin(), output.end())}, expected, false,
+                       "kept rows");
     }
   }
 }

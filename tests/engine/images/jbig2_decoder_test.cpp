@@ -252,6 +252,21 @@ TEST(JBIG2Decoder, HuffmanTextThatRunsOutOfDataEndsAtOnce) {
   EXPECT_THROW(decoder.Decode(stream, {}), EJBIG2Error);
 }
 
+// A generic region's arithmetic data may end early and leave the rest to the fill, but four bytes that
+// claim 8,000 x 8,000 pixels are filler after a few thousand of them: the decode ends there, not 64 million
+// decisions later. A small region carried by as few bytes still decodes.
+TEST(JBIG2Decoder, AGenericRegionMadeOfFillEndsEarly) {
+  const std::string fourBytes("\x4A\x8B\x21\x07", 4);
+  const std::string atPixels("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8);
+  const auto stream = [&](std::uint32_t side) {
+    return PageInformation(side, side) + Segment(1, 38, RegionInformation(side, side) + '\0' + atPixels + fourBytes);
+  };
+  EXPECT_THROW(DecodePage(stream(8000)), EJBIG2Error);
+  const TBilevelPicture small = DecodePage(stream(100));
+  EXPECT_EQ(small.Width, 100);
+  EXPECT_EQ(small.Height, 100);
+}
+
 TEST(JBIG2Decoder, EmptyPageOrNoPageIsFalse) {
   TPVXJBIG2Decoder decoder;
   EXPECT_FALSE(decoder.DecodeWithoutGlobals(""));

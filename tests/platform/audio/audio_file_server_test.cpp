@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/audio/audio_file_reader.h"
 #include "platform/audio/audio_information_server.h"
 #include "platform/audio/lame_encoder_settings.h"
 #include "platform/os/file_names.h"
@@ -523,6 +524,41 @@ TEST(AudioInformationServer, ReportsDurationInMilliseconds) {
   EXPECT_NEAR(static_cast<double>(information.Duration()), 3000, 30);
   EXPECT_FALSE(information.Analyse(Wide(dir.File("none.mp3"))));
   EXPECT_EQ(information.Duration(), 0);
+}
+
+// A stream whose channels change part-way (stereo MP3 frames followed by mono ones, as damaged data can
+// make) is read through: every frame converts to the reader's channels instead of being read with the
+// planes of the first (a mono frame read as stereo took a missing plane and crashed).
+TEST(AudioFileReader, ReadsThroughAChangeOfChannels) {
+  TTempDir dir;
+  std::string joined;
+  for (const int channels : {2, 1}) {
+    TAudioFile2 file;
+    const std::string part = dir.File("part" + std::to_string(channels) + ".mp3");
+    ASSERT_TRUE(file.SetMp3CBRFormat(44100, 128, channels));
+    ASSERT_TRUE(file.CreateOutput(Wide(part), TAudioFile2::kFormatMp3));
+    WriteInBlocks(file, test::SineSamples(44100, channels, 1.0, 440, 0.5));
+    ASSERT_TRUE(file.Close());
+    joined += test::ReadFileBytes(part);
+  }
+  const std::string path = dir.File("joined.mp3");
+  test::WriteFileBytes(path, joined);
+
+  TAudioFileReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  ASSERT_EQ(reader.Channels(), 2);
+  std::vector<std::int16_t> samples;
+  for (TAudioBlock block = reader.Read(65536); !block.empty(); block = reader.Read(65536)) {
+    const auto part = BlockSamples(block);
+    samples.insert(samples.end(), part.begin(), part.end());
+  }
+  // Both seconds, the mono one on both sides.
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 2.0, 0.1);
+  const std::vector<std::int16_t> second(samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 3 / 4),
+                                         samples.end());
+  const test::TToneRuns tone = test::MeasureToneRuns(second, 44100, 2);
+  EXPECT_NEAR(tone.Frequency, 440, 5);
+  EXPECT_GT(PeakLevels(second, 2).Right, 8000);
 }
 
 }  // namespace

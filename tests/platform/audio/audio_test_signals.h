@@ -75,24 +75,65 @@ inline std::vector<std::int16_t> DecodeWithFfmpeg(const std::string& path, int c
   return BytesToSamples(result.Output);
 }
 
-// Frequency of the loud part of a signal (its first channel), from its zero crossings; 0 when none is loud.
-inline double ToneFrequency(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
-                            int loudness = 2000) {
-  std::size_t first = 0, last = 0;
-  bool found = false;
-  for (std::size_t i = 0; i < samples.size(); i += static_cast<std::size_t>(channels)) {
-    if (std::abs(samples[i]) >= loudness) {
-      if (!found) first = i;
-      last = i;
-      found = true;
+// A tone heard through a sound server, measured on its first channel in the stretches where it sounds
+// without a break. A starved player (a loaded machine) leaves gaps of silence in what the server plays; the
+// gaps say nothing about the tone, so frequency and level are taken from the gap-free runs only.
+struct TToneRuns {
+  double Frequency = 0;       // from the zero crossings inside the runs; 0 when nothing sounds
+  double SoundingSeconds = 0;  // the length of the runs together
+  int Gaps = 0;                // breaks between runs
+  int Peak = 0;                // the largest sample inside the runs
+  std::size_t LongestFirst = 0;   // the first frame of the longest run
+  std::size_t LongestFrames = 0;  // and its length
+};
+
+// A run ends where the signal stays below a sixteenth of loudness for 2 ms (a sine of audible pitch passes
+// zero within a sample or two); runs shorter than 10 ms are left out, being too short to time.
+inline TToneRuns MeasureToneRuns(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
+                                 int loudness = 2000) {
+  const auto step = static_cast<std::size_t>(channels);
+  const std::size_t frames = samples.size() / step;
+  const auto quietFrames = static_cast<std::size_t>(sampleRate / 500);
+  const auto shortestRun = static_cast<std::size_t>(sampleRate / 100);
+  TToneRuns runs;
+  double halfPeriods = 0, timedFrames = 0;
+  std::size_t frame = 0;
+  while (frame < frames) {
+    // The next run starts at a loud sample and ends before the first long enough stretch of quiet.
+    while (frame < frames && std::abs(samples[frame * step]) < loudness) ++frame;
+    if (frame >= frames) break;
+    const std::size_t first = frame;
+    std::size_t last = frame, quiet = 0;
+    for (; frame < frames && quiet < quietFrames; ++frame) {
+      if (std::abs(samples[frame * step]) < loudness / 16) ++quiet;
+      else quiet = 0, last = frame;
+    }
+    if (last - first < shortestRun) continue;
+    if (runs.SoundingSeconds > 0) ++runs.Gaps;
+    if (last - first + 1 > runs.LongestFrames) runs.LongestFirst = first, runs.LongestFrames = last - first + 1;
+    runs.SoundingSeconds += static_cast<double>(last - first + 1) / sampleRate;
+    // Whole half-periods between the run's first and last zero crossing.
+    std::size_t firstCrossing = 0, lastCrossing = 0, crossings = 0;
+    for (std::size_t k = first + 1; k <= last; ++k) {
+      runs.Peak = std::max(runs.Peak, std::abs(static_cast<int>(samples[k * step])));
+      if ((samples[(k - 1) * step] < 0) == (samples[k * step] < 0)) continue;
+      if (crossings++ == 0) firstCrossing = k;
+      lastCrossing = k;
+    }
+    if (crossings >= 2) {
+      halfPeriods += static_cast<double>(crossings - 1);
+      timedFrames += static_cast<double>(lastCrossing - firstCrossing);
     }
   }
-  if (!found || last <= first) return 0;
-  int crossings = 0;
-  for (std::size_t i = first + static_cast<std::size_t>(channels); i <= last; i += static_cast<std::size_t>(channels))
-    if ((samples[i - static_cast<std::size_t>(channels)] < 0) != (samples[i] < 0)) ++crossings;
-  const double seconds = static_cast<double>((last - first) / static_cast<std::size_t>(channels)) / sampleRate;
-  return crossings / 2.0 / seconds;
+  if (timedFrames > 0) runs.Frequency = halfPeriods / 2 / (timedFrames / sampleRate);
+  return runs;
+}
+
+// Frequency of the loud part of a signal (its first channel), from its zero crossings inside its gap-free
+// runs; 0 when none is loud.
+inline double ToneFrequency(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
+                            int loudness = 2000) {
+  return MeasureToneRuns(samples, sampleRate, channels, loudness).Frequency;
 }
 
 // The strongest frequency of a second of mono sound from its middle, to 0.5 Hz, between 100 and 4000 Hz.
@@ -119,6 +160,15 @@ inline double DominantFrequency(const std::vector<std::int16_t>& samples, int sa
   };
   const double coarse = strongest(100, 4000, 5);
   return strongest(coarse - 5, coarse + 5, 0.5);
+}
+
+// The first channel of the longest gap-free run that MeasureToneRuns found.
+inline std::vector<std::int16_t> LongestRun(const std::vector<std::int16_t>& samples, int channels,
+                                            const TToneRuns& runs) {
+  std::vector<std::int16_t> mono(runs.LongestFrames);
+  for (std::size_t k = 0; k < runs.LongestFrames; ++k)
+    mono[k] = samples[(runs.LongestFirst + k) * static_cast<std::size_t>(channels)];
+  return mono;
 }
 
 // Interleaved 16-bit stereo at 44100: a sine of the given frequency, left at full amplitude, right at half.

@@ -1,9 +1,12 @@
 // Writing outputs through a temporary file: the replaced file keeps its mode, a symbolic link keeps pointing
 // at the file it names (which gets the new bytes), and neither a dropped nor a killed write leaves a
-// temporary file or a half-written target behind.
+// temporary file or a half-written target behind; a temporary file that a killed save did leave goes with the
+// next save of its target, while everything else beside it stays.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +107,47 @@ TEST(AtomicFileWriter, NoTemporaryFileOutlivesADroppedOrKilledWrite) {
   TAtomicFileWriter missing(folder.File("no/such/out.pdf"));
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_FALSE(missing.Commit());
+}
+
+TEST(AtomicFileWriter, TheNextSaveRemovesOnlyOurOwnLeftovers) {
+  test::TTempDir folder;
+  const std::string target = folder.File("out.pdf");
+  test::WriteFileBytes(target, "old");
+  // Left by saves killed between naming their output and renaming it.
+  for (const char* name : {"out.pdf.pvxsave-Ab12Cd", "out.pdf.pvxsave-zzzzzz"})
+    test::WriteFileBytes(folder.File(name), "half-written");
+  // Files that only look like ours: other programs', another target's, a wrong length, a folder and a link.
+  const std::set<std::string> foreign = {"out.pdf.backup",           "out.pdf.pvxsave-Ab12C",
+                                         "out.pdf.pvxsave-Ab12Cd.keep", "out.pdf.pvxsave-Ab_2Cd",
+                                         "other.pdf.pvxsave-Ab12Cd", "xout.pdf.pvxsave-Ab12Cd",
+                                         "out.pdf.pvxsave-folder",   "out.pdf.pvxsave-linked"};
+  for (const std::string& name : foreign) {
+    if (name == "out.pdf.pvxsave-folder") std::filesystem::create_directory(folder.File(name));
+    else if (name == "out.pdf.pvxsave-linked") std::filesystem::create_symlink("out.pdf.backup", folder.File(name));
+    else test::WriteFileBytes(folder.File(name), "someone else's");
+  }
+  // One of our pattern that a save running elsewhere still writes, and holds locked.
+  const std::string running = folder.File("out.pdf.pvxsave-Run123");
+  test::WriteFileBytes(running, "in progress");
+  const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  // A dropped save removes nothing; a successful one removes the two left-overs.
+  ASSERT_TRUE(Write(target, "dropped", false));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("out.pdf.pvxsave-Ab12Cd")));
+  ASSERT_TRUE(Write(target, "new"));
+  std::set<std::string> expected = foreign;
+  expected.insert({"out.pdf", "out.pdf.pvxsave-Run123"});
+  EXPECT_EQ(Names(folder.Path()), expected);
+  EXPECT_EQ(test::ReadFileBytes(target), "new");
+  EXPECT_EQ(test::ReadFileBytes(folder.File("out.pdf.backup")), "someone else's");
+
+  // Once its save has ended, the next save takes that one too.
+  ::close(held);
+  ASSERT_TRUE(Write(target, "newer"));
+  expected.erase("out.pdf.pvxsave-Run123");
+  EXPECT_EQ(Names(folder.Path()), expected);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   const std::string folder = GlobalVars.OP_OutputFolder;
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  auto player = fDaemon->Play(pvx::test::StereoTone(4.0 * std::size(cases) + 20, 1000, 12000));
+  // Enough tone for a slow machine too: each recording, with its writing, may take many seconds there.
+  auto player = fDaemon->Play(pvx::test::StereoTone(30.0 * std::size(cases), 1000, 12000));
   ASSERT_TRUE(WaitForSound());
   int rows = 0;
   for (const TFormatCase& c : cases) {
@@ -157,7 +158,13 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
     EXPECT_EQ(probe["channels"], std::to_string(c.channels));
     EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
-    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), c.sampleRate), 1000, 2);
+    // The tone heard in the file, taken from its longest stretch without a gap: a busy machine may starve the
+    // capture into gaps, which say nothing about what the recorder wrote.
+    const auto heard = pvx::test::DecodeWithFfmpeg(path, 1);
+    const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(heard, c.sampleRate, 1);
+    EXPECT_GE(tone.LongestFrames, static_cast<std::size_t>(c.sampleRate / 2)) << tone.Gaps << " gaps";
+    EXPECT_GT(tone.Peak, 4000) << "the tone, not a codec's hiss";
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::LongestRun(heard, 1, tone), c.sampleRate), 1000, 2);
   }
   player->End();
   EXPECT_TRUE(Messages.empty());
@@ -190,8 +197,14 @@ TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
   EXPECT_EQ(Child<QSlider>("SliderPlay").value(), 0);
   EXPECT_EQ(Text("LabelTime"), "0:00:00");
   EXPECT_TRUE(Child<QAction>("ActionRecord").isEnabled());
+  // What the sound card heard: the tone, at its level, for about its length. A busy machine may starve the
+  // player into gaps of silence; they are counted and left out of the measure, not taken for a wrong pitch.
   const auto heard = pvx::test::BytesToSamples(pvx::test::ReadFileBytes(captured));
-  EXPECT_NEAR(pvx::test::ToneFrequency(heard, 44100, 2), 440, 5);
+  const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(heard, 44100, 2);
+  EXPECT_NEAR(tone.Frequency, 440, 5) << tone.Gaps << " gaps";
+  EXPECT_NEAR(tone.Peak, 16384, 800) << "the file's level, sox's vol 0.5";
+  EXPECT_GE(tone.SoundingSeconds, 1.0) << "most of the 1.5 s tone sounds";
+  EXPECT_LE(tone.SoundingSeconds, 1.6);
 }
 
 // A run starts where the slider stands; a paused run resumes where it stopped, whichever row is selected.

@@ -1,0 +1,16 @@
+// libFuzzer target: PKCS#12 data imported with the password the seeds use and with none, and a message
+// signed with what imported.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/crypto/pkcs12_credential.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const std::string_view password : {"secret", ""}) {
+    pvx::TPKCS12Credential credential;
+    if (credential.Import(bytes, password) == pvx::TPKCS12Status::Imported) credential.SignPKCS7("content");
+  }
+  return 0;
+}
