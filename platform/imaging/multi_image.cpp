@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <algorithm>
+#include <iterator>
 
 #include "platform/imaging/ie_qimage.h"
 
@@ -9,6 +10,12 @@ namespace pvx {
 
 void TIEMultiImage::AppendImage(TIEBitmap bitmap, const TIOParams& params) {
   fImages.push_back({std::move(bitmap), params});
+}
+
+void TIEMultiImage::AppendImages(TIEMultiImage&& other) {
+  fImages.insert(fImages.end(), std::make_move_iterator(other.fImages.begin()),
+                 std::make_move_iterator(other.fImages.end()));
+  other.fImages.clear();
 }
 
 void TIEMultiImage::SetBitmap(std::int32_t index, TIEBitmap bitmap) {

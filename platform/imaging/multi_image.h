@@ -27,6 +27,8 @@ public:
   TIOParams& Params(std::int32_t index) { return fImages.at(static_cast<std::size_t>(index)).Params; }
 
   void AppendImage(TIEBitmap bitmap, const TIOParams& params);
+  // Moves every image of other, in order, to the end; other is left empty.
+  void AppendImages(TIEMultiImage&& other);
   // Replaces the picture of an image, keeping its parameters.
   void SetBitmap(std::int32_t index, TIEBitmap bitmap);
   void DeleteImage(std::int32_t index);

@@ -179,7 +179,7 @@ void AcquireFromSource(const std::string& name, TIEMultiImage& images) {
     if (pages.ImageCount() == 0) throw;
   }
   if (pages.ImageCount() == 0) throw EIEAcquireError("the document feeder of " + name + " is empty");
-  for (std::int32_t i = 0; i < pages.ImageCount(); ++i) images.AppendImage(pages.Bitmap(i), pages.Params(i));
+  images.AppendImages(std::move(pages));
 }
 
 }  // namespace pvx

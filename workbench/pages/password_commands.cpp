@@ -34,12 +34,12 @@ bool SaveUnderChosenName(const TPageContext& context, const TPasswordFileDialogs
 
 // Beside the input, so the save dialog opens in the input's folder rather than the last one any dialog used.
 std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix) {
-  const QFileInfo input(ToQString(inputFileName));
-  const QString name = input.fileName();
+  const QString path = ToQString(inputFileName);
+  const QString name = QFileInfo(path).fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
-  const QString stem = dot < 0 ? name : name.left(dot);
-  const QString folder = ToQString(inputFileName).left(ToQString(inputFileName).size() - name.size());
-  return FromQString(folder + stem) + suffix;
+  // Up to the name's last dot; a dot in a folder's name does not count.
+  const qsizetype stemEnd = path.size() - name.size() + (dot < 0 ? name.size() : dot);
+  return FromQString(path.left(stemEnd)) + suffix;
 }
 
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

@@ -215,7 +215,7 @@ void TScanPage::dxBarLargeButtonScanClick() {
     fServices.Message(FromQString(QString::fromStdString(failure)), TMessageIcon::Error);
     return;
   }
-  for (std::int32_t i = 0; i < scanned.ImageCount(); ++i) fImages.AppendImage(scanned.Bitmap(i), scanned.Params(i));
+  fImages.AppendImages(std::move(scanned));
   for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
   if (fImages.ImageCount() == 0) return;
   if (fImageEnMView->SelectedIndex() < 0) fImageEnMView->SetSelectedIndex(0);

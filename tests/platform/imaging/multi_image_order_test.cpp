@@ -52,6 +52,16 @@ TEST(MultiImageOrderTest, DroppedImagesLandTogetherInTheirOwnOrder) {
   for (const TCase& c : cases) EXPECT_EQ(DroppedOrder(5, c.Moved, c.Insertion), c.Expected) << c.Insertion;
 }
 
+// Appending a whole collection moves its images over, in order, with their parameters.
+TEST(MultiImageOrderTest, AppendingACollectionMovesItsImagesInOrder) {
+  TIEMultiImage images = Numbered(2);
+  TIEMultiImage more = Numbered(4);
+  more.MoveImage(0, 3);  // 1, 2, 3, 0
+  images.AppendImages(std::move(more));
+  EXPECT_EQ(Order(images), (std::vector<int>{0, 1, 1, 2, 3, 0}));
+  EXPECT_EQ(more.ImageCount(), 0);  // NOLINT(bugprone-use-after-move): left empty, as promised
+}
+
 TEST(MultiImageOrderTest, MoveDeleteAndReorderKeepImagesWithTheirParameters) {
   TIEMultiImage images = Numbered(5);
   images.MoveImage(3, 0);
