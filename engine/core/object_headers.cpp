@@ -114,12 +114,4 @@ std::optional<TObjectSpan> TObjectHeaderIndex::Locate(TStream& stream, std::int3
   return TObjectSpan{start, end};
 }
 
-std::int64_t TObjectHeaderIndex::NextHeaderAfter(TStream& stream, std::int64_t offset) {
-  if (!fBuilt) Build(stream);
-  const auto next = std::upper_bound(fHeaders.begin(), fHeaders.end(), offset, [](std::int64_t value, const TObjectHeader& header) {
-    return value < static_cast<std::int64_t>(header.Start);
-  });
-  return next == fHeaders.end() ? fSize : static_cast<std::int64_t>(next->Start);
-}
-
 }  // namespace pvx
