@@ -108,18 +108,11 @@ std::optional<TObjectSpan> TObjectHeaderIndex::Locate(TStream& stream, std::int3
   const auto found = fLast.find(Key(number, generation));
   if (found == fLast.end()) return std::nullopt;
   const std::size_t index = found->second;
-  const auto start = static_cast<std::int64_t>(fHeaders[index].Start);
-  const std::int64_t end =
-      index + 1 < fHeaders.size() ? static_cast<std::int64_t>(fHeaders[index + 1].Start) : fSize;
-  return TObjectSpan{start, end};
+  return TObjectSpan{static_cast<std::int64_t>(fHeaders[index].Start), TextEnd(index)};
 }
 
-std::int64_t TObjectHeaderIndex::NextHeaderAfter(TStream& stream, std::int64_t offset) {
-  if (!fBuilt) Build(stream);
-  const auto next = std::upper_bound(fHeaders.begin(), fHeaders.end(), offset, [](std::int64_t value, const TObjectHeader& header) {
-    return value < static_cast<std::int64_t>(header.Start);
-  });
-  return next == fHeaders.end() ? fSize : static_cast<std::int64_t>(next->Start);
+std::int64_t TObjectHeaderIndex::TextEnd(std::size_t index) const {
+  return index + 1 < fHeaders.size() ? static_cast<std::int64_t>(fHeaders[index + 1].Start) : fSize;
 }
 
 }  // namespace pvx

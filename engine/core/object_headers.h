@@ -39,8 +39,8 @@ public:
   // The text of the last header of the number with that generation (an incremental update writes it again
   // later); nothing when the file holds none.
   std::optional<TObjectSpan> Locate(TStream& stream, std::int32_t number, std::int32_t generation);
-  // Where the header after offset starts, or the end of the stream.
-  std::int64_t NextHeaderAfter(TStream& stream, std::int64_t offset);
+  // Where the text of header index (of Headers) ends: at the next header or the end of the stream.
+  std::int64_t TextEnd(std::size_t index) const;
 
 private:
   void Build(TStream& stream);

@@ -48,9 +48,6 @@ void AddTrailer(std::vector<TTrailerFound>& trailers, std::int64_t position, con
 bool TPDFXRefReader::Rebuild(TObjectHeaderIndex& index) {
   SetBase(0);
   const std::vector<TObjectHeader>& headers = index.Headers(fStream);
-  auto textEnd = [&](std::size_t i) {
-    return i + 1 < headers.size() ? static_cast<std::int64_t>(headers[i + 1].Start) : fSize;
-  };
 
   // Newest definitions first, since the owner keeps the first entry of each number; older definitions
   // still bound the text of their neighbours.
@@ -65,7 +62,7 @@ bool TPDFXRefReader::Rebuild(TObjectHeaderIndex& index) {
     ReportEntry(header.Number, static_cast<std::int64_t>(header.Start), 'n', header.Generation);
     if (!defined.insert(header.Number).second) continue;
     const auto start = static_cast<std::int64_t>(header.End);
-    const std::string head = ReadAt(start, std::min(textEnd(i) - start, kTypeWindow));
+    const std::string head = ReadAt(start, std::min(index.TextEnd(i) - start, kTypeWindow));
     if (head.find("/ObjStm") != std::string::npos) objectStreams.push_back(i);
     if (!catalog && head.find("/Catalog") != std::string::npos) catalog = i;
     // A cross-reference stream's dictionary serves as a trailer, as in a sound file.
@@ -83,7 +80,7 @@ bool TPDFXRefReader::Rebuild(TObjectHeaderIndex& index) {
     if (budget <= 0) break;
     const TObjectHeader& header = headers[i];
     const auto start = static_cast<std::int64_t>(header.End);
-    const std::string text = ReadAt(start, textEnd(i) - start);
+    const std::string text = ReadAt(start, index.TextEnd(i) - start);
     scratch.Clear();
     std::size_t consumed = 0;
     TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(scratch.ParseObjectAt(text, consumed));
