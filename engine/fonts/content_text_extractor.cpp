@@ -6,7 +6,6 @@
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
-#include "engine/core/predefined_cmaps.h"
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_streams.h"
@@ -152,9 +151,7 @@ private:
   double BlankWidth() const;
   // How many character codes the bytes hold in the current font.
   std::size_t CodeCount(std::string_view bytes) const;
-  // The CID of a code of the current composite font: the code itself, or its CID under a carried CMap.
-  std::uint16_t CodeToCID(std::uint16_t code) const;
-  bool IsOneByteCode(std::uint16_t code) const;
+  bool IsOneByteCode(std::uint32_t code) const;
   // The Unicode text of a shown string; spaced puts a blank between the texts of its codes.
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
   double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
@@ -206,8 +203,6 @@ private:
   TCodeWidths fWidths;
   // The widths by CID of the current font when it is composite, else nullptr: its codes are not its bytes.
   const std::vector<std::int32_t>* fCIDWidths = nullptr;
-  // The carried CMap its /Encoding names, 0 for none.
-  std::int32_t fCMapResource = 0;
   // Whether the last shown string was in a composite font, and the em and letter spacing it was shown with.
   bool fShownComposite = false;
   double fShownEm = 0;
@@ -234,8 +229,8 @@ double TTextScan::TextWidth(std::string_view bytes) const {
     const TPDFFontCollection& collection = *fExtractor.FontCollection;
     TParvixCodeList codes;
     collection.SplitCodes(bytes, codes);
-    for (const std::uint16_t code : codes) {
-      glyphs += (*fCIDWidths)[CodeToCID(code)];
+    for (const std::uint32_t code : codes) {
+      glyphs += (*fCIDWidths)[collection.CodeToCID(code)];
       spacing += fCharSpacing;
       // Word spacing is for the one-byte code 32 only.
       if (code == kBlankCode && IsOneByteCode(code)) spacing += fWordSpacing;
@@ -263,14 +258,11 @@ std::size_t TTextScan::CodeCount(std::string_view bytes) const {
   return codes.size();
 }
 
-std::uint16_t TTextScan::CodeToCID(std::uint16_t code) const {
-  return fCMapResource == 0 ? code : PredefinedCMap(fCMapResource).LookupCID(0, code);
-}
-
-bool TTextScan::IsOneByteCode(std::uint16_t code) const {
+bool TTextScan::IsOneByteCode(std::uint32_t code) const {
   const TPDFFontCollectionData& font = *fExtractor.FontCollection->Current;
-  // The codes under a carried CMap are split by its own code lengths, where the one-byte codes stay below 256.
-  return font.OneByteCodes || (fCMapResource != 0 && font.ToUnicodeRanges.empty() && code < 256);
+  // The codes under an encoding CMap are split by its own code lengths: a one-byte code is one it maps as such.
+  return font.OneByteCodes ||
+         (font.EncodingCMap && font.ToUnicodeRanges.empty() && font.EncodingCMap->HasCode(1, code));
 }
 
 std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
@@ -339,7 +331,6 @@ void TTextScan::SelectFont() {
   const TPDFFontCollectionData& font = *collection.Current;
   fWidths = font.Widths;
   fCIDWidths = font.IsComposite && font.CIDWidths ? &fExtractor.CIDWidthsOf(font) : nullptr;
-  fCMapResource = font.IsComposite ? PredefinedCMapResource(font.EncodingName) : 0;
   fTexts = font.AnsiTexts;
   fFontSize = NumberOr(1, 12);
   const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
