@@ -9,13 +9,12 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/audio/ffmpeg_audio_encoder.h"
 #include "platform/audio/lame_mp3_encoder.h"
 #include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
 
 namespace pvx {
 
@@ -54,20 +53,6 @@ std::string RateAndChannels(int sampleRate, int channels) {
 constexpr std::size_t kTempSuffix = 7;
 constexpr std::array<const char*, 4> kOutputExtensions{".wav", ".mp3", ".ogg", ".wma"};
 
-// The mode a new file gets from the process's umask (read without changing it, which other threads might
-// see); 022 when it cannot be read.
-mode_t UserFileMode() {
-  mode_t mask = 022;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Umask:", 0) == 0) {
-      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-      break;
-    }
-  }
-  return 0666 & ~mask;
-}
-
 // A temporary file beside path, in the same folder so that the final rename stays on one file system.
 // Its descriptor stays open with a lock that tells other processes it is being written; the lock goes
 // with the process, so a file left locked by nobody was left by a process that died.
@@ -79,7 +64,7 @@ bool MakeTempBeside(const std::string& path, std::string& temp, int& lock) {
   temp = folder + "." + base + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);  // a program started meanwhile must not hold the lock
   if (fd < 0) return false;
-  fchmod(fd, UserFileMode());  // mkstemp's 0600 would make the recording private
+  fchmod(fd, NewFileMode());  // mkstemp's 0600 would make the recording private
   flock(fd, LOCK_EX | LOCK_NB);
   lock = fd;
   return true;

@@ -51,11 +51,7 @@ class TPulseConnection {
 public:
   TPulseConnection() {
     fLoop = pa_threaded_mainloop_new();
-    if (!fLoop) return;
-    fContext = pa_context_new(pa_threaded_mainloop_get_api(fLoop), kPulseClientName);
-    if (!fContext) return;
-    pa_context_set_state_callback(fContext, &TPulseConnection::Signal, fLoop);
-    if (pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    if (!fLoop || !Renew(&TPulseConnection::Signal, fLoop)) return;
     if (pa_threaded_mainloop_start(fLoop) < 0) return;
     fRunning = true;
     std::lock_guard hold(*this);
@@ -87,8 +83,9 @@ public:
   pa_context* Context() const { return fContext; }
   pa_mainloop_api* Api() const { return pa_threaded_mainloop_get_api(fLoop); }
 
-  // Drops the context and starts connecting a new one on the same loop, whose state changes go to
-  // changed; the caller holds the lock (or runs on the loop's thread). False when it failed at once.
+  // Drops the context, if any, and starts connecting a new one on the same loop, whose state changes go
+  // to changed; the caller holds the lock (or runs on the loop's thread, or the loop has not started yet).
+  // False when it failed at once.
   bool Renew(pa_context_notify_cb_t changed, void* user) {
     ReleaseContext();
     fContext = pa_context_new(Api(), kPulseClientName);

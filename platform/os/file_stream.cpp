@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -162,6 +163,22 @@ void RemoveLeftovers(const std::string& target) {
   ::closedir(directory);
 }
 
+}  // namespace
+
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
+
+namespace {
+
 // The output gets the mode (and, where allowed, the owner) of the file it replaces; a new file the usual
 // permissions under the umask (a temporary file starts private).
 void TakePermissions(int handle, const std::string& target) {
@@ -174,9 +191,7 @@ void TakePermissions(int handle, const std::string& target) {
     ::fchmod(handle, info.st_mode & 07777);
     return;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(handle, 0666 & ~mask);
+  ::fchmod(handle, NewFileMode());
 }
 
 // The output under construction: an unnamed file in the target's folder where the file system has them, so

@@ -2,6 +2,8 @@
 // replaces the target only when the whole output was written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -34,6 +36,10 @@ protected:
 private:
   int fHandle;
 };
+
+// The mode a new file gets under the process's umask, read without changing the mask (which other threads
+// might see meanwhile); as under the usual 022 when it cannot be read.
+mode_t NewFileMode();
 
 // An output file written through a temporary file beside it (same folder, so the rename cannot cross file
 // systems). Commit renames it over the target; without a successful commit the temporary file is removed and

@@ -42,6 +42,14 @@ constexpr int kLevelDecayMs = 20;
 constexpr int kLevelDecay = 160 * kLevelDecayMs;
 constexpr char kMixerProgram[] = "pavucontrol";
 
+// Moves a gauge toward the level of peak: up to it at once, down by at most drop. True while the gauge
+// still stands above it.
+bool FollowLevel(QProgressBar& gauge, int peak, int drop) {
+  const int level = std::min(peak, kGaugeTop);
+  gauge.setValue(std::max(level, gauge.value() - drop));
+  return gauge.value() > level;
+}
+
 }  // namespace
 
 TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
@@ -313,25 +321,15 @@ void TFormMain::LevelDataChanged() {
   fLastLeftPeak = deAudioControlSource->LeftPeak();
   fLastRightPeak = deAudioControlSource->RightPeak();
   LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
-  bool falling = false;
-  for (auto [gauge, peak] : {std::pair{spSkinGaugeLeft, fLastLeftPeak}, std::pair{spSkinGaugeRight, fLastRightPeak}}) {
-    const int level = std::min(peak, kGaugeTop);
-    if (level >= gauge->value())
-      gauge->setValue(level);
-    else
-      falling = true;
-  }
-  if (falling && !TimerDeLevel->isActive()) TimerDeLevel->start();
+  const bool leftFalling = FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, 0);
+  const bool rightFalling = FollowLevel(*spSkinGaugeRight, fLastRightPeak, 0);
+  if ((leftFalling || rightFalling) && !TimerDeLevel->isActive()) TimerDeLevel->start();
 }
 
 void TFormMain::TimerDeLevelTimer() {
-  bool falling = false;
-  for (auto [gauge, peak] : {std::pair{spSkinGaugeLeft, fLastLeftPeak}, std::pair{spSkinGaugeRight, fLastRightPeak}}) {
-    const int level = std::min(peak, kGaugeTop);
-    gauge->setValue(std::max(level, gauge->value() - kLevelDecay));
-    falling = falling || gauge->value() > level;
-  }
-  if (!falling) TimerDeLevel->stop();
+  const bool leftFalling = FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, kLevelDecay);
+  const bool rightFalling = FollowLevel(*spSkinGaugeRight, fLastRightPeak, kLevelDecay);
+  if (!leftFalling && !rightFalling) TimerDeLevel->stop();
 }
 
 void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }

@@ -208,7 +208,6 @@ TEST_F(AudioRecordServerTest, VoiceActivationWaitsForSound) {
   EXPECT_NEAR(blocks, 12, 2);
 }
 
-
 // What the sound server lists of a kind ("source-outputs", "sink-inputs", "clients"), as pactl reads it.
 std::string ServerList(const std::string& kind) { return test::RunCommand("pactl list " + kind + " 2>&1").Output; }
 
@@ -238,6 +237,7 @@ TEST_F(AudioRecordServerTest, StreamsLeaveTheServerAtStop) {
   EXPECT_EQ(ServerList("source-outputs").find("\"Recording\""), std::string::npos);
   EXPECT_EQ(ServerList("sink-inputs").find("\"Playback\""), std::string::npos);
 }
+
 // Without a server there are no devices and capture does not start.
 TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
   const char* old = std::getenv("PULSE_SERVER");

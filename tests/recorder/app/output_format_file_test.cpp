@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
