@@ -93,10 +93,7 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* handle, const ARGB* blend, const
 }
 
 GpStatus GdipSetLineTransform(GpLineGradient* handle, const GpMatrix* matrix) {
-  auto* brush = dynamic_cast<TLineGradientBrush*>(handle);
-  if (!brush || !matrix) return InvalidParameter;
-  brush->Transform = *matrix;
-  return Ok;
+  return SetTransformOf<TLineGradientBrush>(handle, matrix);
 }
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {
