@@ -22,7 +22,7 @@ struct TShadingBrushFrame {
 ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha);
 // The ramp of an axial or radial shading as stops at climbing positions 0..1, thinned as a brush needs it.
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions);
-// The frame's matrix as a GDI+ matrix; the caller deletes it.
+// A matrix as a GDI+ matrix, or nullptr; the caller deletes it.
 GpMatrix* CreateFrameMatrix(const TPDFMatrix& matrix);
 
 GpBrush* CreateRadialShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame);
