@@ -660,10 +660,7 @@ GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bo
   }
   if (status != Ok) return nullptr;
   if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);
-  if (GpMatrix* placement = CreateFrameMatrix(m)) {
-    gdiPlus.GdipSetTextureTransform(texture, placement);
-    gdiPlus.GdipDeleteMatrix(placement);
-  }
+  SetTextureMatrix(texture, m);
   return texture;
 }
 

@@ -24,6 +24,8 @@ ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha);
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions);
 // A matrix as a GDI+ matrix, or nullptr; the caller deletes it.
 GpMatrix* CreateFrameMatrix(const TPDFMatrix& matrix);
+// Places a texture brush's pixels on the device by the matrix.
+void SetTextureMatrix(GpTexture* texture, const TPDFMatrix& matrix);
 
 GpBrush* CreateRadialShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame);
 GpBrush* CreateFunctionShadingBrush(TPVXPattern& pattern, const TShadingBrushFrame& frame);
