@@ -75,10 +75,7 @@ GpBrush* CreateFunctionShadingBrush(TPVXPattern& pattern, const TShadingBrushFra
   const GpStatus status = gdiPlus.GdipCreateTexture(picture, WrapModeClamp, &brush);
   gdiPlus.GdipDisposeImage(picture);
   if (status != Ok) return nullptr;
-  if (GpMatrix* matrix = CreateFrameMatrix({stepX, 0, 0, stepY, left, top})) {
-    gdiPlus.GdipSetTextureTransform(brush, matrix);
-    gdiPlus.GdipDeleteMatrix(matrix);
-  }
+  SetTextureMatrix(brush, {stepX, 0, 0, stepY, left, top});
   return brush;
 }
 

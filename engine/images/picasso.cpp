@@ -660,12 +660,7 @@ GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bo
   }
   if (status != Ok) return nullptr;
   if (!repeat) gdiPlus.GdipSetTextureWrapMode(texture, WrapModeClamp);
-  GpMatrix* placement = nullptr;
-  if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), ToSingle(m.e),
-                                ToSingle(m.f), &placement) == Ok) {
-    gdiPlus.GdipSetTextureTransform(texture, placement);
-    gdiPlus.GdipDeleteMatrix(placement);
-  }
+  SetTextureMatrix(texture, m);
   return texture;
 }
 

@@ -116,8 +116,9 @@ public:
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;
   ARGB StrokeARGB() const;
-  // A GDI+ brush for a shading painted with the fill alpha, or nullptr; the caller deletes it.
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern) { return CreateShadingBrush(pattern, fFillAlpha, fMatrix); }
+  // A GDI+ brush for a shading painted with the alpha given and placed by the matrix, or nullptr; the caller
+  // deletes it.
+  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
 
   // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
@@ -172,7 +173,6 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
   // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
   GpImage* LoadImage(TStream& stream, bool colorManaged);

@@ -29,8 +29,7 @@ double Reach(double r, double growth, double shift, double far) {
 
 GpBrush* CreateRadialShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
-  if (!gdiPlus.GdipCreateRadialGradient || !gdiPlus.GdipSetRadialGradientTransform || !gdiPlus.GdipDeleteMatrix)
-    return nullptr;
+  if (!gdiPlus.GdipCreateRadialGradient || !gdiPlus.GdipSetRadialGradientTransform) return nullptr;
   std::vector<ARGB> colors;
   std::vector<double> positions;
   RampStops(pattern, frame.Alpha, colors, positions);

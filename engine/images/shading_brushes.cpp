@@ -35,4 +35,11 @@ GpMatrix* CreateFrameMatrix(const TPDFMatrix& m) {
   return matrix;
 }
 
+void SetTextureMatrix(GpTexture* texture, const TPDFMatrix& m) {
+  if (GpMatrix* matrix = CreateFrameMatrix(m)) {
+    GDIPlus().GdipSetTextureTransform(texture, matrix);
+    GDIPlus().GdipDeleteMatrix(matrix);
+  }
+}
+
 }  // namespace pvx

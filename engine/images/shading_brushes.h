@@ -22,8 +22,10 @@ struct TShadingBrushFrame {
 ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha);
 // The ramp of an axial or radial shading as stops at climbing positions 0..1, thinned as a brush needs it.
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions);
-// The frame's matrix as a GDI+ matrix; the caller deletes it.
+// A matrix as a GDI+ matrix, or nullptr; the caller deletes it.
 GpMatrix* CreateFrameMatrix(const TPDFMatrix& matrix);
+// Places a texture brush's pixels on the device by the matrix.
+void SetTextureMatrix(GpTexture* texture, const TPDFMatrix& matrix);
 
 GpBrush* CreateRadialShadingBrush(const TPVXPattern& pattern, const TShadingBrushFrame& frame);
 GpBrush* CreateFunctionShadingBrush(TPVXPattern& pattern, const TShadingBrushFrame& frame);

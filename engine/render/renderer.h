@@ -359,6 +359,8 @@ private:
 
   // XObjects, inline images and marked content (renderer_xobjects.cpp).
   void DoXObjectOperator();
+  // Puts a form's own Matrix (when it is six numbers) in front of Matrix.
+  void ApplyFormMatrix(TPDFDictionary* form);
   void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
   void TrimImageCache();
   void DoInlineImage();

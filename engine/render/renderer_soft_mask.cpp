@@ -49,11 +49,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
     if (painter.TargetKind() != TPicassoTarget::GDIPlus) return false;
     const TSavedMatrix savedMatrix(Matrix);
     TPDFDictionary* savedResources = DefaultResources;
-    if (TPDFArray* matrix = pdf_cast<TPDFArray>(ResolveObject(group->Dictionary()->GetValue("Matrix")));
-        matrix && matrix->Count() == 6 && matrix->IsAllNumeric()) {
-      const auto at = [matrix](std::int32_t i) { return pdf_cast<TPDFNumeric>(matrix->GetItem(i))->GetValue(); };
-      Matrix = MultiplyMatrix(TPDFMatrix{at(0), at(1), at(2), at(3), at(4), at(5)}, Matrix);
-    }
+    ApplyFormMatrix(group->Dictionary());
     DefaultResources = run.Resources;
     UseInheritedState = true;
     InheritedState = run.State;

@@ -50,11 +50,7 @@ void TPDFRenderer::DoXObject(std::string_view name) {
   if (!OptionalContentVisible(dictionary->GetValue("OC"))) return;
   const std::string subtype = NameText(ResolveObject(dictionary->GetValue("Subtype")));
   if (subtype == "Form") {
-    TPDFArray* matrix = pdf_cast<TPDFArray>(ResolveObject(dictionary->GetValue("Matrix")));
-    if (matrix && matrix->Count() == 6 && matrix->IsAllNumeric()) {
-      const auto at = [matrix](std::int32_t i) { return pdf_cast<TPDFNumeric>(matrix->GetItem(i))->GetValue(); };
-      Matrix = MultiplyMatrix(TPDFMatrix{at(0), at(1), at(2), at(3), at(4), at(5)}, Matrix);
-    }
+    ApplyFormMatrix(dictionary);
     DefaultResources = run.Resources;
     SaveGraphicsState();
     UseInheritedState = true;
@@ -163,6 +159,14 @@ void TPDFRenderer::DoInlineImage() {
   run.Canvas->SetMatrix(Matrix);
   run.Canvas->SetSoftMask(run.State.SoftMask);
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
+}
+
+void TPDFRenderer::ApplyFormMatrix(TPDFDictionary* form) {
+  TPDFArray* matrix = pdf_cast<TPDFArray>(ResolveObject(form->GetValue("Matrix")));
+  if (matrix && matrix->Count() == 6 && matrix->IsAllNumeric()) {
+    const auto at = [matrix](std::int32_t i) { return pdf_cast<TPDFNumeric>(matrix->GetItem(i))->GetValue(); };
+    Matrix = MultiplyMatrix(TPDFMatrix{at(0), at(1), at(2), at(3), at(4), at(5)}, Matrix);
+  }
 }
 
 // ---- Optional content ----

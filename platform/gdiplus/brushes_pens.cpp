@@ -7,14 +7,10 @@
 
 namespace pvx {
 
-namespace {
-
-void AddStop(cairo_pattern_t* pattern, double offset, ARGB color) {
+void AddGradientStop(cairo_pattern_t* pattern, double offset, ARGB color) {
   cairo_pattern_add_color_stop_rgba(pattern, offset, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
                                     (color & 0xFF) / 255.0, (color >> 24) / 255.0);
 }
-
-}  // namespace
 
 namespace {
 
@@ -26,11 +22,11 @@ cairo_pattern_t* SolidPattern(ARGB color) {
 cairo_pattern_t* GradientPattern(const TLineGradientBrush& brush) {
   cairo_pattern_t* pattern = cairo_pattern_create_linear(brush.Point1.X, brush.Point1.Y, brush.Point2.X, brush.Point2.Y);
   if (brush.BlendColors.empty()) {
-    AddStop(pattern, 0, brush.Color1);
-    AddStop(pattern, 1, brush.Color2);
+    AddGradientStop(pattern, 0, brush.Color1);
+    AddGradientStop(pattern, 1, brush.Color2);
   } else {
     for (std::size_t i = 0; i < brush.BlendColors.size(); ++i)
-      AddStop(pattern, brush.BlendPositions[i], brush.BlendColors[i]);
+      AddGradientStop(pattern, brush.BlendPositions[i], brush.BlendColors[i]);
   }
   switch (brush.WrapMode) {
     case WrapModeTile: cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT); break;
@@ -93,10 +89,7 @@ GpStatus GdipSetLinePresetBlend(GpLineGradient* handle, const ARGB* blend, const
 }
 
 GpStatus GdipSetLineTransform(GpLineGradient* handle, const GpMatrix* matrix) {
-  auto* brush = dynamic_cast<TLineGradientBrush*>(handle);
-  if (!brush || !matrix) return InvalidParameter;
-  brush->Transform = *matrix;
-  return Ok;
+  return SetTransformOf<TLineGradientBrush>(handle, matrix);
 }
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {

@@ -126,6 +126,8 @@ cairo_pattern_t* CreateBrushPattern(const GpBrush& brush);
 cairo_pattern_t* TexturePattern(const TTextureBrush& brush);
 // Places a brush's source: the transform maps brush space to user space.
 void SetBrushTransform(cairo_pattern_t* pattern, const GpMatrix& transform);
+// Adds a colour stop to a cairo gradient.
+void AddGradientStop(cairo_pattern_t* pattern, double offset, ARGB color);
 
 // The property items every image of this layer can carry.
 class TImageProperties {

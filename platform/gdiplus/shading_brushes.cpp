@@ -44,11 +44,7 @@ cairo_pattern_t* MeshPattern(const TMeshGradientBrush& brush) {
 cairo_pattern_t* RadialPattern(const TRadialGradientBrush& brush) {
   cairo_pattern_t* pattern = cairo_pattern_create_radial(brush.Center0.X, brush.Center0.Y, brush.Radius0,
                                                          brush.Center1.X, brush.Center1.Y, brush.Radius1);
-  for (std::size_t i = 0; i < brush.Colors.size(); ++i) {
-    const ARGB color = brush.Colors[i];
-    cairo_pattern_add_color_stop_rgba(pattern, brush.Positions[i], ((color >> 16) & 0xFF) / 255.0,
-                                      ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, (color >> 24) / 255.0);
-  }
+  for (std::size_t i = 0; i < brush.Colors.size(); ++i) AddGradientStop(pattern, brush.Positions[i], brush.Colors[i]);
   cairo_pattern_set_extend(pattern, brush.Extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
   SetBrushTransform(pattern, brush.Transform);
   return pattern;

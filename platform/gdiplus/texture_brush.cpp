@@ -65,10 +65,7 @@ GpStatus GdipSetTextureWrapMode(GpTexture* handle, GpWrapMode wrapMode) {
 }
 
 GpStatus GdipSetTextureTransform(GpTexture* handle, const GpMatrix* matrix) {
-  auto* brush = dynamic_cast<TTextureBrush*>(handle);
-  if (!brush || !matrix) return InvalidParameter;
-  brush->Transform = *matrix;
-  return Ok;
+  return SetTransformOf<TTextureBrush>(handle, matrix);
 }
 
 }  // namespace gdiplus

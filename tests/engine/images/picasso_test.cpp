@@ -417,7 +417,7 @@ TEST(PicassoTest, NothingHappensWithoutATarget) {
   canvas.FillClipArea();
   EXPECT_EQ(canvas.SaveClip(), nullptr);
   EXPECT_EQ(canvas.TargetKind(), TPicassoTarget::None);
-  EXPECT_EQ(canvas.CreateShadingBrush(nullptr), nullptr);
+  EXPECT_EQ(canvas.CreateShadingBrush(nullptr, 1, TPDFMatrix{1, 0, 0, 1, 0, 0}), nullptr);
 }
 
 }  // namespace
