@@ -403,9 +403,11 @@ GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
 void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   CloseTwoPointPath();
-  // A recording keeps pens by colour only: a tiled stroke is recorded in the stroke colour.
-  const bool tiledFill = fill && fFillTile.Cell && !fFillTile.Copies.empty();
-  const bool tiledStroke = stroke && !fEMFPlusRecording && fStrokeTile.Cell && !fStrokeTile.Copies.empty();
+  // A recording keeps no picture brushes: tiles are recorded in the fill and stroke colours.
+  const bool fillTile = !fEMFPlusRecording && fFillTile.Cell;
+  const bool strokeTile = !fEMFPlusRecording && fStrokeTile.Cell;
+  const bool tiledFill = fill && fillTile && !fFillTile.Copies.empty();
+  const bool tiledStroke = stroke && strokeTile && !fStrokeTile.Copies.empty();
   if (tiledFill) PaintTileCopies(fFillTile, true);
   if (tiledStroke) PaintTileCopies(fStrokeTile, false);
   fill = fill && !tiledFill;
@@ -414,8 +416,8 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   // A tiling cell fills as a texture; a shading paints through its own brush inside its BBox.
   GpBrush* shading = nullptr;
   if (fill) {
-    if (fFillTile.Cell) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
-    else shading = CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix);
+    if (fillTile) brush = CreateTileBrush(fFillTile, fFillTile.Placement, true, fFillAlpha);
+    else if (!fFillTile.Cell) shading = CreateShadingBrush(fFillPattern, fFillAlpha, fMatrix);
     if (!brush && !shading) {
       GpSolidFill* solid = nullptr;
       gdiPlus.GdipCreateSolidFill(FillARGB(), &solid);
@@ -424,9 +426,9 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
   }
   // A pen strokes with the tile's or the shading's brush when there is one.
   GpBrush* strokeBrush = nullptr;
-  if (stroke && fStrokeTile.Cell)
-    strokeBrush = fEMFPlusRecording ? nullptr : CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha);
-  else if (stroke)
+  if (stroke && strokeTile)
+    strokeBrush = CreateTileBrush(fStrokeTile, fStrokeTile.Placement, true, fStrokeAlpha);
+  else if (stroke && !fStrokeTile.Cell)
     strokeBrush = CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix);
   GpPen* pen = stroke ? CreatePen(strokeBrush) : nullptr;
   if (fPath) {

@@ -7,13 +7,17 @@
 #include <ostream>
 #include <vector>
 
+#include "engine/core/pdf_document.h"
+#include "engine/core/text_strings.h"
 #include "engine/images/ccitt_encoder.h"
 #include "engine/images/jpeg_image.h"
 #include "engine/images/png_writer.h"
+#include "engine/render/page_render.h"
 #include "platform/os/stream.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/images/jbig2_encoder_test_support.h"
+#include "tests/engine/images/outside_tools.h"
 #include "tests/engine/render/pdftoppm_share.h"
 
 namespace pvx {
@@ -509,6 +513,26 @@ const TFaultCase kFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<TFaultCase>& info) { return info.param.Name; });
+
+// An EMF+ page keeps no picture brushes: a tiling fill is recorded as a fill in the fill colour, not as a path
+// that fills with nothing (read back by emf2svg, which lists the records and their brushes).
+TEST(TilingMetafileTest, EMFPlusPageFillsATilingPatternInItsColour) {
+  if (!test::HaveTool("emf2svg-conv")) GTEST_SKIP() << "emf2svg is needed";
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TilingPage("/Pattern cs /P scn 5 5 90 90 re f",
+                                               TilingPattern("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10")),
+                                    u""),
+            TPDFDocument::kLoaded);
+  test::TTempDir folder;
+  std::string errorText;
+  ASSERT_EQ(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatEMFPlus, 0,
+                               UTF8ToWide(folder.File("page%p.emf")), DefaultGDIPlusSettings(), errorText, {}),
+            1);
+  const test::TCommandResult listed =
+      test::RunCommand("emf2svg-conv -p -v -i " + test::ShellQuote(folder.File("page1.emf")) + " -o /dev/null 2>&1");
+  ASSERT_EQ(listed.Status, 0);
+  EXPECT_NE(listed.Output.find("U_PMR_FillPath"), std::string::npos) << listed.Output;
+}
 
 }  // namespace
 }  // namespace pvx
