@@ -59,7 +59,13 @@ protected:
     std::string Reason, Location, ContactInfo;
   };
 
-  TArguments Defaults() const { return {fInput, "", "Signature1", fOutput, sFiles.Default}; }
+  TArguments Defaults() const {
+    TArguments arguments;
+    arguments.Input = fInput;
+    arguments.Output = fOutput;
+    arguments.PFX = sFiles.Default;
+    return arguments;
+  }
 
   std::int32_t Sign(const TArguments& a) {
     return fApi.SignFile(Wide(a.Input), Wide(a.InputPassword), Wide(a.Field), Wide(a.Output), Wide(a.PFX),
