@@ -32,21 +32,15 @@ if [ "${1:-}" = "--compare" ]; then
   exit 0
 fi
 
-probe=$(realpath "$1") out=$2
+probe=$1 out=$2
 shift 2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-for folder in "$@"; do
-  find "$(realpath "$folder")" -maxdepth 1 -name '*.pdf' -type f
-done | sort | xargs -P 4 -I{} sh -c '
-  file="$1" probe="$2" tmp="$3"
-  name=$(basename "$(dirname "$file")")/$(basename "$file")
+exec "$(dirname "$0")/survey_files.sh" 4 '
+  file="$1" probe="$2"
   q=0; timeout 30 qpdf --check "$file" >/dev/null 2>&1 || q=$?
   p=$(timeout 10 pdfinfo "$file" 2>/dev/null | sed -n "s/^Pages: *//p")
   info=$(timeout 20 "$probe" info "$file" 2>/dev/null) && rc=0 || rc=$?
   load=$(printf "%s\n" "$info" | sed -n "s/^load: //p")
   pages=$(printf "%s\n" "$info" | sed -n "s/^pages: //p")
   if [ "$rc" = 124 ]; then load=T; elif [ -z "$load" ]; then load=C; fi
-  printf "%s\t%s\t%s\t%s\t%s\n" "$name" "$q" "${p:--}" "$load" "${pages:--}" > "$tmp/$(echo "$name" | tr / _).tsv"
-' _ {} "$probe" "$tmp"
-cat "$tmp"/*.tsv | sort > "$out"
+  printf "%s\t%s\t%s\t%s\n" "$q" "${p:--}" "$load" "${pages:--}"
+' "$probe" "$out" "$@"

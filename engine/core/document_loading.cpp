@@ -27,6 +27,14 @@ TPDFDocument::TPDFDocument() : fStructure(std::make_unique<TPDFStructure>()) {
 TPDFDocument::~TPDFDocument() = default;
 
 void TPDFDocument::Clear() {
+  ClearObjects();
+  fFileBytes = {};
+  fOwnedBytes.clear();
+  fMappedFile.reset();
+  fFileReadSinceDrop = 0;
+}
+
+void TPDFDocument::ClearObjects() {
   fObjectStreams.clear();
   fFonts.clear();
   fPageList.clear();
@@ -38,7 +46,6 @@ void TPDFDocument::Clear() {
   fSeenNumbers.Clear();
   fSectionStarts.clear();
   fHeaderIndex = TObjectHeaderIndex();
-  fFileBytes.clear();
   fRepaired = false;
   fEncryption = TPDFEncryption();
   fAcceptedPassword.clear();
@@ -79,24 +86,37 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
 }
 
 int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& password) {
+  Clear();
+  fOwnedBytes = std::move(bytes);
+  fFileBytes = fOwnedBytes;
+  return ParseHeldBytes(password);
+}
+
+int TPDFDocument::LoadFromFile(std::unique_ptr<TMappedFile> file, const std::u16string& password) {
+  Clear();
+  if (!file) return kNotAPDF;
+  fMappedFile = std::move(file);
+  fFileBytes = fMappedFile->Bytes();
+  const int result = ParseHeldBytes(password);
+  if (fMappedFile) fMappedFile->DropResidentPages();
+  return result;
+}
+
+int TPDFDocument::ParseHeldBytes(const std::u16string& password) {
   int result = kNotAPDF;
   try {
-    fFileBytes = std::move(bytes);
     result = ParseFile(password);
     // Junk before the header: offsets then count from the header.
     const std::size_t header = fFileBytes.find("%PDF-");
-    if (result == kNotAPDF && header != std::string::npos && header > 0) {
-      std::string fromHeader = fFileBytes.substr(header);
-      Clear();
-      fFileBytes = std::move(fromHeader);
+    if (result == kNotAPDF && header != std::string_view::npos && header > 0) {
+      ClearObjects();
+      fFileBytes = fFileBytes.substr(header);
       result = ParseFile(password);
     }
     // Cross-reference data that cannot be read or leads to no pages: the objects themselves tell where
     // they are. Sound files never come here, so they load as they always did.
     if (result == kNotAPDF) {
-      std::string kept = std::move(fFileBytes);
-      Clear();
-      fFileBytes = std::move(kept);
+      ClearObjects();
       result = ParseRebuiltFile(password);
     }
   } catch (const std::exception&) {
@@ -104,6 +124,17 @@ int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& passwo
   }
   if (result != kLoaded) Clear();
   return result;
+}
+
+void TPDFDocument::NoteFileRead(std::int64_t length) {
+  if (!fMappedFile) return;
+  // The kernel maps a few pages around each one read, so even a short read counts for that much.
+  constexpr std::int64_t kPagesMappedPerRead = 64 << 10;
+  constexpr std::int64_t kResidentLimit = 2 << 20;
+  fFileReadSinceDrop += std::max(length, kPagesMappedPerRead);
+  if (fFileReadSinceDrop < kResidentLimit) return;
+  fMappedFile->DropResidentPages();
+  fFileReadSinceDrop = 0;
 }
 
 int TPDFDocument::ParseFile(const std::u16string& password) {
@@ -184,7 +215,7 @@ bool TPDFDocument::ReadXRef(bool rebuild) {
     const TPDFNumeric* size = pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"));
     const std::int64_t offset = fItems[0].Offset;
     if (size && size->GetValue() == static_cast<double>(fItems.size() + 1) && offset >= 0 &&
-        std::string_view(fFileBytes).substr(static_cast<std::size_t>(std::min<std::int64_t>(offset, fFileBytes.size())), 7) ==
+        fFileBytes.substr(static_cast<std::size_t>(std::min<std::int64_t>(offset, fFileBytes.size())), 7) ==
             "1 0 obj") {
       for (TPDFXRefItem& item : fItems) --item.Number;
     }
@@ -277,8 +308,9 @@ void TPDFDocument::BuildObjectList() {
   RebuildNumberIndex();
 }
 
-bool TPDFDocument::HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) const {
+bool TPDFDocument::HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) {
   if (offset <= 0) return false;
+  NoteFileRead(0);
   const std::optional<TObjectHeader> header = ObjectHeaderAt(fFileBytes, static_cast<std::size_t>(offset));
   return header && header->Number == number && header->Generation == generation;
 }

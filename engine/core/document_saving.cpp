@@ -1,8 +1,11 @@
 // Saving a whole-file document: every object rewritten with one cross-reference table, encrypted on the fly
 // when the document is encrypted; and the removal of encryption before a plain save.
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/pdf_document.h"
 #include "platform/os/file_names.h"
@@ -15,14 +18,21 @@ namespace {
 // The highest object number PDF readers accept (ISO 32000-1, Annex C).
 constexpr std::int32_t kMaxObjectNumber = 8388607;
 
-// Bytes for a stream, handed over in pieces of about a mebibyte.
+// Bytes for a stream, handed over in pieces: one write per object would cost a system call each, and a
+// piece far larger than the disk's cache line of work only raises the peak memory of a save.
 class TBufferedOutput {
 public:
   explicit TBufferedOutput(TStream& stream) : fStream(stream), fStart(stream.Position()) {}
 
   void Write(std::string_view bytes) {
-    fBuffer += bytes;
-    fWritten += static_cast<std::int64_t>(bytes.size());
+    Append([bytes](std::string& out) { out += bytes; });
+  }
+  // Lets write append straight to the pending bytes.
+  template <class TWrite>
+  void Append(TWrite&& write) {
+    const std::size_t before = fBuffer.size();
+    write(fBuffer);
+    fWritten += static_cast<std::int64_t>(fBuffer.size() - before);
     if (fBuffer.size() >= kPiece) Flush();
   }
   void Flush() {
@@ -32,22 +42,85 @@ public:
   std::int64_t Position() const { return fStart + fWritten; }
 
 private:
-  static constexpr std::size_t kPiece = 1 << 20;
+  static constexpr std::size_t kPiece = 64 << 10;
   TStream& fStream;
   std::int64_t fStart;
   std::int64_t fWritten = 0;
   std::string fBuffer;
 };
 
+// An object read only to be written lives in a structure of its own, emptied as soon as it is written, so
+// that a save of a document nobody has read holds one object at a time instead of the whole file's.
+class TTransientObject {
+public:
+  TTransientObject(TPDFIndObj& object, TPDFStructure& scratch) : fObject(object), fScratch(scratch) {
+    fTransient = !object.Parsed;
+    if (fTransient) object.ParseInto(scratch);
+  }
+  ~TTransientObject() {
+    if (!fTransient) return;
+    fObject.Forget();
+    fScratch.Clear();
+  }
+  TTransientObject(const TTransientObject&) = delete;
+  TTransientObject& operator=(const TTransientObject&) = delete;
+  bool IsTransient() const { return fTransient; }
+
+private:
+  TPDFIndObj& fObject;
+  TPDFStructure& fScratch;
+  bool fTransient = false;
+};
+
+// The object streams that a save reads only to write their objects: read into a structure of their own and
+// forgotten, with their decoded data, when the save ends. They are kept until then because their objects
+// need not come in the streams' order.
+class TTransientObjectStreams {
+public:
+  TTransientObjectStreams(TPDFDocument& document, std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>>& cache)
+      : fDocument(document), fCache(cache) {}
+  ~TTransientObjectStreams() {
+    for (TPDFIndObj* stream : fStreams) {
+      fCache.erase(stream->Number);
+      stream->Forget();
+    }
+  }
+  TTransientObjectStreams(const TTransientObjectStreams&) = delete;
+  TTransientObjectStreams& operator=(const TTransientObjectStreams&) = delete;
+
+  // Reads the stream that holds object, when it is in one that nothing has read yet.
+  void Prepare(const TPDFIndObj& object) {
+    if (!object.Compressed || object.Parsed) return;
+    TPDFIndObj* stream = fDocument.FindIndObj(object.StreamNumber);
+    if (!stream || stream->Parsed) return;
+    stream->ParseInto(fScratch);
+    fStreams.push_back(stream);
+  }
+
+private:
+  TPDFDocument& fDocument;
+  std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>>& fCache;
+  TPDFStructure fScratch;
+  std::vector<TPDFIndObj*> fStreams;
+};
+
 }  // namespace
 
 std::string TPDFIndObj::SaveToString() {
-  TPDFObject* object = Parsed ? Object : GetObject();
-  std::string text = std::to_string(Number) + " " + std::to_string(Generation) + " obj\n";
-  object->AppendTo(text);
-  if (text.back() != '\n') text += '\n';
-  text += "endobj\n";
+  std::string text;
+  AppendTo(text);
   return text;
+}
+
+void TPDFIndObj::AppendTo(std::string& out) {
+  TPDFObject* object = Parsed ? Object : GetObject();
+  out += std::to_string(Number);
+  out += ' ';
+  out += std::to_string(Generation);
+  out += " obj\n";
+  object->AppendTo(out);
+  if (out.back() != '\n') out += '\n';
+  out += "endobj\n";
 }
 
 void TPDFIndObj::Encrypt() {
@@ -85,6 +158,8 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
 
     const bool encrypted = GetEncryptionState() == 1;
     const TPDFIndRef* encryptReference = pdf_cast<TPDFIndRef>(fTrailer->GetValue("Encrypt"));
+    TPDFStructure scratch;
+    TTransientObjectStreams streams(*this, fObjectStreams);
     for (const auto& object : fObjects) {
       if (dropped.count(object->Number)) continue;
       if (object->Number < 0) continue;
@@ -92,21 +167,23 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       entry.Offset = output.Position();
       entry.Generation = std::max(object->Generation, 0);
       entry.InUse = true;
+      streams.Prepare(*object);
+      const TTransientObject read(*object, scratch);
       object->GetObject();
+      const auto write = [&object](std::string& out) { object->AppendTo(out); };
       if (encrypted && !(encryptReference && encryptReference->ObjectNumber() == object->Number)) {
-        // Objects in memory stay in clear text: encrypted for writing, decrypted again right after.
+        // Objects in memory stay in clear text: encrypted for writing, decrypted again right after (one
+        // read only for this save is forgotten instead).
         object->Encrypt();
-        std::string text;
         try {
-          text = object->SaveToString();
+          output.Append(write);
         } catch (...) {
-          object->Decrypt();
+          if (!read.IsTransient()) object->Decrypt();
           throw;
         }
-        object->Decrypt();
-        output.Write(text);
+        if (!read.IsTransient()) object->Decrypt();
       } else {
-        output.Write(object->SaveToString());
+        output.Append(write);
       }
     }
 

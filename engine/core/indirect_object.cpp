@@ -24,11 +24,14 @@ std::string_view ReadNumberText(std::string_view text, std::size_t& position) {
 
 }  // namespace
 
+std::string_view TPDFDocument::FileText(const TPDFIndObj& object) {
+  if (object.TextOffset <= 0 || object.TextOffset >= static_cast<std::int64_t>(fFileBytes.size())) return {};
+  NoteFileRead(object.TextLength);
+  return fFileBytes.substr(static_cast<std::size_t>(object.TextOffset), static_cast<std::size_t>(object.TextLength));
+}
+
 std::string TPDFDocument::GetObjectText(const TPDFIndObj& object) {
-  if (!object.Compressed) {
-    if (object.TextOffset <= 0 || object.TextOffset >= static_cast<std::int64_t>(fFileBytes.size())) return {};
-    return fFileBytes.substr(static_cast<std::size_t>(object.TextOffset), static_cast<std::size_t>(object.TextLength));
-  }
+  if (!object.Compressed) return std::string(FileText(object));
   const std::string header = std::to_string(object.Number) + " " + std::to_string(object.Generation) + " obj\r";
   const std::string fallback = header + "null\rendobj";
   const TPDFObjectStream* stream = ObjectStream(object.StreamNumber);
@@ -72,8 +75,9 @@ const TPDFObjectStream* TPDFDocument::ObjectStream(std::int32_t number) {
   // /First and /N must fit the data: each object takes at least two numbers of the header.
   record->First = first ? static_cast<std::int32_t>(std::clamp<std::int64_t>(first->GetInteger(), 0, dataSize)) : 0;
   record->N = n ? static_cast<std::int32_t>(std::clamp<std::int64_t>(n->GetInteger(), 0, record->First / 2 + 1)) : 0;
+  // The header lives as long as the stream: in the structure the stream was read into.
   record->Offsets = pdf_cast<TPDFArray>(
-      fStructure->ParseObject("[ " + record->Data.substr(0, static_cast<std::size_t>(record->First)) + " ]"));
+      stream->Structure()->ParseObject("[ " + record->Data.substr(0, static_cast<std::size_t>(record->First)) + " ]"));
   return fObjectStreams.emplace(number, std::move(record)).first->second.get();
 }
 
@@ -85,14 +89,28 @@ TPDFObject* TPDFIndObj::GetObject() {
   return Object;
 }
 
-void TPDFIndObj::Parse() {
+void TPDFIndObj::Parse() { ParseInto(fDocument->Structure()); }
+
+void TPDFIndObj::Forget() {
+  Parsed = false;
+  Decrypted = false;
+  Object = nullptr;
+}
+
+void TPDFIndObj::ParseInto(TPDFStructure& structure) {
   Parsed = true;
-  TPDFStructure& structure = fDocument->Structure();
-  const std::string text = Compressed || fDocument->LocateObjectText(*this) ? GetRawText() : std::string();
-  if (Compressed) Decrypted = true;  // its object stream was decrypted as a whole
+  // A file's object is parsed where the file's bytes are, one from an object stream from its own text.
+  std::string compressedText;
+  std::string_view view;
+  if (Compressed) {
+    compressedText = GetRawText();
+    view = compressedText;
+    Decrypted = true;  // its object stream was decrypted as a whole
+  } else if (fDocument->LocateObjectText(*this)) {
+    view = fDocument->FileText(*this);
+  }
 
   std::size_t position = 0;
-  const std::string_view view(text);
   const std::int32_t number = TextToIntDef(ReadNumberText(view, position), -1);
   const std::int32_t generation = TextToIntDef(ReadNumberText(view, position), -1);
 

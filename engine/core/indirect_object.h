@@ -11,6 +11,7 @@ namespace pvx {
 class TPDFDocument;
 class TPDFObject;
 class TPDFArray;
+class TPDFStructure;
 
 class TPDFIndObj {
 public:
@@ -19,10 +20,15 @@ public:
   // The parsed object, parsing and decrypting it on first use; never nullptr once parsed.
   TPDFObject* GetObject();
   void Parse();
+  // Parses into another structure than the document's: a save reads objects it writes and then forgets.
+  void ParseInto(TPDFStructure& structure);
+  // Back to unparsed, for an object parsed into a structure that is about to be cleared.
+  void Forget();
   void Decrypt();
   std::string GetRawText() const;
   // The object's piece of a saved file: "N G obj", its text, "endobj".
   std::string SaveToString();
+  void AppendTo(std::string& out);
   // Re-encrypts a decrypted object in place (for writing).
   void Encrypt();
   // Finds the stream data that follows a dictionary taking dictionaryLength bytes of text (the text after

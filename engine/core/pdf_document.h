@@ -20,6 +20,7 @@
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/security_algorithms.h"
+#include "platform/os/mapped_file.h"
 #include "platform/os/stream.h"
 
 namespace pvx {
@@ -53,6 +54,9 @@ public:
 
   int LoadFromStream(TStream& stream, const std::u16string& password);
   int LoadFromString(std::string bytes, const std::u16string& password);
+  // The same over a mapped file, which the document keeps until it is cleared: the file's bytes are read
+  // where the kernel keeps them instead of being copied whole into memory.
+  int LoadFromFile(std::unique_ptr<TMappedFile> file, const std::u16string& password);
   int ParseFile(const std::u16string& password);
   // The same when the cross-reference data failed: it is rebuilt from the objects' headers and trailers.
   int ParseRebuiltFile(const std::u16string& password);
@@ -69,6 +73,8 @@ public:
   TPDFIndObj* AddIndirectObject(TPDFObject* object);
   // The raw text of an object: its slice of the file, or its entry of an object stream.
   std::string GetObjectText(const TPDFIndObj& object);
+  // The slice of the file that holds an object not in an object stream; valid while the document is loaded.
+  std::string_view FileText(const TPDFIndObj& object);
 
   TPDFDictionary* GetCatalog();
   TPDFDictionary* GetPagesRoot();
@@ -185,7 +191,7 @@ public:
   TPDFStructure& Structure() { return *fStructure; }
   TPDFDictionary* Trailer() const { return fTrailer; }
   const std::string& Version() const { return fVersion; }
-  const std::string& FileBytes() const { return fFileBytes; }
+  std::string_view FileBytes() const { return fFileBytes; }
   // The file's cross-reference data could not be used and was rebuilt from its objects.
   bool Repaired() const { return fRepaired; }
   std::int32_t ObjectCount() const { return static_cast<std::int32_t>(fObjects.size()); }
@@ -197,6 +203,14 @@ public:
 private:
   friend class TPDFIndObj;
 
+  // Parses the file bytes already held, with the retries for junk before the header and for broken
+  // cross-reference data.
+  int ParseHeldBytes(const std::u16string& password);
+  // Clear, but the file bytes are kept.
+  void ClearObjects();
+  // Notes that length bytes of the file were read; a mapped file gives its pages back now and then, so a
+  // pass over the whole file (the object list, a save) never holds it all in memory.
+  void NoteFileRead(std::int64_t length);
   // Reads the cross-reference sections, or rebuilds them from the file's objects, and lists the objects.
   bool ReadXRef(bool rebuild);
   // Checks the password, finds the pages and makes the page tree over them.
@@ -210,14 +224,17 @@ private:
   // Whether the object's text opens with its own header; when it does not, the object moves to its header
   // elsewhere in the file. False when the file holds no such header: the object is missing.
   bool LocateObjectText(TPDFIndObj& object);
-  bool HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation) const;
+  bool HeaderMatches(std::int64_t offset, std::int32_t number, std::int32_t generation);
   TPDFObject* CopyObject(TPDFDocument& source, const TPDFObject* object, int depth);
   void CopyQueuedObjects(TPDFDocument& source);
   std::string NewFontName() const;
   void SetViewerPreference(std::string_view key, TPDFObject* value);
   std::string FirstID() const;
 
-  std::string fFileBytes;
+  std::string_view fFileBytes;  // over fOwnedBytes or fMappedFile
+  std::string fOwnedBytes;
+  std::unique_ptr<TMappedFile> fMappedFile;
+  std::int64_t fFileReadSinceDrop = 0;
   bool fRepaired = false;
   std::string fVersion;
   std::unique_ptr<TPDFStructure> fStructure;

@@ -3,16 +3,19 @@
 #include <cstdio>
 
 #include "engine/core/text_strings.h"
+#include "platform/os/mapped_file.h"
 
 namespace pvx::probe {
 
 int LoadDocument(const std::string& path, const TArgs& args, TPDFDocument& document) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  // A probe command runs for one document and ends: the file is mapped rather than copied, which keeps a
+  // load and save of a large file from holding it whole in memory.
+  std::unique_ptr<TMappedFile> file = TMappedFile::Open(path);
+  if (!file) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return -1;
   }
-  return document.LoadFromString(std::move(bytes), UTF8ToWide(OptionValue(args, "--password")));
+  return document.LoadFromFile(std::move(file), UTF8ToWide(OptionValue(args, "--password")));
 }
 
 }  // namespace pvx::probe
