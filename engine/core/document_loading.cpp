@@ -221,6 +221,9 @@ bool TPDFDocument::ReadXRef(bool rebuild) {
     }
   }
   BuildObjectList();
+  // The object list holds all that the entries told; a large file's entries would only weigh on what follows.
+  std::vector<TPDFXRefItem>().swap(fItems);
+  fSeenNumbers.Clear();
   return result;
 }
 

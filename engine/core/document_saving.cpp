@@ -188,15 +188,14 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     }
 
     const std::int64_t xref = output.Position();
-    std::string table = "xref\n0 " + std::to_string(entries.size()) + "\n";
-    table.reserve(table.size() + entries.size() * 20);
+    output.Write("xref\n0 " + std::to_string(entries.size()) + "\n");
     char line[32];
     for (const TEntry& entry : entries) {
-      std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(entry.InUse ? entry.Offset : 0),
-                    entry.InUse || &entry == &entries[0] ? entry.Generation : 0, entry.InUse ? 'n' : 'f');
-      table += line;
+      const int length =
+          std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(entry.InUse ? entry.Offset : 0),
+                        entry.InUse || &entry == &entries[0] ? entry.Generation : 0, entry.InUse ? 'n' : 'f');
+      output.Write(std::string_view(line, static_cast<std::size_t>(length)));
     }
-    output.Write(table);
     fTrailer->RemoveKey("XRefStm");
     // /Size must cover the table, whatever the loaded file claimed.
     fTrailer->SetValue("Size", fStructure->NewNumeric(static_cast<double>(entries.size())));
