@@ -26,5 +26,7 @@ bool HasOption(const TArgs& args, const std::string& name);
 int FormatOfExtension(const std::string& name);
 // render FILE --pages RANGE OUT-PATTERN ...: a page range through the engine interface (probe_interface.cpp).
 int RenderPageRange(const TArgs& args);
+// save IN OUT --interface: loading and saving through the engine interface (probe_interface.cpp).
+int SaveThroughInterface(const TArgs& args);
 
 }  // namespace pvx::probe

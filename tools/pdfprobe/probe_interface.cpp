@@ -5,6 +5,8 @@
 //       Group 4), by default the pattern's extension; "%p" in the pattern stands for the page number.
 //   text FILE [--pages RANGE] [--mode N] [--password P]
 //       GetFilePageText of every page of the range, each page's text followed by a form feed.
+//   save IN OUT --interface [--password P]
+//       LoadFromFile and SaveToFile, as the workbench opens and saves a document.
 // RANGE is N, A-B or A- (to the last page); the default range is every page. Exits 1 when the file cannot be
 // read or the output not made, 2 on a usage error.
 #include <cstdio>
@@ -76,6 +78,20 @@ int RenderPageRange(const TArgs& args) {
     return 1;
   }
   if (!parvix.RenderError().empty()) std::fprintf(stderr, "render error: %s\n", parvix.RenderError().c_str());
+  return 0;
+}
+
+int SaveThroughInterface(const TArgs& args) {
+  if (args.size() < 2) return 2;
+  TParvix parvix;
+  if (!parvix.LoadFromFile(UTF8ToWide(args[0]), UTF8ToWide(OptionValue(args, "--password")))) {
+    std::fprintf(stderr, "cannot load %s: error %d\n", args[0].c_str(), parvix.LastError());
+    return 1;
+  }
+  if (!parvix.SaveToFile(UTF8ToWide(args[1]))) {
+    std::fprintf(stderr, "cannot save %s: error %d\n", args[1].c_str(), parvix.LastError());
+    return 1;
+  }
   return 0;
 }
 

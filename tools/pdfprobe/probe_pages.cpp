@@ -1,6 +1,7 @@
 // Page tree and saving through pdfprobe:
 //   pages FILE [--password P]           one line per page: number, MediaBox, CropBox, Rotate
 //   save IN OUT [--password P] [--decrypt] [--encrypt STRENGTH --user U --owner O [--perm-a A --perm-b B]]
+//        (--interface instead: through the engine interface, as the workbench saves)
 //        (permission sets as numbers: A 1 print, 2 copy, 4 modify, 8 annotate; B 1 forms, 2 accessibility,
 //        4 assemble, 8 high-quality print; all allowed by default)
 //   delete IN OUT --pages RANGE [--password P]
@@ -86,6 +87,7 @@ int CommandPages(const TArgs& args) {
 }
 
 int CommandSave(const TArgs& args) {
+  if (HasOption(args, "--interface")) return SaveThroughInterface(args);
   TPDFDocument document;
   if (args.size() < 2 || !Load(args, document)) return 1;
   if ((HasOption(args, "--decrypt") || HasOption(args, "--encrypt")) && document.IsEncrypted() &&
@@ -145,7 +147,7 @@ int CommandStamp(const TArgs& args) {
 const TProbeCommand kPages("pages", "pages FILE [--password P]", CommandPages);
 const TProbeCommand kSave("save",
                           "save IN OUT [--password P] [--decrypt] [--encrypt 0..3 --user U --owner O "
-                          "[--perm-a A --perm-b B]]",
+                          "[--perm-a A --perm-b B]] | save IN OUT --interface [--password P]",
                           CommandSave);
 const TProbeCommand kDelete("delete", "delete IN OUT --pages RANGE [--password P]", CommandDelete);
 const TProbeCommand kStamp("stamp", "stamp IN OUT --page N --text T [--password P]", CommandStamp);

@@ -285,6 +285,28 @@ TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
   EXPECT_EQ(Text(out, "", 2), Text(source, "", 2));
 }
 
+TEST(SavingAcceptance, SavingThroughTheInterfaceKeepsTheTextAndStampsTheDate) {
+  // The workbench's way: the engine interface loads the file and saves it with a new ModDate.
+  for (const char* name : {"tex-objstm.pdf", "xref-stream.pdf", "enc-aes-128.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string file = test::TestDataPath(std::string("pdf/") + name);
+    const std::string password = PasswordOf(name);
+    test::TTempDir temp;
+    const std::string saved = temp.File("saved.pdf");
+    Probe("save " + ShellQuote(file) + " " + ShellQuote(saved) + " --interface" + PasswordOption(password));
+    EXPECT_TRUE(QpdfClean(saved, password));
+    EXPECT_EQ(Text(saved, password), Text(file, password));
+    const auto modDate = [&](const std::string& pdf) {
+      const std::string info =
+          test::RunCommand("pdfinfo -isodates" + PasswordOption(password, "-upw") + " " + ShellQuote(pdf)).Output;
+      const std::size_t at = info.find("ModDate:");
+      return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+    };
+    EXPECT_FALSE(modDate(saved).empty());
+    EXPECT_NE(modDate(saved), modDate(file));
+  }
+}
+
 TEST(SavingAcceptance, AFailedSaveLeavesTheTargetAsItWas) {
   test::TTempDir temp;
   // An object number beyond what a cross-reference table may hold: the save is refused.
