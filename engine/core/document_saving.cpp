@@ -55,7 +55,15 @@ class TTransientObject {
 public:
   TTransientObject(TPDFIndObj& object, TPDFStructure& scratch) : fObject(object), fScratch(scratch) {
     fTransient = !object.Parsed;
-    if (fTransient) object.ParseInto(scratch);
+    if (!fTransient) return;
+    try {
+      object.ParseInto(scratch);
+    } catch (...) {
+      // Nothing may keep pointing into the scratch structure.
+      object.Forget();
+      scratch.Clear();
+      throw;
+    }
   }
   ~TTransientObject() {
     if (!fTransient) return;
@@ -93,8 +101,9 @@ public:
     if (!object.Compressed || object.Parsed) return;
     TPDFIndObj* stream = fDocument.FindIndObj(object.StreamNumber);
     if (!stream || stream->Parsed) return;
-    stream->ParseInto(fScratch);
+    // Listed first, so that it is forgotten even when reading it fails.
     fStreams.push_back(stream);
+    stream->ParseInto(fScratch);
   }
 
 private:
