@@ -32,4 +32,10 @@ bool TPageTextFile::Serves(const std::u16string& fileName, const std::u16string&
          stamp == fStamp;
 }
 
+TPDFPageTextFonts& TPageTextFile::Fonts() {
+  if (fFonts->Extractor.Fonts.size() + fFonts->Renderer.Fonts.size() > kFontsKeptBetweenPages)
+    fFonts = std::make_unique<TPDFPageTextFonts>();
+  return *fFonts;
+}
+
 }  // namespace pvx

@@ -30,8 +30,10 @@ public:
   bool Serves(const std::u16string& fileName, const std::u16string& password) const;
 
   TSmartPDFDocument& Document() { return *fDocument; }
-  // The fonts that stay loaded for later pages.
-  TPDFPageTextFonts& Fonts() { return fFonts; }
+  // The fonts that stay loaded for later pages. Past kFontsKeptBetweenPages they start afresh, together
+  // with the objects they were loaded from, which cannot go one by one: reading a file joined from many
+  // documents, with new fonts every few pages, then holds the fonts of the last few pages and not of all.
+  TPDFPageTextFonts& Fonts();
 
 private:
   std::u16string fFileName;
@@ -41,7 +43,7 @@ private:
   std::unique_ptr<TSmartPDFReader> fReader;
   std::unique_ptr<TSmartPDFInfo> fInformation;
   std::unique_ptr<TSmartPDFDocument> fDocument;
-  TPDFPageTextFonts fFonts;
+  std::unique_ptr<TPDFPageTextFonts> fFonts = std::make_unique<TPDFPageTextFonts>();
 };
 
 }  // namespace pvx

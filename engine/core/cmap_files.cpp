@@ -79,11 +79,16 @@ std::shared_ptr<const TParvixCMap> LoadCMapFile(std::string_view name) {
   if (const auto found = maps.find(name); found != maps.end()) return found->second;
   if (depth >= kMaxUseCMapDepth) return nullptr;
   // Entered before parsing, so that a file that names itself finds no map.
-  maps.emplace(std::string(name), nullptr);
+  const auto entry = maps.emplace(std::string(name), nullptr).first;
   const std::string path = FindCMapFile(name);
-  if (path.empty()) return nullptr;
-  std::string text = ReadWholeFile(path);
-  if (text.empty()) return nullptr;
+  std::string text = path.empty() ? std::string() : ReadWholeFile(path);
+  if (text.empty()) {
+    // Names come from documents: only those of files on the search path are remembered, so that the cache
+    // holds no more than the installed files however many documents a process reads. A file installed
+    // later is found then.
+    maps.erase(entry);
+    return nullptr;
+  }
   ++depth;
   TPVXBuffer buffer;
   buffer.SetString(text);

@@ -16,6 +16,7 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* fontRef) {
   const std::int32_t position = IndexOfNumber(fontRef->ObjectNumber());
   if (position >= 0) {
     Current = Fonts[static_cast<std::size_t>(position)].get();
+    Current->UsedSinceDrop = true;
     return;
   }
   LoadFont(fontRef);
@@ -31,7 +32,9 @@ void TPDFFontCollection::LoadDirectFont(TPDFDictionary* fontDict) {
 
 void TPDFFontCollection::SelectFontByNumber(std::int32_t number) {
   const std::int32_t position = IndexOfNumber(number);
-  if (position >= 0) Current = Fonts[static_cast<std::size_t>(position)].get();
+  if (position < 0) return;
+  Current = Fonts[static_cast<std::size_t>(position)].get();
+  Current->UsedSinceDrop = true;
 }
 
 void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& codes) const {
@@ -82,6 +85,17 @@ std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
 TPDFObject* TPDFFontCollection::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }
 
 void TPDFFontCollection::LoadFont(TPDFObject* font) { LoadFontRecord(font, false); }
+
+void TPDFFontCollection::DropUnusedFonts(std::size_t keep) {
+  if (Fonts.size() > keep) {
+    if (Current && !Current->UsedSinceDrop) Current = nullptr;
+    std::erase_if(Fonts, [](const std::unique_ptr<TPDFFontCollectionData>& font) { return !font->UsedSinceDrop; });
+    Numbers.clear();
+    Positions.clear();
+    RebuildIndex();
+  }
+  for (const std::unique_ptr<TPDFFontCollectionData>& font : Fonts) font->UsedSinceDrop = false;
+}
 
 void TPDFFontCollection::RebuildIndex() {
   std::vector<std::pair<std::int32_t, std::int32_t>> entries;

@@ -1,8 +1,10 @@
 // The fonts loaded for one rendering or text-extraction run: one record per font with its widths, glyph keys,
 // texts, metrics, CID data and glyph outliner, an index by object number, and the current font. A font is
-// loaded the first time its reference is selected (font_loader.cpp) and kept until the collection goes.
+// loaded the first time its reference is selected (font_loader.cpp) and kept until the collection goes or
+// a run over many pages drops it as unused (DropUnusedFonts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,10 @@
 #include "engine/fonts/tounicode_cmap.h"
 
 namespace pvx {
+
+// The fonts a run over many pages keeps loaded although the page just done did not use them; beyond this
+// many they go (a few hundred kilobytes each with their glyph caches).
+inline constexpr std::size_t kFontsKeptBetweenPages = 64;
 
 // One loaded font; a Type 0 font and its descendant share one record.
 class TPDFFontCollectionData : public TObject {
@@ -62,6 +68,8 @@ public:
   TCIDVerticalMetrics VerticalMetrics;
   // Why the font shows nothing (a CMap it names cannot be found); empty when it loaded.
   std::string LoadError;
+  // Loaded or selected since the collection last dropped its unused fonts.
+  bool UsedSinceDrop = true;
 };
 
 class TPDFFontCollection : public TObject {
@@ -92,6 +100,13 @@ public:
   // Appends the record of one font (a dictionary or a reference to one), or completes the descendant's
   // record for a Type 0 font; the font's record is always the last of Fonts afterwards.
   void LoadFont(TPDFObject* font);
+
+  // Once more than keep fonts are loaded, drops those that were neither loaded nor selected since the last
+  // call, so that a run over many pages holds the fonts of the pages it is on and not of every page it has
+  // passed (a book joined from many documents brings new fonts every few pages); then starts counting
+  // afresh. A dropped font loads again when it is selected again. Call it between pages only: records
+  // that go leave no pointer behind but Current, which becomes nullptr when its font goes.
+  void DropUnusedFonts(std::size_t keep);
 
   // Indexes the records added since the last rebuild.
   void RebuildIndex();

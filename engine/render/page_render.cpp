@@ -242,8 +242,14 @@ struct TRenderRun {
   }
 
   // Renders the page, recording into the stream for the formats that record while they render.
-  void Render(TPDFDictionary* page, std::int32_t format, TStream& stream, std::string& errorText) {
+  // Points the renderer at the next page of the run.
+  void StartPage(TPDFDictionary* page) {
+    Fonts.DropUnusedFonts(kFontsKeptBetweenPages);
     Renderer.PageDict = page;
+  }
+
+  void Render(TPDFDictionary* page, std::int32_t format, TStream& stream, std::string& errorText) {
+    StartPage(page);
     if (format == kFormatEMFPlus) Renderer.SetEMFPlusStream(&stream);
     if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
@@ -412,7 +418,7 @@ std::int32_t PrintPages(TPDFPageTree& tree, TPVXPrinter& printer, std::int32_t f
                             GetDeviceCaps(handle, TDeviceCap::PhysicalHeight),
                             GetDeviceCaps(handle, TDeviceCap::PhysicalOffsetX),
                             GetDeviceCaps(handle, TDeviceCap::PhysicalOffsetY)};
-    renderer.PageDict = tree.GetPage(n);
+    run.StartPage(tree.GetPage(n));
     renderer.RenderPage();
   }
   return 1;

@@ -66,4 +66,28 @@ std::string PageListedTwicePdf() {
                    kHelvetica});
 }
 
+std::string ManyFontsPdf(int pages, int fonts) {
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  const int firstFont = 3;
+  const int shared = firstFont + fonts;
+  for (int i = 0; i <= fonts; ++i) {
+    std::string widths;
+    for (int c = 32; c <= 126; ++c) widths += std::to_string(300 + 7 * i + c % 5 * 40) + " ";
+    bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [" +
+                     widths + "] >>");
+  }
+  std::string kids;
+  for (int k = 1; k <= pages; ++k) {
+    const int page = static_cast<int>(bodies.size()) + 1;
+    kids += std::to_string(page) + " 0 R ";
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 120 60] /Resources << /Font << /Own " +
+                     std::to_string(firstFont + k % fonts) + " 0 R /Shared " + std::to_string(shared) +
+                     " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+    bodies.push_back(StreamBody(
+        "", "BT /Shared 14 Tf 4 36 Td (Shared line) Tj /Own 14 Tf 0 -26 Td (Own " + std::to_string(k) + ") Tj ET"));
+  }
+  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return BuildPdf(bodies);
+}
+
 }  // namespace pvx::test

@@ -28,4 +28,10 @@ std::string OverstatedCountPdf();
 // again after the second page (4).
 std::string PageListedTwicePdf();
 
+// A file of many pages and many fonts: page k (120 x 60 points) shows "Shared line" in a font every page
+// uses and "Own k" in font k mod fonts of its own, so that pages past fonts use again the fonts of earlier
+// ones. Every font is Helvetica with advance widths of its own: a line drawn with another font's record is
+// placed differently.
+std::string ManyFontsPdf(int pages, int fonts);
+
 }  // namespace pvx::test

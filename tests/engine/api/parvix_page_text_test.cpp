@@ -206,6 +206,18 @@ TEST(ParvixPageText, PagesInAnyOrderReadAsFromAFreshObject) {
       EXPECT_EQ(kept.GetFilePageText(file, u"owner1", page, mode), fresh.GetFilePageText(file, u"owner1", page, mode))
           << "encrypted page " << page << " mode " << mode;
     }
+  // A file with more fonts than are kept between pages: the kept ones start afresh on the way, pages
+  // past the 80th use the fonts of earlier ones again, and every page still reads as from a new object.
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File("fonts.pdf"), test::ManyFontsPdf(110, 80));
+  const std::u16string manyFonts = UTF8ToWide(folder.File("fonts.pdf"));
+  for (std::int32_t page = 1; page <= 110; ++page)
+    for (const std::int32_t mode : {0, 7}) {
+      TParvix fresh;
+      const std::u16string text = kept.GetFilePageText(manyFonts, u"", page, mode);
+      EXPECT_NE(text.find(u"Own " + UTF8ToWide(std::to_string(page))), std::u16string::npos) << WideToUTF8(text);
+      EXPECT_EQ(text, fresh.GetFilePageText(manyFonts, u"", page, mode)) << "many fonts, page " << page;
+    }
   // Another password for the same file is checked again.
   const std::u16string encrypted = test::SharedPdf("enc-rc4-40.pdf");
   EXPECT_NE(kept.GetFilePageText(encrypted, u"user1", 1, 0), u"");

@@ -73,6 +73,12 @@ TEST(CMapFiles, MissingFilesAndCircles) {
   folder.Add("PvxTest-B", "/PvxTest-A usecmap 1 begincidchar <02> 7 endcidchar");
   EXPECT_EQ(LoadCMapFile("PvxTest-Missing"), nullptr);
   EXPECT_EQ(FindCMapFile("PvxTest-Missing"), "");
+  // A name not found is not remembered: the file is found once it is there.
+  EXPECT_EQ(LoadCMapFile("PvxTest-Later"), nullptr);
+  folder.Add("PvxTest-Later", "1 begincidchar <01> 9 endcidchar");
+  const auto later = LoadCMapFile("PvxTest-Later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->LookupCID(1, 1), 9);
   for (const char* unsafe : {"", ".", "..", "../PvxTest-A", "Test-Collection/PvxTest-A"})
     EXPECT_EQ(FindCMapFile(unsafe), "") << unsafe;
   // A file naming itself, or two naming each other, load with what they hold themselves.

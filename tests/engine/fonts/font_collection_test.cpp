@@ -64,6 +64,57 @@ TEST(FontCollection, DirectFontsGetARecordEachAndJoinTheIndexLater) {
   EXPECT_EQ(collection.IndexOfNumber(3), 2);
 }
 
+TEST(FontCollection, DroppingUnusedFontsKeepsWhatWasUsedSinceTheLastDrop) {
+  test::TFontObjects objects;
+  for (const int number : {1, 2, 3, 4}) objects.Add(number, kSimpleFont);
+  TPDFFontCollection collection;
+  // A first "page" loads three fonts: all of them are new, so none goes even above the limit.
+  for (const int number : {3, 1, 2}) collection.SelectFont(objects.Ref(number));
+  collection.DropUnusedFonts(1);
+  ASSERT_EQ(collection.Fonts.size(), 3u);
+  // The next uses font 2 only, by reference and again by number: 1 and 3 go, and font 2 stays current.
+  collection.SelectFont(objects.Ref(2));
+  TPDFFontCollectionData* kept = collection.Current;
+  collection.SelectFontByNumber(2);
+  collection.DropUnusedFonts(1);
+  ASSERT_EQ(collection.Fonts.size(), 1u);
+  EXPECT_EQ(collection.Current, kept);
+  EXPECT_EQ(collection.Numbers, std::vector<std::int32_t>{2});
+  EXPECT_EQ(collection.IndexOfNumber(1), -1);
+  EXPECT_EQ(collection.IndexOfNumber(2), 0);
+  // A dropped font loads again when selected; the index finds every font where it now is.
+  collection.SelectFont(objects.Ref(3));
+  collection.SelectFont(objects.Ref(1));
+  EXPECT_EQ(collection.Fonts.size(), 3u);
+  for (const int number : {1, 2, 3}) {
+    collection.SelectFontByNumber(number);
+    EXPECT_EQ(collection.Current->ObjectNumber, number);
+  }
+  // At or below the limit nothing goes, though nothing was used; the current font goes with its record.
+  collection.DropUnusedFonts(3);
+  collection.DropUnusedFonts(3);
+  EXPECT_EQ(collection.Fonts.size(), 3u);
+  collection.SelectFont(objects.Ref(4));
+  collection.DropUnusedFonts(5);
+  collection.SelectFont(objects.Ref(2));
+  collection.SelectFont(objects.Ref(4));
+  collection.DropUnusedFonts(1);
+  EXPECT_EQ(collection.Numbers, (std::vector<std::int32_t>{2, 4}));
+  collection.SelectFont(objects.Ref(1));
+  collection.DropUnusedFonts(0);
+  collection.DropUnusedFonts(0);
+  EXPECT_TRUE(collection.Fonts.empty());
+  EXPECT_EQ(collection.Current, nullptr);
+  // Direct fonts, a record per use, go the same way.
+  TPDFDictionary* direct = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  for (int use = 0; use < 3; ++use) collection.LoadDirectFont(direct);
+  collection.DropUnusedFonts(1);
+  collection.LoadDirectFont(direct);
+  collection.DropUnusedFonts(1);
+  EXPECT_EQ(collection.Fonts.size(), 1u);
+  EXPECT_EQ(collection.IndexOfNumber(0), 0);
+}
+
 // A record of a composite font made by hand.
 std::unique_ptr<TPDFFontCollectionData> CompositeRecord(bool oneByteCodes, TPDFCMap ranges, std::string encoding,
                                                         std::string systemInfo) {

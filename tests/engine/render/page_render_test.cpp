@@ -198,6 +198,27 @@ TEST(PageRender, RangeFilesAreThePagesRenderedOneByOne) {
   }
 }
 
+// A long range keeps only the fonts of the pages it is on: fonts it has passed go, and come back when a later
+// page uses them again. Every page must still be drawn with its own fonts, as when it is rendered alone.
+TEST(PageRender, ARangeThatDropsFontsItPassedDrawsEveryPageAsAlone) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::ManyFontsPdf(110, 80), u""), TPDFDocument::kLoaded);
+  test::TTempDir folder;
+  std::string errorText;
+  RenderPagesToFiles(document.PageTree(), 1, 110, 36, kFormatPNG, 0, UTF8ToWide(folder.File("p.png")),
+                     DefaultGDIPlusSettings(), errorText, {});
+  std::string previous;
+  for (std::int32_t page = 1; page <= 110; ++page) {
+    TMemoryStream alone;
+    RenderPageToStream(document.PageTree(), page, kFormatPNG, 36, 0, DefaultGDIPlusSettings(), alone, errorText, 2, {});
+    const std::string written = test::ReadFileBytes(folder.File("p" + std::to_string(page) + ".png"));
+    EXPECT_EQ(written, alone.Data()) << "page " << page;
+    // The pages differ from each other, so that a page drawn with a neighbour's font would show.
+    EXPECT_NE(written, previous) << "page " << page;
+    previous = written;
+  }
+}
+
 TEST(PageRender, BitmapToStreamCarriesItsResolution) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
