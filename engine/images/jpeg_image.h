@@ -41,6 +41,9 @@ struct TJPEGOptions {
   TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
   bool Smoothing = true;
   TJPEGScale Scale = TJPEGScale::jsFullSize;
+  // A gray JPEG decodes to its own gray levels (8 bits with a 256-level gray palette) instead of a dithered
+  // palette of fewer levels: for pictures that are drawn, where dithering would show as noise.
+  bool GrayLevels = false;
 };
 
 inline constexpr TJPEGOptions kJPEGDefaults{};

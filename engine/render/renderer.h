@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/generic_canvas.h"
@@ -190,6 +191,9 @@ public:
   TPDFPrinterPage PrinterPage;
   TPDFImageCollection ImageCache;
   std::uint64_t ImageCacheBytes = 0;
+  // The keys of the images drawn so far. An image joins the cache when it is drawn a second time: one drawn
+  // once (a scanned page) is freed as soon as it is drawn rather than kept beside the pages that follow.
+  std::unordered_set<std::uint64_t> ImagesDrawn;
   std::int32_t OutputWidth = 0;
   std::int32_t OutputHeight = 0;
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
