@@ -196,6 +196,11 @@ public:
   std::unordered_set<std::uint64_t> ImagesDrawn;
   std::int32_t OutputWidth = 0;
   std::int32_t OutputHeight = 0;
+  // Kind 0: the rows of the page that RenderPage draws, BandHeight of them from row BandTop on (0: the whole
+  // page); the bitmap and OutputHeight are then the band's. A page too large to hold at once is drawn band by
+  // band, its content run once a band.
+  std::int32_t BandTop = 0;
+  std::int32_t BandHeight = 0;
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix BaseMatrix{1, 0, 0, 1, 0, 0};
   std::unique_ptr<TPDFPicasso> Painter;
