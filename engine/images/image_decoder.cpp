@@ -339,10 +339,9 @@ void TPDFImageDecoder::ShrinkToMaxSide() {
   fHeight = height;
 }
 
-// A JPEG wider or taller than a drawing surface holds is decoded already reduced, by libjpeg's scaled
-// decoding, at the first scale from minimum on that brings it within the largest side drawn, as wide raw
-// images are thinned.
-bool TPDFImageDecoder::DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum) {
+// A JPEG decoded by libjpeg itself at a reduced scale: the first scale from minimum on that brings it within
+// the largest side drawn, as wide raw images are thinned; a gray picture keeps its own gray levels.
+bool TPDFImageDecoder::DecodeScaledDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum) {
   const std::int32_t longest = std::max(fWidth, fHeight);
   std::int32_t denominator = 1;
   TJPEGScale scale = TJPEGScale::jsFullSize;
@@ -363,14 +362,21 @@ bool TPDFImageDecoder::DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::
   return true;
 }
 
+// Whether the JPEG is decoded by libjpeg itself, at the size it is drawn, rather than whole through the
+// GDI+ loader, which makes a 32-bit picture that is then drawn onto a 32-bit work bitmap (two 32-bit copies
+// of a scanned page at once). Gray and RGB pictures whose samples are what their colour space says, and none
+// that carries a colour profile: that loader applies it.
+bool TPDFImageDecoder::DecodesDirectly(const TPDFJPEGImage& jpeg) const {
+  const std::int32_t components = jpeg.Image().Components;
+  const bool samplesMatch =
+      (fColorSpaceName == "DeviceGray" && components == 1) || (fColorSpaceName == "DeviceRGB" && components == 3);
+  return samplesMatch && fData.find("ICC_PROFILE") == std::string::npos;
+}
+
 // The reduction (1, 2, 4 or 8) a JPEG drawn once is decoded at: the largest that still leaves it at least
 // the pixels it is drawn with, so that a scanned page drawn at a quarter of its pixels is never held whole.
-// Gray and RGB pictures only, and none that carries a colour profile: those are decoded whole with their
-// profile applied.
 std::int32_t TPDFImageDecoder::DrawnReduction() const {
-  if (DrawnWidth <= 0 || DrawnHeight <= 0 || (fColorSpaceName != "DeviceGray" && fColorSpaceName != "DeviceRGB") ||
-      fData.find("ICC_PROFILE") != std::string::npos)
-    return 1;
+  if (DrawnWidth <= 0 || DrawnHeight <= 0) return 1;
   std::int32_t denominator = 1;
   const auto keeps = [](std::int32_t side, double drawn, std::int32_t reduction) {
     return (side + reduction - 1) / reduction + 1 >= drawn;
@@ -513,18 +519,22 @@ void TPDFImageDecoder::DecodeDCT() {
   TByteViewStream input(fData);
   TMemoryStream picture;
   const bool ownCMYK = fColorSpaceName == "DeviceCMYK" && (fDecodeText.empty() || fDecodeText == "[ 0 1 0 1 0 1 0 1 ]");
-  const std::int32_t drawnReduction = DrawnReduction();
-  const bool reduce = fWidth > fMaxSide || fHeight > fMaxSide || drawnReduction > 1;
   // A JPEG whose header cannot be read is a failed image, not a black one.
-  if (!jpeg.LoadFromStream(input) || (ownCMYK && !reduce && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture)))) {
+  if (!jpeg.LoadFromStream(input)) {
     fReady = false;
     return;
   }
-  if (!ownCMYK) picture.WriteString(fData);
+  const bool direct = !ownCMYK && DecodesDirectly(jpeg);
+  const bool scaled = direct || fWidth > fMaxSide || fHeight > fMaxSide;
+  if (ownCMYK && !scaled && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture))) {
+    fReady = false;
+    return;
+  }
+  if (!ownCMYK && !scaled) picture.WriteString(fData);
   picture.SetPosition(0);
   try {
-    if (reduce) {
-      if (!DecodeReducedDCT(jpeg, ownCMYK, drawnReduction)) {
+    if (scaled) {
+      if (!DecodeScaledDCT(jpeg, ownCMYK, direct ? DrawnReduction() : 1)) {
         fReady = false;
         return;
       }

@@ -115,7 +115,8 @@ private:
   void DecodeFilters();
   static std::string TrimFilterText(std::string_view text);
   void DecodeDCT();
-  bool DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum);
+  bool DecodeScaledDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum);
+  bool DecodesDirectly(const TPDFJPEGImage& jpeg) const;
   std::int32_t DrawnReduction() const;
   void DecodeCCITT(TPDFDictionary* parms);
   void DecodeJBIG2(TPDFIndRef* globals);

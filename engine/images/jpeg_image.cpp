@@ -158,6 +158,7 @@ bool TPDFJPEGImage::LoadFromStream(TStream& stream) {
     image.Width = static_cast<std::int32_t>(info.image_width);
     image.Height = static_cast<std::int32_t>(info.image_height);
     image.Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    image.Components = info.num_components;
     progressive = jpeg_has_multiple_scans(&info);
   });
   fProgressive = read && progressive;

@@ -22,6 +22,7 @@ struct TJPEGData {
   std::int32_t Height = 0;
   std::int32_t Width = 0;
   bool Grayscale = false;
+  std::int32_t Components = 0;
 };
 
 enum class TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };

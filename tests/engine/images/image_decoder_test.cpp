@@ -646,7 +646,7 @@ TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
 // dithered palette) and it averages what the whole picture holds. A picture with a colour profile, or one
 // whose drawn size is not known, is decoded whole.
 TEST(ImageDecoderTest, AJPEGDrawnSmallerIsDecodedAtTheDrawnSize) {
-  PVX_REQUIRE_TOOLS("convert");
+  PVX_REQUIRE_TOOLS("convert djpeg");
   test::TTempDir folder;
   const std::string plain = folder.File("plain.jpg"), profiled = folder.File("profiled.jpg");
   ASSERT_TRUE(test::Succeeds("convert -seed 3 -size 400x200 plasma:fractal -colorspace Gray -quality 100 " +
@@ -688,7 +688,11 @@ TEST(ImageDecoderTest, AJPEGDrawnSmallerIsDecodedAtTheDrawnSize) {
     ASSERT_NE(decoder->WorkBitmap(), nullptr);
     EXPECT_EQ(decoder->WorkBitmap()->Width(), item.Width);
     EXPECT_EQ(decoder->WorkBitmap()->Height(), item.Height);
-    if (item.DrawnWidth == 0) whole = Colors(decoder->WorkBitmap());
+    if (item.DrawnWidth == 0) {
+      // Whole, the picture is what libjpeg makes of it.
+      whole = Colors(decoder->WorkBitmap());
+      EXPECT_EQ(test::DifferingPixels(test::PNMFrom("djpeg " + test::ShellQuote(plain)), *decoder->WorkBitmap()), 0);
+    }
     if (item.Width != 200 || whole.empty()) continue;
     // Each reduced pixel lies within a few levels of the mean of the four whole pixels it stands for.
     const TBitmap* reduced = decoder->WorkBitmap();
