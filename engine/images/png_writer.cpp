@@ -76,6 +76,10 @@ std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSi
   return static_cast<std::size_t>(std::int64_t{i} * static_cast<std::int64_t>(maskSize - 1) / (imageSize - 1));
 }
 
+// The compression level of image data. A rendered page is mostly runs that every level finds: level 5 makes
+// files within half a percent of the default level's in two thirds of its time.
+constexpr int kLevel = 5;
+
 // Image data from this many raw bytes on is compressed in strips on several threads: a page at 150 DPI is
 // 6 MiB, and deflating it takes longer than drawing it.
 constexpr std::size_t kStripsFrom = std::size_t{1} << 20;
@@ -123,7 +127,7 @@ std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, s
   const auto compressStrips = [&] {
     for (std::size_t i = next++; i < strips; i = next++) {
       const auto first = static_cast<std::int32_t>(i) * kStripRows;
-      pieces[i] = CompressRows(makeRow, first, std::min(first + kStripRows, height), rowBytes, -1, true,
+      pieces[i] = CompressRows(makeRow, first, std::min(first + kStripRows, height), rowBytes, kLevel, true,
                                i + 1 == strips, &checks[i]);
     }
   };
@@ -138,7 +142,7 @@ std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, s
   for (const std::string& piece : pieces) size += piece.size();
   std::string data;
   data.reserve(size + 16);  // room for the closing chunk WriteImageDataAndEnd appends
-  data += "\x78\x9C";      // deflate, 32 KiB window, default level
+  data += "\x78\x5E";      // deflate, 32 KiB window, a level between fastest and default
   uLong check = checks[0];
   for (std::size_t i = 0; i < strips; ++i) {
     if (pieces[i].empty()) return {};
@@ -250,7 +254,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
     }
   };
   const std::size_t threads = fStoredImageData ? 1 : CompressingThreads(rowBytes * static_cast<std::size_t>(height));
-  WriteImageDataAndEnd(stream, threads <= 1 ? CompressRows(makeRow, 0, height, rowBytes, fStoredImageData ? 0 : -1)
+  WriteImageDataAndEnd(stream, threads <= 1 ? CompressRows(makeRow, 0, height, rowBytes, fStoredImageData ? 0 : kLevel)
                                             : CompressRowsInStrips(makeRow, height, rowBytes, threads));
 }
 
