@@ -159,8 +159,10 @@ struct TFlateCompressor::TState {
   }
 };
 
-TFlateCompressor::TFlateCompressor(int level) : fState(std::make_unique<TState>()) {
-  if (deflateInit(&fState->Deflater.stream, level) != Z_OK) fState->Failed = true;
+TFlateCompressor::TFlateCompressor(int level, bool raw) : fState(std::make_unique<TState>()) {
+  if (deflateInit2(&fState->Deflater.stream, level, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    fState->Failed = true;
   else fState->Deflater.end = deflateEnd;
 }
 
@@ -176,9 +178,13 @@ void TFlateCompressor::Add(std::string_view bytes) {
   fState->Run(bytes, Z_NO_FLUSH);
 }
 
-std::string TFlateCompressor::Finish() {
+std::string TFlateCompressor::Finish() { return Complete(Z_FINISH); }
+
+std::string TFlateCompressor::FinishPiece() { return Complete(Z_SYNC_FLUSH); }
+
+std::string TFlateCompressor::Complete(int flush) {
   if (fState->Failed || fState->Empty) return {};
-  fState->Run({}, Z_FINISH);
+  fState->Run({}, flush);
   if (fState->Failed) return {};
   fState->Output.resize(fState->Produced);
   return std::move(fState->Output);

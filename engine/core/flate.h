@@ -34,16 +34,23 @@ std::string FlateCompressText(std::string_view bytes);
 // added after it.
 class TFlateCompressor {
 public:
-  // level: 0 (stored, uncompressed), 1 (fastest) to 9 (smallest), or -1 for zlib's default.
-  explicit TFlateCompressor(int level = -1);
+  // level: 0 (stored, uncompressed), 1 (fastest) to 9 (smallest), or -1 for zlib's default. raw makes bare
+  // deflate data, without the zlib header and check value: a piece of a stream that is joined from pieces
+  // compressed apart.
+  explicit TFlateCompressor(int level = -1, bool raw = false);
   ~TFlateCompressor();
   TFlateCompressor(const TFlateCompressor&) = delete;
   TFlateCompressor& operator=(const TFlateCompressor&) = delete;
 
   void Add(std::string_view bytes);
   std::string Finish();
+  // Ends a raw piece that other pieces follow: its last block is not marked final and it ends on a byte
+  // boundary, so that the next piece's data can be appended as it is.
+  std::string FinishPiece();
 
 private:
+  std::string Complete(int flush);
+
   struct TState;
   std::unique_ptr<TState> fState;
 };

@@ -339,17 +339,19 @@ void TPDFImageDecoder::ShrinkToMaxSide() {
   fHeight = height;
 }
 
-// A JPEG wider or taller than a drawing surface holds is decoded already reduced, by libjpeg's scaled
-// decoding, at the first scale that brings it within the largest side drawn, as wide raw images are thinned.
-bool TPDFImageDecoder::DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK) {
+// A JPEG decoded by libjpeg itself at a reduced scale: the first scale from minimum on that brings it within
+// the largest side drawn, as wide raw images are thinned; a gray picture keeps its own gray levels.
+bool TPDFImageDecoder::DecodeScaledDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum) {
   const std::int32_t longest = std::max(fWidth, fHeight);
   std::int32_t denominator = 1;
   TJPEGScale scale = TJPEGScale::jsFullSize;
-  while (scale != TJPEGScale::jsEighth && (longest + denominator - 1) / denominator > fMaxSide) {
+  while (scale != TJPEGScale::jsEighth &&
+         (denominator < minimum || (longest + denominator - 1) / denominator > fMaxSide)) {
     scale = static_cast<TJPEGScale>(static_cast<int>(scale) + 1);
     denominator *= 2;
   }
   jpeg.Options.Scale = scale;
+  jpeg.Options.GrayLevels = true;
   auto decoded = std::make_unique<TBitmap>();
   if ((ownCMYK && !jpeg.Decode()) || !jpeg.AssignTo(*decoded) || decoded->Empty()) return false;
   decoded->SetPixelFormat(TPixelFormat::pf24bit);
@@ -358,6 +360,30 @@ bool TPDFImageDecoder::DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK) {
   fWorkBitmap = std::move(decoded);
   BringToSize(fWorkBitmap, fWidth, fHeight);
   return true;
+}
+
+// Whether the JPEG is decoded by libjpeg itself, at the size it is drawn, rather than whole through the
+// GDI+ loader, which makes a 32-bit picture that is then drawn onto a 32-bit work bitmap (two 32-bit copies
+// of a scanned page at once). Gray and RGB pictures whose samples are what their colour space says, and none
+// that carries a colour profile: that loader applies it.
+bool TPDFImageDecoder::DecodesDirectly(const TPDFJPEGImage& jpeg) const {
+  const std::int32_t components = jpeg.Image().Components;
+  const bool samplesMatch =
+      (fColorSpaceName == "DeviceGray" && components == 1) || (fColorSpaceName == "DeviceRGB" && components == 3);
+  return samplesMatch && fData.find("ICC_PROFILE") == std::string::npos;
+}
+
+// The reduction (1, 2, 4 or 8) a JPEG drawn once is decoded at: the largest that still leaves it at least
+// the pixels it is drawn with, so that a scanned page drawn at a quarter of its pixels is never held whole.
+std::int32_t TPDFImageDecoder::DrawnReduction() const {
+  if (DrawnWidth <= 0 || DrawnHeight <= 0) return 1;
+  std::int32_t denominator = 1;
+  const auto keeps = [](std::int32_t side, double drawn, std::int32_t reduction) {
+    return (side + reduction - 1) / reduction + 1 >= drawn;
+  };
+  while (denominator < 8 && keeps(fWidth, DrawnWidth, denominator * 2) && keeps(fHeight, DrawnHeight, denominator * 2))
+    denominator *= 2;
+  return denominator;
 }
 
 // A filter given as a single name reads as a one-item array.
@@ -493,17 +519,22 @@ void TPDFImageDecoder::DecodeDCT() {
   TByteViewStream input(fData);
   TMemoryStream picture;
   const bool ownCMYK = fColorSpaceName == "DeviceCMYK" && (fDecodeText.empty() || fDecodeText == "[ 0 1 0 1 0 1 0 1 ]");
-  const bool reduce = fWidth > fMaxSide || fHeight > fMaxSide;
   // A JPEG whose header cannot be read is a failed image, not a black one.
-  if (!jpeg.LoadFromStream(input) || (ownCMYK && !reduce && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture)))) {
+  if (!jpeg.LoadFromStream(input)) {
     fReady = false;
     return;
   }
-  if (!ownCMYK) picture.WriteString(fData);
+  const bool direct = !ownCMYK && DecodesDirectly(jpeg);
+  const bool scaled = direct || fWidth > fMaxSide || fHeight > fMaxSide;
+  if (ownCMYK && !scaled && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture))) {
+    fReady = false;
+    return;
+  }
+  if (!ownCMYK && !scaled) picture.WriteString(fData);
   picture.SetPosition(0);
   try {
-    if (reduce) {
-      if (!DecodeReducedDCT(jpeg, ownCMYK)) {
+    if (scaled) {
+      if (!DecodeScaledDCT(jpeg, ownCMYK, direct ? DrawnReduction() : 1)) {
         fReady = false;
         return;
       }

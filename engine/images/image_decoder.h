@@ -97,6 +97,11 @@ public:
   // The image's size in device pixels, kept for the renderer.
   double DeviceWidth = 0;
   double DeviceHeight = 0;
+  // The lengths in device pixels of the sides the image's width and height are drawn along, set before
+  // loading a picture that is drawn once only (0: not known, or drawn again at other sizes): a JPEG is then
+  // decoded at a reduced scale that still gives it at least those pixels.
+  double DrawnWidth = 0;
+  double DrawnHeight = 0;
   // Two values kept for callers (the Type 3 rasterizer keeps the content position after an inline image).
   std::int32_t CallerTag = 0;
   std::int32_t CallerPosition = 0;
@@ -110,7 +115,9 @@ private:
   void DecodeFilters();
   static std::string TrimFilterText(std::string_view text);
   void DecodeDCT();
-  bool DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK);
+  bool DecodeScaledDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum);
+  bool DecodesDirectly(const TPDFJPEGImage& jpeg) const;
+  std::int32_t DrawnReduction() const;
   void DecodeCCITT(TPDFDictionary* parms);
   void DecodeJBIG2(TPDFIndRef* globals);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty

@@ -158,6 +158,7 @@ bool TPDFJPEGImage::LoadFromStream(TStream& stream) {
     image.Width = static_cast<std::int32_t>(info.image_width);
     image.Height = static_cast<std::int32_t>(info.image_height);
     image.Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    image.Components = info.num_components;
     progressive = jpeg_has_multiple_scans(&info);
   });
   fProgressive = read && progressive;
@@ -314,6 +315,7 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() {
   TJPEGProgressMonitor progress(report, ProgressClock, LimitScans);
   const TJPEGOptions& options = Options;
   bool quantize = false;
+  bool grayLevels = false;
   const bool prepared = codec.Run([&](jpeg_decompress_struct& info) {
     jpeg_create_decompress(&info);
     info.progress = &progress.Public;
@@ -325,7 +327,8 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() {
     if (options.Grayscale) info.out_color_space = JCS_GRAYSCALE;
     // The bitmap's 24-bit pixels are blue, green, red.
     if (info.out_color_space == JCS_RGB) info.out_color_space = JCS_EXT_BGR;
-    quantize = info.out_color_space == JCS_GRAYSCALE ||
+    grayLevels = options.GrayLevels && info.out_color_space == JCS_GRAYSCALE;
+    quantize = (info.out_color_space == JCS_GRAYSCALE && !grayLevels) ||
                (options.PixelFormat == TJPEGPixelFormat::jf8Bit && info.out_color_space == JCS_EXT_BGR);
     if (quantize) {
       info.quantize_colors = TRUE;
@@ -343,12 +346,13 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() {
       std::int64_t{info.output_width} * info.output_height > TBitmap::kMaxPixels)
     return nullptr;
   const bool cmyk = info.out_color_space == JCS_CMYK;
-  const int components = quantize ? 1 : cmyk ? 4 : info.out_color_space == JCS_EXT_BGR ? 3 : 0;
+  const bool oneByte = quantize || grayLevels;
+  const int components = oneByte ? 1 : cmyk ? 4 : info.out_color_space == JCS_EXT_BGR ? 3 : 0;
   if (components == 0 || (!quantize && info.out_color_components != components)) return nullptr;
 
   auto bitmap = std::make_unique<TBitmap>(
       static_cast<std::int32_t>(info.output_width), static_cast<std::int32_t>(info.output_height),
-      quantize ? TPixelFormat::pf8bit : cmyk ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+      oneByte ? TPixelFormat::pf8bit : cmyk ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
   TBitmap& pixels = *bitmap;
   std::array<TPaletteEntry, 256> palette{};
   std::size_t paletteSize = 0;
@@ -375,6 +379,11 @@ std::unique_ptr<TBitmap> TPDFJPEGImage::DecodeData() {
   });
   if (!decoded) return nullptr;
   if (quantize) bitmap->SetPalette(std::vector<TPaletteEntry>(palette.begin(), palette.begin() + paletteSize));
+  if (grayLevels) {
+    std::vector<TPaletteEntry> levels = GrayPalette(256);
+    if (invertGray) std::reverse(levels.begin(), levels.end());
+    bitmap->SetPalette(std::move(levels));
+  }
   if (cmyk) ConvertCMYK(*bitmap);
   return bitmap;
 }

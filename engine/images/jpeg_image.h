@@ -22,6 +22,7 @@ struct TJPEGData {
   std::int32_t Height = 0;
   std::int32_t Width = 0;
   bool Grayscale = false;
+  std::int32_t Components = 0;
 };
 
 enum class TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
@@ -41,6 +42,9 @@ struct TJPEGOptions {
   TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
   bool Smoothing = true;
   TJPEGScale Scale = TJPEGScale::jsFullSize;
+  // A gray JPEG decodes to its own gray levels (8 bits with a 256-level gray palette) instead of a dithered
+  // palette of fewer levels: for pictures that are drawn, where dithering would show as noise.
+  bool GrayLevels = false;
 };
 
 inline constexpr TJPEGOptions kJPEGDefaults{};

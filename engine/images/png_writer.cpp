@@ -1,6 +1,11 @@
 #include "engine/images/png_writer.h"
 
+#include <sched.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
 
 #include "engine/core/flate.h"
 #include "platform/os/vector_clones.h"
@@ -69,6 +74,87 @@ PVX_VECTOR_CLONES void ReverseToRGB(const std::uint8_t* __restrict pixel, std::u
 std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSize) {
   if (imageSize <= 1) return 0;
   return static_cast<std::size_t>(std::int64_t{i} * static_cast<std::int64_t>(maskSize - 1) / (imageSize - 1));
+}
+
+// The compression level of image data. A rendered page is mostly runs that every level finds: level 5 makes
+// files within half a percent of the default level's in two thirds of its time.
+constexpr int kLevel = 5;
+
+// Image data from this many raw bytes on is compressed in strips on several threads: a page at 150 DPI is
+// 6 MiB, and deflating it takes longer than drawing it.
+constexpr std::size_t kStripsFrom = std::size_t{1} << 20;
+// Rows a strip: enough that a strip's start without the history of the rows before it costs next to
+// nothing, few enough that the threads share the work of a page whose rows compress unevenly.
+constexpr std::int32_t kStripRows = 128;
+constexpr std::size_t kMaxThreads = 8;
+
+// The threads to compress raw data of that size with: one per processor this process may run on, at most
+// kMaxThreads, and one for small pictures.
+std::size_t CompressingThreads(std::size_t rawBytes) {
+  if (rawBytes < kStripsFrom) return 1;
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  const int usable = sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) : 1;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(usable), 1, kMaxThreads);
+}
+
+// Rows first..last - 1, each made by makeRow into a buffer of rowBytes, compressed as a zlib stream; or, raw,
+// as a piece of one that is the final piece or not, its check value added to *check.
+template <typename TMakeRow>
+std::string CompressRows(const TMakeRow& makeRow, std::int32_t first, std::int32_t last, std::size_t rowBytes,
+                         int level, bool raw = false, bool finalPiece = true, uLong* check = nullptr) {
+  // Rows are compressed one at a time: the raw picture is never held whole.
+  TFlateCompressor compressor(level, raw);
+  std::string row(rowBytes, '\0');
+  for (std::int32_t y = first; y < last; ++y) {
+    makeRow(y, row);
+    compressor.Add(row);
+    if (check) *check = adler32_z(*check, reinterpret_cast<const Bytef*>(row.data()), row.size());
+  }
+  return finalPiece ? compressor.Finish() : compressor.FinishPiece();
+}
+
+// The same zlib stream made of strips of rows that threads take in turn and compress apart, then joined:
+// each strip but the last ends on a byte boundary, and the check value of the whole is combined from
+// theirs. The picture is read where it lies, so no copy of it is made for the threads.
+template <typename TMakeRow>
+std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, std::size_t rowBytes,
+                                 std::size_t threads) {
+  const auto strips = static_cast<std::size_t>((height + kStripRows - 1) / kStripRows);
+  std::vector<std::string> pieces(strips);
+  std::vector<uLong> checks(strips, adler32(0, nullptr, 0));
+  std::atomic<std::size_t> next{0};
+  const auto compressStrips = [&] {
+    for (std::size_t i = next++; i < strips; i = next++) {
+      const auto first = static_cast<std::int32_t>(i) * kStripRows;
+      pieces[i] = CompressRows(makeRow, first, std::min(first + kStripRows, height), rowBytes, kLevel, true,
+                               i + 1 == strips, &checks[i]);
+    }
+  };
+  {
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < std::min(threads, strips); ++i)
+      others.push_back(std::async(std::launch::async, compressStrips));
+    compressStrips();
+    for (std::future<void>& other : others) other.get();
+  }
+  std::size_t size = 6;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string data;
+  data.reserve(size + 16);  // room for the closing chunk WriteImageDataAndEnd appends
+  data += "\x78\x5E";      // deflate, 32 KiB window, a level between fastest and default
+  uLong check = checks[0];
+  for (std::size_t i = 0; i < strips; ++i) {
+    if (pieces[i].empty()) return {};
+    data += pieces[i];
+    std::string().swap(pieces[i]);
+    if (i > 0) {
+      const std::int32_t rows = std::min(kStripRows, height - static_cast<std::int32_t>(i) * kStripRows);
+      check = adler32_combine(check, checks[i], static_cast<z_off_t>(static_cast<std::size_t>(rows) * rowBytes));
+    }
+  }
+  AppendBE(data, static_cast<std::uint32_t>(check));
+  return data;
 }
 
 }  // namespace
@@ -148,10 +234,8 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
   const std::size_t channels = fAlpha ? 4 : 3;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
   const std::size_t step = static_cast<std::size_t>(image.BitsPerPixel() / 8);
-  // Rows are compressed one at a time: the raw picture is never held whole.
-  TFlateCompressor compressor(fStoredImageData ? 0 : -1);
-  std::string row(rowBytes, '\0');  // starts with the filter byte, 0 (none)
-  for (std::int32_t y = 0; y < height; ++y) {
+  // One PNG row (its filter byte, 0: none, then the samples) of image row y into row.
+  const auto makeRow = [&](std::int32_t y, std::string& row) {
     auto* out = reinterpret_cast<std::uint8_t*>(row.data()) + 1;
     const std::uint8_t* pixel = image.ScanLine(y);
     const std::vector<std::uint8_t>* alphaRow =
@@ -168,9 +252,10 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
         out[3] = (*alphaRow)[MaskIndex(x, width, alphaRow->size())];
       }
     }
-    compressor.Add(row);
-  }
-  WriteImageDataAndEnd(stream, compressor.Finish());
+  };
+  const std::size_t threads = fStoredImageData ? 1 : CompressingThreads(rowBytes * static_cast<std::size_t>(height));
+  WriteImageDataAndEnd(stream, threads <= 1 ? CompressRows(makeRow, 0, height, rowBytes, fStoredImageData ? 0 : kLevel)
+                                            : CompressRowsInStrips(makeRow, height, rowBytes, threads));
 }
 
 void TPNGReader::LoadFromStream(TStream& stream) {

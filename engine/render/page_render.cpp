@@ -40,6 +40,49 @@ std::int32_t PixelSize(double points, double dpi) {
   return pixels;
 }
 
+// The part of the page that is rendered: the chosen box cut to the media box, its size in points after the
+// page's rotation (0, 90, 180 or 270).
+struct TPageFrame {
+  double Left = 0, Bottom = 0, Right = 0, Top = 0, Width = 0, Height = 0;
+  std::int64_t Rotation = 0;
+};
+
+TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
+  TPDFDictionary* page = renderer.PageDict;
+  // The box of a name, with the fall-backs of missing boxes; a box without a usable array stays as it was.
+  const auto getPageBox = [&](std::string_view name, TPageBox& box) {
+    TPDFObject* value = renderer.FindInheritedKey(page, name);
+    if (!value && name == "CropBox") value = renderer.FindInheritedKey(page, "MediaBox");
+    if (!value && name != "MediaBox") {
+      value = renderer.FindInheritedKey(page, "CropBox");
+      if (!value) value = renderer.FindInheritedKey(page, "MediaBox");
+    }
+    TPDFArray* array = pdf_cast<TPDFArray>(value);
+    if (!array || array->Count() < 4 || !array->IsAllNumeric()) return;
+    const auto at = [array](std::int32_t i) { return pdf_cast<TPDFNumeric>(array->GetItem(i))->GetValue(); };
+    box = {std::min(at(0), at(2)), std::min(at(1), at(3)), std::max(at(0), at(2)), std::max(at(1), at(3))};
+  };
+  const std::int32_t renderBox = renderer.RenderBox;
+  TPageBox box, media;
+  getPageBox(renderBox >= 1 && renderBox <= 5 ? kBoxNames[renderBox - 1] : "CropBox", box);
+  getPageBox("MediaBox", media);
+  TPageFrame frame;
+  frame.Left = std::max(box.Left, media.Left);
+  frame.Bottom = std::max(box.Bottom, media.Bottom);
+  frame.Right = std::min(box.Right, media.Right);
+  frame.Top = std::min(box.Top, media.Top);
+  frame.Width = frame.Right - frame.Left;
+  frame.Height = frame.Top - frame.Bottom;
+  if (frame.Width == 0) frame.Width = 1;
+  if (frame.Height == 0) frame.Height = 1;
+
+  const TPDFNumeric* rotateValue = pdf_cast<TPDFNumeric>(renderer.FindInheritedKey(page, "Rotate"));
+  frame.Rotation = rotateValue ? rotateValue->GetInteger() / 90 % 4 * 90 : 0;
+  if (frame.Rotation < 0) frame.Rotation += 360;
+  if (frame.Rotation == 90 || frame.Rotation == 270) std::swap(frame.Width, frame.Height);
+  return frame;
+}
+
 }  // namespace
 
 void TPDFRenderer::RenderPage() {
@@ -47,33 +90,11 @@ void TPDFRenderer::RenderPage() {
   FontCollection->KeepSymbolicDifferences = Kind == TPDFRenderKind::Text;
   if (DPI == 0) DPI = 1;
 
-  // The box of a name, with the fall-backs of missing boxes; a box without a usable array stays as it was.
-  const auto getPageBox = [this](std::string_view name, TPageBox& box) {
-    TPDFObject* value = FindInheritedKey(PageDict, name);
-    if (!value && name == "CropBox") value = FindInheritedKey(PageDict, "MediaBox");
-    if (!value && name != "MediaBox") {
-      value = FindInheritedKey(PageDict, "CropBox");
-      if (!value) value = FindInheritedKey(PageDict, "MediaBox");
-    }
-    TPDFArray* array = pdf_cast<TPDFArray>(value);
-    if (!array || array->Count() < 4 || !array->IsAllNumeric()) return;
-    const auto at = [array](std::int32_t i) { return pdf_cast<TPDFNumeric>(array->GetItem(i))->GetValue(); };
-    box = {std::min(at(0), at(2)), std::min(at(1), at(3)), std::max(at(0), at(2)), std::max(at(1), at(3))};
-  };
-  TPageBox box, media;
-  getPageBox(RenderBox >= 1 && RenderBox <= 5 ? kBoxNames[RenderBox - 1] : "CropBox", box);
-  getPageBox("MediaBox", media);
-  const double left = std::max(box.Left, media.Left), bottom = std::max(box.Bottom, media.Bottom);
-  const double right = std::min(box.Right, media.Right), top = std::min(box.Top, media.Top);
-  double w = right - left, h = top - bottom;
-  if (w == 0) w = 1;
-  if (h == 0) h = 1;
-
-  const TPDFNumeric* rotateValue = pdf_cast<TPDFNumeric>(FindInheritedKey(PageDict, "Rotate"));
-  std::int64_t rotation = rotateValue ? rotateValue->GetInteger() / 90 % 4 * 90 : 0;
-  if (rotation < 0) rotation += 360;
+  const TPageFrame frame = PageFrameOf(*this);
+  const double left = frame.Left, bottom = frame.Bottom, right = frame.Right, top = frame.Top;
+  const double w = frame.Width, h = frame.Height;
+  const std::int64_t rotation = frame.Rotation;
   Matrix = TPDFMatrix{1, 0, 0, 1, 0, 0};
-  if (rotation == 90 || rotation == 270) std::swap(w, h);
 
   if (Kind == TPDFRenderKind::Text || Kind == TPDFRenderKind::EPS) {
     if (Kind == TPDFRenderKind::Text) {
@@ -96,16 +117,22 @@ void TPDFRenderer::RenderPage() {
   }
   TCanvas* canvas = nullptr;
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
+  // The device's rows are counted from the page's top, less the rows above the band drawn.
+  double deviceTop = 0;
   switch (Kind) {
-    case TPDFRenderKind::Bitmap:
+    case TPDFRenderKind::Bitmap: {
       // The page is drawn at the depth the canvas paints on; the last page's pixels, perhaps converted for
       // its output, are dropped rather than converted back.
       if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
-      Bitmap->SetSize(PixelSize(w, DPI), PixelSize(h, DPI));
+      const std::int32_t pageHeight = PixelSize(h, DPI);
+      const std::int32_t bandTop = std::clamp(BandTop, 0, pageHeight);
+      Bitmap->SetSize(PixelSize(w, DPI), BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
+      deviceTop = pageHeight - bandTop - OutputHeight;
       canvas = &Bitmap->Canvas();
       break;
+    }
     case TPDFRenderKind::WMF:
     case TPDFRenderKind::EMF:
       Metafile = std::make_unique<TMetafile>();
@@ -134,7 +161,7 @@ void TPDFRenderer::RenderPage() {
   else if (rotation == 270) rotate = {0, 1, -1, 0, w, 0};
   Matrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate);
   if (Kind == TPDFRenderKind::Printer) Matrix = MultiplyMatrix(Matrix, PrinterPlacement(w, h));
-  else Matrix = MultiplyMatrix(Matrix, TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight)});
+  else Matrix = MultiplyMatrix(Matrix, TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight) + deviceTop});
 
   Painter = std::make_unique<TPDFPicasso>();
   struct TFreePainter {
@@ -228,6 +255,11 @@ std::u16string PageFileName(const std::u16string& pattern, std::int32_t page) {
 
 namespace {
 
+// A page whose 32-bit bitmap would be larger than kMinBandBytes is drawn in bands of about that size where its
+// output allows, but in no more than kMaxBands: each band runs the page's content again.
+constexpr std::int64_t kMinBandBytes = std::int64_t{4} << 20;
+constexpr std::int64_t kMaxBands = 4;
+
 // The renderer of one entry-point call, over its own font collection.
 struct TRenderRun {
   TPDFFontCollection Fonts;
@@ -254,10 +286,47 @@ struct TRenderRun {
     if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     Renderer.RenderPage();
-    errorText = Renderer.LastError;
-    // Fonts this page loaded that show nothing (a CMap they name is missing): the page is drawn without them.
+    errorText = PageErrors(knownFontErrors);
+  }
+
+  // Renders the page and writes it as a BMP. A page whose bitmap would pass kMinBandBytes is drawn and written
+  // band by band from its bottom up (the order of a BMP's rows), so that it is never held whole: a letter
+  // page at 600 DPI is 128 MiB at 32 bits, and the kernel's clearing of that much fresh memory costs more than
+  // running the content a few times.
+  void RenderBMP(TPDFDictionary* page, TStream& stream, std::string& errorText) {
+    Renderer.PageDict = page;
+    const TPageFrame frame = PageFrameOf(Renderer);
+    const double dpi = Renderer.DPI == 0 ? 1 : Renderer.DPI;
+    const std::int32_t width = PixelSize(frame.Width, dpi), height = PixelSize(frame.Height, dpi);
+    const std::int64_t pageBytes = std::int64_t{4} * width * height;
+    const std::int64_t bands = std::min(kMaxBands, (pageBytes + kMinBandBytes - 1) / kMinBandBytes);
+    const auto bandRows = static_cast<std::int32_t>((height + bands - 1) / std::max<std::int64_t>(bands, 1));
+    if (bands <= 1 || height <= bandRows) {
+      Render(page, kFormatBMP, stream, errorText);
+      return Write(kFormatBMP, 0, stream);
+    }
+    struct TWholePage {
+      TPDFRenderer& Renderer;
+      ~TWholePage() { Renderer.BandTop = Renderer.BandHeight = 0; }
+    } wholePageAfter{Renderer};
+    const std::size_t knownFontErrors = Fonts.LoadErrors.size();
+    TBitmap::WriteHeaderAs24Bits(stream, width, height);
+    for (std::int32_t end = height; end > 0; end -= bandRows) {
+      Renderer.BandTop = std::max(end - bandRows, 0);
+      Renderer.BandHeight = end - Renderer.BandTop;
+      Renderer.RenderPage();
+      Renderer.Bitmap->WriteRowsAs24Bits(stream);
+    }
+    errorText = PageErrors(knownFontErrors);
+  }
+
+  // The failures of the page just rendered, and the fonts it loaded that show nothing (a CMap they name is
+  // missing): the page is drawn without them.
+  std::string PageErrors(std::size_t knownFontErrors) const {
+    std::string errorText = Renderer.LastError;
     for (std::size_t i = knownFontErrors; i < Fonts.LoadErrors.size(); ++i)
       errorText += (errorText.empty() ? "" : "\r\n") + Fonts.LoadErrors[i];
+    return errorText;
   }
 
   // Writes the output of the formats that are written after rendering.
@@ -295,18 +364,17 @@ struct TRenderRun {
   }
 };
 
-// The formats whose writers use nothing but the bitmap and the stream they are given (no GDI+), so that a
-// page can be written on another thread while the next one renders.
-bool WritesApart(std::int32_t format) {
-  return format == kFormatBMP || format == kFormatPNG || format == kFormatJPEG;
-}
+// The formats written on other threads while the next page renders: JPEG, whose encoder works from a copy of
+// its own anyway. A PNG page compresses its strips on several threads from the page bitmap itself, and a BMP
+// page is a plain copy of the pixels into the file, so neither needs a second copy of the page to be held.
+bool WritesApart(std::int32_t format) { return format == kFormatJPEG; }
 
-// Pages being encoded at once. Encoding a page (PNG's deflate above all) takes longer than rendering one, so
-// with a single writer the writer sets the pace; with two the rendering does.
+// Pages being encoded at once. Encoding a page can take longer than rendering one, so with a single writer
+// the writer sets the pace; with two the rendering does.
 constexpr std::size_t kWritersAtOnce = 2;
 
 // Rendered pages are encoded and written on other threads while the next page renders. Each page but the last
-// is handed over as a 24-bit copy (what every one of these formats writes), so the renderer keeps its page
+// is handed over as a 24-bit copy (what the format writes), so the renderer keeps its page
 // bitmap and a page waiting to be written holds three bytes a pixel, not four; the last page, with nothing
 // to render after it, is handed over as it is. A page's file is created once the page has rendered and no
 // earlier page has failed to be written, so a failure still leaves the files of the pages before it (and at
@@ -364,6 +432,10 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
   }
   for (std::int32_t n = first; n <= last; ++n) {
     std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
+    if (format == kFormatBMP) {
+      run.RenderBMP(tree.GetPage(n), *file, errorText);
+      continue;
+    }
     run.Render(tree.GetPage(n), format, *file, errorText);
     run.Write(format, quality, *file);
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/generic_canvas.h"
@@ -190,8 +191,16 @@ public:
   TPDFPrinterPage PrinterPage;
   TPDFImageCollection ImageCache;
   std::uint64_t ImageCacheBytes = 0;
+  // The keys of the images drawn so far. An image joins the cache when it is drawn a second time: one drawn
+  // once (a scanned page) is freed as soon as it is drawn rather than kept beside the pages that follow.
+  std::unordered_set<std::uint64_t> ImagesDrawn;
   std::int32_t OutputWidth = 0;
   std::int32_t OutputHeight = 0;
+  // Kind 0: the rows of the page that RenderPage draws, BandHeight of them from row BandTop on (0: the whole
+  // page); the bitmap and OutputHeight are then the band's. A page too large to hold at once is drawn band by
+  // band, its content run once a band.
+  std::int32_t BandTop = 0;
+  std::int32_t BandHeight = 0;
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix BaseMatrix{1, 0, 0, 1, 0, 0};
   std::unique_ptr<TPDFPicasso> Painter;

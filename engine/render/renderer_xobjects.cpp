@@ -83,9 +83,15 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
   if (run.Canvas) run.Canvas->SetMatrix(Matrix);
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
+    const bool repeated = reference && !ImagesDrawn.insert(key).second;
     auto loaded = std::make_unique<TPDFImageDecoder>();
     loaded->DeviceWidth = std::fabs(p1.x - p2.x) / DPI;
     loaded->DeviceHeight = std::fabs(p1.y - p4.y) / DPI;
+    // Only a page drawn into pixels draws a picture at a size of pixels that a reduced picture can serve.
+    if (!repeated && Kind == TPDFRenderKind::Bitmap) {
+      loaded->DrawnWidth = std::hypot(p2.x - p1.x, p2.y - p1.y);
+      loaded->DrawnHeight = std::hypot(p4.x - p1.x, p4.y - p1.y);
+    }
     loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
     loaded->SetColorManager(ColorManager.get());
     loaded->OnLookup = OnLookup;
@@ -95,7 +101,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
     loaded->LoadImageStream(stream);
     if (reference && OnEncrypt) OnEncrypt(stream, reference);
     decoder = loaded.get();
-    if (reference) {
+    if (repeated) {
       TrimImageCache();
       ImageCacheBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(loaded->GetDataSize(), 0));
       ImageCache.push_back({key, reference, std::move(loaded)});

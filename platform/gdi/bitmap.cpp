@@ -278,8 +278,8 @@ void TBitmap::ShrinkTo24Bits() {
 namespace {
 
 // The file header, the info header and the palette of a BMP file of the bitmap at the depth given.
-std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes) {
-  std::vector<TPaletteEntry> palette = bitmap.Palette();
+std::string BMPHeader(std::int32_t width, std::int32_t height, std::vector<TPaletteEntry> palette, int bits,
+                      std::uint32_t imageBytes) {
   if (bits <= 8 && palette.empty()) palette = GrayPalette(1 << bits);
   if (bits > 8) palette.clear();
   const std::uint32_t paletteBytes = static_cast<std::uint32_t>(palette.size() * 4);
@@ -292,8 +292,8 @@ std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes)
   PutLE(out, 0, 4);
   PutLE(out, offset, 4);
   PutLE(out, 40, 4);
-  PutLE(out, static_cast<std::uint32_t>(bitmap.Width()), 4);
-  PutLE(out, static_cast<std::uint32_t>(bitmap.Height()), 4);
+  PutLE(out, static_cast<std::uint32_t>(width), 4);
+  PutLE(out, static_cast<std::uint32_t>(height), 4);
   PutLE(out, 1, 2);
   PutLE(out, static_cast<std::uint32_t>(bits), 2);
   PutLE(out, 0, 4);  // uncompressed
@@ -309,6 +309,10 @@ std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes)
     out += '\0';
   }
   return out;
+}
+
+std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes) {
+  return BMPHeader(bitmap.Width(), bitmap.Height(), bitmap.Palette(), bits, imageBytes);
 }
 
 // Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
@@ -359,8 +363,19 @@ void TBitmap::SaveToStreamAs24Bits(TStream& stream) const {
     copy.SetPixelFormat(TPixelFormat::pf24bit);
     return copy.SaveToStream(stream);
   }
+  WriteHeaderAs24Bits(stream, fWidth, fHeight);
+  WriteRowsAs24Bits(stream);
+}
+
+void TBitmap::WriteHeaderAs24Bits(TStream& stream, std::int32_t width, std::int32_t height) {
+  const std::size_t line = static_cast<std::size_t>(RowBytes(width, 24));
+  const auto imageBytes = static_cast<std::uint32_t>(line * static_cast<std::size_t>(height));
+  stream.WriteString(BMPHeader(width, height, {}, 24, imageBytes));
+}
+
+void TBitmap::WriteRowsAs24Bits(TStream& stream) const {
+  if (fFormat != TPixelFormat::pf32bit) throw std::logic_error("WriteRowsAs24Bits needs a 32-bit bitmap");
   const std::size_t line = static_cast<std::size_t>(RowBytes(fWidth, 24));
-  stream.WriteString(BMPHeader(*this, 24, static_cast<std::uint32_t>(line * static_cast<std::size_t>(fHeight))));
   WriteRowsBottomUp(stream, line, fHeight,
                     [&](std::int32_t y, std::uint8_t* target) { PackPaddedRow32To24(ScanLine(y), target, fWidth, line); });
 }

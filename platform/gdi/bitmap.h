@@ -87,6 +87,10 @@ public:
   // Writes what SetPixelFormat(pf24bit) and SaveToStream would write, leaving the bitmap as it is (a 32-bit
   // page is packed row by row as it is written rather than converted whole first).
   void SaveToStreamAs24Bits(TStream& stream) const;
+  // The same in parts, for a picture drawn band by band that is never held whole: the header of a 24-bit
+  // picture of that size, then the rows of each band, a 32-bit bitmap, from the bottom band up.
+  static void WriteHeaderAs24Bits(TStream& stream, std::int32_t width, std::int32_t height);
+  void WriteRowsAs24Bits(TStream& stream) const;
   std::string SaveToBytes() const;
   // Reads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits; false (and an empty bitmap) when it cannot.
   bool LoadFromStream(TStream& stream);

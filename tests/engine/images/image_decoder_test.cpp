@@ -641,6 +641,74 @@ TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
   }
 }
 
+// A JPEG drawn once at a fraction of its pixels is decoded at the largest libjpeg reduction that still
+// gives it the pixels it is drawn with: a scanned page is never held whole. Its gray levels stay its own (no
+// dithered palette) and it averages what the whole picture holds. A picture with a colour profile, or one
+// whose drawn size is not known, is decoded whole.
+TEST(ImageDecoderTest, AJPEGDrawnSmallerIsDecodedAtTheDrawnSize) {
+  PVX_REQUIRE_TOOLS("convert djpeg");
+  test::TTempDir folder;
+  const std::string plain = folder.File("plain.jpg"), profiled = folder.File("profiled.jpg");
+  ASSERT_TRUE(test::Succeeds("convert -seed 3 -size 400x200 plasma:fractal -colorspace Gray -quality 100 " +
+                             test::ShellQuote(plain)));
+  const std::string profile = "/usr/share/color/icc/ghostscript/sgray.icc";
+  const bool haveProfile = !test::ReadFileBytes(profile).empty();
+  if (haveProfile)
+    ASSERT_TRUE(test::Succeeds("convert " + test::ShellQuote(plain) + " -profile " + test::ShellQuote(profile) + " " +
+                               test::ShellQuote(profiled)));
+  const struct {
+    const char* Name;
+    const std::string* File;
+    double DrawnWidth, DrawnHeight;
+    std::int32_t Width, Height;
+  } cases[] = {
+      {"NotKnown", &plain, 0, 0, 400, 200},
+      {"Half", &plain, 200, 100, 200, 100},
+      {"AQuarterExactly", &plain, 100, 50, 100, 50},
+      {"JustOverAQuarterKeepsHalf", &plain, 110, 50, 200, 100},
+      {"HalfAPixelShortStillReduces", &plain, 200.6, 100.4, 200, 100},
+      {"TheNarrowSideDecides", &plain, 400, 25, 400, 200},
+      {"AtMostAnEighth", &plain, 10, 5, 50, 25},
+      {"AProfileKeepsTheWhole", &profiled, 200, 100, 400, 200},
+  };
+  TPDFStructure structure;
+  std::vector<std::uint32_t> whole;
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    if (item.File == &profiled && !haveProfile) continue;
+    auto decoder = std::make_unique<TPDFImageDecoder>();
+    decoder->KeepBitmaps = true;
+    decoder->DrawnWidth = item.DrawnWidth;
+    decoder->DrawnHeight = item.DrawnHeight;
+    decoder->LoadImageStream(MakeImage(structure,
+                                       "<< /Width 400 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                                       "/Filter /DCTDecode >>",
+                                       test::ReadFileBytes(*item.File)));
+    ASSERT_TRUE(decoder->Ready());
+    ASSERT_NE(decoder->WorkBitmap(), nullptr);
+    EXPECT_EQ(decoder->WorkBitmap()->Width(), item.Width);
+    EXPECT_EQ(decoder->WorkBitmap()->Height(), item.Height);
+    if (item.DrawnWidth == 0) {
+      // Whole, the picture is what libjpeg makes of it.
+      whole = Colors(decoder->WorkBitmap());
+      EXPECT_EQ(test::DifferingPixels(test::PNMFrom("djpeg " + test::ShellQuote(plain)), *decoder->WorkBitmap()), 0);
+    }
+    if (item.Width != 200 || whole.empty()) continue;
+    // Each reduced pixel lies within a few levels of the mean of the four whole pixels it stands for.
+    const TBitmap* reduced = decoder->WorkBitmap();
+    for (std::int32_t y = 0; y < 100; y += 7)
+      for (std::int32_t x = 0; x < 200; x += 3) {
+        std::int32_t sum = 0;
+        for (std::int32_t k = 0; k < 4; ++k) {
+          const auto at = static_cast<std::size_t>((2 * y + k / 2) * 400 + 2 * x + k % 2);
+          sum += static_cast<std::int32_t>(whole[at] & 0xFF);
+        }
+        const auto level = static_cast<std::int32_t>(reduced->PixelColor(x, y) & 0xFF);
+        ASSERT_NEAR(level, sum / 4, 6) << x << "," << y;
+      }
+  }
+}
+
 TEST(ImageDecoderTest, PreparedBytesAndTheirSize) {
   TPDFStructure structure;
   auto decoder = std::make_unique<TPDFImageDecoder>();

@@ -113,15 +113,22 @@ TEST_F(JPEGFiles, OptionsMatchDjpegSwitches) {
     TJPEGOptions Options;
     const char* Switches;
   };
-  TJPEGOptions grayscale, eightBit, fast, fastEightBit, half, eighth;
+  TJPEGOptions grayscale, grayLevels, halfGrayLevels, eightBit, fast, fastEightBit, half, eighth;
   half.Scale = TJPEGScale::jsHalf;
   eighth.Scale = TJPEGScale::jsEighth;
   grayscale.Grayscale = true;
+  grayLevels = grayscale;
+  grayLevels.GrayLevels = true;
+  halfGrayLevels = grayLevels;
+  halfGrayLevels.Scale = TJPEGScale::jsHalf;
   eightBit.PixelFormat = TJPEGPixelFormat::jf8Bit;
   fast.Performance = TJPEGPerformance::jpBestSpeed;
   fastEightBit = fast;
   fastEightBit.PixelFormat = TJPEGPixelFormat::jf8Bit;
-  for (const TCase& c : {TCase{"grayscale", grayscale, "-grayscale -colors 236"}, TCase{"8-bit", eightBit, "-colors 236"},
+  for (const TCase& c : {TCase{"grayscale", grayscale, "-grayscale -colors 236"},
+                         TCase{"gray levels", grayLevels, "-grayscale"},
+                         TCase{"gray levels at half size", halfGrayLevels, "-grayscale -scale 1/2"},
+                         TCase{"8-bit", eightBit, "-colors 236"},
                          TCase{"fast", fast, "-dct fast"},
                          TCase{"fast 8-bit", fastEightBit, "-dct fast -colors 236 -onepass -dither ordered"},
                          TCase{"half size", half, "-scale 1/2"}, TCase{"eighth size", eighth, "-scale 1/8"}}) {

@@ -103,6 +103,38 @@ TEST(PNGWriter, StoredImageDataHoldsTheSameRows) {
   EXPECT_GT(storedData.size(), 200u * (300 * 3 + 1));
 }
 
+// A page-sized picture is compressed in strips on several threads and joined into one zlib stream: it must
+// inflate, check value and all, to the rows a single stream holds, and standard tools must read it.
+TEST(PNGWriter, APagePictureCompressedInStripsReadsBackWhole) {
+  const TBitmap pattern = test::PatternBitmap(900, 500);  // 1.3 MB of rows: compressed in strips
+  TBitmap page = pattern;
+  page.SetPixelFormat(TPixelFormat::pf32bit);
+  const std::string png = test::StreamBytes([&](TStream& stream) { TPNGWriter::SaveBitmap(page, 150, stream); });
+  TPNGWriter stored(pattern);
+  stored.SetStoredImageData();
+  const std::string expected = FlateDecompressText(ChunkData(Chunks(Png(stored)), "IDAT"));
+  ASSERT_EQ(expected.size(), 500u * (900 * 3 + 1));
+  const std::string data = ChunkData(Chunks(png), "IDAT");
+  std::string rows(expected.size(), '\0');
+  uLongf size = rows.size();
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                       data.size()),
+            Z_OK);
+  EXPECT_EQ(size, expected.size());
+  EXPECT_TRUE(rows == expected);
+
+  if (!test::HaveTools("pngcheck compare")) return;
+  test::TTempDir folder;
+  const std::string path = folder.File("page.png"), sourcePath = folder.File("page.ppm");
+  test::WriteFileBytes(path, png);
+  test::WriteFileBytes(sourcePath, test::PPMBytes(pattern));
+  EXPECT_EQ(test::RunCommand("pngcheck " + test::ShellQuote(path)).Status, 0);
+  EXPECT_EQ(test::RunCommand("compare -metric AE " + test::ShellQuote(sourcePath) + " " + test::ShellQuote(path) +
+                             " null: 2>&1")
+                .Output,
+            "0");
+}
+
 TEST(PNGWriter, TransparentColorChunk) {
   TPNGWriter writer(test::PatternBitmap(3, 3));
   writer.SetTransparentColor(255);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/pdf_document.h"
@@ -216,6 +217,45 @@ TEST(PageRender, ARangeThatDropsFontsItPassedDrawsEveryPageAsAlone) {
     // The pages differ from each other, so that a page drawn with a neighbour's font would show.
     EXPECT_NE(written, previous) << "page " << page;
     previous = written;
+  }
+}
+
+// A BMP page larger than a few MiB at 32 bits is drawn and written band by band, from its bottom up, and never
+// held whole: the file must be the page rendered whole, but for glyph edges that a band's shift may round
+// a level or two apart.
+TEST(PageRender, BandedBitmapPagesAreThePageRenderedWhole) {
+  const struct {
+    const char* File;
+    std::int32_t Page;
+    double Dpi;  // 32-bit sizes: 8.4 MB (three bands), 7.4 MB (two)
+  } cases[] = {{"pdf/tex-manual.pdf", 5, 150}, {"pdf/img-dct.pdf", 1, 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(test::TestDataPath(c.File)), u""), TPDFDocument::kLoaded);
+    test::TTempDir folder;
+    std::string errorText;
+    RenderPagesToFiles(document.PageTree(), c.Page, c.Page, c.Dpi, kFormatBMP, 0, UTF8ToWide(folder.File("p%p.bmp")),
+                       DefaultGDIPlusSettings(), errorText, {});
+    EXPECT_EQ(errorText, "");
+    TMemoryStream whole;
+    RenderPageToStream(document.PageTree(), c.Page, kFormatBMP, c.Dpi, 0, DefaultGDIPlusSettings(), whole, errorText,
+                       2, {});
+    std::string expected = whole.Data();
+    std::fill(expected.begin() + 38, expected.begin() + 46, '\0');  // the resolution only the stream form has
+    const std::string banded = test::ReadFileBytes(folder.File("p" + std::to_string(c.Page) + ".bmp"));
+    ASSERT_EQ(banded.size(), expected.size());
+    ASSERT_GT(expected.size(), 4u << 20);
+    EXPECT_EQ(banded.substr(0, 54), expected.substr(0, 54));
+    std::size_t differing = 0;
+    int largest = 0;
+    for (std::size_t i = 54; i < banded.size(); ++i) {
+      const int difference = std::abs(static_cast<unsigned char>(banded[i]) - static_cast<unsigned char>(expected[i]));
+      if (difference != 0) ++differing;
+      largest = std::max(largest, difference);
+    }
+    EXPECT_LE(largest, 24);
+    EXPECT_LE(differing, banded.size() / 2000);
   }
 }
 

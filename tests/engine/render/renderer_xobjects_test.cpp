@@ -135,12 +135,24 @@ TEST(RendererXObjects, SelfRunningFormsReportTheirNesting) {
   EXPECT_EQ(Render("/Fill Do")->Renderer.LastError, "");
 }
 
-TEST(RendererXObjects, ImagesAreDecodedOncePerRenderer) {
-  test::TPageParts parts("q 50 0 0 50 0 0 cm /Quad Do Q q 50 0 0 50 50 50 cm /Quad Do Q", kResources, Objects());
-  TRenderedDocument page(parts);
-  page.Render();
+// An image is kept for the renderer's later pages once it is drawn a second time; one drawn once only (a
+// scanned page) is freed as soon as it is drawn.
+TEST(RendererXObjects, ImagesDrawnAgainAreKept) {
+  test::TPageParts once("q 50 0 0 50 0 0 cm /Quad Do Q", kResources, Objects());
+  TRenderedDocument single(once);
+  single.Render();
+  EXPECT_TRUE(single.Renderer.ImageCache.empty());
+  single.Render();
+  ASSERT_EQ(single.Renderer.ImageCache.size(), 1u);
+
+  test::TPageParts twice("q 50 0 0 50 0 0 cm /Quad Do Q q 50 0 0 50 50 50 cm /Quad Do Q", kResources, Objects());
+  TRenderedDocument page(twice);
   page.Render();
   ASSERT_EQ(page.Renderer.ImageCache.size(), 1u);
+  const TPDFImageDecoder* kept = page.Renderer.ImageCache[0].Decoder.get();
+  page.Render();
+  ASSERT_EQ(page.Renderer.ImageCache.size(), 1u);
+  EXPECT_EQ(page.Renderer.ImageCache[0].Decoder.get(), kept);
   EXPECT_EQ(page.Renderer.ImageCache[0].Key, 10u);
   EXPECT_GT(page.Renderer.ImageCacheBytes, 0u);
 }
