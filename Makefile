@@ -43,7 +43,8 @@ bench: setup
 # Each target starts from its seed corpus (what CI replays) and keeps what it finds in build/fuzz/corpus.
 FUZZ_SECONDS ?= 120
 FUZZ_TARGETS := object_parser document_load ccitt jbig2 content font_program image inline_image cmap xmp \
-  postscript direct_access shading workbench_config recorder_settings audio_file pkcs12
+  postscript direct_access shading workbench_config recorder_settings recordings_list audio_file pkcs12 \
+  picture_import
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPVX_BUILD_TESTS=OFF -DPVX_BUILD_FUZZ=ON

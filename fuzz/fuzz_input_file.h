@@ -29,6 +29,12 @@ inline const std::string& PrivateFolder() {
   return folder.Path;
 }
 
+// Makes the private folder the user's home and configuration folder, for the programs' own files.
+inline void UsePrivateHome() {
+  ::setenv("XDG_CONFIG_HOME", PrivateFolder().c_str(), 1);
+  ::setenv("HOME", PrivateFolder().c_str(), 1);
+}
+
 // Writes the input to path, replacing what was there.
 inline void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -2,15 +2,13 @@
 // configuration folder of its own.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "fuzz/fuzz_input_file.h"
 #include "recorder/app/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string file = [] {
-    ::setenv("XDG_CONFIG_HOME", pvx::fuzz::PrivateFolder().c_str(), 1);
-    ::setenv("HOME", pvx::fuzz::PrivateFolder().c_str(), 1);
+    pvx::fuzz::UsePrivateHome();
     return pvx::recorder::GetSettingsFileName();
   }();
   pvx::fuzz::WriteInput(file, data, size);

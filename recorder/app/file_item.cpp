@@ -3,8 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/audio/audio_information_server.h"
+#include "platform/os/file_names.h"
 #include "recorder/app/recorder_funcs.h"
+#include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
 
@@ -27,6 +32,22 @@ std::string FileDateText(TDateTime date) {
 
 std::string FileSizeText(std::int64_t size) {
   return FormatDecimals(2, static_cast<double>(size) / 1024 / 1024, 1e-9) + " MB";
+}
+
+std::unique_ptr<TFileItem> MakeFileItem(const std::string& fileName, TAudioInformation2& information) {
+  std::error_code error;
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return nullptr;
+  auto item = std::make_unique<TFileItem>();
+  item->FileName = fileName;
+  item->FileDate = FileDateOf(fileName);
+  item->Duration = GetFileDuration(information, fileName);
+  item->Size = FileSizeOf(fileName);
+  return item;
+}
+
+std::string GetFileDuration(TAudioInformation2& information, const std::string& fileName) {
+  information.Analyse(PathToWide(fileName));
+  return MillisecondsToText(static_cast<std::int32_t>(information.Duration()));
 }
 
 }  // namespace pvx::recorder

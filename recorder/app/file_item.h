@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/local_time.h"
+
+namespace pvx {
+class TAudioInformation2;
+}
 
 namespace pvx::recorder {
 
@@ -19,5 +24,11 @@ struct TFileItem {
 std::string FileDateText(TDateTime date);
 // Mebibytes with at most two decimals and " MB": 3690000 bytes give "3.52 MB", 1048576 give "1 MB".
 std::string FileSizeText(std::int64_t size);
+
+// The row of the file at fileName: its last-write date, size and duration (analysed by information); none
+// when no file is there.
+std::unique_ptr<TFileItem> MakeFileItem(const std::string& fileName, TAudioInformation2& information);
+// The playing time of the file as the list shows it; "0:00:00" when it cannot be decoded.
+std::string GetFileDuration(TAudioInformation2& information, const std::string& fileName);
 
 }  // namespace pvx::recorder

@@ -111,7 +111,6 @@ public:
   void SaveFileList();
   void AddFileToList(const std::string& fileName, bool save);
   void AddFilesToList(const std::vector<std::string>& fileNames);
-  std::string GetFileDuration(const std::string& fileName);
   std::string GetSelectedFile();
   static void SelectListItem(QTreeWidget& list, int index);
   void ActionListAddFilesExecute();

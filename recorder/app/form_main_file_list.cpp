@@ -6,9 +6,8 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 
-#include "platform/os/file_names.h"
+#include "recorder/app/file_list.h"
 #include "recorder/app/form_delete_confirm.h"
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
@@ -47,11 +46,7 @@ std::string FolderOf(const std::string& path) {
 
 void TFormMain::LoadFileList() {
   ListViewFiles->setUpdatesEnabled(false);
-  std::ifstream list(GetListFileName(), std::ios::binary);
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    AddFileToList(line, false);
-  }
+  for (const std::string& fileName : ReadFileList(GetListFileName())) AddFileToList(fileName, false);
   ListViewFiles->setUpdatesEnabled(true);
 }
 
@@ -64,27 +59,15 @@ void TFormMain::RecoverRecordings() {
   ShowMessage(text, QMessageBox::Information);
 }
 
-// Rewritten whole beside itself and renamed over the old list, so a failed write keeps the previous list.
 void TFormMain::SaveFileList() {
-  const std::string name = GetListFileName();
-  const std::string temp = name + ".new";
-  {
-    std::ofstream list(temp, std::ios::binary | std::ios::trunc);
-    for (const auto& item : fFileItems) list << item->FileName << "\r\n";
-    if (!list.flush()) return;
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, name, error);
+  std::vector<std::string> fileNames;
+  for (const auto& item : fFileItems) fileNames.push_back(item->FileName);
+  WriteFileList(GetListFileName(), fileNames);
 }
 
 void TFormMain::AddFileToList(const std::string& fileName, bool save) {
-  std::error_code error;
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;
-  auto item = std::make_unique<TFileItem>();
-  item->FileName = fileName;
-  item->FileDate = FileDateOf(fileName);
-  item->Duration = GetFileDuration(fileName);
-  item->Size = FileSizeOf(fileName);
+  std::unique_ptr<TFileItem> item = MakeFileItem(fileName, AudioInformation);
+  if (!item) return;
   AppendFileRow(std::move(item));
   if (save) SaveFileList();
 }
@@ -108,11 +91,6 @@ void TFormMain::AddFilesToList(const std::vector<std::string>& fileNames) {
   const std::size_t before = fFileItems.size();
   for (const std::string& name : fileNames) AddFileToList(name, false);
   if (fFileItems.size() != before) SaveFileList();
-}
-
-std::string TFormMain::GetFileDuration(const std::string& fileName) {
-  AudioInformation.Analyse(PathToWide(fileName));
-  return MillisecondsToText(static_cast<std::int32_t>(AudioInformation.Duration()));
 }
 
 std::string TFormMain::GetSelectedFile() {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/audio/audio_information_server.h"
+#include "tests/support/test_support.h"
+
 namespace pvx::recorder {
 namespace {
 
@@ -18,6 +23,31 @@ TEST(FileItem, DateTextAsDayMonthYearAndTime) {
   const TDateTime moment = 46366 + (16 * 3600 + 5 * 60 + 48) / 86400.0;
   EXPECT_EQ(FileDateText(moment), "10-12-2026,16:05:48");
   EXPECT_EQ(FileDateText(2), "01-01-1900,00:00:00");
+}
+
+// A row is made only for a file that is there; its columns come from the file itself.
+TEST(FileItem, MadeForFilesThatExist) {
+  const test::TTempDir dir;
+  const std::string tone = dir.File("tone.wav");
+  const auto made = test::RunCommand("sox -n -r 8000 -c 1 -b 16 " + test::ShellQuote(tone) + " synth 2.5 sine 440 2>&1");
+  ASSERT_EQ(made.Status, 0) << made.Output;
+  test::WriteFileBytes(dir.File("notes.wav"), "not a sound");
+  TAudioInformation2 information;
+
+  const auto item = MakeFileItem(tone, information);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->FileName, tone);
+  EXPECT_EQ(item->Duration, "0:00:02");
+  EXPECT_EQ(item->Size, 44 + 8000 * 2 * 5 / 2);
+  EXPECT_GT(item->FileDate, 46000);
+
+  const auto undecodable = MakeFileItem(dir.File("notes.wav"), information);
+  ASSERT_NE(undecodable, nullptr) << "a file that is not sound is still listed";
+  EXPECT_EQ(undecodable->Duration, "0:00:00");
+  EXPECT_EQ(undecodable->Size, 11);
+
+  for (const std::string& name : {dir.File("gone.wav"), dir.Path(), std::string(), std::string("\xff\xfe/x.mp3")})
+    EXPECT_EQ(MakeFileItem(name, information), nullptr) << name;
 }
 
 }  // namespace
