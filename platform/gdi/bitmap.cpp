@@ -314,9 +314,11 @@ std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes)
 // Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
 constexpr std::size_t kRowBlockBytes = 1 << 20;
 
-// Writes height rows of line bytes bottom-up, each made by writeRow(y, target) into a block.
+// Writes the header, then height rows of line bytes bottom-up, each made by writeRow(y, target) into a block.
 template <typename TWriteRow>
-void WriteRowsBottomUp(TStream& stream, std::size_t line, std::int32_t height, TWriteRow writeRow) {
+void WriteBMP(TStream& stream, std::string_view header, std::size_t line, std::int32_t height, TWriteRow writeRow) {
+  stream.Reserve(stream.Position() + static_cast<std::int64_t>(header.size() + line * static_cast<std::size_t>(height)));
+  stream.WriteString(header);
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, kRowBlockBytes / std::max<std::size_t>(line, 1));
   std::string block(rowsPerBlock * line, '\0');
   std::size_t used = 0;
@@ -334,9 +336,8 @@ void WriteRowsBottomUp(TStream& stream, std::size_t line, std::int32_t height, T
 
 void TBitmap::SaveToStream(TStream& stream) const {
   const std::size_t line = static_cast<std::size_t>(BytesPerLine());
-  stream.WriteString(BMPHeader(*this, BitsPerPixel(), static_cast<std::uint32_t>(fPixels.Size())));
-  WriteRowsBottomUp(stream, line, fHeight,
-                    [&](std::int32_t y, std::uint8_t* target) { std::memcpy(target, ScanLine(y), line); });
+  WriteBMP(stream, BMPHeader(*this, BitsPerPixel(), static_cast<std::uint32_t>(fPixels.Size())), line, fHeight,
+           [&](std::int32_t y, std::uint8_t* target) { std::memcpy(target, ScanLine(y), line); });
 }
 
 void TBitmap::AssignAs24Bits(const TBitmap& source) {
@@ -360,9 +361,8 @@ void TBitmap::SaveToStreamAs24Bits(TStream& stream) const {
     return copy.SaveToStream(stream);
   }
   const std::size_t line = static_cast<std::size_t>(RowBytes(fWidth, 24));
-  stream.WriteString(BMPHeader(*this, 24, static_cast<std::uint32_t>(line * static_cast<std::size_t>(fHeight))));
-  WriteRowsBottomUp(stream, line, fHeight,
-                    [&](std::int32_t y, std::uint8_t* target) { PackPaddedRow32To24(ScanLine(y), target, fWidth, line); });
+  WriteBMP(stream, BMPHeader(*this, 24, static_cast<std::uint32_t>(line * static_cast<std::size_t>(fHeight))), line,
+           fHeight, [&](std::int32_t y, std::uint8_t* target) { PackPaddedRow32To24(ScanLine(y), target, fWidth, line); });
 }
 
 std::string TBitmap::SaveToBytes() const {
