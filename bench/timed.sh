@@ -1,5 +1,6 @@
 #!/bin/sh
-# Shared helpers of the benchmark scripts: median wall time of a command over several runs.
+# Shared helpers of the benchmark scripts: median wall time of a command over several runs, and the books
+# the scripts share.
 # Usage: . bench/timed.sh; median_ms RUNS command args...
 # Sourcing also sets what every timing script works with: the probe program ($probe), the shared test files
 # ($data) and a scratch folder ($work) that goes when the script ends.
@@ -57,4 +58,13 @@ make_1000_pages() {
     set -- "$@" "$form"
   done
   qpdf --empty --pages "$@" -- "$out"
+}
+
+# Writes to $2 a book of 1,151 pages made by Ghostscript: gs-manpage.pdf from folder $1 joined as separate
+# copies (join_copies) until there are enough pages, then cut to 1,151.
+make_gs_book() {
+  gs_book_pages=$(qpdf --show-npages "$1/gs-manpage.pdf")
+  join_copies "$1/gs-manpage.pdf" $(((1151 + gs_book_pages - 1) / gs_book_pages)) "${2%.pdf}-whole.pdf"
+  qpdf --empty --pages "${2%.pdf}-whole.pdf" 1-1151 -- "$2"
+  rm -f "${2%.pdf}-whole.pdf"
 }

@@ -376,9 +376,10 @@ constexpr std::size_t kWritersAtOnce = 2;
 // Rendered pages are encoded and written on other threads while the next page renders. Each page but the last
 // is handed over as a 24-bit copy (what the format writes), so the renderer keeps its page
 // bitmap and a page waiting to be written holds three bytes a pixel, not four; the last page, with nothing
-// to render after it, is handed over as it is. A page's file is created once the page has rendered and no
-// earlier page has failed to be written, so a failure still leaves the files of the pages before it (and at
-// most those of the pages that were being written with it).
+// to render after it, is handed over as it is, or written on this thread when no other page is being
+// written. A page's file is created once the page has rendered and no earlier page has failed to be written,
+// so a failure still leaves the files of the pages before it (and at most those of the pages that were being
+// written with it).
 void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t first, std::int32_t last,
                              std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
                              std::string& errorText) {
@@ -396,6 +397,13 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
     while (!writing.empty() &&
            (writing.size() >= kWritersAtOnce || writing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
       finishOldest();
+    if (n == last && writing.empty()) {
+      // Nothing would be written alongside it (a one-page range, or the writers have caught up): handing the
+      // page to a thread would only add the wait for that thread to be scheduled, which on a busy machine is
+      // longer than a small page takes.
+      run.Write(format, quality, *OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate));
+      break;
+    }
     TWritten page;
     if (n == last) {
       page = std::move(run.Renderer.Bitmap);

@@ -1,68 +1,32 @@
 #include "platform/clipboard/clipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QScreen>
-#include <QThread>
-
-#include <algorithm>
-#include <cstring>
+#include <atomic>
 
 namespace pvx {
 
 namespace {
 
-// The clipboard and the screens exist only with a GUI application and belong to its thread.
-bool OnApplicationThread() {
-  const QCoreApplication* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  return application && QThread::currentThread() == application->thread();
-}
+// Installed once at program start and read from any thread (pictures ask for the screen depth wherever they
+// are made).
+std::atomic<TDesktopClipboard*> gDesktop{nullptr};
 
 }  // namespace
 
+void SetDesktopClipboard(TDesktopClipboard* desktop) { gDesktop.store(desktop); }
+
 bool SetClipboardBitmap(const TBitmap& bitmap) {
-  if (!OnApplicationThread() || bitmap.Empty()) return false;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return false;
-  TBitmap rows;
-  rows.AssignAs24Bits(bitmap);
-  QImage image(rows.Width(), rows.Height(), QImage::Format_BGR888);
-  if (image.isNull()) return false;
-  const auto rowBytes = static_cast<std::size_t>(rows.Width()) * 3;
-  for (std::int32_t y = 0; y < rows.Height(); ++y) std::memcpy(image.scanLine(y), rows.ScanLine(y), rowBytes);
-  clipboard->setImage(image);
-  return true;
+  TDesktopClipboard* desktop = gDesktop.load();
+  return desktop && !bitmap.Empty() && desktop->SetBitmap(bitmap);
 }
 
 bool GetClipboardBitmap(TBitmap& bitmap) {
-  if (!OnApplicationThread()) return false;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return false;
-  const QImage picture = clipboard->image();
-  if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0 ||
-      std::int64_t{picture.width()} * picture.height() > TBitmap::kMaxPixels)
-    return false;
-  // Transparent pixels are shown over white, as a pasted picture is on a page.
-  QImage opaque(picture.size(), QImage::Format_RGB32);
-  opaque.fill(Qt::white);
-  {
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, picture);
-  }
-  opaque.convertTo(QImage::Format_BGR888);
-  TBitmap result(opaque.width(), opaque.height(), TPixelFormat::pf24bit);
-  const auto rowBytes = static_cast<std::size_t>(opaque.width()) * 3;
-  for (std::int32_t y = 0; y < result.Height(); ++y) std::memcpy(result.ScanLine(y), opaque.constScanLine(y), rowBytes);
-  bitmap = std::move(result);
-  return true;
+  TDesktopClipboard* desktop = gDesktop.load();
+  return desktop && desktop->GetBitmap(bitmap);
 }
 
 int ScreenColorDepth() {
-  if (!OnApplicationThread()) return 0;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->depth() : 0;
+  TDesktopClipboard* desktop = gDesktop.load();
+  return desktop ? desktop->ScreenColorDepth() : 0;
 }
 
 }  // namespace pvx

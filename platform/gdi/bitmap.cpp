@@ -318,9 +318,11 @@ std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes)
 // Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
 constexpr std::size_t kRowBlockBytes = 1 << 20;
 
-// Writes height rows of line bytes bottom-up, each made by writeRow(y, target) into a block.
+// Writes height rows of line bytes bottom-up, each made by writeRow(y, target) into a block. The stream is told
+// the size first, so that a memory stream grows once instead of doubling through a large page.
 template <typename TWriteRow>
 void WriteRowsBottomUp(TStream& stream, std::size_t line, std::int32_t height, TWriteRow writeRow) {
+  stream.Reserve(stream.Position() + static_cast<std::int64_t>(line * static_cast<std::size_t>(height)));
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, kRowBlockBytes / std::max<std::size_t>(line, 1));
   std::string block(rowsPerBlock * line, '\0');
   std::size_t used = 0;

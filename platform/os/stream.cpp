@@ -75,6 +75,10 @@ void TMemoryStream::SetSize(std::int64_t size) {
   fPosition = std::min(fPosition, static_cast<std::int64_t>(fData.size()));
 }
 
+void TMemoryStream::Reserve(std::int64_t size) {
+  if (size > 0) fData.reserve(static_cast<std::size_t>(size));
+}
+
 std::int64_t TByteViewStream::Read(void* buffer, std::int64_t count) {
   return ReadBytesAt(fBytes, fPosition, buffer, count);
 }

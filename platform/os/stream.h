@@ -21,6 +21,9 @@ public:
   virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
   // Ends the stream at size (growing it with zeros when it was shorter).
   virtual void SetSize(std::int64_t size) = 0;
+  // Makes room for the stream to grow to size bytes, for a writer that knows how much it is about to write:
+  // a stream in memory then grows once instead of copying itself at every doubling. Others ignore it.
+  virtual void Reserve(std::int64_t /*size*/) {}
 
   std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
   void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::Beginning); }
@@ -42,6 +45,7 @@ public:
   std::int64_t Write(const void* buffer, std::int64_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   void SetSize(std::int64_t size) override;
+  void Reserve(std::int64_t size) override;
 
   const std::string& Data() const { return fData; }
   std::string TakeData() { fPosition = 0; return std::move(fData); }

@@ -1,10 +1,6 @@
 #include "platform/xml/xml_document.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlsave.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
+#include "platform/xml/xml_library.h"
 
 namespace pvx {
 
@@ -21,7 +17,7 @@ std::pair<std::string, std::string> SplitName(std::string_view qualifiedName) {
   return {std::string(qualifiedName.substr(0, colon)), std::string(qualifiedName.substr(colon + 1))};
 }
 
-xmlDocPtr NewDocument() { return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")); }
+xmlDocPtr NewDocument() { return XmlLibrary().NewDoc(reinterpret_cast<const xmlChar*>("1.0")); }
 
 // More attributes on one element than any real document has; libxml2 compares each with all before it.
 constexpr std::int64_t kMaxAttributesPerElement = 4096;
@@ -71,9 +67,9 @@ std::string TXmlElement::Name() const {
 std::string TXmlElement::FirstChildText() const {
   const auto* node = static_cast<xmlNodePtr>(fNode);
   if (!node || !node->children) return {};
-  xmlChar* content = xmlNodeGetContent(node->children);
+  xmlChar* content = XmlLibrary().NodeGetContent(node->children);
   std::string text = Text(content);
-  xmlFree(content);
+  (*XmlLibrary().Free)(content);
   return text;
 }
 
@@ -86,22 +82,22 @@ std::vector<std::pair<std::string, std::string>> TXmlElement::NamespaceDeclarati
 }
 
 void TXmlElement::DeclareNamespace(std::string_view prefix, std::string_view uri) {
-  xmlNewNs(static_cast<xmlNodePtr>(fNode), X(std::string(uri)), prefix.empty() ? nullptr : X(std::string(prefix)));
+  XmlLibrary().NewNs(static_cast<xmlNodePtr>(fNode), X(std::string(uri)), prefix.empty() ? nullptr : X(std::string(prefix)));
 }
 
 TXmlElement TXmlElement::AppendElement(std::string_view qualifiedName, std::string_view uri) {
   TXmlElement child = AppendElement(qualifiedName);
   const auto [prefix, local] = SplitName(qualifiedName);
   auto* node = static_cast<xmlNodePtr>(child.fNode);
-  xmlSetNs(node, xmlNewNs(node, X(std::string(uri)), prefix.empty() ? nullptr : X(prefix)));
+  XmlLibrary().SetNs(node, XmlLibrary().NewNs(node, X(std::string(uri)), prefix.empty() ? nullptr : X(prefix)));
   return child;
 }
 
 TXmlElement TXmlElement::AppendElement(std::string_view qualifiedName) {
   auto* parent = static_cast<xmlNodePtr>(fNode);
   const auto [prefix, local] = SplitName(qualifiedName);
-  xmlNsPtr ns = xmlSearchNs(parent->doc, parent, prefix.empty() ? nullptr : X(prefix));
-  xmlNodePtr child = xmlNewChild(parent, ns, X(local), nullptr);
+  xmlNsPtr ns = XmlLibrary().SearchNs(parent->doc, parent, prefix.empty() ? nullptr : X(prefix));
+  xmlNodePtr child = XmlLibrary().NewChild(parent, ns, X(local), nullptr);
   return TXmlElement(child);
 }
 
@@ -109,24 +105,24 @@ void TXmlElement::SetAttribute(std::string_view qualifiedName, std::string_view 
   auto* node = static_cast<xmlNodePtr>(fNode);
   const auto [prefix, local] = SplitName(qualifiedName);
   if (prefix.empty()) {
-    xmlSetProp(node, X(local), X(std::string(value)));
+    XmlLibrary().SetProp(node, X(local), X(std::string(value)));
     return;
   }
   // xml: is always declared; other prefixes must be declared on the element or above.
-  xmlNsPtr ns = xmlSearchNs(node->doc, node, X(prefix));
-  xmlSetNsProp(node, ns, X(local), X(std::string(value)));
+  xmlNsPtr ns = XmlLibrary().SearchNs(node->doc, node, X(prefix));
+  XmlLibrary().SetNsProp(node, ns, X(local), X(std::string(value)));
 }
 
 void TXmlElement::AppendText(std::string_view text) {
-  xmlNodeAddContentLen(static_cast<xmlNodePtr>(fNode), reinterpret_cast<const xmlChar*>(text.data()),
+  XmlLibrary().NodeAddContentLen(static_cast<xmlNodePtr>(fNode), reinterpret_cast<const xmlChar*>(text.data()),
                        static_cast<int>(text.size()));
 }
 
 void TXmlElement::Remove() {
   auto* node = static_cast<xmlNodePtr>(fNode);
   if (!node) return;
-  xmlUnlinkNode(node);
-  xmlFreeNode(node);
+  XmlLibrary().UnlinkNode(node);
+  XmlLibrary().FreeNode(node);
   fNode = nullptr;
 }
 
@@ -134,11 +130,11 @@ TXmlDocument::TXmlDocument() : fDocument(NewDocument()) {}
 
 TXmlDocument::~TXmlDocument() {
   DropXPathContext();
-  xmlFreeDoc(static_cast<xmlDocPtr>(fDocument));
+  XmlLibrary().FreeDoc(static_cast<xmlDocPtr>(fDocument));
 }
 
 void TXmlDocument::DropXPathContext() {
-  xmlXPathFreeContext(static_cast<xmlXPathContextPtr>(fXPathContext));
+  XmlLibrary().XPathFreeContext(static_cast<xmlXPathContextPtr>(fXPathContext));
   fXPathContext = nullptr;
 }
 
@@ -148,7 +144,7 @@ void TXmlDocument::SetSelectionNamespaces(std::map<std::string, std::string> nam
 }
 
 void TXmlDocument::Clear() {
-  xmlFreeDoc(static_cast<xmlDocPtr>(fDocument));
+  XmlLibrary().FreeDoc(static_cast<xmlDocPtr>(fDocument));
   fDocument = NewDocument();
 }
 
@@ -156,51 +152,51 @@ bool TXmlDocument::Parse(std::string_view text) {
   Clear();
   if (!ParsesInReasonableTime(text)) return false;
   // No network, no external entities: the text is data from a file; errors go to the result only.
-  xmlDocPtr parsed = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+  xmlDocPtr parsed = XmlLibrary().ReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!parsed) return false;
-  xmlFreeDoc(static_cast<xmlDocPtr>(fDocument));
+  XmlLibrary().FreeDoc(static_cast<xmlDocPtr>(fDocument));
   fDocument = parsed;
   return true;
 }
 
 void TXmlDocument::AppendProcessingInstruction(std::string_view target, std::string_view data) {
   auto* document = static_cast<xmlDocPtr>(fDocument);
-  xmlNodePtr instruction = xmlNewDocPI(document, X(std::string(target)), X(std::string(data)));
-  xmlAddChild(reinterpret_cast<xmlNodePtr>(document), instruction);
+  xmlNodePtr instruction = XmlLibrary().NewDocPI(document, X(std::string(target)), X(std::string(data)));
+  XmlLibrary().AddChild(reinterpret_cast<xmlNodePtr>(document), instruction);
 }
 
 TXmlElement TXmlDocument::AppendRootElement(std::string_view qualifiedName, std::string_view uri) {
   auto* document = static_cast<xmlDocPtr>(fDocument);
   const auto [prefix, local] = SplitName(qualifiedName);
-  xmlNodePtr element = xmlNewDocNode(document, nullptr, X(local), nullptr);
-  xmlNsPtr ns = xmlNewNs(element, X(std::string(uri)), prefix.empty() ? nullptr : X(prefix));
-  xmlSetNs(element, ns);
-  xmlAddChild(reinterpret_cast<xmlNodePtr>(document), element);
+  xmlNodePtr element = XmlLibrary().NewDocNode(document, nullptr, X(local), nullptr);
+  xmlNsPtr ns = XmlLibrary().NewNs(element, X(std::string(uri)), prefix.empty() ? nullptr : X(prefix));
+  XmlLibrary().SetNs(element, ns);
+  XmlLibrary().AddChild(reinterpret_cast<xmlNodePtr>(document), element);
   return TXmlElement(element);
 }
 
-TXmlElement TXmlDocument::Root() const { return TXmlElement(xmlDocGetRootElement(static_cast<xmlDocPtr>(fDocument))); }
+TXmlElement TXmlDocument::Root() const { return TXmlElement(XmlLibrary().DocGetRootElement(static_cast<xmlDocPtr>(fDocument))); }
 
 std::vector<TXmlElement> TXmlDocument::SelectNodes(std::string_view xpath, TXmlElement context) const {
   std::vector<TXmlElement> nodes;
   auto* document = static_cast<xmlDocPtr>(fDocument);
   if (!fXPathContext) {
-    fXPathContext = xmlXPathNewContext(document);
+    fXPathContext = XmlLibrary().XPathNewContext(document);
     if (!fXPathContext) return nodes;
     for (const auto& [prefix, uri] : fNamespaces)
-      xmlXPathRegisterNs(static_cast<xmlXPathContextPtr>(fXPathContext), X(prefix), X(uri));
+      XmlLibrary().XPathRegisterNs(static_cast<xmlXPathContextPtr>(fXPathContext), X(prefix), X(uri));
   }
   auto* xpathContext = static_cast<xmlXPathContextPtr>(fXPathContext);
   // The document may have been replaced (Clear, Parse) since the context was made.
   xpathContext->doc = document;
   xpathContext->node = context.IsNull() ? reinterpret_cast<xmlNodePtr>(document) : static_cast<xmlNodePtr>(context.fNode);
-  xmlXPathObjectPtr result = xmlXPathEvalExpression(X(std::string(xpath)), xpathContext);
+  xmlXPathObjectPtr result = XmlLibrary().XPathEvalExpression(X(std::string(xpath)), xpathContext);
   if (result && result->type == XPATH_NODESET && result->nodesetval) {
     for (int i = 0; i < result->nodesetval->nodeNr; ++i)
       if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE) nodes.push_back(TXmlElement(result->nodesetval->nodeTab[i]));
   }
-  xmlXPathFreeObject(result);
+  XmlLibrary().XPathFreeObject(result);
   return nodes;
 }
 
@@ -211,15 +207,15 @@ TXmlElement TXmlDocument::SelectSingleNode(std::string_view xpath, TXmlElement c
 
 std::string TXmlDocument::Serialize() const {
   std::string text;
-  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlBufferPtr buffer = XmlLibrary().BufferCreate();
   auto* document = static_cast<xmlDocPtr>(fDocument);
   for (xmlNodePtr node = document->children; node; node = node->next) {
-    xmlBufferEmpty(buffer);
-    xmlNodeDump(buffer, document, node, 0, 1);
-    text.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+    XmlLibrary().BufferEmpty(buffer);
+    XmlLibrary().NodeDump(buffer, document, node, 0, 1);
+    text.append(reinterpret_cast<const char*>(XmlLibrary().BufferContent(buffer)), static_cast<std::size_t>(XmlLibrary().BufferLength(buffer)));
     text += '\n';
   }
-  xmlBufferFree(buffer);
+  XmlLibrary().BufferFree(buffer);
   return text;
 }
 

@@ -1,5 +1,6 @@
 // A small XML document layer over libxml2: what the XMP metadata code uses of an XML DOM (parse, build,
-// select by XPath with namespace prefixes, serialise).
+// select by XPath with namespace prefixes, serialise). The first document made loads the library; making a
+// document throws EXmlLibraryError (xml_library.h) when it cannot be loaded.
 #pragma once
 
 #include <map>

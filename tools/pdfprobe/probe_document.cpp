@@ -42,8 +42,11 @@ int CommandInfo(const TArgs& args) {
     const std::string& key = info->GetEntry(i).Key->GetValue();
     std::printf("info %s: %s\n", key.c_str(), WideToUTF8(document.GetInfoText(key)).c_str());
   }
+  // Without a packet there is no XML to read, and the XML library is not loaded.
+  const std::string packet = document.GetMetadata();
+  if (packet.empty()) return 0;
   TXmlDocument xmp;
-  if (xmp.Parse(document.GetMetadata())) {
+  if (xmp.Parse(packet)) {
     xmp.SetSelectionNamespaces({{"dc", "http://purl.org/dc/elements/1.1/"},
                                 {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}});
     const TXmlElement title = xmp.SelectSingleNode("//dc:title/rdf:Alt/rdf:li");

@@ -5,12 +5,11 @@
 // usage error. The form with --pages after FILE renders a page range through the engine interface
 // (probe_interface.cpp).
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "engine/core/pdf_document.h"
 #include "engine/render/page_render.h"
-#include "platform/os/stream.h"
+#include "platform/os/file_stream.h"
 #include "tools/pdfprobe/document_loader.h"
 #include "tools/pdfprobe/probe_commands.h"
 
@@ -54,19 +53,23 @@ int CommandRender(const TArgs& args) {
   }
   TPVXOCGStateList states;
   document.GetOCGStates(states);
-  TMemoryStream output;
+  // The picture goes straight into the file, as the range form writes its pages, not through a copy in memory
+  // as large as the picture; the file replaces OUT only once the whole picture is in it.
+  TAtomicFileWriter file(args[2]);
+  if (!file.IsOpen()) {
+    std::fprintf(stderr, "cannot write %s\n", args[2].c_str());
+    return 1;
+  }
   std::string errorText;
   try {
-    RenderPageToStream(document.PageTree(), page, format, dpi, 90, DefaultGDIPlusSettings(), output, errorText,
+    RenderPageToStream(document.PageTree(), page, format, dpi, 90, DefaultGDIPlusSettings(), file.Stream(), errorText,
                        std::stoi(OptionValue(args, "--box", "2")), states);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "cannot render: %s\n", failure.what());
     return 1;
   }
   if (!errorText.empty()) std::fprintf(stderr, "render error: %s\n", errorText.c_str());
-  std::ofstream file(args[2], std::ios::binary | std::ios::trunc);
-  const std::string& data = output.Data();
-  if (data.empty() || !file.write(data.data(), static_cast<std::streamsize>(data.size()))) {
+  if (file.Stream().Size() == 0 || !file.Commit()) {
     std::fprintf(stderr, "cannot write %s\n", args[2].c_str());
     return 1;
   }

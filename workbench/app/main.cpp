@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
+#include "platform/clipboard/qt/qt_clipboard.h"
 #include "platform/os/user_folders.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
@@ -27,6 +28,8 @@ int main(int argc, char* argv[]) {
   // set before any thread starts and before the recognition library is loaded; a user's own setting stays.
   ::setenv("OMP_THREAD_LIMIT", "1", 0);
   QApplication application(argc, argv);
+  // Pictures reach the clipboard, and learn the screen's colour depth, through the application.
+  pvx::UseQtClipboard();
   const std::string configFileName = pvx::GetConfigFileName();
   const std::optional<pvx::TMemIniFile> config = pvx::ReadConfigFile(configFileName);
   if (!config) return MissingFile(configFileName);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/pdf_document.h"
 #include "engine/core/xmp_metadata.h"
 #include "platform/xml/xml_document.h"
+#include "platform/xml/xml_library.h"
+#include "tests/support/test_support.h"
 
 namespace pvx {
 namespace {
@@ -118,6 +121,26 @@ TEST(XMPMetadataTest, PDFDatesBecomeXMPDates) {
                {"D:x", "D:x"},
                {"2024-01-05", "2024-01-05"}};
   for (const auto& c : cases) EXPECT_EQ(TParvixXMP::PDFDateToXMP(c.pdf), c.xmp) << c.pdf;
+}
+
+// libxml2 is loaded when the first XML document is made, not when a program starts: without it documents
+// load and the probe reads a file that has no packet, while metadata work fails with the reason.
+TEST(XMPMetadataTest, WithoutTheXMLLibraryOnlyMetadataWorkFails) {
+  if (!test::InChildWithoutLibrary("libxml2.so.2")) return;
+  const std::string file = test::TestDataPath("pdf/img-dct.pdf");
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(file), u""), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.PageCount(), 1);
+  ASSERT_TRUE(document.GetMetadata().empty());
+  const test::TCommandResult info = test::RunCommand(std::string(PVX_PDFPROBE) + " info " + test::ShellQuote(file) + " 2>&1");
+  EXPECT_EQ(info.Status, 0) << info.Output;
+  EXPECT_NE(info.Output.find("pages: 1\n"), std::string::npos) << info.Output;
+  try {
+    document.SetInfo("Title", u"A title");
+    ADD_FAILURE() << "an XMP packet was written without libxml2";
+  } catch (const EXmlLibraryError& error) {
+    EXPECT_NE(std::string(error.what()).find("libxml2.so.2"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include "engine/images/jpeg_image.h"
 #include "platform/clipboard/clipboard.h"
 #include "tests/engine/images/picture_files.h"
-#include "tests/support/offscreen_application.h"
+#include "tests/support/offscreen_clipboard.h"
+#include "tests/support/test_support.h"
 
 namespace pvx {
 namespace {
 
 TEST(JPEGClipboard, APictureGoesOverTheClipboardAsItsDecodedBitmap) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   TPDFJPEGImage source;
   source.AssignBitmap(test::PatternBitmap(24, 16));
   const std::string bytes = test::StreamBytes([&](TStream& stream) { EXPECT_TRUE(source.SaveToStream(stream)); });
@@ -46,7 +47,7 @@ TEST(JPEGClipboard, APictureGoesOverTheClipboardAsItsDecodedBitmap) {
 }
 
 TEST(JPEGClipboard, WhatIsNotABitmapLeavesThePictureAsItWas) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   TPDFJPEGImage picture;
   picture.AssignBitmap(test::PatternBitmap(8, 8));
   std::uint16_t format = 0;
@@ -67,6 +68,15 @@ TEST(JPEGClipboard, WhatIsNotABitmapLeavesThePictureAsItWas) {
   format = 0;
   EXPECT_FALSE(empty.SaveToClipboardFormat(format));
   EXPECT_EQ(format, 0);
+}
+
+// The engine reaches the desktop only through what a program installs: a command-line tool built on it starts
+// without loading the desktop's libraries.
+TEST(JPEGClipboard, AToolOnTheEngineLoadsNoDesktopLibrary) {
+  const test::TCommandResult libraries = test::RunCommand("ldd " + test::ShellQuote(PVX_PDFPROBE));
+  ASSERT_EQ(libraries.Status, 0) << libraries.Output;
+  EXPECT_NE(libraries.Output.find("libcairo"), std::string::npos) << libraries.Output;
+  EXPECT_EQ(libraries.Output.find("libQt"), std::string::npos) << libraries.Output;
 }
 
 }  // namespace

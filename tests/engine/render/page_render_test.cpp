@@ -280,6 +280,40 @@ TEST(PageRender, BitmapToStreamCarriesItsResolution) {
   EXPECT_EQ(size[1], 67);
 }
 
+// The probe's one-page form writes its picture straight into the file: the bytes are those the stream entry
+// point gives, and a render or a file that fails leaves what was there before.
+TEST(PageRender, TheProbesOnePageFileIsTheStreamsPictureOrNothing) {
+  test::TTempDir folder;
+  const std::string pdf = folder.File("two.pdf"), out = folder.File("page.bmp");
+  test::WriteFileBytes(pdf, TwoPagePdf());
+  const auto probe = [&](const std::string& arguments) {
+    return test::RunCommand(std::string(PVX_PDFPROBE) + " render " + test::ShellQuote(pdf) + " " + arguments + " 2>&1");
+  };
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  for (const auto& [format, extension] : {std::pair{kFormatBMP, ".bmp"}, std::pair{kFormatPNG, ".png"}}) {
+    const std::string file = folder.File(std::string("page2") + extension);
+    const test::TCommandResult written = probe("2 " + test::ShellQuote(file) + " --dpi 150");
+    ASSERT_EQ(written.Status, 0) << written.Output;
+    TMemoryStream expected;
+    std::string errorText;
+    RenderPageToStream(document.PageTree(), 2, format, 150, 90, DefaultGDIPlusSettings(), expected, errorText, 2, {});
+    EXPECT_EQ(test::ReadFileBytes(file), expected.Data()) << extension;
+  }
+  test::WriteFileBytes(out, "kept");
+  const test::TCommandResult tooLarge = probe("1 " + test::ShellQuote(out) + " --dpi 1000000");
+  EXPECT_EQ(tooLarge.Status, 1) << tooLarge.Output;
+  EXPECT_NE(tooLarge.Output.find("cannot render"), std::string::npos) << tooLarge.Output;
+  EXPECT_EQ(test::ReadFileBytes(out), "kept");
+  const test::TCommandResult noFolder = probe("1 " + test::ShellQuote(folder.File("none/page.bmp")));
+  EXPECT_EQ(noFolder.Status, 1) << noFolder.Output;
+  EXPECT_NE(noFolder.Output.find("cannot write"), std::string::npos) << noFolder.Output;
+  EXPECT_FALSE(WideFileExists(UTF8ToWide(folder.File("none/page.bmp"))));
+  // Only the file remains in the folder: no temporary file is left behind.
+  const test::TCommandResult listing = test::RunCommand("ls -A " + test::ShellQuote(folder.Path()));
+  EXPECT_EQ(listing.Output, "page.bmp\npage2.bmp\npage2.png\ntwo.pdf\n");
+}
+
 TEST(PageRender, HostileOutputRequestsFailClearly) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);

@@ -1,4 +1,4 @@
-// The clipboard and screen layer on the offscreen Qt platform.
+// The clipboard and screen layer with the Qt desktop on the offscreen platform.
 #include "platform/clipboard/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 
 #include <thread>
 
-#include "tests/support/offscreen_application.h"
+#include "platform/clipboard/qt/qt_clipboard.h"
+#include "tests/support/offscreen_clipboard.h"
 
 namespace pvx {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 
 TEST(Clipboard, BitmapsOfEveryDepthComeBackAs24BitsWithTheirColours) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   TBitmap colour(3, 2, TPixelFormat::pf32bit);
   colour.Fill(kWhite);
   colour.SetPixelColor(0, 0, kRed);
@@ -45,7 +46,7 @@ TEST(Clipboard, BitmapsOfEveryDepthComeBackAs24BitsWithTheirColours) {
 }
 
 TEST(Clipboard, PicturesFromOtherProgramsAndNoPicture) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   // A picture put there by another program may be transparent: it reads over white.
   QImage transparent(2, 1, QImage::Format_ARGB32);
   transparent.setPixel(0, 0, qRgba(0, 0, 255, 255));
@@ -63,12 +64,12 @@ TEST(Clipboard, PicturesFromOtherProgramsAndNoPicture) {
 }
 
 TEST(Clipboard, TheScreenHasAColourDepth) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   EXPECT_GT(ScreenColorDepth(), 8);
 }
 
 TEST(Clipboard, OtherThreadsHaveNeitherClipboardNorScreen) {
-  test::OffscreenApplication();
+  test::OffscreenClipboard();
   TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
   ASSERT_TRUE(SetClipboardBitmap(bitmap));
   bool put = true, got = true;
@@ -81,6 +82,21 @@ TEST(Clipboard, OtherThreadsHaveNeitherClipboardNorScreen) {
   }).join();
   EXPECT_FALSE(put);
   EXPECT_FALSE(got);
+  EXPECT_EQ(depth, 0);
+}
+
+// A program that installs no desktop (the command-line tools) has neither, even beside an application object.
+TEST(Clipboard, WithoutAnInstalledDesktopThereIsNeitherClipboardNorScreen) {
+  test::OffscreenClipboard();
+  SetDesktopClipboard(nullptr);
+  TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
+  TBitmap kept(4, 4, TPixelFormat::pf24bit);
+  const bool put = SetClipboardBitmap(bitmap), got = GetClipboardBitmap(kept);
+  const int depth = ScreenColorDepth();
+  UseQtClipboard();
+  EXPECT_FALSE(put);
+  EXPECT_FALSE(got);
+  EXPECT_EQ(kept.Width(), 4);
   EXPECT_EQ(depth, 0);
 }
 
