@@ -13,14 +13,9 @@ status=0
 echo "engine interface: every file of pdf/ and qpdf-suite/, 5 rounds"
 "$build/bench/soak_engine" 5 "$data" "$data/../qpdf-suite" || status=1
 
-# The book: gs-manpage.pdf (4 pages) joined as separate copies, so that every copy brings fonts of its own,
-# until it reaches 1,151 pages, then cut there; by the shared helper where timed.sh has one.
-if command -v make_gs_book >/dev/null 2>&1; then
-  make_gs_book "$data" "$work/book.pdf"
-else
-  join_copies "$data/gs-manpage.pdf" 288 "$work/joined.pdf"
-  qpdf --empty --pages "$work/joined.pdf" 1-1151 -- "$work/book.pdf"
-fi
+# The book: gs-manpage.pdf joined as separate copies, so that every copy brings fonts of its own, cut at 1,151
+# pages.
+make_gs_book "$data" "$work/book.pdf"
 [ "$(qpdf --show-npages "$work/book.pdf")" = 1151 ] || { echo "the book is not 1,151 pages" >&2; exit 1; }
 echo "workbench: the 1,151-page book, 300 pages, 10 rounds"
 "$build/bench/soak_workbench" "$build/workbench/app" "$work/book.pdf" 10 300 || status=1
