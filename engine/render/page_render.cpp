@@ -310,11 +310,12 @@ struct TRenderRun {
       ~TWholePage() { Renderer.BandTop = Renderer.BandHeight = 0; }
     } wholePageAfter{Renderer};
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
-    TBitmap::WriteHeaderAs24Bits(stream, width, height);
     for (std::int32_t end = height; end > 0; end -= bandRows) {
       Renderer.BandTop = std::max(end - bandRows, 0);
       Renderer.BandHeight = end - Renderer.BandTop;
       Renderer.RenderPage();
+      // Nothing is written before the first band is drawn, so a page that cannot be drawn at all leaves no file.
+      if (end == height) TBitmap::WriteHeaderAs24Bits(stream, width, height);
       Renderer.Bitmap->WriteRowsAs24Bits(stream);
     }
     errorText = PageErrors(knownFontErrors);
@@ -455,15 +456,19 @@ std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int3
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates) {
   TRenderRun run(format, dpi, settings, ocgStates);
   run.Renderer.RenderBox = renderBox;
-  run.Render(tree.GetPage(page), format, stream, errorText);
   if (format != kFormatBMP) {
+    run.Render(tree.GetPage(page), format, stream, errorText);
     run.Write(format, quality, stream);
     return 1;
   }
+  // A bitmap goes the way the range render writes one: a large page in bands, never held whole at 32 bits.
+  const std::int64_t start = stream.Position();
   try {
-    run.Write(format, quality, stream);
+    run.RenderBMP(tree.GetPage(page), stream, errorText);
   } catch (const std::exception&) {
-    // A bitmap that cannot be written leaves what was written; the header is still patched below.
+    // A page that could not be drawn at all is the caller's to hear of; a bitmap that cannot be written whole
+    // leaves what was written, and the header is still patched below.
+    if (stream.Position() == start) throw;
   }
   stream.SetPosition(0);
   if (stream.Size() >= 48) {

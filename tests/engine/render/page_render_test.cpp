@@ -221,8 +221,8 @@ TEST(PageRender, ARangeThatDropsFontsItPassedDrawsEveryPageAsAlone) {
 }
 
 // A BMP page larger than a few MiB at 32 bits is drawn and written band by band, from its bottom up, and never
-// held whole: the file must be the page rendered whole, but for glyph edges that a band's shift may round
-// a level or two apart.
+// held whole, by the range render and by the stream form alike: both must be the page as a PNG (which is drawn
+// whole) shows it, but for glyph edges that a band's shift may round a level or two apart.
 TEST(PageRender, BandedBitmapPagesAreThePageRenderedWhole) {
   const struct {
     const char* File;
@@ -238,24 +238,28 @@ TEST(PageRender, BandedBitmapPagesAreThePageRenderedWhole) {
     RenderPagesToFiles(document.PageTree(), c.Page, c.Page, c.Dpi, kFormatBMP, 0, UTF8ToWide(folder.File("p%p.bmp")),
                        DefaultGDIPlusSettings(), errorText, {});
     EXPECT_EQ(errorText, "");
-    TMemoryStream whole;
-    RenderPageToStream(document.PageTree(), c.Page, kFormatBMP, c.Dpi, 0, DefaultGDIPlusSettings(), whole, errorText,
+    TMemoryStream streamed, whole;
+    RenderPageToStream(document.PageTree(), c.Page, kFormatBMP, c.Dpi, 0, DefaultGDIPlusSettings(), streamed,
+                       errorText, 2, {});
+    RenderPageToStream(document.PageTree(), c.Page, kFormatPNG, c.Dpi, 0, DefaultGDIPlusSettings(), whole, errorText,
                        2, {});
-    std::string expected = whole.Data();
-    std::fill(expected.begin() + 38, expected.begin() + 46, '\0');  // the resolution only the stream form has
+    ASSERT_GT(streamed.Size(), 4 << 20);
+    test::WriteFileBytes(folder.File("streamed.bmp"), streamed.Data());
+    test::WriteFileBytes(folder.File("whole.png"), whole.Data());
     const std::string banded = test::ReadFileBytes(folder.File("p" + std::to_string(c.Page) + ".bmp"));
-    ASSERT_EQ(banded.size(), expected.size());
-    ASSERT_GT(expected.size(), 4u << 20);
-    EXPECT_EQ(banded.substr(0, 54), expected.substr(0, 54));
-    std::size_t differing = 0;
-    int largest = 0;
-    for (std::size_t i = 54; i < banded.size(); ++i) {
-      const int difference = std::abs(static_cast<unsigned char>(banded[i]) - static_cast<unsigned char>(expected[i]));
-      if (difference != 0) ++differing;
-      largest = std::max(largest, difference);
+    std::string expected = streamed.Data();
+    std::fill(expected.begin() + 38, expected.begin() + 46, '\0');  // the resolution only the stream form has
+    EXPECT_EQ(banded, expected);
+    // Pixels of the banded page that differ from the whole one at all, and by more than a tenth.
+    for (const char* fuzz : {"0", "10%"}) {
+      const test::TCommandResult differing =
+          test::RunCommand("compare -metric AE -fuzz " + std::string(fuzz) + " " +
+                           test::ShellQuote(folder.File("streamed.bmp")) + " " +
+                           test::ShellQuote(folder.File("whole.png")) + " null: 2>&1");
+      const double pixels = std::atof(differing.Output.c_str());
+      const double limit = std::string(fuzz) == "0" ? streamed.Size() / 3.0 / 2000 : 0;
+      EXPECT_LE(pixels, limit) << "fuzz " << fuzz << ": " << differing.Output;
     }
-    EXPECT_LE(largest, 24);
-    EXPECT_LE(differing, banded.size() / 2000);
   }
 }
 
