@@ -1,0 +1,78 @@
+// Glyphs painted from coverage masks: each glyph's outline is filled into a mask once per font, glyph, size
+// and quarter-pixel position, and every later showing paints that mask. The masks of one shown string are
+// laid into one mask and painted at once, so the back-end's cost is paid per string rather than per glyph.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/matrix.h"
+#include "engine/core/tobject.h"
+#include "engine/images/coverage_mask.h"
+
+namespace pvx {
+
+class TPDFFontRasterizer;
+class TPDFPicasso;
+
+// Positions a glyph mask is made for, per device pixel along each axis. A glyph is drawn at the step at or
+// before its position, less than a quarter pixel left of and above it, which anti-aliasing hides.
+inline constexpr std::int32_t kGlyphSubpixelSteps = 4;
+// Bytes of masks kept; past it the cache starts again empty.
+inline constexpr std::size_t kMaxGlyphCacheBytes = 4u << 20;
+// A glyph whose mask is larger is filled for each showing, not kept (headline sizes, shown few times).
+inline constexpr std::size_t kMaxCachedGlyphBytes = 64u << 10;
+// The largest mask a string is laid into; a longer (or scattered) string is painted in parts.
+inline constexpr std::size_t kMaxLaidStringBytes = 64u << 10;
+
+class TPDFGlyphCache : public TObject {
+public:
+  // Starts a string painted on canvas, which must paint coverage masks and keep its fill state until End.
+  void Begin(TPDFPicasso& canvas);
+  // Adds the glyph the rasterizer knows by key, its glyph-space point (x, y) placed by matrix.
+  void AddGlyph(TPDFFontRasterizer& rasterizer, const TPDFMatrix& matrix, double x, double y, std::string_view key);
+  // Paints the glyphs added since Begin in the canvas's fill colour.
+  void End();
+
+  // Bytes of masks kept now.
+  std::size_t CachedBytes() const { return fBytes; }
+
+private:
+  struct TKey {
+    const TPDFFontRasterizer* Font = nullptr;
+    std::string Glyph;
+    // The glyph matrix without its translation: the size, slant and turn.
+    double A = 0, B = 0, C = 0, D = 0;
+    std::int32_t StepX = 0, StepY = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& key) const;
+  };
+  struct TPlaced {
+    const TPDFCoverageMask* Mask;
+    std::int32_t X, Y;
+  };
+
+  // The mask of the glyph at its quarter-pixel step, filled the first time.
+  const TPDFCoverageMask* FindMask(TKey key, TPDFFontRasterizer& rasterizer);
+  void Place(const TPDFCoverageMask& mask, std::int32_t x, std::int32_t y);
+  // Lays the placed masks into one and paints it.
+  void PaintPlaced();
+
+  TPDFPicasso* fCanvas = nullptr;
+  std::unordered_map<TKey, TPDFCoverageMask, THash> fMasks;
+  std::size_t fBytes = 0;
+  // Masks too large to keep, alive until the string is painted.
+  std::deque<TPDFCoverageMask> fPassing;
+  std::vector<TPlaced> fPlaced;
+  std::int32_t fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
+  TPDFCoverageMask fLaid;
+};
+
+}  // namespace pvx
