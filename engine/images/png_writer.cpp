@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kSignature[] = "\x89PNG\r\n\x1A\n";
 constexpr std::size_t kSignatureLength = 8;
+// Deflate is most of the cost of writing a rendered page. Level 3, the last that matches without lazy
+// evaluation, compresses a page of text in about half the time of the default level into a file some 3 to
+// 10 percent larger.
+constexpr int kImageDataLevel = 3;
 
 void AppendBE(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -149,7 +153,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
   const std::size_t step = static_cast<std::size_t>(image.BitsPerPixel() / 8);
   // Rows are compressed one at a time: the raw picture is never held whole.
-  TFlateCompressor compressor(fStoredImageData ? 0 : -1);
+  TFlateCompressor compressor(fStoredImageData ? 0 : kImageDataLevel);
   std::string row(rowBytes, '\0');  // starts with the filter byte, 0 (none)
   for (std::int32_t y = 0; y < height; ++y) {
     auto* out = reinterpret_cast<std::uint8_t*>(row.data()) + 1;
