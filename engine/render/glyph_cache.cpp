@@ -37,7 +37,7 @@ std::size_t TPDFGlyphCache::THash::operator()(const TKey& key) const {
   std::size_t seed = std::hash<const void*>()(key.Font);
   seed = Mix(seed, std::hash<std::string>()(key.Glyph));
   for (const double value : {key.A, key.B, key.C, key.D}) seed = Mix(seed, std::bit_cast<std::uint64_t>(value));
-  return Mix(seed, static_cast<std::size_t>(key.StepX * kGlyphSubpixelSteps + key.StepY));
+  return Mix(seed, static_cast<std::size_t>(key.StepX * key.Steps + key.StepY));
 }
 
 void TPDFGlyphCache::Begin(TPDFPicasso& canvas) {
@@ -59,21 +59,25 @@ void TPDFGlyphCache::AddGlyph(TPDFFontRasterizer& rasterizer, const TPDFMatrix& 
   // outline before the matrix places them.
   const double scale = rasterizer.GetGlyphScale();
   const TPDFPoint origin = TransformPoint(matrix, {x * scale, y * scale});
-  const double stepsX = std::floor(origin.x * kGlyphSubpixelSteps);
-  const double stepsY = std::floor(origin.y * kGlyphSubpixelSteps);
+  // The em in device pixels (the matrix takes thousandths of an em).
+  const double em = std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c)) * 1000;
+  const std::int32_t steps = em < kLargeGlyphPixels ? kGlyphSubpixelSteps : kLargeGlyphSubpixelSteps;
+  const double stepsX = std::floor(origin.x * steps);
+  const double stepsY = std::floor(origin.y * steps);
   // Far beyond any page: nothing to see.
   constexpr double kFar = 1 << 28;
   if (!(std::fabs(stepsX) < kFar && std::fabs(stepsY) < kFar)) return;
-  const auto wholeX = static_cast<std::int32_t>(std::floor(stepsX / kGlyphSubpixelSteps));
-  const auto wholeY = static_cast<std::int32_t>(std::floor(stepsY / kGlyphSubpixelSteps));
+  const auto wholeX = static_cast<std::int32_t>(std::floor(stepsX / steps));
+  const auto wholeY = static_cast<std::int32_t>(std::floor(stepsY / steps));
   TKey mask{&rasterizer,
             std::string(key),
             matrix.a,
             matrix.b,
             matrix.c,
             matrix.d,
-            static_cast<std::int32_t>(stepsX) - wholeX * kGlyphSubpixelSteps,
-            static_cast<std::int32_t>(stepsY) - wholeY * kGlyphSubpixelSteps};
+            steps,
+            static_cast<std::int32_t>(stepsX) - wholeX * steps,
+            static_cast<std::int32_t>(stepsY) - wholeY * steps};
   if (const TPDFCoverageMask* found = FindMask(std::move(mask), rasterizer)) Place(*found, wholeX, wholeY);
 }
 
@@ -84,8 +88,8 @@ const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& r
                              key.B,
                              key.C,
                              key.D,
-                             static_cast<double>(key.StepX) / kGlyphSubpixelSteps,
-                             static_cast<double>(key.StepY) / kGlyphSubpixelSteps};
+                             static_cast<double>(key.StepX) / key.Steps,
+                             static_cast<double>(key.StepY) / key.Steps};
   fCanvas->BeginPath();
   rasterizer.DrawGlyph(*fCanvas, placement, 0, 0, key.Glyph);
   TPDFCoverageMask mask = fCanvas->TakePathCoverage();

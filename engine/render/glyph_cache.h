@@ -21,10 +21,15 @@ class TPDFFontRasterizer;
 class TPDFPicasso;
 
 // Positions a glyph mask is made for, per device pixel along each axis. A glyph is drawn at the step at or
-// before its position, less than a quarter pixel left of and above it, which anti-aliasing hides.
+// before its position, less than a step left of and above it, which anti-aliasing hides.
 inline constexpr std::int32_t kGlyphSubpixelSteps = 4;
-// Bytes of masks kept; past it the cache starts again empty.
-inline constexpr std::size_t kMaxGlyphCacheBytes = 4u << 20;
+// Glyphs whose em is this many device pixels or more are placed by the half pixel: a quarter pixel would not
+// show, and each step is one more mask of a large glyph.
+inline constexpr double kLargeGlyphPixels = 64;
+inline constexpr std::int32_t kLargeGlyphSubpixelSteps = 2;
+// Bytes of masks kept; past it the cache starts again empty. The masks of a 38-page manual at 150 dpi take
+// about twice as much, so a few are made again, for a cache that does not raise the peak memory of a render.
+inline constexpr std::size_t kMaxGlyphCacheBytes = 512u << 10;
 // A glyph whose mask is larger is filled for each showing, not kept (headline sizes, shown few times).
 inline constexpr std::size_t kMaxCachedGlyphBytes = 64u << 10;
 // The largest mask a string is laid into; a longer (or scattered) string is painted in parts.
@@ -48,7 +53,8 @@ private:
     std::string Glyph;
     // The glyph matrix without its translation: the size, slant and turn.
     double A = 0, B = 0, C = 0, D = 0;
-    std::int32_t StepX = 0, StepY = 0;
+    // The position: StepX / Steps and StepY / Steps of a pixel.
+    std::int32_t Steps = 1, StepX = 0, StepY = 0;
     bool operator==(const TKey&) const = default;
   };
   struct THash {
