@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace pvx {
 
@@ -174,6 +175,14 @@ void TFlateCompressor::Add(std::string_view bytes) {
     fState->Output.resize(deflateBound(&fState->Deflater.stream, static_cast<uLong>(bytes.size())));
   fState->Empty = false;
   fState->Run(bytes, Z_NO_FLUSH);
+}
+
+std::size_t TFlateCompressor::PendingBytes() const { return fState->Produced; }
+
+std::string TFlateCompressor::TakePending() {
+  fState->Output.resize(fState->Produced);
+  fState->Produced = 0;
+  return std::exchange(fState->Output, {});
 }
 
 std::string TFlateCompressor::Finish() {

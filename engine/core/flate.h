@@ -41,6 +41,11 @@ public:
   TFlateCompressor& operator=(const TFlateCompressor&) = delete;
 
   void Add(std::string_view bytes);
+  // Bytes compressed so far and not yet taken.
+  std::size_t PendingBytes() const;
+  // Hands over the bytes compressed so far, so that a long stream can be written as it is made; Finish gives
+  // what follows them.
+  std::string TakePending();
   std::string Finish();
 
 private:

@@ -15,6 +15,9 @@ constexpr std::size_t kSignatureLength = 8;
 // evaluation, compresses a page of text in about half the time of the default level into a file some 3 to
 // 10 percent larger.
 constexpr int kImageDataLevel = 3;
+// Image data goes out in chunks of about this size as it is compressed: a writer holds no more of a page's
+// compressed data than this.
+constexpr std::size_t kImageDataChunkBytes = 64 << 10;
 
 void AppendBE(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -43,9 +46,8 @@ void WriteChunk(TStream& stream, const char* type, std::string_view data) {
   stream.WriteString(chunk);
 }
 
-// Writes the image data chunk and the closing chunk. The data, the largest part of the file, is neither
-// copied into a chunk of its own nor followed by a small write of its own: a memory stream would double its
-// room for the last few bytes.
+// Writes the last image data chunk and the closing chunk. The data is neither copied into a chunk of its own
+// nor followed by a small write of its own: a memory stream would double its room for the last few bytes.
 void WriteImageDataAndEnd(TStream& stream, std::string data) {
   std::string head;
   AppendBE(head, static_cast<std::uint32_t>(data.size()));
@@ -152,7 +154,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
   const std::size_t channels = fAlpha ? 4 : 3;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels + 1;
   const std::size_t step = static_cast<std::size_t>(image.BitsPerPixel() / 8);
-  // Rows are compressed one at a time: the raw picture is never held whole.
+  // Rows are compressed one at a time: neither the raw picture nor its compressed data is held whole.
   TFlateCompressor compressor(fStoredImageData ? 0 : kImageDataLevel);
   std::string row(rowBytes, '\0');  // starts with the filter byte, 0 (none)
   for (std::int32_t y = 0; y < height; ++y) {
@@ -173,6 +175,7 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
       }
     }
     compressor.Add(row);
+    if (compressor.PendingBytes() >= kImageDataChunkBytes) WriteChunk(stream, "IDAT", compressor.TakePending());
   }
   WriteImageDataAndEnd(stream, compressor.Finish());
 }

@@ -90,7 +90,8 @@ TEST(FlateCompression, RoundTripsAndWritesZlibStreams) {
 }
 
 // Pictures are compressed a row at a time: the stream must be the one the whole input gives at once, byte
-// for byte, however the input is cut (rows of one byte, odd sizes, slices larger than the output room).
+// for byte, however the input is cut (rows of one byte, odd sizes, slices larger than the output room) and
+// however often the output is taken on the way.
 TEST(FlateCompression, SlicesGiveTheStreamOfTheWholeInput) {
   const std::vector<std::string> inputs = {"x", LongText(300000), RandomBytes(70000, 1), std::string(1 << 20, '\0'),
                                            RandomBytes(200000, 2) + std::string(100000, 'a')};
@@ -98,9 +99,16 @@ TEST(FlateCompression, SlicesGiveTheStreamOfTheWholeInput) {
     for (const std::size_t slice : {std::size_t{1}, std::size_t{3826}, std::size_t{65536}, input.size()}) {
       SCOPED_TRACE(std::to_string(input.size()) + " in slices of " + std::to_string(slice));
       if (slice == 1 && input.size() > 100000) continue;
-      TFlateCompressor compressor;
-      for (std::size_t at = 0; at < input.size(); at += slice) compressor.Add(std::string_view(input).substr(at, slice));
-      EXPECT_EQ(compressor.Finish(), FlateCompressText(input));
+      // Taking what is made as it comes, as a writer of chunks does, cuts the same stream into pieces.
+      for (const bool taking : {false, true}) {
+        TFlateCompressor compressor;
+        std::string taken;
+        for (std::size_t at = 0; at < input.size(); at += slice) {
+          compressor.Add(std::string_view(input).substr(at, slice));
+          if (taking && compressor.PendingBytes() >= 4096) taken += compressor.TakePending();
+        }
+        EXPECT_EQ(taken + compressor.Finish(), FlateCompressText(input));
+      }
     }
   }
   EXPECT_EQ(TFlateCompressor().Finish(), "");

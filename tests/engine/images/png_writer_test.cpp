@@ -43,10 +43,12 @@ std::vector<std::string> Types(const TChunks& chunks) {
   return types;
 }
 
+// The data of the chunks of that type, joined (image data may come in several chunks).
 std::string ChunkData(const TChunks& chunks, const std::string& type) {
+  std::string data;
   for (const auto& chunk : chunks)
-    if (chunk.first == type) return chunk.second;
-  return {};
+    if (chunk.first == type) data += chunk.second;
+  return data;
 }
 
 std::string Png(const TPNGWriter& writer) {
@@ -185,6 +187,41 @@ TEST(PNGWriterAcceptance, StandardToolsReadEveryKind) {
       EXPECT_EQ(test::ReadFileBytes(folder.File("out.icc")), profile);
     }
   }
+}
+
+// A picture whose compressed rows pass the chunk size is written in several image data chunks as it is
+// compressed; readers take them as one.
+TEST(PNGWriterAcceptance, LargeImageDataComesInSeveralChunks) {
+  PVX_REQUIRE_TOOLS("pngcheck compare");
+  TBitmap noise(320, 240, TPixelFormat::pf24bit);
+  std::uint32_t state = 12345;
+  for (std::int32_t y = 0; y < noise.Height(); ++y)
+    for (std::int32_t x = 0; x < noise.Width() * 3; ++x) {
+      state = state * 1664525u + 1013904223u;  // deflate finds nothing to shorten
+      noise.ScanLine(y)[x] = static_cast<std::uint8_t>(state >> 24);
+    }
+  test::TTempDir folder;
+  const std::string sourcePath = folder.File("source.ppm");
+  test::WriteFileBytes(sourcePath, test::PPMBytes(noise));
+  const std::string path = folder.File("noise.png");
+  const std::string png = Png(TPNGWriter(noise));
+  test::WriteFileBytes(path, png);
+  const TChunks chunks = Chunks(png);
+  std::size_t imageChunks = 0;
+  for (const auto& [type, data] : chunks) {
+    if (type != "IDAT") continue;
+    ++imageChunks;
+    EXPECT_LE(data.size(), 80u << 10);
+  }
+  EXPECT_GE(imageChunks, 3u);
+  EXPECT_EQ(Types(chunks).back(), "IEND");
+  EXPECT_EQ(FlateDecompressText(ChunkData(chunks, "IDAT")).size(), 240u * (320 * 3 + 1));
+  const test::TCommandResult check = test::RunCommand("pngcheck -v " + test::ShellQuote(path));
+  EXPECT_NE(check.Output.find("No errors detected"), std::string::npos) << check.Output;
+  EXPECT_EQ(test::RunCommand("compare -metric AE " + test::ShellQuote(sourcePath) + " " + test::ShellQuote(path) +
+                             " null: 2>&1")
+                .Output,
+            "0");
 }
 
 TEST(PNGReader, FindsPaletteTransparencyAndImageData) {
