@@ -45,11 +45,9 @@ void TPDFGlyphCache::Begin(TPDFPicasso& canvas) {
   // A string cut short by a failure leaves nothing behind.
   fPlaced.clear();
   fPassing.clear();
-  // No mask of an earlier string is in use now: the cache may start again.
-  if (fBytes > kMaxGlyphCacheBytes) {
-    fMasks.clear();
-    fBytes = 0;
-  }
+  ++fStrings;
+  // No mask of an earlier string is in use now: the cache may shrink.
+  if (fBytes > kMaxGlyphCacheBytes) Trim();
 }
 
 void TPDFGlyphCache::AddGlyph(TPDFFontRasterizer& rasterizer, const TPDFMatrix& matrix, double x, double y,
@@ -82,7 +80,10 @@ void TPDFGlyphCache::AddGlyph(TPDFFontRasterizer& rasterizer, const TPDFMatrix& 
 }
 
 const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& rasterizer) {
-  if (const auto found = fMasks.find(key); found != fMasks.end()) return &found->second;
+  if (const auto found = fMasks.find(key); found != fMasks.end()) {
+    found->second.LastString = fStrings;
+    return &found->second.Mask;
+  }
   // The outline drawn with its origin at the step's fraction of the pixel at the device origin.
   const TPDFMatrix placement{key.A,
                              key.B,
@@ -95,7 +96,27 @@ const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& r
   TPDFCoverageMask mask = fCanvas->TakePathCoverage();
   if (mask.Coverage.size() > kMaxCachedGlyphBytes) return &fPassing.emplace_back(std::move(mask));
   fBytes += KeptBytes(key.Glyph, mask);
-  return &fMasks.emplace(std::move(key), std::move(mask)).first->second;
+  return &fMasks.emplace(std::move(key), TEntry{std::move(mask), fStrings}).first->second.Mask;
+}
+
+void TPDFGlyphCache::Trim() {
+  // The half shown last stays: the glyphs of the pages being shown come back soonest.
+  std::vector<std::uint64_t> last;
+  last.reserve(fMasks.size());
+  for (const auto& [key, entry] : fMasks) last.push_back(entry.LastString);
+  const auto middle = last.begin() + static_cast<std::ptrdiff_t>(last.size() / 2);
+  std::nth_element(last.begin(), middle, last.end());
+  const std::uint64_t kept = *middle;
+  std::erase_if(fMasks, [&](const auto& item) {
+    if (item.second.LastString >= kept) return false;
+    fBytes -= KeptBytes(item.first.Glyph, item.second.Mask);
+    return true;
+  });
+  // Masks all shown by the last few strings: nothing to choose between.
+  if (fBytes > kMaxGlyphCacheBytes / 2 + kMaxGlyphCacheBytes / 4) {
+    fMasks.clear();
+    fBytes = 0;
+  }
 }
 
 void TPDFGlyphCache::Place(const TPDFCoverageMask& mask, std::int32_t x, std::int32_t y) {

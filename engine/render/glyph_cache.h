@@ -27,8 +27,9 @@ inline constexpr std::int32_t kGlyphSubpixelSteps = 4;
 // show, and each step is one more mask of a large glyph.
 inline constexpr double kLargeGlyphPixels = 64;
 inline constexpr std::int32_t kLargeGlyphSubpixelSteps = 2;
-// Bytes of masks kept; past it the cache starts again empty. The masks of a 38-page manual at 150 dpi take
-// about twice as much, so a few are made again, for a cache that does not raise the peak memory of a render.
+// Bytes of masks kept; past it the half shown least lately goes. The masks of a 38-page manual at 150 dpi
+// take about twice as much, so a few are made again, for a cache that does not raise the peak memory of a
+// render.
 inline constexpr std::size_t kMaxGlyphCacheBytes = 512u << 10;
 // A glyph whose mask is larger is filled for each showing, not kept (headline sizes, shown few times).
 inline constexpr std::size_t kMaxCachedGlyphBytes = 64u << 10;
@@ -70,10 +71,19 @@ private:
   void Place(const TPDFCoverageMask& mask, std::int32_t x, std::int32_t y);
   // Lays the placed masks into one and paints it.
   void PaintPlaced();
+  // Drops the masks shown least lately, about half of them.
+  void Trim();
 
   TPDFPicasso* fCanvas = nullptr;
-  std::unordered_map<TKey, TPDFCoverageMask, THash> fMasks;
+  struct TEntry {
+    TPDFCoverageMask Mask;
+    // The count of strings begun when the mask was last shown.
+    std::uint64_t LastString = 0;
+  };
+
+  std::unordered_map<TKey, TEntry, THash> fMasks;
   std::size_t fBytes = 0;
+  std::uint64_t fStrings = 0;
   // Masks too large to keep, alive until the string is painted.
   std::deque<TPDFCoverageMask> fPassing;
   std::vector<TPlaced> fPlaced;
