@@ -13,6 +13,7 @@
 
 #include "engine/core/generic_canvas.h"
 #include "engine/core/matrix.h"
+#include "engine/images/coverage_mask.h"
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/image_bytes_stream_adapter.h"
 #include "engine/images/soft_mask.h"
@@ -112,6 +113,14 @@ public:
   // other targets answer nullptr and ignore restores.
   GpRegion* SaveClip();
   void RestoreClip(GpRegion* region);
+
+  // Coverage masks (picasso_coverage.cpp). Whether masks can be painted now: GDI+ painting (not recording)
+  // with anti-aliasing, a plain fill colour and no clip pending.
+  bool PaintsCoverageMasks() const;
+  // The coverage of filling the path built since BeginPath, which it ends; empty when it covers nothing.
+  TPDFCoverageMask TakePathCoverage();
+  // Paints the fill colour with its alpha through the mask, moved by (x, y) device pixels.
+  void FillCoverage(const TPDFCoverageMask& mask, std::int32_t x = 0, std::int32_t y = 0);
 
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;

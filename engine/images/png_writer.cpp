@@ -44,9 +44,8 @@ void WriteChunk(TStream& stream, const char* type, std::string_view data) {
   stream.WriteString(chunk);
 }
 
-// Writes the image data chunk and the closing chunk. The data, the largest part of the file, is neither
-// copied into a chunk of its own nor followed by a small write of its own: a memory stream would double its
-// room for the last few bytes.
+// Writes the last image data chunk and the closing chunk. The data is neither copied into a chunk of its own
+// nor followed by a small write of its own: a memory stream would double its room for the last few bytes.
 void WriteImageDataAndEnd(TStream& stream, std::string data) {
   std::string head;
   AppendBE(head, static_cast<std::uint32_t>(data.size()));
@@ -76,9 +75,10 @@ std::size_t MaskIndex(std::int32_t i, std::int32_t imageSize, std::size_t maskSi
   return static_cast<std::size_t>(std::int64_t{i} * static_cast<std::int64_t>(maskSize - 1) / (imageSize - 1));
 }
 
-// The compression level of image data. A rendered page is mostly runs that every level finds: level 5 makes
-// files within half a percent of the default level's in two thirds of its time.
-constexpr int kLevel = 5;
+// The compression level of image data. Deflate is most of the cost of writing a rendered page; level 3, the
+// last that matches without lazy evaluation, compresses a page of text in about half the time of the default
+// level into a file some 3 to 10 percent larger.
+constexpr int kLevel = 3;
 
 // Image data from this many raw bytes on is compressed in strips on several threads: a page at 150 DPI is
 // 6 MiB, and deflating it takes longer than drawing it.

@@ -22,6 +22,7 @@
 #include "engine/images/gdiplus_settings.h"
 #include "engine/images/picasso.h"
 #include "engine/render/eps_export.h"
+#include "engine/render/glyph_cache.h"
 
 namespace pvx {
 
@@ -158,6 +159,8 @@ public:
   // XObjects, optional content and annotations (renderer_xobjects.cpp).
   void DoXObject(std::string_view name);
   void DrawAnnotationAppearance(TPDFDictionary* annotation);
+  // Bytes of the glyph masks kept for painting text again.
+  std::size_t GlyphCacheBytes() const { return fGlyphCache.CachedBytes(); }
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TMetafile> Metafile;
@@ -351,6 +354,9 @@ private:
   void DrawTextOutlines();
   void DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y);
   void PaintTextPath();
+  // Whether the shown string can be painted from glyph masks: filled in a plain colour on a back-end that
+  // paints masks (the fill state is applied to it on the way).
+  bool PaintsGlyphMasks(const TPDFFontRasterizer* rasterizer, const TPDFType3Rasterizer* type3);
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
   // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
   double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
@@ -381,6 +387,8 @@ private:
   void DrawAnnotations(TPDFDictionary* page);
 
   TRun* fRun = nullptr;
+  // The glyph masks of every page and content this renderer draws.
+  TPDFGlyphCache fGlyphCache;
   // The next run is an uncoloured pattern cell: its colour operators change nothing.
   bool fUncolouredRun = false;
   int fDepth = 0;

@@ -136,8 +136,15 @@ void TPDFRenderer::DrawTextOutlines() {
   // The installed face standing in for a CID font without a program is asked for characters, not glyphs.
   const bool byCharacter = dynamic_cast<const TPDFSimpleTrueTypeRasterizer*>(rasterizer) != nullptr;
 
+  // Masks are made while the string is shown: its fill state must be in place before.
+  const bool masks = PaintsGlyphMasks(rasterizer, type3);
+  if (masks) fGlyphCache.Begin(*run.Canvas);
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
     if (!run.Painting || !rasterizer) return;
+    if (masks) {
+      fGlyphCache.AddGlyph(*rasterizer, Matrix, x, y, key);
+      return;
+    }
     if (!type3) {
       rasterizer->DrawGlyph(*target, Matrix, x, y, key);
       return;
@@ -195,7 +202,21 @@ void TPDFRenderer::DrawTextOutlines() {
   // The text path is painted with the transformation of the content.
   Matrix = saved.Saved;
   run.ArrayCount = 0;
-  PaintTextPath();
+  if (!masks) {
+    PaintTextPath();
+    return;
+  }
+  fGlyphCache.End();
+  run.Canvas->EndPath();
+}
+
+bool TPDFRenderer::PaintsGlyphMasks(const TPDFFontRasterizer* rasterizer, const TPDFType3Rasterizer* type3) {
+  TRun& run = *fRun;
+  const TPDFGraphicsState& state = run.State;
+  if (Kind == TPDFRenderKind::EPS || !rasterizer || type3 || !run.Canvas || state.TextRenderMode != 0) return false;
+  if (state.FillTiling || PaintsPattern(state.FillPattern)) return false;
+  ApplyFillState(1);
+  return run.Canvas->PaintsCoverageMasks();
 }
 
 std::string TPDFRenderer::CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code) {

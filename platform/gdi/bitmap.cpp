@@ -316,7 +316,7 @@ std::string BMPHeader(const TBitmap& bitmap, int bits, std::uint32_t imageBytes)
 }
 
 // Rows are handed to the stream in blocks of about this many bytes, never the whole picture at once.
-constexpr std::size_t kRowBlockBytes = 1 << 20;
+constexpr std::size_t kRowBlockBytes = 256 << 10;
 
 // Writes height rows of line bytes bottom-up, each made by writeRow(y, target) into a block. The stream is told
 // the size first, so that a memory stream grows once instead of doubling through a large page.

@@ -103,6 +103,17 @@ GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points,
 // at the same device position (the mask's top left at the device origin); nullptr paints unmasked again.
 // The mask's pixels are read where they lie: the picture must stay until another mask replaces it.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask);
+// This layer's coverage masks: 8-bit masks in device pixels, rows stride bytes apart (a multiple of 4), whose
+// first byte lies on device pixel (bounds.X, bounds.Y). A path is turned into one once and the mask painted
+// many times, as glyphs are. Neither works while recording (NotImplemented).
+// The whole device pixels that filling the path may touch, empty when it touches none.
+GpStatus GdipGetPathCoverageBounds(GpGraphics* graphics, GpPath* path, GpRect* bounds);
+// Adds the coverage of filling the path (with the path's fill mode and the graphics' smoothing) to the mask.
+GpStatus GdipFillPathCoverage(GpGraphics* graphics, GpPath* path, const GpRect* bounds, std::uint8_t* coverage,
+                              std::int32_t stride);
+// Paints the brush as a fill would, each pixel in proportion to the mask's byte over it.
+GpStatus GdipFillCoverage(GpGraphics* graphics, GpBrush* brush, const GpRect* bounds, const std::uint8_t* coverage,
+                          std::int32_t stride);
 
 // Images.
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image);
@@ -162,10 +173,13 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
 
 }  // namespace pvx::gdiplus
 
-// The shading brushes and soft masks, bound after the others; a library without them still counts as
+// The shading brushes, soft masks and coverage masks, bound after the others; a library without them still counts as
 // complete.
 #define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
   X(GdipSetSoftMask) \
+  X(GdipGetPathCoverageBounds) \
+  X(GdipFillPathCoverage) \
+  X(GdipFillCoverage) \
   X(GdipCreateRadialGradient) \
   X(GdipSetRadialGradientTransform) \
   X(GdipCreateMeshGradient) \

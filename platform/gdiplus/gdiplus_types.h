@@ -55,6 +55,13 @@ struct GpRectF {
   REAL Height = 0;
 };
 
+struct GpRect {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
 struct GpSizeF {
   REAL Width = 0;
   REAL Height = 0;

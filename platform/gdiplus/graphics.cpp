@@ -1,5 +1,5 @@
-// Graphics objects: painting paths and images with cairo (or recording them into a metafile), the clip kept
-// as a region, and the quality modes.
+// Graphics objects: painting paths, coverage masks and images with cairo (or recording them into a
+// metafile), the clip kept as a region, and the quality modes.
 #include <algorithm>
 #include <cmath>
 
@@ -106,6 +106,17 @@ void FinishPainting(GpGraphics& graphics) {
     cairo_restore(context);
   }
   cairo_surface_flush(graphics.Surface.get());
+}
+
+// The brush's cairo source, or nullptr for a brush cairo refused (numbers out of its range), which would
+// leave the context refusing everything after it.
+cairo_pattern_t* UsableBrushPattern(const GpBrush& brush) {
+  cairo_pattern_t* pattern = CreateBrushPattern(brush);
+  if (pattern && cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return nullptr;
+  }
+  return pattern;
 }
 
 // Strokes with the pen's geometry; the width in device pixels is at least one, as GDI+ draws thin pens.
@@ -326,13 +337,8 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     graphics->Recorder->FillPath(*path, *brush);
     return Ok;
   }
-  cairo_pattern_t* pattern = CreateBrushPattern(*brush);
+  cairo_pattern_t* pattern = UsableBrushPattern(*brush);
   if (!pattern) return InvalidParameter;
-  // A brush cairo refused (numbers out of its range) would leave the context refusing everything after it.
-  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
-    cairo_pattern_destroy(pattern);
-    return InvalidParameter;
-  }
   PrepareContext(*graphics);
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
@@ -398,6 +404,79 @@ GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
   TCairoSurface surface = bitmap->CreateSurface(nullptr);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
   graphics->SoftMask = std::move(surface);
+  return Ok;
+}
+
+GpStatus GdipGetPathCoverageBounds(GpGraphics* graphics, GpPath* path, GpRect* bounds) {
+  if (!graphics || !path || !bounds) return InvalidParameter;
+  if (graphics->Recorder) return NotImplemented;
+  *bounds = {};
+  if (path->Points.empty()) return Ok;
+  cairo_matrix_t matrix;
+  cairo_get_matrix(graphics->Context.get(), &matrix);
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  // The control points hold the curves between them, so their extent holds the fill.
+  for (const GpPointF& point : path->Points) {
+    double x = point.X, y = point.Y;
+    cairo_matrix_transform_point(&matrix, &x, &y);
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  // Past cairo's fixed-point range nothing would be painted right anyway.
+  constexpr double kLimit = 1 << 22;
+  if (!(left > -kLimit && top > -kLimit && right < kLimit && bottom < kLimit)) return ValueOverflow;
+  const auto x = static_cast<std::int32_t>(std::floor(left));
+  const auto y = static_cast<std::int32_t>(std::floor(top));
+  *bounds = {x, y, static_cast<std::int32_t>(std::ceil(right)) - x, static_cast<std::int32_t>(std::ceil(bottom)) - y};
+  if (bounds->Width == 0 || bounds->Height == 0) *bounds = {};
+  return Ok;
+}
+
+GpStatus GdipFillPathCoverage(GpGraphics* graphics, GpPath* path, const GpRect* bounds, std::uint8_t* coverage,
+                              std::int32_t stride) {
+  if (!graphics || !path || !bounds || !coverage || bounds->Width <= 0 || bounds->Height <= 0) return InvalidParameter;
+  if (graphics->Recorder) return NotImplemented;
+  const TCairoSurface mask(
+      cairo_image_surface_create_for_data(coverage, CAIRO_FORMAT_A8, bounds->Width, bounds->Height, stride));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  const TCairoContext context(cairo_create(mask.get()));
+  // The graphics' own transform, moved so that the mask's first byte is the bounds' corner.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(graphics->Context.get(), &matrix);
+  matrix.x0 -= bounds->X;
+  matrix.y0 -= bounds->Y;
+  cairo_set_matrix(context.get(), &matrix);
+  cairo_set_antialias(context.get(), Smooth(graphics->Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(context.get(),
+                      path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  AppendPath(context.get(), *path);
+  cairo_fill(context.get());
+  cairo_surface_flush(mask.get());
+  return Ok;
+}
+
+GpStatus GdipFillCoverage(GpGraphics* graphics, GpBrush* brush, const GpRect* bounds, const std::uint8_t* coverage,
+                          std::int32_t stride) {
+  if (!graphics || !brush || !bounds || !coverage || bounds->Width <= 0 || bounds->Height <= 0) return InvalidParameter;
+  if (graphics->Recorder) return NotImplemented;
+  // Cairo only reads the mask's bytes.
+  const TCairoSurface mask(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(coverage), CAIRO_FORMAT_A8,
+                                                               bounds->Width, bounds->Height, stride));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  cairo_pattern_t* pattern = UsableBrushPattern(*brush);
+  if (!pattern) return InvalidParameter;
+  PrepareContext(*graphics);
+  cairo_t* context = graphics->Context.get();
+  // The brush keeps the user space it is set in; the mask is laid in device pixels.
+  cairo_set_source(context, pattern);
+  cairo_save(context);
+  cairo_identity_matrix(context);
+  cairo_mask_surface(context, mask.get(), bounds->X, bounds->Y);
+  cairo_restore(context);
+  cairo_pattern_destroy(pattern);
+  FinishPainting(*graphics);
   return Ok;
 }
 

@@ -43,10 +43,12 @@ std::vector<std::string> Types(const TChunks& chunks) {
   return types;
 }
 
+// The data of the chunks of that type, joined (image data may come in several chunks).
 std::string ChunkData(const TChunks& chunks, const std::string& type) {
+  std::string data;
   for (const auto& chunk : chunks)
-    if (chunk.first == type) return chunk.second;
-  return {};
+    if (chunk.first == type) data += chunk.second;
+  return data;
 }
 
 std::string Png(const TPNGWriter& writer) {

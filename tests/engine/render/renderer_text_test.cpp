@@ -139,6 +139,83 @@ TEST(RendererText, NoFontOrZeroSizeDrawsNothing) {
   EXPECT_EQ(CountPixels(*RenderText("BT /Missing 20 Tf 10 30 Td (II) Tj ET"), Dark), 0);
 }
 
+// ---- Glyph masks ----
+
+// Filled text is painted from glyph masks; text that also clips (mode 4) is filled from its outlines. With
+// one string shown and nothing drawn after it, both must give the same page up to anti-aliasing: masks in
+// the right place, in the fill colour and alpha, through the clip, turned with the text.
+TEST(RendererText, GlyphMasksPaintWhatOutlinesFill) {
+  const std::string resources =
+      "<< /Font << /F1 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>";
+  struct TCase {
+    const char* Name;
+    const char* Before;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"plain", "", "/F1 11 Tf 3.3 60.6 Td [(Quick) -250.5 (brown fox jumps)] TJ"},
+      {"coloured, translucent", "/Half gs 0.8 0.1 0.2 rg", "/F1 23 Tf 2.7 40.2 Td (Wavy) Tj"},
+      {"clipped", "10 10 50 37.5 re W n", "/F1 30 Tf 4.1 30.9 Td (Hgjq) Tj"},
+      {"turned", "", "0.8 0.6 -0.6 0.8 20.2 10.7 Tm /F1 17 Tf (Slope@%) Tj"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto render = [&](const char* mode) {
+      auto page = std::make_unique<TRenderedDocument>(test::TPageParts(
+          std::string(c.Before) + " BT " + mode + " Tr " + c.Text + " ET", resources, TextObjects()));
+      page->Render(1, 144);
+      return page;
+    };
+    const auto masks = render("0");
+    const auto outlines = render("4");
+    std::int32_t worst = 0, inked = 0, differing = 0;
+    for (std::int32_t y = 0; y < 200; ++y)
+      for (std::int32_t x = 0; x < 200; ++x) {
+        const std::uint32_t a = masks->Pixel(x, y), b = outlines->Pixel(x, y);
+        inked += b != test::kWhite ? 1 : 0;
+        differing += a != b ? 1 : 0;
+        for (int shift = 0; shift < 24; shift += 8)
+          worst = std::max(worst, std::abs(static_cast<std::int32_t>((a >> shift) & 0xFF) -
+                                           static_cast<std::int32_t>((b >> shift) & 0xFF)));
+      }
+    EXPECT_GT(inked, 300);
+    // A glyph lands less than a quarter pixel from its outline: edge pixels move, by less than a strong
+    // difference, and nothing inside the glyphs does.
+    EXPECT_LT(worst, 96);
+    EXPECT_LT(differing, inked);
+  }
+}
+
+// A glyph shown again at the same fraction of a pixel is the same mask: the copies are pixel for pixel alike.
+TEST(RendererText, RepeatedGlyphsAreAlike) {
+  // H is 0.722 em wide: with 0.56 of character spacing at 20 points each copy starts 15 pixels on.
+  const auto rendered = RenderText("BT /F1 20 Tf 0.56 Tc 10.3 40.6 Td (HHHH) Tj ET");
+  const TRenderedDocument& page = *rendered;
+  std::int32_t inked = 0;
+  for (std::int32_t copy = 1; copy < 4; ++copy)
+    for (std::int32_t y = 30; y < 70; ++y)
+      for (std::int32_t x = 10; x < 25; ++x) {
+        inked += page.Pixel(x, y) != test::kWhite ? 1 : 0;
+        ASSERT_EQ(page.Pixel(x, y), page.Pixel(x + 15 * copy, y)) << "copy " << copy << " at " << x << "," << y;
+      }
+  EXPECT_GT(inked, 100);
+}
+
+// However many sizes a document shows, the masks kept stay within the cache's bound (give or take the masks
+// of the string being painted).
+TEST(RendererText, GlyphCacheStaysBounded) {
+  std::string content = "BT /F1 1 Tf ";
+  for (int size = 4; size < 160; size += 2)
+    content += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 0.37 " + std::to_string(size % 90) +
+               ".3 Tm (ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz) Tj ";
+  content += "ET";
+  TRenderedDocument page{test::TPageParts(content, kResources, TextObjects())};
+  page.Render(1, 300);
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_GT(page.Renderer.GlyphCacheBytes(), 0u);
+  EXPECT_LE(page.Renderer.GlyphCacheBytes(), kMaxGlyphCacheBytes + 52 * kMaxCachedGlyphBytes);
+}
+
 // ---- Text extraction ----
 
 struct TExtraction {

@@ -179,6 +179,99 @@ TEST_F(GdiplusTest, EachIntersectionNarrowsTheClipAndAReplacementWidensIt) {
   GdipDeletePath(bottom);
 }
 
+// A coverage mask filled once and painted moved by whole pixels gives the pixels of filling the moved path,
+// through a clip and with a translucent colour alike; a recording takes no masks.
+TEST_F(GdiplusTest, CoverageMasksPaintAsTheirPathFills) {
+  // A slanted quadrilateral with a curved side: edges at every fraction of a pixel.
+  const auto shape = [](REAL dx, REAL dy) {
+    GpPath* path = nullptr;
+    GdipCreatePath(FillModeWinding, &path);
+    GdipAddPathLine(path, 3.3F + dx, 2.6F + dy, 17.8F + dx, 4.1F + dy);
+    GdipAddPathBezier(path, 17.8F + dx, 4.1F + dy, 24 + dx, 12 + dy, 12 + dx, 20 + dy, 15.2F + dx, 21.7F + dy);
+    GdipAddPathLine(path, 15.2F + dx, 21.7F + dy, 1.4F + dx, 14.9F + dy);
+    GdipClosePathFigure(path);
+    return path;
+  };
+  GpPath* glyph = shape(0, 0);
+  TPage sizing(4, 4);
+  GpRect bounds;
+  ASSERT_EQ(GdipGetPathCoverageBounds(sizing.Graphics, glyph, &bounds), Ok);
+  // Whole pixels around every point, control points too: x from 1.4 to 24, y from 2.6 to 21.7.
+  EXPECT_EQ(bounds.X, 1);
+  EXPECT_EQ(bounds.Y, 2);
+  EXPECT_EQ(bounds.Width, 23);
+  EXPECT_EQ(bounds.Height, 20);
+  const std::int32_t stride = (bounds.Width + 3) / 4 * 4;
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride * bounds.Height), 0);
+  ASSERT_EQ(GdipFillPathCoverage(sizing.Graphics, glyph, &bounds, mask.data(), stride), Ok);
+  EXPECT_EQ(mask[static_cast<std::size_t>(10 * stride + 10)], 255);  // inside
+  EXPECT_EQ(mask[0], 0);
+
+  struct TCase {
+    const char* Name;
+    ARGB Color;
+    bool Clipped;
+  };
+  for (const TCase& c : {TCase{"opaque", 0xFF203040, false}, TCase{"translucent", 0x80C02010, false},
+                         TCase{"clipped", 0xFF000000, true}}) {
+    SCOPED_TRACE(c.Name);
+    TPage byPath(60, 60), byMask(60, 60);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(c.Color, &brush);
+    GpPath* clip = RectPath(0, 0, 60, 29.5F);
+    for (TPage* page : {&byPath, &byMask})
+      if (c.Clipped) GdipSetClipPath(page->Graphics, clip, CombineModeIntersect);
+    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{30, 5}, std::pair{7, 33}}) {
+      GpPath* moved = shape(static_cast<REAL>(dx), static_cast<REAL>(dy));
+      EXPECT_EQ(GdipFillPath(byPath.Graphics, brush, moved), Ok);
+      GdipDeletePath(moved);
+      const GpRect placed{bounds.X + dx, bounds.Y + dy, bounds.Width, bounds.Height};
+      EXPECT_EQ(GdipFillCoverage(byMask.Graphics, brush, &placed, mask.data(), stride), Ok);
+    }
+    std::int32_t worst = 0;
+    for (std::int32_t y = 0; y < 60; ++y)
+      for (std::int32_t x = 0; x < 60; ++x)
+        for (int shift = 0; shift < 24; shift += 8)
+          worst = std::max(worst, std::abs(static_cast<std::int32_t>((byPath.Bitmap.PixelColor(x, y) >> shift) & 0xFF) -
+                                           static_cast<std::int32_t>((byMask.Bitmap.PixelColor(x, y) >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(byMask.Bitmap.PixelColor(40, 15) != 0xFFFFFFu, true);
+    EXPECT_EQ(byMask.Bitmap.PixelColor(17, 45) == 0xFFFFFFu, c.Clipped);
+    GdipDeletePath(clip);
+    GdipDeleteBrush(brush);
+  }
+
+  GpPath* empty = nullptr;
+  GdipCreatePath(FillModeWinding, &empty);
+  ASSERT_EQ(GdipGetPathCoverageBounds(sizing.Graphics, empty, &bounds), Ok);
+  EXPECT_EQ(bounds.Width, 0);
+  EXPECT_EQ(GdipFillPathCoverage(sizing.Graphics, empty, &bounds, mask.data(), stride), InvalidParameter);
+  GdipAddPathLine(empty, 0, 0, 1e30F, 1);
+  EXPECT_EQ(GdipGetPathCoverageBounds(sizing.Graphics, empty, &bounds), ValueOverflow);
+  GdipDeletePath(empty);
+  EXPECT_EQ(GdipGetPathCoverageBounds(nullptr, glyph, &bounds), InvalidParameter);
+
+  TMemoryStream stream;
+  TComPtr<IStream> adapter(new TStreamAdapter(&stream, TStreamOwnership::soReference));
+  adapter->AddRef();
+  const GpRectF frame{0, 0, 50, 40};
+  GpMetafile* metafile = nullptr;
+  ASSERT_EQ(GdipRecordMetafileStream(adapter.get(), &sizing.Bitmap.Canvas().Handle(), EmfTypeEmfPlusOnly, &frame,
+                                     MetafileFrameUnitPixel, nullptr, &metafile),
+            Ok);
+  GpGraphics* recording = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(metafile, &recording), Ok);
+  GpSolidFill* brush = nullptr;
+  GdipCreateSolidFill(0xFF000000, &brush);
+  EXPECT_EQ(GdipGetPathCoverageBounds(recording, glyph, &bounds), NotImplemented);
+  const GpRect some{0, 0, 4, 4};
+  EXPECT_EQ(GdipFillCoverage(recording, brush, &some, mask.data(), stride), NotImplemented);
+  GdipDeleteBrush(brush);
+  GdipDeleteGraphics(recording);
+  GdipDisposeImage(metafile);
+  GdipDeletePath(glyph);
+}
+
 TEST_F(GdiplusTest, BrushesAndPensRefuseWhatGdiplusRefuses) {
   const GpPointF p{1, 1};
   GpLineGradient* gradient = nullptr;
