@@ -108,15 +108,20 @@ TEST(BitmapTest, RowConversionsKeepEveryPixel) {
         for (std::int32_t x = 0; x < 13; ++x) ASSERT_EQ(converted.PixelColor(x, y), bitmap.PixelColor(x, y));
         // Padding and a 24-bit source's fourth byte are zero.
         const std::uint8_t* line = converted.ScanLine(y);
-        for (std::int32_t i = 13 * converted.BitsPerPixel() / 8; i < converted.BytesPerLine(); ++i) EXPECT_EQ(line[i], 0);
-        if (to == TPixelFormat::pf32bit && from != TPixelFormat::pf32bit)
+        for (std::int32_t i = 13 * converted.BitsPerPixel() / 8; i < converted.BytesPerLine(); ++i) {
+          EXPECT_EQ(line[i], 0);
+        }
+        if (to == TPixelFormat::pf32bit && from != TPixelFormat::pf32bit) {
           for (std::int32_t x = 0; x < 13; ++x) EXPECT_EQ(line[x * 4 + 3], 0);
+        }
       }
       // The file written from the converted bitmap is the one written from a bitmap filled pixel by pixel.
       TBitmap expected(13, 5, to);
       for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 13; ++x) expected.SetPixelColor(x, y, bitmap.PixelColor(x, y));
-      if (to == TPixelFormat::pf24bit) EXPECT_EQ(converted.SaveToBytes(), expected.SaveToBytes());
+      if (to == TPixelFormat::pf24bit) {
+        EXPECT_EQ(converted.SaveToBytes(), expected.SaveToBytes());
+      }
     }
   }
 }
