@@ -142,7 +142,9 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* dictionary) {
   }
   TPDFObject* filter = entry("Filter");
   fFilterText = filter ? filter->SaveToString() : std::string();
-  fData = fImageStream ? fImageStream->RawData() : std::string();
+  // Copied once (a conditional expression would copy into a temporary first).
+  if (fImageStream) fData = fImageStream->RawData();
+  else fData.clear();
 
   // A mask decoder never reads masks of its own, so masks do not nest.
   if (!fIsMask) {
@@ -165,9 +167,17 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (!stream) return;
   TPDFImageDecoder mask;
   mask.fIsMask = true;
-  // A mask is never shown larger than a few thousand pixels a side unless its image is as large.
+  // A mask is never shown larger than a few thousand pixels a side, nor much larger than it is drawn, unless
+  // its image is as large.
   constexpr std::int32_t kMaskSide = 4096;
-  mask.fMaxSide = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
+  const std::int32_t unseen = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
+  const double drawn = std::max(fDrawnWidth, fDrawnHeight);
+  if (drawn > 0) {
+    const double cap = std::ceil(std::max(drawn, kFewestDrawn) * kDrawnOversampling);
+    mask.fMaxSide = std::min(unseen, std::max({static_cast<std::int32_t>(std::min(cap, 1e9)), fWidth, fHeight}));
+  } else {
+    mask.fMaxSide = unseen;
+  }
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -177,6 +187,8 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   mask.LoadImageStream(stream);
   if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
   if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) return;
+  if (mask.fMaxSide < unseen && std::max(mask.fWorkBitmap->Width(), mask.fWorkBitmap->Height()) >= mask.fMaxSide)
+    fThinnedForDrawing = true;
   fMaskBitmap = std::move(mask.fWorkBitmap);
   fMaskDecodeText = mask.fDecodeText;
   fMaskKind = kind;
@@ -229,6 +241,24 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
   return {};
 }
 
+void TPDFImageDecoder::SetDrawnSize(double width, double height) {
+  fDrawnWidth = std::isfinite(width) ? std::max(width, 0.0) : 0;
+  fDrawnHeight = std::isfinite(height) ? std::max(height, 0.0) : 0;
+}
+
+bool TPDFImageDecoder::ServesDrawnSize(double width, double height) const {
+  // A drawing of unknown size needs the whole picture.
+  return !fThinnedForDrawing || (width > 0 && height > 0 && width <= fDrawnWidth + 1 && height <= fDrawnHeight + 1);
+}
+
+std::int32_t TPDFImageDecoder::SideForDrawing(std::int32_t side, double drawn) {
+  if (!(drawn > 0) || side <= 0) return side;
+  // Every n-th pixel, evenly spaced, as long as that leaves the oversampling.
+  const double step = std::floor(side / (std::max(drawn, kFewestDrawn) * kDrawnOversampling));
+  if (step < 2) return side;
+  return static_cast<std::int32_t>(std::ceil(side / step));
+}
+
 bool TPDFImageDecoder::WithinBudget() const {
   return fWidth > 0 && fHeight > 0 && std::int64_t{fWidth} * fHeight <= kMaxImagePixels;
 }
@@ -278,6 +308,10 @@ void TPDFImageDecoder::DecodeFilters() {
   const std::int64_t limit =
       std::min(kMaxImageSampleBytes, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
 
+  // Samples larger than the image can show are thinned while the last stage inflates them, so that a huge
+  // mask is never held whole; any other last stage is thinned once it is done.
+  std::unique_ptr<TSampleThinner> thinner = codec ? nullptr : SampleThinner();
+  bool thinned = false;
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
   TPDFIndRef* globals = nullptr;
@@ -294,6 +328,15 @@ void TPDFImageDecoder::DecodeFilters() {
       fData = std::move(decoded);
     } else if (name == "RunLengthDecode" || name == "RL") {
       fData = RunLengthDecode(fData, limit);
+    } else if ((name == "FlateDecode" || name == "Fl") && thinner && i + 1 == filters.size()) {
+      TSampleThinner& target = *thinner;
+      TPredictorRows rows(PredictorParameters(parms, 1, OnLookup), limit,
+                          [&target](std::string_view row) { target.Add(row); });
+      // Without parameters the bytes are the rows as they stand (predictor 1).
+      TFlateMeter inflater(limit, [&rows](std::string_view piece) { rows.Add(piece); });
+      inflater.Feed(fData);
+      fData = target.Finish();
+      thinned = true;
     } else if (name == "FlateDecode" || name == "Fl") {
       fData = parms && parms->Count() > 0
                   ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup), limit)
@@ -321,7 +364,14 @@ void TPDFImageDecoder::DecodeFilters() {
   }
 
   if (imageFilter.empty()) {
-    ShrinkToMaxSide();
+    if (thinner) {
+      if (!thinned) {
+        thinner->Add(fData);
+        fData = thinner->Finish();
+      }
+      fWidth = std::min(fWidth, fMaxSide);
+      fHeight = std::min(fHeight, fMaxSide);
+    }
     ConvertSamples();
   } else if (imageFilter == "DCTDecode") DecodeDCT();
   else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
@@ -329,14 +379,12 @@ void TPDFImageDecoder::DecodeFilters() {
   else DecodeJPX();
 }
 
-void TPDFImageDecoder::ShrinkToMaxSide() {
-  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return;
+std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
+  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return nullptr;
+  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return nullptr;
   const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
-  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return;
-  const std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
-  fData = DecimateSamples(fData, fWidth, fHeight, components * fBitsPerComponent, width, height);
-  fWidth = width;
-  fHeight = height;
+  return std::make_unique<TSampleThinner>(fWidth, fHeight, components * fBitsPerComponent, std::min(fWidth, fMaxSide),
+                                          std::min(fHeight, fMaxSide));
 }
 
 // A JPEG wider or taller than a drawing surface holds is decoded already reduced, by libjpeg's scaled
@@ -532,8 +580,11 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   if (columns <= 0 || std::int64_t{columns} * fHeight > kMaxImagePixels) return;
   const bool invert = blackIs1 != Inverted(fDecodeText);
 
-  // A fax taller than any page shows keeps only the rows that thinning picks, as raw samples are thinned.
-  const std::int32_t height = std::min(fHeight, fMaxSide);
+  // A fax taller than any page shows, or far taller than it is drawn, keeps only the rows that thinning picks,
+  // as raw samples are thinned; the decoder stops after the last of them.
+  const std::int32_t height = std::min(SideForDrawing(fHeight, fDrawnHeight), fMaxSide);
+  const std::int32_t widthLimit = std::min(SideForDrawing(columns, fDrawnWidth), fMaxSide);
+  fThinnedForDrawing = height < std::min(fHeight, fMaxSide) || widthLimit < std::min(columns, fMaxSide);
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
   decoder.KeepRows(height);
   TCCITTByteArray rows;
@@ -578,12 +629,12 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   }
   if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * height) return;
 
-  // A fax wider than any page shows is thinned as raw samples are.
+  // A fax wider than any page shows, or far wider than it is drawn, is thinned as raw samples are.
   std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
   std::string thinned;
   std::int32_t width = columns, shownWidth = fWidth;
-  if (width > fMaxSide) {
-    width = fMaxSide;
+  if (width > widthLimit) {
+    width = widthLimit;
     shownWidth = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1));
     thinned = DecimateSamples(bits, columns, height, 1, width, height);
     bits = thinned;

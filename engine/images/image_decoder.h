@@ -28,6 +28,7 @@ class TPDFJPEGImage;
 class TPDFLabColorSpace;
 class TPDFSeparationColorSpace;
 class TPDFDeviceNColorSpace;
+class TSampleThinner;
 struct TPDFInlineImage;
 
 // How an image is masked.
@@ -53,6 +54,14 @@ public:
   // made while loading keep the manager current then.
   void SetColorManager(TPDFColorManager* manager);
   TPDFColorManager& ColorManager() const { return *fColorManager; }
+
+  // The size in device pixels of the image's sides (its unit square's top and left edges) where it is about to
+  // be drawn; 0 when not known. Set before loading, it lets a fax or mask far larger than that be decoded at a
+  // few times that size instead of whole.
+  void SetDrawnSize(double width, double height);
+  // False when the image was decoded smaller for a drawing smaller than one of width x height device pixels
+  // (or one of unknown size, 0).
+  bool ServesDrawnSize(double width, double height) const;
 
   // Binds an image XObject (and its owner structure) and decodes it.
   void LoadImageStream(TPDFStream* stream);
@@ -118,7 +127,16 @@ private:
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
   void DecodeJPX();
   bool WithinBudget() const;
-  void ShrinkToMaxSide();
+  // A picture far larger than its drawing is decoded at this many pixels per drawn pixel (enough for the
+  // back-end's smoothing to average over, a fraction of a huge picture's cost), a drawing counting as at least
+  // the fewest pixels so that a tiny one keeps its shape.
+  static constexpr double kDrawnOversampling = 8;
+  static constexpr double kFewestDrawn = 8;
+  // The pixels worth decoding along a side of side pixels drawn drawn device pixels long: the whole side, or
+  // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
+  static std::int32_t SideForDrawing(std::int32_t side, double drawn);
+  // Thins raw samples to at most fMaxSide pixels a side; nullptr when the image fits or its depth is unknown.
+  std::unique_ptr<TSampleThinner> SampleThinner() const;
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
@@ -183,6 +201,10 @@ private:
   // Raw samples are thinned to at most this many pixels a side before conversion: no page shows more, and a
   // few bytes of data must not make a bitmap of a hundred million zero pixels. A mask's limit is lower.
   std::int32_t fMaxSide = TBitmap::kMaxDrawnSide;
+  double fDrawnWidth = 0;
+  double fDrawnHeight = 0;
+  // Set when the drawn size made the picture or its mask smaller than it would be otherwise.
+  bool fThinnedForDrawing = false;
   std::uint8_t fPreparedKind = kPreparedNone;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;

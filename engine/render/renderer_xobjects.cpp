@@ -73,19 +73,24 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
       reference ? (std::uint64_t{static_cast<std::uint32_t>(reference->Generation())} << 32) |
                       static_cast<std::uint32_t>(reference->ObjectNumber())
                 : 0;
-  TPDFImageDecoder* decoder = nullptr;
-  if (reference)
-    for (TPDFImageCacheEntry& cached : ImageCache)
-      if (cached.Key == key) decoder = cached.Decoder.get();
   const TPDFPoint p1 = TransformPoint({0, 1});
   const TPDFPoint p2 = TransformPoint({1, 1});
   const TPDFPoint p4 = TransformPoint({0, 0});
+  // Raster output is drawn in device pixels, so a picture far larger than its drawing need not be decoded whole.
+  const bool raster = Kind == TPDFRenderKind::Bitmap || Kind == TPDFRenderKind::Printer;
+  const double drawnWidth = raster ? std::hypot(p2.x - p1.x, p2.y - p1.y) : 0;
+  const double drawnHeight = raster ? std::hypot(p4.x - p1.x, p4.y - p1.y) : 0;
+  TPDFImageDecoder* decoder = nullptr;
+  if (reference)
+    for (TPDFImageCacheEntry& cached : ImageCache)
+      if (cached.Key == key && cached.Decoder->ServesDrawnSize(drawnWidth, drawnHeight)) decoder = cached.Decoder.get();
   if (run.Canvas) run.Canvas->SetMatrix(Matrix);
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
     auto loaded = std::make_unique<TPDFImageDecoder>();
     loaded->DeviceWidth = std::fabs(p1.x - p2.x) / DPI;
     loaded->DeviceHeight = std::fabs(p1.y - p4.y) / DPI;
+    loaded->SetDrawnSize(drawnWidth, drawnHeight);
     loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
     loaded->SetColorManager(ColorManager.get());
     loaded->OnLookup = OnLookup;

@@ -2,6 +2,9 @@
 // on the pixels of small built pages (100 x 100 points at 72 DPI).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/images/ccitt_encoder.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace pvx {
@@ -143,6 +146,26 @@ TEST(RendererXObjects, ImagesAreDecodedOncePerRenderer) {
   ASSERT_EQ(page.Renderer.ImageCache.size(), 1u);
   EXPECT_EQ(page.Renderer.ImageCache[0].Key, 10u);
   EXPECT_GT(page.Renderer.ImageCacheBytes, 0u);
+}
+
+TEST(RendererXObjects, AFaxThinnedForASmallDrawingIsDecodedAgainForALargerOne) {
+  // 64 x 4000 pixels in stripes five rows high: a drawing 80 pixels high keeps every 6th row, one 5 pixels high
+  // every 62nd, which shows the stripes differently.
+  constexpr std::int32_t kColumns = 64, kRows = 4000, kStride = kColumns / 8;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kRows, 0);
+  for (std::int32_t y = 0; y < kRows; ++y)
+    if (y % 10 < 5) std::fill_n(rows.begin() + y * kStride, kStride, std::uint8_t{0xFF});
+  const std::string fax = test::StreamBody(
+      "/Subtype /Image /Width 64 /Height 4000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+      "/DecodeParms << /K -1 /Columns 64 >>",
+      EncodeCCITTGroup4(rows, kColumns, kRows, kStride));
+  const std::string large = "q 80 0 0 80 10 10 cm /Fax Do Q";
+  TRenderedDocument alone(test::TPageParts(large, "<< /XObject << /Fax 5 0 R >> >>", {fax}));
+  TRenderedDocument after(test::TPageParts("q 5 0 0 5 0 95 cm /Fax Do Q " + large, "<< /XObject << /Fax 5 0 R >> >>", {fax}));
+  alone.Render();
+  after.Render();
+  for (std::int32_t y = 10; y < 90; y += 7)
+    for (std::int32_t x = 10; x < 90; x += 7) ASSERT_EQ(after.At(x, y), alone.At(x, y)) << x << ", " << y;
 }
 
 // ---- Annotations ----
