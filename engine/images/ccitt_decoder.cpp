@@ -104,8 +104,9 @@ void TPVXCCITTDecoder::FindB1(std::int32_t a0, bool black, std::int32_t& b1, std
 }
 
 std::int32_t TPVXCCITTDecoder::RowsNeeded() const {
-  if (fKeptRows == fHeight) return fHeight;
-  return static_cast<std::int32_t>(std::int64_t{fKeptRows - 1} * fHeight / fKeptRows + 1);
+  const std::int32_t upToLastKept =
+      fKeptRows == fHeight ? fHeight : static_cast<std::int32_t>(std::int64_t{fKeptRows - 1} * fHeight / fKeptRows + 1);
+  return std::clamp(fRowsShown, 0, upToLastKept);
 }
 
 std::uint8_t* TPVXCCITTDecoder::KeptRow(std::int32_t row) const {

@@ -241,14 +241,16 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
   return {};
 }
 
-void TPDFImageDecoder::SetDrawnSize(double width, double height) {
+void TPDFImageDecoder::SetDrawnSize(double width, double height, double shownRows) {
   fDrawnWidth = std::isfinite(width) ? std::max(width, 0.0) : 0;
   fDrawnHeight = std::isfinite(height) ? std::max(height, 0.0) : 0;
+  fShownRows = std::isfinite(shownRows) ? std::clamp(shownRows, 0.0, 1.0) : 1;
 }
 
-bool TPDFImageDecoder::ServesDrawnSize(double width, double height) const {
+bool TPDFImageDecoder::ServesDrawnSize(double width, double height, double shownRows) const {
   // A drawing of unknown size needs the whole picture.
-  return !fThinnedForDrawing || (width > 0 && height > 0 && width <= fDrawnWidth + 1 && height <= fDrawnHeight + 1);
+  return !fThinnedForDrawing || (width > 0 && height > 0 && width <= fDrawnWidth + 1 &&
+                                 height <= fDrawnHeight + 1 && shownRows <= fShownRows);
 }
 
 std::int32_t TPDFImageDecoder::SideForDrawing(std::int32_t side, double drawn) {
@@ -587,6 +589,11 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   fThinnedForDrawing = height < std::min(fHeight, fMaxSide) || widthLimit < std::min(columns, fMaxSide);
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
   decoder.KeepRows(height);
+  // Rows below the page's edge are not decoded (nor those after them, which refer to them).
+  if (fShownRows < 1) {
+    decoder.DecodeRowsUpTo(static_cast<std::int32_t>(std::ceil(fShownRows * fHeight)));
+    fThinnedForDrawing = true;
+  }
   TCCITTByteArray rows;
   bool decoded = true;
   if (k < 0) {

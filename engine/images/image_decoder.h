@@ -56,12 +56,13 @@ public:
   TPDFColorManager& ColorManager() const { return *fColorManager; }
 
   // The size in device pixels of the image's sides (its unit square's top and left edges) where it is about to
-  // be drawn; 0 when not known. Set before loading, it lets a fax or mask far larger than that be decoded at a
-  // few times that size instead of whole.
-  void SetDrawnSize(double width, double height);
-  // False when the image was decoded smaller for a drawing smaller than one of width x height device pixels
-  // (or one of unknown size, 0).
-  bool ServesDrawnSize(double width, double height) const;
+  // be drawn, 0 when not known, and the share of its rows, from the top, that fall on the page. Set before
+  // loading, it lets a fax or mask far larger than that be decoded at a few times that size instead of whole,
+  // and a fax stop at the last row the page shows.
+  void SetDrawnSize(double width, double height, double shownRows = 1);
+  // False when the image was decoded smaller, or shorter, than a drawing of width x height device pixels
+  // (0: unknown size) showing that share of its rows needs.
+  bool ServesDrawnSize(double width, double height, double shownRows = 1) const;
 
   // Binds an image XObject (and its owner structure) and decodes it.
   void LoadImageStream(TPDFStream* stream);
@@ -203,6 +204,7 @@ private:
   std::int32_t fMaxSide = TBitmap::kMaxDrawnSide;
   double fDrawnWidth = 0;
   double fDrawnHeight = 0;
+  double fShownRows = 1;
   // Set when the drawn size made the picture or its mask smaller than it would be otherwise.
   bool fThinnedForDrawing = false;
   std::uint8_t fPreparedKind = kPreparedNone;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/images/ccitt_encoder.h"
+#include "engine/images/image_decoder.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace pvx {
@@ -148,17 +149,25 @@ TEST(RendererXObjects, ImagesAreDecodedOncePerRenderer) {
   EXPECT_GT(page.Renderer.ImageCacheBytes, 0u);
 }
 
-TEST(RendererXObjects, AFaxThinnedForASmallDrawingIsDecodedAgainForALargerOne) {
-  // 64 x 4000 pixels in stripes five rows high: a drawing 80 pixels high keeps every 6th row, one 5 pixels high
-  // every 62nd, which shows the stripes differently.
+// A Group 4 fax of 64 x 4000 pixels in stripes five rows high, a diagonal line crossing them.
+std::string StripedFax() {
   constexpr std::int32_t kColumns = 64, kRows = 4000, kStride = kColumns / 8;
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kRows, 0);
-  for (std::int32_t y = 0; y < kRows; ++y)
-    if (y % 10 < 5) std::fill_n(rows.begin() + y * kStride, kStride, std::uint8_t{0xFF});
-  const std::string fax = test::StreamBody(
+  for (std::int32_t y = 0; y < kRows; ++y) {
+    if (y % 10 < 5) std::fill_n(rows.begin() + y * kStride, kStride / 2, std::uint8_t{0xFF});
+    const std::int32_t x = y * kColumns / kRows;
+    rows[static_cast<std::size_t>(y * kStride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  return test::StreamBody(
       "/Subtype /Image /Width 64 /Height 4000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
       "/DecodeParms << /K -1 /Columns 64 >>",
       EncodeCCITTGroup4(rows, kColumns, kRows, kStride));
+}
+
+TEST(RendererXObjects, AFaxThinnedForASmallDrawingIsDecodedAgainForALargerOne) {
+  // A drawing 80 pixels high keeps every 6th row, one 5 pixels high every 62nd, which shows the stripes
+  // differently.
+  const std::string fax = StripedFax();
   const std::string large = "q 80 0 0 80 10 10 cm /Fax Do Q";
   TRenderedDocument alone(test::TPageParts(large, "<< /XObject << /Fax 5 0 R >> >>", {fax}));
   TRenderedDocument after(test::TPageParts("q 5 0 0 5 0 95 cm /Fax Do Q " + large, "<< /XObject << /Fax 5 0 R >> >>", {fax}));
@@ -166,6 +175,23 @@ TEST(RendererXObjects, AFaxThinnedForASmallDrawingIsDecodedAgainForALargerOne) {
   after.Render();
   for (std::int32_t y = 10; y < 90; y += 7)
     for (std::int32_t x = 10; x < 90; x += 7) ASSERT_EQ(after.At(x, y), alone.At(x, y)) << x << ", " << y;
+}
+
+TEST(RendererXObjects, AFaxIsDecodedOnlyDownToThePageEdge) {
+  // Drawn 400 pixels high with its top 10 above the page: the page shows rows 100 to 1100 of 4000. A page
+  // three times taller shows it whole, and the same at the top.
+  const std::string content = "q 80 0 0 400 10 -290 cm /Fax Do Q";
+  test::TPageParts cut(content, "<< /XObject << /Fax 5 0 R >> >>", {StripedFax()});
+  test::TPageParts whole = cut;
+  whole.MediaBox = "[0 -300 100 100]";
+  TRenderedDocument shortPage(cut), tallPage(whole);
+  shortPage.Render();
+  tallPage.Render();
+  ASSERT_EQ(shortPage.Renderer.ImageCache.size(), 1u);
+  EXPECT_FALSE(shortPage.Renderer.ImageCache[0].Decoder->ServesDrawnSize(80, 400, 1));
+  EXPECT_TRUE(tallPage.Renderer.ImageCache[0].Decoder->ServesDrawnSize(80, 400, 1));
+  for (std::int32_t y = 0; y < 100; ++y)
+    for (std::int32_t x = 0; x < 100; x += 3) ASSERT_EQ(shortPage.Pixel(x, y), tallPage.Pixel(x, y)) << x << ", " << y;
 }
 
 // ---- Annotations ----
