@@ -142,9 +142,8 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* dictionary) {
   }
   TPDFObject* filter = entry("Filter");
   fFilterText = filter ? filter->SaveToString() : std::string();
-  // Copied once (a conditional expression would copy into a temporary first).
-  if (fImageStream) fData = fImageStream->RawData();
-  else fData.clear();
+  // The filter chain reads the stream's own bytes where they lie (see DecodeFilters).
+  fData.clear();
 
   // A mask decoder never reads masks of its own, so masks do not nest.
   if (!fIsMask) {
@@ -314,6 +313,9 @@ void TPDFImageDecoder::DecodeFilters() {
   // mask is never held whole; any other last stage is thinned once it is done.
   std::unique_ptr<TSampleThinner> thinner = codec ? nullptr : SampleThinner();
   bool thinned = false;
+  // The stream's bytes are read where they lie: only a stage that changes them makes data of the decoder's own
+  // (an inline image's bytes are the decoder's own from the start).
+  std::string_view data = fImageStream ? std::string_view(fImageStream->RawData()) : std::string_view(fData);
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
   TPDFIndRef* globals = nullptr;
@@ -325,29 +327,35 @@ void TPDFImageDecoder::DecodeFilters() {
       TPDFLZWDecompressor lzw;
       lzw.SetEarlyChange(IntegerParameter(parms, "EarlyChange", 1, OnLookup) == 1);
       std::string decoded;
-      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded, limit);
-      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded, limit);
+      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(data, decoded, limit);
+      else lzw.DecodeWithParms(data, PredictorParameters(parms, 1, OnLookup), decoded, limit);
       fData = std::move(decoded);
+      data = fData;
     } else if (name == "RunLengthDecode" || name == "RL") {
-      fData = RunLengthDecode(fData, limit);
+      fData = RunLengthDecode(data, limit);
+      data = fData;
     } else if ((name == "FlateDecode" || name == "Fl") && thinner && i + 1 == filters.size()) {
       TSampleThinner& target = *thinner;
       TPredictorRows rows(PredictorParameters(parms, 1, OnLookup), limit,
                           [&target](std::string_view row) { target.Add(row); });
       // Without parameters the bytes are the rows as they stand (predictor 1).
       TFlateMeter inflater(limit, [&rows](std::string_view piece) { rows.Add(piece); });
-      inflater.Feed(fData);
+      inflater.Feed(data);
       fData = target.Finish();
+      data = fData;
       thinned = true;
     } else if (name == "FlateDecode" || name == "Fl") {
       fData = parms && parms->Count() > 0
-                  ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup), limit)
-                  : FlateDecompressText(fData, limit);
+                  ? FlateDecodeWithPredictor(data, PredictorParameters(parms, 1, OnLookup), limit)
+                  : FlateDecompressText(data, limit);
+      data = fData;
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
-      fData = ASCIIHexDecodeText("<" + fData + ">");
+      fData = ASCIIHexDecodeText("<" + std::string(data) + ">");
+      data = fData;
     } else if (name == "ASCII85Decode" || name == "A85") {
-      fData = ASCII85DecodeText(fData);
+      fData = ASCII85DecodeText(data);
       if (std::ssize(fData) > limit) fData.resize(static_cast<std::size_t>(limit));
+      data = fData;
     } else if (name == "DCTDecode" || name == "DCT" || name == "JPEGDecode") {
       imageFilter = "DCTDecode";
       imageParms = parms;
@@ -365,20 +373,29 @@ void TPDFImageDecoder::DecodeFilters() {
     }
   }
 
+  // The bilevel and JPEG 2000 codecs read the data where it lies; sample conversion and the JPEG decoder
+  // work on data of the decoder's own.
+  const auto ownData = [&] {
+    if (data.data() != fData.data()) fData.assign(data);
+  };
   if (imageFilter.empty()) {
     if (thinner) {
       if (!thinned) {
-        thinner->Add(fData);
+        thinner->Add(data);
         fData = thinner->Finish();
+        data = fData;
       }
       fWidth = std::min(fWidth, fMaxSide);
       fHeight = std::min(fHeight, fMaxSide);
     }
+    ownData();
     ConvertSamples();
-  } else if (imageFilter == "DCTDecode") DecodeDCT();
-  else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
-  else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals);
-  else DecodeJPX();
+  } else if (imageFilter == "DCTDecode") {
+    ownData();
+    DecodeDCT();
+  } else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms, data);
+  else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals, data);
+  else DecodeJPX(data);
 }
 
 std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
@@ -574,7 +591,7 @@ void TPDFImageDecoder::DecodeDCT() {
   PostConvert(*fWorkBitmap, false);
 }
 
-void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
+void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded) {
   const std::int32_t k = IntegerParameter(parms, "K", 0, OnLookup);
   const std::int32_t columns = IntegerParameter(parms, "Columns", 1728, OnLookup);
   const bool byteAlign = BooleanParameter(parms, "EncodedByteAlign", OnLookup);
@@ -597,12 +614,12 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   TCCITTByteArray rows;
   bool decoded = true;
   if (k < 0) {
-    decoded = decoder.DecodeGroup4(rows, fData);
+    decoded = decoder.DecodeGroup4(rows, coded);
   } else if (k == 0) {
-    decoder.DecodeModifiedHuffman(rows, fData);
+    decoder.DecodeModifiedHuffman(rows, coded);
   } else {
     try {
-      decoder.DecodeGroup3TwoD(rows, fData);
+      decoder.DecodeGroup3TwoD(rows, coded);
     } catch (const ECCITTError&) {
       // Damaged data keeps the rows decoded before the damage, as Modified Huffman data does.
     }
@@ -617,7 +634,7 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
     tiff.Height = fHeight;
     tiff.Photometric = ImageListMode && invert != (fMaskKind == kImageMaskStencil);
     tiff.XResolution = tiff.YResolution = 0;
-    tiff.Data = std::move(fData);
+    tiff.Data.assign(coded);
     fData.clear();
     auto strip = std::make_unique<TMemoryStream>();
     tiff.SaveToStream(*strip);
@@ -686,13 +703,13 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
   return painted ? rows : std::vector<std::uint8_t>();
 }
 
-void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
+void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals, std::string_view coded) {
   fReady = false;
   const std::string globalData = globals ? StreamData(globals) : std::string();
   TPVXJBIG2Decoder decoder;
   decoder.SetPageLimit(fWidth, fHeight);
   try {
-    const bool decoded = globals ? decoder.Decode(fData, globalData) : decoder.DecodeWithoutGlobals(fData);
+    const bool decoded = globals ? decoder.Decode(coded, globalData) : decoder.DecodeWithoutGlobals(coded);
     if (!decoded) return;
   } catch (const std::exception&) {
     return;
@@ -715,13 +732,13 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
   }
 }
 
-void TPDFImageDecoder::DecodeJPX() {
+void TPDFImageDecoder::DecodeJPX(std::string_view coded) {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
   picture.SetIndexed(fColorSpaceName == "Indexed");
   picture.SetSizeLimit(fWidth, fHeight);
   try {
-    TByteViewStream input(fData);
+    TByteViewStream input(coded);
     picture.LoadFromStream(input);
   } catch (const std::exception&) {
     return;

@@ -72,7 +72,7 @@ public:
   // Paints the image onto the unit square mapped through matrix; a stencil mask in fillColor
   // (R + 256 G + 65536 B). An image that failed to decode is not painted; nothing raises.
   void Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor);
-  // The size of the prepared stream, else of the data.
+  // The size of the prepared stream, else of the data (the stream's own bytes when a codec read them in place).
   std::int64_t GetDataSize() const;
   // The prepared stream's bytes, else the work bitmap written as BMP (empty without one).
   void GetImageData(std::string& bytes) const;
@@ -121,12 +121,13 @@ private:
   static std::string TrimFilterText(std::string_view text);
   void DecodeDCT();
   bool DecodeReducedDCT(TPDFJPEGImage& jpeg, bool ownCMYK);
-  void DecodeCCITT(TPDFDictionary* parms);
-  void DecodeJBIG2(TPDFIndRef* globals);
+  // The bilevel and JPEG 2000 codecs read their coded bytes where they lie.
+  void DecodeCCITT(TPDFDictionary* parms, std::string_view coded);
+  void DecodeJBIG2(TPDFIndRef* globals, std::string_view coded);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
   // when it decodes nothing.
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
-  void DecodeJPX();
+  void DecodeJPX(std::string_view coded);
   bool WithinBudget() const;
   // A picture far larger than its drawing is decoded at this many pixels per drawn pixel (enough for the
   // back-end's smoothing to average over, a fraction of a huge picture's cost), a drawing counting as at least
