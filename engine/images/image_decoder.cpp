@@ -603,7 +603,9 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
   // as raw samples are thinned; the decoder stops after the last of them.
   const std::int32_t height = std::min(SideForDrawing(fHeight, fDrawnHeight), fMaxSide);
   const std::int32_t widthLimit = std::min(SideForDrawing(columns, fDrawnWidth), fMaxSide);
-  fThinnedForDrawing = height < std::min(fHeight, fMaxSide) || widthLimit < std::min(columns, fMaxSide);
+  // (A mask read before may have been thinned for the drawing already.)
+  fThinnedForDrawing =
+      fThinnedForDrawing || height < std::min(fHeight, fMaxSide) || widthLimit < std::min(columns, fMaxSide);
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
   decoder.KeepRows(height);
   // Rows below the page's edge are not decoded (nor those after them, which refer to them).

@@ -458,6 +458,16 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
   ASSERT_NE(masked.MaskBitmap(), nullptr);
   EXPECT_EQ(masked.MaskBitmap()->Width(), 160);
   EXPECT_FALSE(masked.ServesDrawnSize(200, 10));
+  // Under a fax small enough to be decoded whole, the mask's thinning still counts.
+  TPDFImageDecoder maskedFax;
+  maskedFax.SetDrawnSize(20, 10);
+  const std::vector<std::uint8_t> white(4, 0);
+  maskedFax.LoadImageStream(MakeImage(structure,
+                                      "<< /Width 16 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter "
+                                      "/CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >> /SMask 1 0 R >>",
+                                      EncodeCCITTGroup4(white, 16, 2, 2)));
+  ASSERT_NE(maskedFax.MaskBitmap(), nullptr);
+  EXPECT_FALSE(maskedFax.ServesDrawnSize(200, 10));
 }
 
 // A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.
