@@ -229,12 +229,14 @@ std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit
 
 struct TFlateMeter::TState {
   TZlibStream Inflater;
+  TBytesSink Sink;
   std::int64_t Limit;
   std::int64_t Produced = 0;
   bool Stopped = false;
 };
 
-TFlateMeter::TFlateMeter(std::int64_t outputLimit) : fState(std::make_unique<TState>()) {
+TFlateMeter::TFlateMeter(std::int64_t outputLimit, TBytesSink sink) : fState(std::make_unique<TState>()) {
+  fState->Sink = std::move(sink);
   fState->Limit = outputLimit;
   if (inflateInit(&fState->Inflater.stream) == Z_OK) fState->Inflater.end = inflateEnd;
   else fState->Stopped = true;
@@ -255,12 +257,52 @@ std::int64_t TFlateMeter::Feed(std::string_view bytes) {
     const uInt room = stream.avail_out;
     const int result = inflate(&stream, Z_NO_FLUSH);
     state.Produced += room - stream.avail_out;
+    if (state.Sink && stream.avail_out != room) state.Sink(std::string_view(scratch.data(), room - stream.avail_out));
     if (result != Z_OK && result != Z_BUF_ERROR) state.Stopped = true;
     // Out of input with room to spare: all that these bytes make has been made.
     if (result == Z_BUF_ERROR || (stream.avail_in == 0 && rest.empty() && stream.avail_out != 0)) break;
   }
   if (state.Produced >= state.Limit) state.Stopped = true;
   return state.Produced;
+}
+
+TPredictorRows::TPredictorRows(const TPDFFlateParms& parms, std::int64_t rowLimit, TBytesSink sink)
+    : fParms(parms), fSink(std::move(sink)), fPNG(parms.Predictor >= 10) {
+  fPassThrough = !fPNG && parms.Predictor != 2;
+  if (!fPassThrough) fRowLength = RowLength(parms, rowLimit);
+}
+
+void TPredictorRows::Add(std::string_view bytes) {
+  if (fPassThrough) {
+    fSink(bytes);
+    return;
+  }
+  if (fRowLength == 0) return;
+  const auto whole = static_cast<std::size_t>(fRowLength + (fPNG ? 1 : 0));
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(whole - fRow.size(), bytes.size());
+    fRow.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (fRow.size() == whole) UndoRow();
+  }
+}
+
+void TPredictorRows::UndoRow() {
+  if (fPNG) {
+    const auto* source = reinterpret_cast<const std::uint8_t*>(fRow.data());
+    fUndone.resize(static_cast<std::size_t>(fRowLength));
+    UndoPNGRow(source[0], source + 1, reinterpret_cast<std::uint8_t*>(fUndone.data()),
+               fFirstRow ? nullptr : reinterpret_cast<const std::uint8_t*>(fPrevious.data()), fRowLength,
+               std::max<std::int64_t>(1, CeilDiv8(std::int64_t{fParms.BitsPerComponent} * fParms.Colors)));
+    fSink(fUndone);
+    std::swap(fUndone, fPrevious);
+  } else {
+    UndoTIFFRow(reinterpret_cast<std::uint8_t*>(fRow.data()), std::int64_t{fParms.Columns} * fParms.Colors,
+                fParms.Colors, fParms.BitsPerComponent);
+    fSink(fRow);
+  }
+  fFirstRow = false;
+  fRow.clear();
 }
 
 std::string FlateDecodeWithPredictor(std::string_view bytes, const TPDFFlateParms& parms, std::int64_t outputLimit) {

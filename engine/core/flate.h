@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,12 +60,16 @@ private:
 // output stops at outputLimit bytes. Data that does not start as a zlib stream gives empty bytes.
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit = kMaxDecodedSize);
 
+// Takes decoded bytes piece by piece, as a streaming decoder makes them.
+using TBytesSink = std::function<void(std::string_view)>;
+
 // Inflates a zlib stream handed over piece by piece and keeps only the count of bytes it has made, so that
-// asking how far each longer prefix of some data inflates costs one pass over the data. Output stops at
-// outputLimit bytes; damage or the stream's end stops it for good.
+// asking how far each longer prefix of some data inflates costs one pass over the data. With a sink, the bytes
+// themselves go there as they are made, so that a consumer that keeps little of them (thinning a huge image)
+// never holds them all. Output stops at outputLimit bytes; damage or the stream's end stops it for good.
 class TFlateMeter {
 public:
-  explicit TFlateMeter(std::int64_t outputLimit);
+  explicit TFlateMeter(std::int64_t outputLimit, TBytesSink sink = {});
   ~TFlateMeter();
   TFlateMeter(const TFlateMeter&) = delete;
   TFlateMeter& operator=(const TFlateMeter&) = delete;
@@ -75,6 +80,29 @@ public:
 private:
   struct TState;
   std::unique_ptr<TState> fState;
+};
+
+// UndoPredictor on rows that arrive piece by piece: each whole row goes to the sink undone as soon as it is
+// complete; bytes after the last whole row are dropped, as UndoPredictor drops them.
+class TPredictorRows {
+public:
+  // rowLimit: the longest row worth assembling (a longer one gives nothing, as it would from UndoPredictor).
+  TPredictorRows(const TPDFFlateParms& parms, std::int64_t rowLimit, TBytesSink sink);
+
+  void Add(std::string_view bytes);
+
+private:
+  void UndoRow();
+
+  TPDFFlateParms fParms;
+  TBytesSink fSink;
+  bool fPNG = false;
+  bool fPassThrough = false;
+  std::int64_t fRowLength = 0;
+  std::string fRow;       // the row being assembled, with its PNG type byte
+  std::string fUndone;    // the row just undone
+  std::string fPrevious;  // the row before it, which PNG predictors refer to
+  bool fFirstRow = true;
 };
 
 // FlateDecompressText followed by UndoPredictor.

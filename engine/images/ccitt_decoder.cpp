@@ -103,6 +103,12 @@ void TPVXCCITTDecoder::FindB1(std::int32_t a0, bool black, std::int32_t& b1, std
   b2 = ReferenceElement(i + 1);
 }
 
+std::int32_t TPVXCCITTDecoder::RowsNeeded() const {
+  const std::int32_t upToLastKept =
+      fKeptRows == fHeight ? fHeight : static_cast<std::int32_t>(std::int64_t{fKeptRows - 1} * fHeight / fKeptRows + 1);
+  return std::clamp(fRowsShown, 0, upToLastKept);
+}
+
 std::uint8_t* TPVXCCITTDecoder::KeptRow(std::int32_t row) const {
   std::int64_t slot = row;
   if (fKeptRows != fHeight) {
@@ -268,7 +274,7 @@ std::int32_t TPVXCCITTDecoder::DecodeUncompressed(TBitReader& reader, std::int32
 void TPVXCCITTDecoder::DecodeRows(TBitReader& reader, bool group4) {
   const bool endOfLineMode = reader.ZerosBeforeOne() >= kEndOfLineZeros;
   bool previousComplete = false;
-  for (std::int32_t row = 0; row < fHeight; ++row) {
+  for (std::int32_t row = 0; row < RowsNeeded(); ++row) {
     StartRow();
     if (!SkipLineStart(reader, endOfLineMode, fByteAlign && previousComplete)) return;
     const TRowEnd end = group4 ? DecodeTwoDRow(reader, row, true) : DecodeOneDRow(reader, row);
@@ -290,7 +296,7 @@ void TPVXCCITTDecoder::DecodeModifiedHuffman(TCCITTByteArray& output, std::strin
 void TPVXCCITTDecoder::DecodeGroup3TwoD(TCCITTByteArray& output, std::string_view data) {
   if (!PrepareOutput(output)) throw ECCITTError("Invalid image size.");
   TBitReader reader(data);
-  for (std::int32_t row = 0; row < fHeight; ++row) {
+  for (std::int32_t row = 0; row < RowsNeeded(); ++row) {
     StartRow();
     // Every row follows an end-of-line code, fill bits before it allowed; the bit after it tells whether
     // the row is coded in one dimension.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,12 @@ public:
   // Bytes per output row: (width + 7) / 8.
   std::int32_t Stride() const;
   // Keeps only count of the height rows in the output (1 <= count <= height), picked as nearest-row
-  // thinning picks them: output row y is decoded row y * height / count. Every row is still decoded (each
-  // refers to the one above), but a very tall fax takes only the memory of the rows that are drawn.
+  // thinning picks them: output row y is decoded row y * height / count. Every row up to the last kept one is
+  // still decoded (each refers to the one above), but a very tall fax takes only the memory of the rows that
+  // are drawn, and decoding stops after the last of them.
   void KeepRows(std::int32_t count) { fKeptRows = count; }
+  // Decodes only the first count rows (the others stay 0): the rows that the page shows.
+  void DecodeRowsUpTo(std::int32_t count) { fRowsShown = count; }
 
   // Each decode restarts at the first bit of data and first sets output to kept rows * Stride() zero bytes
   // (or empties it when width x height is no valid image size). Output row r starts at byte r * Stride();
@@ -56,6 +60,8 @@ private:
   std::int32_t ReferenceElement(std::size_t index) const;
   void FindB1(std::int32_t a0, bool black, std::int32_t& b1, std::int32_t& b2);
   void SetBlack(std::int32_t row, std::int32_t from, std::int32_t to);
+  // The rows to decode: up to the last kept one, and no further than the rows shown.
+  std::int32_t RowsNeeded() const;
   // The start of decoded row's place in the output, or null when the row is not kept.
   std::uint8_t* KeptRow(std::int32_t row) const;
   std::int32_t ReadRun(TBitReader& reader, bool black);
@@ -68,6 +74,7 @@ private:
   std::int32_t fWidth;
   std::int32_t fHeight;
   std::int32_t fKeptRows;
+  std::int32_t fRowsShown = std::numeric_limits<std::int32_t>::max();
   bool fByteAlign;
   TCCITTByteArray* fOutput = nullptr;
   // Changing elements of the reference row and of the current row, swapped at the start of each row.

@@ -142,7 +142,8 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* dictionary) {
   }
   TPDFObject* filter = entry("Filter");
   fFilterText = filter ? filter->SaveToString() : std::string();
-  fData = fImageStream ? fImageStream->RawData() : std::string();
+  // The filter chain reads the stream's own bytes where they lie (see DecodeFilters).
+  fData.clear();
 
   // A mask decoder never reads masks of its own, so masks do not nest.
   if (!fIsMask) {
@@ -165,9 +166,17 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (!stream) return;
   TPDFImageDecoder mask;
   mask.fIsMask = true;
-  // A mask is never shown larger than a few thousand pixels a side unless its image is as large.
+  // A mask is never shown larger than a few thousand pixels a side, nor much larger than it is drawn, unless
+  // its image is as large.
   constexpr std::int32_t kMaskSide = 4096;
-  mask.fMaxSide = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
+  const std::int32_t unseen = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
+  const double drawn = std::max(DrawnWidth, DrawnHeight);
+  if (drawn > 0) {
+    const double cap = std::ceil(std::max(drawn, kFewestDrawn) * kDrawnOversampling);
+    mask.fMaxSide = std::min(unseen, std::max({static_cast<std::int32_t>(std::min(cap, 1e9)), fWidth, fHeight}));
+  } else {
+    mask.fMaxSide = unseen;
+  }
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -229,6 +238,14 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
   return {};
 }
 
+std::int32_t TPDFImageDecoder::SideForDrawing(std::int32_t side, double drawn) {
+  if (!(drawn > 0) || side <= 0) return side;
+  // Every n-th pixel, evenly spaced, as long as that leaves the oversampling.
+  const double step = std::floor(side / (std::max(drawn, kFewestDrawn) * kDrawnOversampling));
+  if (step < 2) return side;
+  return static_cast<std::int32_t>(std::ceil(side / step));
+}
+
 bool TPDFImageDecoder::WithinBudget() const {
   return fWidth > 0 && fHeight > 0 && std::int64_t{fWidth} * fHeight <= kMaxImagePixels;
 }
@@ -278,6 +295,13 @@ void TPDFImageDecoder::DecodeFilters() {
   const std::int64_t limit =
       std::min(kMaxImageSampleBytes, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
 
+  // Samples larger than the image can show are thinned while the last stage inflates them, so that a huge
+  // mask is never held whole; any other last stage is thinned once it is done.
+  std::unique_ptr<TSampleThinner> thinner = codec ? nullptr : SampleThinner();
+  bool thinned = false;
+  // The stream's bytes are read where they lie: only a stage that changes them makes data of the decoder's own
+  // (an inline image's bytes are the decoder's own from the start).
+  std::string_view data = fImageStream ? std::string_view(fImageStream->RawData()) : std::string_view(fData);
   std::string imageFilter;
   TPDFDictionary* imageParms = nullptr;
   TPDFIndRef* globals = nullptr;
@@ -289,20 +313,35 @@ void TPDFImageDecoder::DecodeFilters() {
       TPDFLZWDecompressor lzw;
       lzw.SetEarlyChange(IntegerParameter(parms, "EarlyChange", 1, OnLookup) == 1);
       std::string decoded;
-      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(fData, decoded, limit);
-      else lzw.DecodeWithParms(fData, PredictorParameters(parms, 1, OnLookup), decoded, limit);
+      if (IntegerParameter(parms, "Predictor", 0, OnLookup) < 1) lzw.Decode(data, decoded, limit);
+      else lzw.DecodeWithParms(data, PredictorParameters(parms, 1, OnLookup), decoded, limit);
       fData = std::move(decoded);
+      data = fData;
     } else if (name == "RunLengthDecode" || name == "RL") {
-      fData = RunLengthDecode(fData, limit);
+      fData = RunLengthDecode(data, limit);
+      data = fData;
+    } else if ((name == "FlateDecode" || name == "Fl") && thinner && i + 1 == filters.size()) {
+      TSampleThinner& target = *thinner;
+      TPredictorRows rows(PredictorParameters(parms, 1, OnLookup), limit,
+                          [&target](std::string_view row) { target.Add(row); });
+      // Without parameters the bytes are the rows as they stand (predictor 1).
+      TFlateMeter inflater(limit, [&rows](std::string_view piece) { rows.Add(piece); });
+      inflater.Feed(data);
+      fData = target.Finish();
+      data = fData;
+      thinned = true;
     } else if (name == "FlateDecode" || name == "Fl") {
       fData = parms && parms->Count() > 0
-                  ? FlateDecodeWithPredictor(fData, PredictorParameters(parms, 1, OnLookup), limit)
-                  : FlateDecompressText(fData, limit);
+                  ? FlateDecodeWithPredictor(data, PredictorParameters(parms, 1, OnLookup), limit)
+                  : FlateDecompressText(data, limit);
+      data = fData;
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
-      fData = ASCIIHexDecodeText("<" + fData + ">");
+      fData = ASCIIHexDecodeText("<" + std::string(data) + ">");
+      data = fData;
     } else if (name == "ASCII85Decode" || name == "A85") {
-      fData = ASCII85DecodeText(fData);
+      fData = ASCII85DecodeText(data);
       if (std::ssize(fData) > limit) fData.resize(static_cast<std::size_t>(limit));
+      data = fData;
     } else if (name == "DCTDecode" || name == "DCT" || name == "JPEGDecode") {
       imageFilter = "DCTDecode";
       imageParms = parms;
@@ -320,23 +359,37 @@ void TPDFImageDecoder::DecodeFilters() {
     }
   }
 
+  // The bilevel and JPEG 2000 codecs read the data where it lies; sample conversion and the JPEG decoder
+  // work on data of the decoder's own.
+  const auto ownData = [&] {
+    if (data.data() != fData.data()) fData.assign(data);
+  };
   if (imageFilter.empty()) {
-    ShrinkToMaxSide();
+    if (thinner) {
+      if (!thinned) {
+        thinner->Add(data);
+        fData = thinner->Finish();
+        data = fData;
+      }
+      fWidth = std::min(fWidth, fMaxSide);
+      fHeight = std::min(fHeight, fMaxSide);
+    }
+    ownData();
     ConvertSamples();
-  } else if (imageFilter == "DCTDecode") DecodeDCT();
-  else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms);
-  else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals);
-  else DecodeJPX();
+  } else if (imageFilter == "DCTDecode") {
+    ownData();
+    DecodeDCT();
+  } else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms, data);
+  else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals, data);
+  else DecodeJPX(data);
 }
 
-void TPDFImageDecoder::ShrinkToMaxSide() {
-  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return;
+std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
+  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return nullptr;
+  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return nullptr;
   const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
-  if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return;
-  const std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
-  fData = DecimateSamples(fData, fWidth, fHeight, components * fBitsPerComponent, width, height);
-  fWidth = width;
-  fHeight = height;
+  return std::make_unique<TSampleThinner>(fWidth, fHeight, components * fBitsPerComponent, std::min(fWidth, fMaxSide),
+                                          std::min(fHeight, fMaxSide));
 }
 
 // A JPEG decoded by libjpeg itself at a reduced scale: the first scale from minimum on that brings it within
@@ -555,7 +608,7 @@ void TPDFImageDecoder::DecodeDCT() {
   PostConvert(*fWorkBitmap, false);
 }
 
-void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
+void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded) {
   const std::int32_t k = IntegerParameter(parms, "K", 0, OnLookup);
   const std::int32_t columns = IntegerParameter(parms, "Columns", 1728, OnLookup);
   const bool byteAlign = BooleanParameter(parms, "EncodedByteAlign", OnLookup);
@@ -563,19 +616,23 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   if (columns <= 0 || std::int64_t{columns} * fHeight > kMaxImagePixels) return;
   const bool invert = blackIs1 != Inverted(fDecodeText);
 
-  // A fax taller than any page shows keeps only the rows that thinning picks, as raw samples are thinned.
-  const std::int32_t height = std::min(fHeight, fMaxSide);
+  // A fax taller than any page shows, or far taller than it is drawn, keeps only the rows that thinning picks,
+  // as raw samples are thinned; the decoder stops after the last of them.
+  const std::int32_t height = std::min(SideForDrawing(fHeight, DrawnHeight), fMaxSide);
+  const std::int32_t widthLimit = std::min(SideForDrawing(columns, DrawnWidth), fMaxSide);
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
   decoder.KeepRows(height);
+  // Rows below the page's edge are not decoded (nor those after them, which refer to them).
+  if (ShownRows < 1) decoder.DecodeRowsUpTo(static_cast<std::int32_t>(std::ceil(std::max(ShownRows, 0.0) * fHeight)));
   TCCITTByteArray rows;
   bool decoded = true;
   if (k < 0) {
-    decoded = decoder.DecodeGroup4(rows, fData);
+    decoded = decoder.DecodeGroup4(rows, coded);
   } else if (k == 0) {
-    decoder.DecodeModifiedHuffman(rows, fData);
+    decoder.DecodeModifiedHuffman(rows, coded);
   } else {
     try {
-      decoder.DecodeGroup3TwoD(rows, fData);
+      decoder.DecodeGroup3TwoD(rows, coded);
     } catch (const ECCITTError&) {
       // Damaged data keeps the rows decoded before the damage, as Modified Huffman data does.
     }
@@ -590,7 +647,7 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
     tiff.Height = fHeight;
     tiff.Photometric = ImageListMode && invert != (fMaskKind == kImageMaskStencil);
     tiff.XResolution = tiff.YResolution = 0;
-    tiff.Data = std::move(fData);
+    tiff.Data.assign(coded);
     fData.clear();
     auto strip = std::make_unique<TMemoryStream>();
     tiff.SaveToStream(*strip);
@@ -609,12 +666,12 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms) {
   }
   if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * height) return;
 
-  // A fax wider than any page shows is thinned as raw samples are.
+  // A fax wider than any page shows, or far wider than it is drawn, is thinned as raw samples are.
   std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
   std::string thinned;
   std::int32_t width = columns, shownWidth = fWidth;
-  if (width > fMaxSide) {
-    width = fMaxSide;
+  if (width > widthLimit) {
+    width = widthLimit;
     shownWidth = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1));
     thinned = DecimateSamples(bits, columns, height, 1, width, height);
     bits = thinned;
@@ -659,13 +716,13 @@ std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, 
   return painted ? rows : std::vector<std::uint8_t>();
 }
 
-void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
+void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals, std::string_view coded) {
   fReady = false;
   const std::string globalData = globals ? StreamData(globals) : std::string();
   TPVXJBIG2Decoder decoder;
   decoder.SetPageLimit(fWidth, fHeight);
   try {
-    const bool decoded = globals ? decoder.Decode(fData, globalData) : decoder.DecodeWithoutGlobals(fData);
+    const bool decoded = globals ? decoder.Decode(coded, globalData) : decoder.DecodeWithoutGlobals(coded);
     if (!decoded) return;
   } catch (const std::exception&) {
     return;
@@ -688,13 +745,13 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
   }
 }
 
-void TPDFImageDecoder::DecodeJPX() {
+void TPDFImageDecoder::DecodeJPX(std::string_view coded) {
   TJpeg2000Bitmap picture;
   picture.SetCMYK(fColorSpaceName == "DeviceCMYK");
   picture.SetIndexed(fColorSpaceName == "Indexed");
   picture.SetSizeLimit(fWidth, fHeight);
   try {
-    TByteViewStream input(fData);
+    TByteViewStream input(coded);
     picture.LoadFromStream(input);
   } catch (const std::exception&) {
     return;

@@ -28,6 +28,7 @@ class TPDFJPEGImage;
 class TPDFLabColorSpace;
 class TPDFSeparationColorSpace;
 class TPDFDeviceNColorSpace;
+class TSampleThinner;
 struct TPDFInlineImage;
 
 // How an image is masked.
@@ -62,7 +63,7 @@ public:
   // Paints the image onto the unit square mapped through matrix; a stencil mask in fillColor
   // (R + 256 G + 65536 B). An image that failed to decode is not painted; nothing raises.
   void Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor);
-  // The size of the prepared stream, else of the data.
+  // The size of the prepared stream, else of the data (the stream's own bytes when a codec read them in place).
   std::int64_t GetDataSize() const;
   // The prepared stream's bytes, else the work bitmap written as BMP (empty without one).
   void GetImageData(std::string& bytes) const;
@@ -99,9 +100,13 @@ public:
   double DeviceHeight = 0;
   // The lengths in device pixels of the sides the image's width and height are drawn along, set before
   // loading a picture that is drawn once only (0: not known, or drawn again at other sizes): a JPEG is then
-  // decoded at a reduced scale that still gives it at least those pixels.
+  // decoded at a reduced scale that still gives it at least those pixels, and a fax or mask far larger than
+  // that at a few times that size.
   double DrawnWidth = 0;
   double DrawnHeight = 0;
+  // With those, the share of the picture's rows, from its top, that fall on the page: a fax stops decoding
+  // at the last of them.
+  double ShownRows = 1;
   // Two values kept for callers (the Type 3 rasterizer keeps the content position after an inline image).
   std::int32_t CallerTag = 0;
   std::int32_t CallerPosition = 0;
@@ -118,14 +123,24 @@ private:
   bool DecodeScaledDCT(TPDFJPEGImage& jpeg, bool ownCMYK, std::int32_t minimum);
   bool DecodesDirectly(const TPDFJPEGImage& jpeg) const;
   std::int32_t DrawnReduction() const;
-  void DecodeCCITT(TPDFDictionary* parms);
-  void DecodeJBIG2(TPDFIndRef* globals);
+  // The bilevel and JPEG 2000 codecs read their coded bytes where they lie.
+  void DecodeCCITT(TPDFDictionary* parms, std::string_view coded);
+  void DecodeJBIG2(TPDFIndRef* globals, std::string_view coded);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
   // when it decodes nothing.
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
-  void DecodeJPX();
+  void DecodeJPX(std::string_view coded);
   bool WithinBudget() const;
-  void ShrinkToMaxSide();
+  // A picture far larger than its drawing is decoded at this many pixels per drawn pixel (enough for the
+  // back-end's smoothing to average over, a fraction of a huge picture's cost), a drawing counting as at least
+  // the fewest pixels so that a tiny one keeps its shape.
+  static constexpr double kDrawnOversampling = 8;
+  static constexpr double kFewestDrawn = 8;
+  // The pixels worth decoding along a side of side pixels drawn drawn device pixels long: the whole side, or
+  // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
+  static std::int32_t SideForDrawing(std::int32_t side, double drawn);
+  // Thins raw samples to at most fMaxSide pixels a side; nullptr when the image fits or its depth is unknown.
+  std::unique_ptr<TSampleThinner> SampleThinner() const;
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;

@@ -177,8 +177,10 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
 }
 
 std::int64_t TPDFImageDecoder::GetDataSize() const {
-  return fPreparedStream ? static_cast<std::int64_t>(fPreparedStream->Data().size())
-                         : static_cast<std::int64_t>(fData.size());
+  if (fPreparedStream) return static_cast<std::int64_t>(fPreparedStream->Data().size());
+  // A codec that read the stream's own bytes where they lie left no data of the decoder's own.
+  if (fData.empty() && fImageStream) return static_cast<std::int64_t>(fImageStream->RawData().size());
+  return static_cast<std::int64_t>(fData.size());
 }
 
 void TPDFImageDecoder::GetImageData(std::string& bytes) const {

@@ -1,38 +1,81 @@
 #include "engine/images/sample_decimation.h"
 
+#include <algorithm>
+
 namespace pvx {
 
-std::string DecimateSamples(std::string_view data, std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel,
-                            std::int64_t newWidth, std::int64_t newHeight) {
-  if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || bitsPerPixel <= 0) return {};
-  const std::int64_t rowBytes = (width * bitsPerPixel + 7) / 8;
-  const std::int64_t newRowBytes = (newWidth * bitsPerPixel + 7) / 8;
-  std::string out(static_cast<std::size_t>(newRowBytes * newHeight), '\0');
-  const auto bitAt = [&](std::int64_t row, std::int64_t bit) {
-    const std::int64_t at = row * rowBytes + bit / 8;
-    return at < static_cast<std::int64_t>(data.size()) ? (static_cast<std::uint8_t>(data[static_cast<std::size_t>(at)]) >> (7 - bit % 8)) & 1
-                                                        : 0;
-  };
-  for (std::int64_t y = 0; y < newHeight; ++y) {
-    const std::int64_t sourceRow = y * height / newHeight;
-    char* target = out.data() + y * newRowBytes;
-    for (std::int64_t x = 0; x < newWidth; ++x) {
-      const std::int64_t sourceBit = x * width / newWidth * bitsPerPixel;
-      const std::int64_t targetBit = x * bitsPerPixel;
-      if (bitsPerPixel % 8 == 0) {
+TSampleThinner::TSampleThinner(std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel,
+                               std::int64_t newWidth, std::int64_t newHeight)
+    : fWidth(width), fHeight(height), fNewWidth(newWidth), fNewHeight(newHeight), fBitsPerPixel(bitsPerPixel) {
+  if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || bitsPerPixel <= 0) {
+    fNewHeight = 0;
+    return;
+  }
+  fRowBytes = (width * bitsPerPixel + 7) / 8;
+  fNewRowBytes = (newWidth * bitsPerPixel + 7) / 8;
+  fOut.assign(static_cast<std::size_t>(fNewRowBytes * newHeight), '\0');
+}
+
+// Fills every output row that picks the current source row from its first available bytes (the rest reads
+// as zeros).
+void TSampleThinner::PickFrom(const char* row, std::int64_t available) {
+  for (; fNextRow < fNewHeight && fNextRow * fHeight / fNewHeight == fSourceRow; ++fNextRow) {
+    char* target = fOut.data() + fNextRow * fNewRowBytes;
+    for (std::int64_t x = 0; x < fNewWidth; ++x) {
+      const std::int64_t sourceBit = x * fWidth / fNewWidth * fBitsPerPixel;
+      const std::int64_t targetBit = x * fBitsPerPixel;
+      if (fBitsPerPixel % 8 == 0) {
         // Whole bytes: copied as they are, as far as the data reaches.
-        const std::int64_t from = sourceRow * rowBytes + sourceBit / 8;
-        for (std::int32_t k = 0; k < bitsPerPixel / 8 && from + k < static_cast<std::int64_t>(data.size()); ++k)
-          target[targetBit / 8 + k] = data[static_cast<std::size_t>(from + k)];
+        const std::int64_t from = sourceBit / 8;
+        for (std::int32_t k = 0; k < fBitsPerPixel / 8 && from + k < available; ++k) target[targetBit / 8 + k] = row[from + k];
         continue;
       }
-      for (std::int32_t k = 0; k < bitsPerPixel; ++k) {
-        if (bitAt(sourceRow, sourceBit + k))
+      for (std::int32_t k = 0; k < fBitsPerPixel; ++k) {
+        const std::int64_t bit = sourceBit + k;
+        if (bit / 8 < available && ((static_cast<std::uint8_t>(row[bit / 8]) >> (7 - bit % 8)) & 1) != 0)
           target[(targetBit + k) / 8] = static_cast<char>(target[(targetBit + k) / 8] | (0x80 >> ((targetBit + k) % 8)));
       }
     }
   }
-  return out;
+}
+
+void TSampleThinner::Add(std::string_view bytes) {
+  while (!bytes.empty() && Wanting()) {
+    // The first output row still to come names the next source row worth keeping.
+    const bool picked = fNextRow * fHeight / fNewHeight == fSourceRow;
+    const std::int64_t missing = fRowBytes - fFilled;
+    const auto take = static_cast<std::size_t>(std::min<std::int64_t>(missing, std::ssize(bytes)));
+    if (picked) {
+      // A whole row in the piece is read where it lies; one split between pieces is gathered first.
+      if (fFilled == 0 && std::ssize(bytes) >= missing) {
+        PickFrom(bytes.data(), fRowBytes);
+      } else {
+        fPartial.append(bytes.substr(0, take));
+        if (std::ssize(fPartial) == fRowBytes) PickFrom(fPartial.data(), fRowBytes);
+      }
+    }
+    fFilled += static_cast<std::int64_t>(take);
+    if (fFilled == fRowBytes) {
+      fFilled = 0;
+      fPartial.clear();
+      ++fSourceRow;
+    }
+    bytes.remove_prefix(take);
+  }
+}
+
+std::string TSampleThinner::Finish() {
+  // A row the data only began still gives its pixels; the rows after it stay zeros.
+  if (Wanting() && !fPartial.empty()) PickFrom(fPartial.data(), static_cast<std::int64_t>(fPartial.size()));
+  fNextRow = fNewHeight;
+  return std::move(fOut);
+}
+
+std::string DecimateSamples(std::string_view data, std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel,
+                            std::int64_t newWidth, std::int64_t newHeight) {
+  TSampleThinner thinner(width, height, bitsPerPixel, newWidth, newHeight);
+  thinner.Add(data);
+  return thinner.Finish();
 }
 
 }  // namespace pvx

@@ -135,6 +135,31 @@ std::string TPDFRenderer::StreamData(TPDFStream* stream, TPDFIndRef* reference, 
   return data;
 }
 
+// The parts share one content budget: a page listing one bomb many times decodes it to the budget once. They
+// are joined by spaces only once all are decoded, into one allocation of the joined size, each freed as soon as
+// it is copied, and a lone part (every selected page's content is a list) is taken as it is: content near the
+// budget is never held twice, nor copied into a buffer that grew to twice its size.
+std::string TPDFRenderer::JoinedContent(TPDFArray& parts) const {
+  std::vector<std::string> decoded;
+  std::int64_t joinedSize = 0;
+  for (std::int32_t i = 0; i < parts.Count() && joinedSize < kMaxContentSize; ++i) {
+    TPDFObject* item = parts.GetItem(i);
+    if (TPDFStream* part = pdf_cast<TPDFStream>(ResolveObject(item))) {
+      decoded.push_back(StreamData(part, pdf_cast<TPDFIndRef>(item), kMaxContentSize - joinedSize));
+      joinedSize += std::ssize(decoded.back()) + 1;
+    }
+  }
+  if (decoded.size() == 1) return std::move(decoded.front());
+  std::string joined;
+  joined.reserve(static_cast<std::size_t>(std::max<std::int64_t>(joinedSize - 1, 0)));
+  for (std::string& part : decoded) {
+    if (&part != &decoded.front()) joined += ' ';
+    joined += part;
+    std::string().swap(part);
+  }
+  return joined;
+}
+
 void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText) {
   if (TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(owner)) {
     if (!contentText.empty()) {
@@ -148,14 +173,7 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
       if (TPDFStream* stream = pdf_cast<TPDFStream>(resolved)) {
         run.Content = StreamData(stream, pdf_cast<TPDFIndRef>(contents));
       } else if (TPDFArray* array = pdf_cast<TPDFArray>(resolved)) {
-        // The parts share one content budget: a page listing one bomb many times decodes it to the budget once.
-        for (std::int32_t i = 0; i < array->Count() && std::ssize(run.Content) < kMaxContentSize; ++i) {
-          TPDFObject* item = array->GetItem(i);
-          if (TPDFStream* part = pdf_cast<TPDFStream>(ResolveObject(item))) {
-            run.Content += StreamData(part, pdf_cast<TPDFIndRef>(item), kMaxContentSize - std::ssize(run.Content));
-            run.Content += ' ';
-          }
-        }
+        run.Content = JoinedContent(*array);
       }
     }
   } else if (TPDFStream* stream = pdf_cast<TPDFStream>(owner)) {

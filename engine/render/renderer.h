@@ -258,6 +258,8 @@ private:
   void PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentRef, std::string_view contentText);
   // A content stream's data, decoded to at most outputLimit bytes.
   std::string StreamData(TPDFStream* stream, TPDFIndRef* reference, std::int64_t outputLimit = kMaxContentSize) const;
+  // The decoded parts of a content array, joined by spaces.
+  std::string JoinedContent(TPDFArray& parts) const;
   void RunLoop(TRun& run);
 
   // Tokenizer and operand stack.

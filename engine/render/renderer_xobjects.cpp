@@ -1,6 +1,7 @@
 // What a page draws besides paths and text: form XObjects as nested runs, image XObjects through the
 // image cache, inline images, optional content through marked content and /OC, and the normal
 // appearances of the page's annotations.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/images/image_decoder.h"
@@ -13,6 +14,21 @@ namespace {
 
 bool SameReference(const TPDFIndRef* a, const TPDFIndRef* b) {
   return a && b && a->ObjectNumber() == b->ObjectNumber() && a->Generation() == b->Generation();
+}
+
+// The share of an image's rows, from its top, that can fall on a page of width x height device pixels, the
+// image's top-left, top-right and bottom-left corners being at p1, p2 and p4 there: the deepest point of the
+// page (a little enlarged for the smoothing at its edge) in the image's row direction.
+double ShownRows(const TPDFPoint& p1, const TPDFPoint& p2, const TPDFPoint& p4, double width, double height) {
+  const double ax = p2.x - p1.x, ay = p2.y - p1.y, bx = p4.x - p1.x, by = p4.y - p1.y;
+  const double determinant = ax * by - ay * bx;
+  if (width <= 0 || height <= 0 || std::fabs(determinant) < 1e-9) return 1;
+  constexpr double kMargin = 2;
+  double deepest = 0;
+  for (const double x : {-kMargin, width + kMargin})
+    for (const double y : {-kMargin, height + kMargin})
+      deepest = std::max(deepest, (ax * (y - p1.y) - ay * (x - p1.x)) / determinant);
+  return std::min(deepest, 1.0);
 }
 
 std::string NameText(TPDFObject* object) {
@@ -73,13 +89,13 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
       reference ? (std::uint64_t{static_cast<std::uint32_t>(reference->Generation())} << 32) |
                       static_cast<std::uint32_t>(reference->ObjectNumber())
                 : 0;
+  const TPDFPoint p1 = TransformPoint({0, 1});
+  const TPDFPoint p2 = TransformPoint({1, 1});
+  const TPDFPoint p4 = TransformPoint({0, 0});
   TPDFImageDecoder* decoder = nullptr;
   if (reference)
     for (TPDFImageCacheEntry& cached : ImageCache)
       if (cached.Key == key) decoder = cached.Decoder.get();
-  const TPDFPoint p1 = TransformPoint({0, 1});
-  const TPDFPoint p2 = TransformPoint({1, 1});
-  const TPDFPoint p4 = TransformPoint({0, 0});
   if (run.Canvas) run.Canvas->SetMatrix(Matrix);
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
@@ -91,6 +107,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
     if (!repeated && Kind == TPDFRenderKind::Bitmap) {
       loaded->DrawnWidth = std::hypot(p2.x - p1.x, p2.y - p1.y);
       loaded->DrawnHeight = std::hypot(p4.x - p1.x, p4.y - p1.y);
+      loaded->ShownRows = ShownRows(p1, p2, p4, OutputWidth, OutputHeight);
     }
     loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
     loaded->SetColorManager(ColorManager.get());

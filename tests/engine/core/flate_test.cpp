@@ -202,6 +202,16 @@ TEST(FlateMeter, CountsWhatEachLongerPrefixInflatesTo) {
       }
     }
   }
+  // With a sink, the pieces are the bytes inflated, up to the limit and the damage.
+  for (const std::string* stream : {&data, &damaged}) {
+    for (const std::int64_t limit : {std::int64_t{100}, std::int64_t{70000}, kMaxDecodedSize}) {
+      std::string pieces;
+      TFlateMeter meter(limit, [&pieces](std::string_view piece) { pieces += piece; });
+      meter.Feed(std::string_view(*stream).substr(0, stream->size() / 2));
+      meter.Feed(std::string_view(*stream).substr(stream->size() / 2));
+      EXPECT_EQ(pieces, FlateDecompressText(*stream, limit)) << "limit " << limit;
+    }
+  }
   // Bytes after the stream's end, or in place of one, add nothing.
   TFlateMeter meter(kMaxDecodedSize);
   EXPECT_EQ(meter.Feed(data + "tail"), std::ssize(text));
@@ -219,6 +229,14 @@ TPDFFlateParms Parms(std::int32_t predictor, std::int32_t colors, std::int32_t b
   parms.BitsPerComponent = bitsPerComponent;
   parms.Columns = columns;
   return parms;
+}
+
+// TPredictorRows fed the data in pieces of the given size, its rows joined.
+std::string RowsInPieces(const std::string& data, const TPDFFlateParms& parms, std::size_t piece) {
+  std::string joined;
+  TPredictorRows rows(parms, kMaxDecodedSize, [&joined](std::string_view row) { joined += row; });
+  for (std::size_t at = 0; at < data.size(); at += piece) rows.Add(std::string_view(data).substr(at, piece));
+  return joined;
 }
 
 struct TPredictorCase {
@@ -262,6 +280,8 @@ TEST(FlatePredictor, UndoesPNGAndTIFFRows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Hex(FlateDecodeWithPredictor(FlateCompressText(c.filtered), c.parms)), Hex(c.expected));
     EXPECT_EQ(Hex(UndoPredictor(c.filtered, c.parms)), Hex(c.expected));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, c.filtered.size()})
+      EXPECT_EQ(Hex(RowsInPieces(c.filtered, c.parms, piece)), Hex(c.expected)) << "in pieces of " << piece;
   }
 }
 
@@ -280,6 +300,7 @@ TEST(FlatePredictor, RowsOfNoLengthOrLongerThanTheDataGiveEmptyBytes) {
                                       << parms.BitsPerComponent << " Columns " << parms.Columns);
       EXPECT_EQ(UndoPredictor(data, parms), "");
       EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressText(data), parms), "");
+      EXPECT_EQ(RowsInPieces(data, parms, 5), "");
     }
   }
   // A PNG row of twelve bytes needs a thirteenth for its type byte.
@@ -293,6 +314,7 @@ TEST(FlatePredictor, OtherPredictorsLeaveTheDataWhole) {
     for (const std::int32_t columns : {0, 2, 100}) {
       SCOPED_TRACE(testing::Message() << "Predictor " << predictor << " Columns " << columns);
       EXPECT_EQ(UndoPredictor(data, Parms(predictor, 1, 8, columns)), data);
+      EXPECT_EQ(RowsInPieces(data, Parms(predictor, 1, 8, columns), 3), data);
       EXPECT_EQ(FlateDecodeWithPredictor(FlateCompressText(data), Parms(predictor, 1, 8, columns)), data);
     }
   }

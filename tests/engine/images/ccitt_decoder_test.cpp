@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -422,7 +423,8 @@ TEST(CCITTDecoder, DecodesStripsMadeByLibtiff) {
 }
 
 // A fax taller than anything shows it keeps only the rows that thinning would pick from the whole decode,
-// in every coding, while still decoding each row against the one above.
+// in every coding, while still decoding each row against the one above; one cut by the page's edge decodes
+// only the rows above it.
 TEST(CCITTDecoder, KeepsOnlyTheRowsThinningPicks) {
   const TPackedImage image = MakeImage(203, 97, TPattern::LongRuns, 11);
   const std::string group4 = EncodeCCITTGroup4(
@@ -435,6 +437,19 @@ TEST(CCITTDecoder, KeepsOnlyTheRowsThinningPicks) {
   for (const auto& [k, data] : {std::pair{-1, std::optional<std::string>(group4)}, std::pair{2, group3},
                                 std::pair{0, huffman}}) {
     if (!data) continue;  // Ghostscript is not installed
+    // Rows the page shows: the first 40 of 97, the others left 0.
+    TPVXCCITTDecoder cut(image.Columns, image.Rows, false);
+    cut.DecodeRowsUpTo(40);
+    TCCITTByteArray shown;
+    if (k < 0) ASSERT_TRUE(cut.DecodeGroup4(shown, *data));
+    else if (k == 0) cut.DecodeModifiedHuffman(shown, *data);
+    else cut.DecodeGroup3TwoD(shown, *data);
+    const auto split = static_cast<std::size_t>(40 * image.Stride());
+    EXPECT_EQ(std::string(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(split)), image.Bytes.substr(0, split))
+        << "K " << k;
+    EXPECT_EQ(std::count(shown.begin() + static_cast<std::ptrdiff_t>(split), shown.end(), 0),
+              static_cast<std::ptrdiff_t>(shown.size() - split))
+        << "K " << k;
     for (const std::int32_t kept : {1, 10, 48, 96, 97}) {
       SCOPED_TRACE("K " + std::to_string(k) + ", " + std::to_string(kept) + " rows kept");
       TPVXCCITTDecoder decoder(image.Columns, image.Rows, false);

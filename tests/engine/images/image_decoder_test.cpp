@@ -363,6 +363,100 @@ TEST(ImageDecoderTest, AHugeSoftMaskIsCombinedAtTheDrawnSize) {
   EXPECT_EQ(decoder->MaskBitmap()->Height(), 3);
 }
 
+TEST(ImageDecoderTest, AHugeMaskIsThinnedAsItInflatesAsWhenItIsReadWhole) {
+  // 40,000 x 3 samples that differ from pixel to pixel, stored plainly, deflated, and deflated with the
+  // PNG Sub predictor: all three thin to the same 4096 x 3 mask.
+  constexpr std::int32_t kWidth = 40000;
+  std::string samples, subRows;
+  for (std::int32_t y = 0; y < 3; ++y) {
+    subRows += '\x01';
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      samples += static_cast<char>((x * 7 + y * 31) & 0xFF);
+      subRows += static_cast<char>(x == 0 ? samples.back() : 7);
+    }
+  }
+  const std::string kMask = "/Width 40000 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8";
+  const std::pair<std::string, std::string> stored[] = {
+      {kMask, samples},
+      {kMask + " /Filter /FlateDecode", FlateCompressText(samples)},
+      {kMask + " /Filter [ /ASCII85Decode /FlateDecode ] /DecodeParms [ null << /Predictor 15 /Columns 40000 >> ]",
+       ASCII85EncodeText(FlateCompressText(subRows))},
+  };
+  std::vector<std::uint32_t> first;
+  for (const auto& [dictionary, data] : stored) {
+    SCOPED_TRACE(dictionary);
+    TPDFStructure structure;
+    structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+      return number == 1 ? MakeImage(structure, "<< " + dictionary + " >>", data) : nullptr;
+    };
+    auto decoder = Decode(MakeImage(
+        structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>", std::string(12, '\x80')));
+    ASSERT_NE(decoder->MaskBitmap(), nullptr);
+    EXPECT_EQ(decoder->MaskBitmap()->Width(), 4096);
+    const std::vector<std::uint32_t> colors = Colors(decoder->MaskBitmap());
+    if (first.empty()) first = colors;
+    EXPECT_EQ(colors, first);
+  }
+  // Pixel 1 of 4096 is pixel 9 of 40,000, sample 9 x 7.
+  EXPECT_EQ(first[1], 0x3F3F3Fu);
+}
+
+TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSize) {
+  // 400 x 3000 pixels in stripes five rows high.
+  constexpr std::int32_t kColumns = 400, kRows = 3000, kStride = kColumns / 8;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kRows, 0);
+  for (std::int32_t y = 0; y < kRows; ++y)
+    if (y % 10 < 5) std::fill_n(rows.begin() + y * kStride, kStride / 2, std::uint8_t{0xFF});
+  TPDFStructure structure;
+  const auto fax = [&] {
+    return MakeImage(structure,
+                     "<< /Width 400 /Height 3000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                     "/DecodeParms << /K -1 /Columns 400 >> >>",
+                     EncodeCCITTGroup4(rows, kColumns, kRows, kStride));
+  };
+  auto whole = Decode(fax());
+  ASSERT_NE(whole->WorkBitmap(), nullptr);
+  EXPECT_EQ(whole->WorkBitmap()->Height(), kRows);
+
+  // Drawn 20 x 10 pixels: every 2nd column and every 37th row (3000 / 37 rows are still eight per drawn pixel),
+  // the nearest pixels of the whole picture.
+  TPDFImageDecoder small;
+  small.KeepBitmaps = true;
+  small.DrawnWidth = 20;
+  small.DrawnHeight = 10;
+  small.LoadImageStream(fax());
+  ASSERT_NE(small.WorkBitmap(), nullptr);
+  ASSERT_EQ(small.WorkBitmap()->Width(), 200);
+  ASSERT_EQ(small.WorkBitmap()->Height(), 82);
+  for (std::int32_t y = 0; y < 82; ++y)
+    for (std::int32_t x = 0; x < 200; ++x)
+      ASSERT_EQ(small.WorkBitmap()->PixelColor(x, y), whole->WorkBitmap()->PixelColor(x * kColumns / 200, y * kRows / 82))
+          << x << ", " << y;
+  // A drawing only a few times smaller than the fax keeps it whole.
+  TPDFImageDecoder near;
+  near.DrawnWidth = 100;
+  near.DrawnHeight = 1000;
+  near.KeepBitmaps = true;
+  near.LoadImageStream(fax());
+  ASSERT_NE(near.WorkBitmap(), nullptr);
+  EXPECT_EQ(near.WorkBitmap()->Height(), kRows);
+
+  // A soft mask far larger than its image and its drawing.
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure, "<< /Width 40000 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                   std::string(40000 * 3, '\xFF'))
+                       : nullptr;
+  };
+  TPDFImageDecoder masked;
+  masked.KeepBitmaps = true;
+  masked.DrawnWidth = 20;
+  masked.DrawnHeight = 10;
+  masked.LoadImageStream(MakeImage(structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>",
+                                   std::string(12, '\x80')));
+  ASSERT_NE(masked.MaskBitmap(), nullptr);
+  EXPECT_EQ(masked.MaskBitmap()->Width(), 160);
+}
+
 // A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.
 std::string PalettePNG(const std::string& palette) {
   const auto chunk = [](const std::string& type, const std::string& data) {

@@ -22,5 +22,35 @@ TEST(SampleDecimation, PicksTheNearestPixelAtEveryDepth) {
   EXPECT_EQ(DecimateSamples("abc", 0, 1, 8, 1, 1), "");
 }
 
+TEST(SampleDecimation, RowsHandedOverInPiecesThinAsWholeData) {
+  // 10 x 7 pixels of 12 bits (rows of 15 bytes, the last row cut short) to 4 x 3, and 13 x 5 one-bit pixels
+  // (rows of 2 bytes) to 5 x 9, which picks rows more than once.
+  struct TShape {
+    std::int64_t Width, Height;
+    std::int32_t Bits;
+    std::int64_t NewWidth, NewHeight;
+    std::size_t Length;
+  };
+  for (const TShape& shape : {TShape{10, 7, 12, 4, 3, 15 * 7 - 4}, TShape{13, 5, 1, 5, 9, 10}}) {
+    std::string data;
+    for (std::size_t i = 0; i < shape.Length; ++i) data += static_cast<char>(i * 37 + 11);
+    const std::string whole = DecimateSamples(data, shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16}, data.size()}) {
+      SCOPED_TRACE(testing::Message() << shape.Width << " x " << shape.Height << " in pieces of " << piece);
+      TSampleThinner thinner(shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight);
+      for (std::size_t at = 0; at < data.size(); at += piece) thinner.Add(std::string_view(data).substr(at, piece));
+      EXPECT_EQ(thinner.Finish(), whole);
+    }
+  }
+  // Once the last picked row has come, nothing more is wanted.
+  TSampleThinner thinner(1, 10, 8, 1, 2);
+  thinner.Add("abcde");
+  EXPECT_TRUE(thinner.Wanting());
+  thinner.Add("f");
+  EXPECT_FALSE(thinner.Wanting());
+  thinner.Add("ghij");
+  EXPECT_EQ(thinner.Finish(), "af");
+}
+
 }  // namespace
 }  // namespace pvx

@@ -2,6 +2,10 @@
 // on the pixels of small built pages (100 x 100 points at 72 DPI).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/images/ccitt_encoder.h"
+#include "engine/images/image_decoder.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace pvx {
@@ -155,6 +159,35 @@ TEST(RendererXObjects, ImagesDrawnAgainAreKept) {
   EXPECT_EQ(page.Renderer.ImageCache[0].Decoder.get(), kept);
   EXPECT_EQ(page.Renderer.ImageCache[0].Key, 10u);
   EXPECT_GT(page.Renderer.ImageCacheBytes, 0u);
+}
+
+// A Group 4 fax of 64 x 4000 pixels in stripes five rows high, a diagonal line crossing them.
+std::string StripedFax() {
+  constexpr std::int32_t kColumns = 64, kRows = 4000, kStride = kColumns / 8;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kRows, 0);
+  for (std::int32_t y = 0; y < kRows; ++y) {
+    if (y % 10 < 5) std::fill_n(rows.begin() + y * kStride, kStride / 2, std::uint8_t{0xFF});
+    const std::int32_t x = y * kColumns / kRows;
+    rows[static_cast<std::size_t>(y * kStride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  return test::StreamBody(
+      "/Subtype /Image /Width 64 /Height 4000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+      "/DecodeParms << /K -1 /Columns 64 >>",
+      EncodeCCITTGroup4(rows, kColumns, kRows, kStride));
+}
+
+TEST(RendererXObjects, AFaxIsDecodedOnlyDownToThePageEdge) {
+  // Drawn 400 pixels high with its top 10 above the page: the page shows rows 100 to 1100 of 4000. A page
+  // three times taller shows it whole, and the same at the top.
+  const std::string content = "q 80 0 0 400 10 -290 cm /Fax Do Q";
+  test::TPageParts cut(content, "<< /XObject << /Fax 5 0 R >> >>", {StripedFax()});
+  test::TPageParts whole = cut;
+  whole.MediaBox = "[0 -300 100 100]";
+  TRenderedDocument shortPage(cut), tallPage(whole);
+  shortPage.Render();
+  tallPage.Render();
+  for (std::int32_t y = 0; y < 100; ++y)
+    for (std::int32_t x = 0; x < 100; x += 3) ASSERT_EQ(shortPage.Pixel(x, y), tallPage.Pixel(x, y)) << x << ", " << y;
 }
 
 // ---- Annotations ----
