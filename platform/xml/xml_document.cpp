@@ -21,7 +21,16 @@ std::pair<std::string, std::string> SplitName(std::string_view qualifiedName) {
   return {std::string(qualifiedName.substr(0, colon)), std::string(qualifiedName.substr(colon + 1))};
 }
 
-xmlDocPtr NewDocument() { return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")); }
+// Every use of the library begins with a document. libxml2 must set up its locks before two threads use it
+// (a viewer loads its preview's document on a thread of its own beside the window's), and once only.
+xmlDocPtr NewDocument() {
+  static const bool initialised = [] {
+    xmlInitParser();
+    return true;
+  }();
+  (void)initialised;
+  return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+}
 
 // More attributes on one element than any real document has; libxml2 compares each with all before it.
 constexpr std::int64_t kMaxAttributesPerElement = 4096;
