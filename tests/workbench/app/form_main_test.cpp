@@ -294,14 +294,14 @@ TEST(FormMain, CancelledLoadAndCloseLeaveNoDocument) {
 // Pages render on a thread of their own: while page 1 is held back the window has the page count, its timers
 // fire and its keys turn the pages; then only the newest page asked for is rendered and shown.
 TEST(FormMain, TheWindowAnswersWhileAPageRendersAndShowsTheNewestPageAskedFor) {
+  test::THeldRender held;
   TOpenWindow window(kAllTabsOn);
   TFormMain& form = *window.Form;
-  test::THeldRender held;
   form.SetPreviewRender(held.Render());
   const std::string path = test::TestDataPath("pdf/gs-manpage.pdf");
   window.Recorder.FileToOpen = QString::fromStdString(path);
   form.dxBarLargeButtonLoadClick();
-  held.WaitForRenders(1);
+  ASSERT_TRUE(held.WaitForRenders(1));
   EXPECT_TRUE(form.PreviewPending());
   EXPECT_TRUE(form.Preview().Bitmap().isNull());
   EXPECT_EQ(form.PageCountLabel().text().trimmed(), "of 4");
@@ -358,13 +358,13 @@ TEST(FormMain, AnExpensivePageRendersWhileTheEventLoopTurns) {
 // A picture loaded on the OCR tab while a page renders is what the preview keeps showing: the page, when it
 // comes, is no longer wanted.
 TEST(FormMain, APictureLoadedWhileAPageRendersIsNotCoveredByIt) {
+  test::THeldRender held;
   TOpenWindow window(kAllTabsOn);
   TFormMain& form = *window.Form;
-  test::THeldRender held;
   form.SetPreviewRender(held.Render());
   window.Recorder.FileToOpen = QString::fromStdString(test::TestDataPath("pdf/gs-manpage.pdf"));
   form.dxBarLargeButtonLoadClick();
-  held.WaitForRenders(1);
+  ASSERT_TRUE(held.WaitForRenders(1));
   test::TTempDir folder;
   QImage picture(50, 40, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
@@ -375,7 +375,7 @@ TEST(FormMain, APictureLoadedWhileAPageRendersIsNotCoveredByIt) {
   EXPECT_FALSE(form.PreviewPending());
 
   held.Open();
-  held.WaitForFinished(1);
+  ASSERT_TRUE(held.WaitForFinished(1));
   QElapsedTimer settle;
   settle.start();
   while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

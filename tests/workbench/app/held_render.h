@@ -1,7 +1,8 @@
 // A preview render that waits at a gate until the test opens it, so that a test sees what the window does
-// while a page renders; it notes the pages it was asked for.
+// while a page renders; it notes the pages it was asked for. It must outlive the renderer that uses it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,29 +14,36 @@ namespace pvx::test {
 
 class THeldRender {
 public:
+  // then is the render done once the gate is open.
+  explicit THeldRender(TPreviewRenderer::TRenderFunction then = TPreviewRenderer::RenderPreviewPage)
+      : fThen(std::move(then)) {}
+
   TPreviewRenderer::TRenderFunction Render() {
     return [this](TParvix& pdf, std::int32_t page, std::int32_t dpi) {
       std::unique_lock lock(fLock);
       fRendering.push_back(page);
       fChanged.notify_all();
-      fChanged.wait(lock, [this] { return fOpen; });
+      // A test that fails before it opens the gate must still end.
+      fChanged.wait_for(lock, std::chrono::minutes(1), [this] { return fOpen; });
       lock.unlock();
-      QImage rendered = TPreviewRenderer::RenderPreviewPage(pdf, page, dpi);
+      QImage rendered = fThen(pdf, page, dpi);
       lock.lock();
       ++fFinished;
       fChanged.notify_all();
       return rendered;
     };
   }
-  // Waits until count renders have ended; their answers are on their way to the window then.
-  void WaitForFinished(std::size_t count) {
+  // Waits until count renders have ended (their answers are on their way to the window then); false when
+  // they have not within a minute.
+  bool WaitForFinished(std::size_t count) {
     std::unique_lock lock(fLock);
-    fChanged.wait(lock, [&] { return fFinished >= count; });
+    return fChanged.wait_for(lock, std::chrono::minutes(1), [&] { return fFinished >= count; });
   }
-  // Waits until count renders have started.
-  void WaitForRenders(std::size_t count) {
+  // Waits until count renders have started; false when they have not within a minute, so that a fault fails
+  // the test instead of hanging it.
+  bool WaitForRenders(std::size_t count) {
     std::unique_lock lock(fLock);
-    fChanged.wait(lock, [&] { return fRendering.size() >= count; });
+    return fChanged.wait_for(lock, std::chrono::minutes(1), [&] { return fRendering.size() >= count; });
   }
   void Open() {
     const std::lock_guard lock(fLock);
@@ -48,6 +56,7 @@ public:
   }
 
 private:
+  TPreviewRenderer::TRenderFunction fThen;
   std::mutex fLock;
   std::condition_variable fChanged;
   bool fOpen = false;
