@@ -38,6 +38,7 @@ bench: setup
 	sh bench/tools_bench.sh
 	sh bench/hostile_files_bench.sh
 	sh bench/soak_bench.sh
+	sh bench/workbench_load_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
 # Each target starts from its seed corpus (what CI replays) and keeps what it finds in build/fuzz/corpus.

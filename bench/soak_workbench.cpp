@@ -73,9 +73,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the book did not open\n");
       return 2;
     }
+    // Each page is drawn before the next is asked for, as a reader pages: the preview would otherwise drop
+    // the requests overtaken by newer ones.
+    form.WaitForPreview();
     for (int page = 2; page <= pages; ++page) {
       form.dxBarLargeButtonNextClick();
-      QApplication::processEvents();
+      form.WaitForPreview();
     }
     Settle();
     const std::int32_t reached = form.CurrentPage();

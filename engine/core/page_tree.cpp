@@ -45,33 +45,42 @@ std::int32_t TPDFPageTree::PageCount() const {
 }
 
 const std::vector<TPDFPageTree::TSlot>& TPDFPageTree::Pages() const {
-  if (!fListed) {
-    fPages.clear();
-    std::set<const TPDFDictionary*> entered = {fRoot};
-    if (fRoot) ListPagesBelow(fRoot, 0, entered);
-    fListed = true;
-  }
+  ListPages(std::numeric_limits<std::size_t>::max());
   return fPages;
 }
 
 // Kids are followed through references only. A page counts as often as it is listed; a /Pages node is
 // entered once only: met again it closes a loop, or is a branch shared by two parents whose pages would
 // multiply.
-void TPDFPageTree::ListPagesBelow(TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& entered) const {
-  TPDFArray* kids = pdf_cast<TPDFArray>(node->GetValue("Kids", true));
-  for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
-    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+void TPDFPageTree::ListPages(std::size_t count) const {
+  if (!fWalkStarted) {
+    fWalkStarted = true;
+    fEntered = {fRoot};
+    if (fRoot) fWalk.push_back({pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true)), fRoot, 0, 0});
+  }
+  while (fPages.size() < count && !fWalk.empty()) {
+    TWalkStep& step = fWalk.back();
+    if (!step.Kids || step.Depth >= kMaxTreeDepth || step.Next >= step.Kids->Count()) {
+      fWalk.pop_back();
+      continue;
+    }
+    const std::int32_t i = step.Next++;
+    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(step.Kids->GetItem(i));
     TPDFDictionary* kid = reference ? pdf_cast<TPDFDictionary>(reference->Resolve()) : nullptr;
     if (!kid) continue;
     const std::string type = kid->GetTypeName();
-    if (type == "Pages" && entered.insert(kid).second) ListPagesBelow(kid, depth + 1, entered);
-    else if (type == "Page") fPages.push_back({kids, i, node, kid});
+    if (type == "Pages" && fEntered.insert(kid).second)
+      fWalk.push_back({pdf_cast<TPDFArray>(kid->GetValue("Kids", true)), kid, 0, step.Depth + 1});
+    else if (type == "Page")
+      fPages.push_back({step.Kids, i, step.Node, kid});
   }
 }
 
 void TPDFPageTree::TreeChanged() {
   fPages.clear();
-  fListed = false;
+  fWalk.clear();
+  fEntered.clear();
+  fWalkStarted = false;
 }
 
 TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_view key) {
@@ -84,8 +93,9 @@ TPDFObject* TPDFPageTree::InheritedAttribute(TPDFDictionary* page, std::string_v
 }
 
 const TPDFPageTree::TSlot* TPDFPageTree::FindPage(std::int32_t n) const {
-  const std::vector<TSlot>& pages = Pages();
-  return n >= 1 && static_cast<std::size_t>(n) <= pages.size() ? &pages[static_cast<std::size_t>(n - 1)] : nullptr;
+  if (n < 1) return nullptr;
+  ListPages(static_cast<std::size_t>(n));
+  return static_cast<std::size_t>(n) <= fPages.size() ? &fPages[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
 TPDFDictionary* TPDFPageTree::GetPage(std::int32_t n) {
@@ -108,7 +118,7 @@ TPDFStream* TPDFPageTree::NewContentStream(bool marked) {
 
 void TPDFPageTree::SelectPage(std::int32_t n) {
   fWidthKnown = fHeightKnown = false;
-  if (n < 1 || n > PageCount()) n = fSelectedNumber;
+  if (!FindPage(n)) n = fSelectedNumber;
   TPDFDictionary* page = GetPage(n);
   if (!page) {
     fSelectedPage = nullptr;

@@ -81,7 +81,9 @@ private:
   void AdjustCounts(TPDFDictionary* node, std::int32_t delta);
   // Every page the tree lists, in order, from one walk made when first needed.
   const std::vector<TSlot>& Pages() const;
-  void ListPagesBelow(TPDFDictionary* node, int depth, std::set<const TPDFDictionary*>& entered) const;
+  // Walks on until count pages are listed or the tree ends: a viewer's first page must not wait for a walk
+  // through a whole book.
+  void ListPages(std::size_t count) const;
   // Forgets the pages listed, after pages were inserted or deleted.
   void TreeChanged();
 
@@ -96,9 +98,19 @@ private:
   bool fJoined = false;
   double fWidth = 0, fHeight = 0;
   bool fWidthKnown = false, fHeightKnown = false;
-  // Page n is slot n - 1; listed again after every change of the tree.
+  // A /Pages node whose /Kids the walk is going through.
+  struct TWalkStep {
+    TPDFArray* Kids;
+    TPDFDictionary* Node;
+    std::int32_t Next;  // the index of the kid to look at next
+    int Depth;
+  };
+  // Page n is slot n - 1; listed again after every change of the tree. The walk stands where it stopped:
+  // the nodes entered (innermost last) and every node entered so far, which is never entered again.
   mutable std::vector<TSlot> fPages;
-  mutable bool fListed = false;
+  mutable std::vector<TWalkStep> fWalk;
+  mutable std::set<const TPDFDictionary*> fEntered;
+  mutable bool fWalkStarted = false;
 };
 
 }  // namespace pvx

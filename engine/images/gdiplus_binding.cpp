@@ -1,5 +1,6 @@
 #include "engine/images/gdiplus_binding.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/gdiplus/gdiplus_library.h"
@@ -10,7 +11,8 @@ namespace {
 
 struct TBinding {
   HMODULE Library = nullptr;
-  std::int32_t State = kGDIPlusNotTried;
+  // Read without a lock by renders on other threads while one of them binds the library.
+  std::atomic<std::int32_t> State = kGDIPlusNotTried;
   TGDIPlusEntryPoints EntryPoints;
 
   // The library is freed at program end.

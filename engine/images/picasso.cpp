@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/wide_file_stream.h"
@@ -96,12 +97,20 @@ void TPDFPicasso::BeginGDIPlus(TCanvas* canvas, const TGDIPlusSettings& settings
   fTargetKind = TPicassoTarget::GDIPlus;
 
   const std::u16string name = settings.LibraryName.empty() ? std::u16string(kDefaultLibrary) : settings.LibraryName;
-  if (GDIPlusState() == kGDIPlusNotTried) LoadGDIPlus(&name);
-  if (GDIPlusState() == kGDIPlusLoadFailed) {
-    const std::u16string besideProgram = ExecutableFolder() + std::u16string(kDefaultLibrary);
-    LoadGDIPlus(&besideProgram);
+  bool loaded = false;
+  {
+    // A viewer renders its preview on a thread of its own beside the window's work: one of them at a time
+    // binds the library.
+    static std::mutex binding;
+    const std::lock_guard lock(binding);
+    if (GDIPlusState() == kGDIPlusNotTried) LoadGDIPlus(&name);
+    if (GDIPlusState() == kGDIPlusLoadFailed) {
+      const std::u16string besideProgram = ExecutableFolder() + std::u16string(kDefaultLibrary);
+      LoadGDIPlus(&besideProgram);
+    }
+    loaded = GDIPlusState() == kGDIPlusLoaded;
   }
-  if (GDIPlusState() != kGDIPlusLoaded) return FallBackToGDI(canvas);
+  if (!loaded) return FallBackToGDI(canvas);
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
 
   if (settings.LibraryName != kLazyInit) {

@@ -1,5 +1,6 @@
 // Starting and shutting down the library: every start-up hands out a token that one shutdown takes back;
 // objects that need the library running refuse to be made before.
+#include <mutex>
 #include <set>
 
 #include "platform/gdiplus/gdiplus_flat.h"
@@ -9,17 +10,24 @@ namespace pvx {
 
 namespace {
 
-std::set<std::uintptr_t>& Tokens() {
-  static std::set<std::uintptr_t> tokens;
+// The tokens handed out and not taken back. Drawings on several threads start and shut down the library
+// at once, so every use holds the lock.
+struct TTokens {
+  std::mutex Lock;
+  std::set<std::uintptr_t> Running;
+  std::uintptr_t Next = 1;
+};
+
+TTokens& Tokens() {
+  static TTokens tokens;
   return tokens;
 }
-
-std::uintptr_t gNextToken = 1;
 
 // There is no background thread to hook: the hook only hands out a token.
 GpStatus NotificationHook(std::uintptr_t* token) {
   if (!token) return InvalidParameter;
-  *token = gNextToken++;
+  const std::lock_guard lock(Tokens().Lock);
+  *token = Tokens().Next++;
   return Ok;
 }
 
@@ -27,7 +35,10 @@ void NotificationUnhook(std::uintptr_t) {}
 
 }  // namespace
 
-bool GdiplusRunning() { return !Tokens().empty(); }
+bool GdiplusRunning() {
+  const std::lock_guard lock(Tokens().Lock);
+  return !Tokens().Running.empty();
+}
 
 namespace gdiplus {
 
@@ -37,12 +48,16 @@ GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input,
   // Without the background thread the caller must run the hooks, so it needs them.
   if (input->SuppressBackgroundThread && !output) return InvalidParameter;
   if (output) *output = {NotificationHook, NotificationUnhook};
-  *token = gNextToken++;
-  Tokens().insert(*token);
+  const std::lock_guard lock(Tokens().Lock);
+  *token = Tokens().Next++;
+  Tokens().Running.insert(*token);
   return Ok;
 }
 
-void GdiplusShutdown(std::uintptr_t token) { Tokens().erase(token); }
+void GdiplusShutdown(std::uintptr_t token) {
+  const std::lock_guard lock(Tokens().Lock);
+  Tokens().Running.erase(token);
+}
 
 }  // namespace gdiplus
 

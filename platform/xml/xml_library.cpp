@@ -40,6 +40,11 @@ TXmlLibrary Load() try {
   library.Bind("xmlBufferFree", xml.BufferFree);
   library.Bind("xmlNodeDump", xml.NodeDump);
   library.Bind("xmlFree", xml.Free);
+  // libxml2 sets up its locks here, once, before two threads can use it (the workbench loads its preview's
+  // document on a thread of its own beside the window's); the caller's static initialiser runs this once.
+  decltype(&::xmlInitParser) initParser = nullptr;
+  library.Bind("xmlInitParser", initParser);
+  initParser();
   return xml;
 } catch (const ESharedLibrary& error) {
   throw EXmlLibraryError(std::string("XML metadata needs the XML library. ") + error.what());

@@ -18,7 +18,6 @@
 
 #include "engine/api/parvix.h"
 #include "platform/imaging/recognition_plugin.h"
-#include "platform/os/stream.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_about.h"
 #include "workbench/app/global_vars.h"
@@ -72,6 +71,20 @@ void ShowPictureOnly(QToolBar* bar, QAction* action, QStyle::StandardPixmap pict
 
 }  // namespace
 
+void FillWithPageNumbers(QComboBox& combo, std::int32_t pageCount) {
+  // Paging through a book asks for this with every page: a combo that already holds the numbers keeps
+  // them.
+  const QString last = QString::number(pageCount);
+  if (combo.count() == std::max(pageCount, 1) && combo.itemText(combo.count() - 1) == last &&
+      (pageCount == 0 || combo.itemText(0) == "1"))
+    return;
+  QStringList items;
+  if (pageCount == 0) items.append("0");
+  for (std::int32_t page = 1; page <= pageCount; ++page) items.append(QString::number(page));
+  combo.clear();
+  combo.addItems(items);
+}
+
 QComboBox* NewPageCombo(QWidget* parent) {
   auto* combo = new QComboBox(parent);
   // Sized once at first show, a combo of "0" would cut "1151" to "1".
@@ -101,6 +114,15 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   dxStatusBarPanel->setFixedWidth(400);
   statusBar()->addWidget(dxStatusBarPanel);
   FormCreate();
+  SetPreviewRender(TPreviewRenderer::RenderPreviewPage);
+}
+
+void TFormMain::SetPreviewRender(TPreviewRenderer::TRenderFunction render) {
+  fPreviewRenderer.reset();
+  fPreviewRenderer = std::make_unique<TPreviewRenderer>(
+      [this](std::uint64_t request, const QImage& page) { PreviewPageRendered(request, page); }, std::move(render));
+  fPreviewRenderer->Open(FFileName);
+  fPreviewRequest = 0;
 }
 
 TFormMain::~TFormMain() { qApp->removeEventFilter(this); }
@@ -281,8 +303,15 @@ QString TFormMain::StatusText() const { return dxStatusBarPanel->text(); }
 void TFormMain::dxBarLargeButtonLoadClick() {
   FPDF.reset();
   FFileName.clear();
+  ClearPreview();
   const QString fileName = fDialogs.OpenPdf(this);
+  const std::int32_t zoom = dxBarComboZoom->currentText().chopped(1).toInt();
+  std::uint64_t firstPage = 0;
   if (!fileName.isEmpty()) {
+    // Page 1 loads and renders on its own thread while the file loads here; a file that does not load
+    // leaves its answer unwanted.
+    fPreviewRenderer->Open(fileName);
+    firstPage = fPreviewRenderer->Request(1, PreviewDpi(zoom));
     FPDF = std::make_unique<TParvix>();
     if (FPDF->LoadFromFile(fileName.toStdU16String(), u"") == 1)
       FFileName = fileName;
@@ -290,39 +319,75 @@ void TFormMain::dxBarLargeButtonLoadClick() {
       fDialogs.MessageBox(this, "The PDF could not be opened.", ApplicationTitle(), QMessageBox::Critical);
   }
   if (FFileName.isEmpty()) {
-    ieDisplay->Clear();
-    ieDisplay->ShowScrollBars(false);
     FPDF.reset();
+    ClearPreview();
+    ieDisplay->ShowScrollBars(false);
     return;
   }
   FCurrentPage = 1;
   FFromPage = 1;
+  FZoom = zoom;
+  fPreviewRequest = firstPage;
+  fAfterPreview = TAfterRender::Nothing;
+  // The page count walks the whole page tree, which page 1 did not wait for.
   FToPage = FPDF->PageCount();
-  FZoom = dxBarComboZoom->currentText().chopped(1).toInt();
-  RenderPage(FZoom);
+  RefillPageCombos();
   ieDisplay->ShowScrollBars(true);
 }
 
-void TFormMain::RenderPage(std::int32_t zoom) {
+void TFormMain::ClearPreview() {
   ieDisplay->Clear();
   fPreviewShowsPage = false;
-  if (FPDF) {
-    // Below 1 DPI the page has no pixels to show.
-    const std::int32_t dpi = std::max(zoom * 72 / 100, 1);
-    TMemoryStream stream;
-    // A page too large to render leaves the view empty; the document stays open for other zooms.
-    if (FPDF->RenderPageToStream(dpi, FCurrentPage, 0, stream) != 0) {
-      fPreviewShowsPage = ieDisplay->LoadBitmap(QByteArray::fromStdString(stream.Data()));
-    }
-  }
+  fPreviewRequest = 0;
+  if (!FPDF) fPreviewRenderer->Open(QString());
+}
+
+void TFormMain::RenderPage(std::int32_t zoom, TAfterRender then) {
+  RequestPreview(zoom, then);
   RefillPageCombos();
+}
+
+std::int32_t TFormMain::PreviewDpi(std::int32_t zoom) {
+  // Below 1 DPI the page has no pixels to show.
+  return std::max(zoom * 72 / 100, 1);
+}
+
+void TFormMain::RequestPreview(std::int32_t zoom, TAfterRender then) {
+  if (!FPDF) {
+    ClearPreview();
+    return;
+  }
+  fPreviewRequest = fPreviewRenderer->Request(FCurrentPage, PreviewDpi(zoom));
+  fAfterPreview = then;
+}
+
+void TFormMain::PreviewPageRendered(std::uint64_t request, const QImage& page) {
+  // The answer to a page asked for before the newest one: that one is on its way.
+  if (request != fPreviewRequest) return;
+  fPreviewRequest = 0;
+  // A page too large to render leaves the view empty; the document stays open for other zooms.
+  fPreviewShowsPage = !page.isNull();
+  if (fPreviewShowsPage)
+    ieDisplay->SetBitmap(page);
+  else
+    ieDisplay->Clear();
+  switch (fAfterPreview) {
+    case TAfterRender::FitWidth: ieDisplay->FitToWidth(); break;
+    case TAfterRender::FitHeight: ieDisplay->FitToHeight(); break;
+    case TAfterRender::ScrollToTopLeft: ieDisplay->ScrollToTopLeft(); break;
+    case TAfterRender::Nothing: break;
+  }
+}
+
+void TFormMain::WaitForPreview() {
+  while (PreviewPending())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TFormMain::RefillPageCombos() {
   if (!FPDF || FPDF->PageCount() == 0) return;
   FUpdatingPageCombos = true;
-  dxBarComboPage->clear();
-  for (std::int32_t page = 1; page <= FPDF->PageCount(); ++page) dxBarComboPage->addItem(QString::number(page));
+  FillWithPageNumbers(*dxBarComboPage, FPDF->PageCount());
   dxBarComboPage->setCurrentIndex(dxBarComboPage->findText(QString::number(FCurrentPage)));
   fPageCountLabel->setText(QString(" of %1 ").arg(FPDF->PageCount()));
   RefillRangeCombos(FPDF->PageCount());
@@ -336,15 +401,13 @@ bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
 }
 
 void TFormMain::dxBarLargeButtonCloseClick() {
-  ieDisplay->Clear();
-  fPreviewShowsPage = false;
-  ieDisplay->ShowScrollBars(false);
   FPDF.reset();
+  ClearPreview();
+  ieDisplay->ShowScrollBars(false);
   FFileName.clear();
   SelectZoomItem(kZoom100Item);
   const QSignalBlocker quiet(dxBarComboPage);
-  dxBarComboPage->clear();
-  dxBarComboPage->addItem("0");
+  FillWithPageNumbers(*dxBarComboPage, 0);
   dxBarComboPage->setCurrentIndex(0);
   fPageCountLabel->clear();
   RefillRangeCombos(0);
@@ -382,15 +445,13 @@ std::int32_t TFormMain::FitZoom(bool width) {
 void TFormMain::dxBarLargeButtonFitWidthClick() {
   if (!FPDF) return;
   FZoom = FitZoom(true);
-  RenderCurrentPage();
-  ieDisplay->FitToWidth();
+  RenderCurrentPage(TAfterRender::FitWidth);
 }
 
 void TFormMain::dxBarLargeButtonFitHeightClick() {
   if (!FPDF) return;
   FZoom = FitZoom(false);
-  RenderCurrentPage();
-  ieDisplay->FitToHeight();
+  RenderCurrentPage(TAfterRender::FitHeight);
 }
 
 void TFormMain::dxBarLargeButtonFitPageClick() {
@@ -416,8 +477,7 @@ void TFormMain::dxBarLargeButtonPreClick() {
 void TFormMain::dxBarLargeButtonNextClick() {
   if (!FPDF || FCurrentPage >= FPDF->PageCount()) return;
   ++FCurrentPage;
-  RenderCurrentPage();
-  ieDisplay->ScrollToTopLeft();
+  RenderCurrentPage(TAfterRender::ScrollToTopLeft);
 }
 
 void TFormMain::dxBarLargeButtonLastClick() {

@@ -2,6 +2,7 @@
 // area, and the PDF Preview page: opening a document, rendering its pages, zoom and page navigation.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "workbench/app/preview_renderer.h"
 #include "workbench/app/workbench_dialogs.h"
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/pages/merge_split_pages.h"
@@ -34,6 +36,8 @@ class TRibbon;
 // The ribbon's tabs, in order.
 // A combo of page numbers, as wide as its largest number whatever the document.
 QComboBox* NewPageCombo(QWidget* parent);
+// Fills a page combo with "1" to the page count, or with the single item "0" for none.
+void FillWithPageNumbers(QComboBox& combo, std::int32_t pageCount);
 
 enum TRibbonTab : int {
   RibbonTabHome,
@@ -65,7 +69,11 @@ public:
 
   void dxBarLargeButtonLoadClick();
   void dxBarLargeButtonCloseClick();
-  void RenderPage(std::int32_t zoom);
+  // What the preview does once the page it asked for is shown.
+  enum class TAfterRender { Nothing, FitWidth, FitHeight, ScrollToTopLeft };
+  // Asks for the current page at the zoom; it is shown when its thread has rendered it, unless another
+  // page was asked for meanwhile.
+  void RenderPage(std::int32_t zoom, TAfterRender then = TAfterRender::Nothing);
   void RefillPageCombos();
   static bool IsPageSideways(TParvix& pdf, std::int32_t page);
 
@@ -110,6 +118,14 @@ public:
   QString StatusText() const;
   const QString& FileName() const { return FFileName; }
   std::int32_t CurrentPage() const { return FCurrentPage; }
+  // Replaces what the preview's thread does with a page asked for; tests hold it back to watch the window
+  // meanwhile.
+  void SetPreviewRender(TPreviewRenderer::TRenderFunction render);
+  // True while the page asked for last is not shown yet.
+  bool PreviewPending() const { return fPreviewRequest != 0; }
+  // Lets the window draw and the preview's thread answer, without taking the user's input, until the page
+  // asked for last is shown.
+  void WaitForPreview();
   std::int32_t Zoom() const { return FZoom; }
   bool HasOCR() const { return FOCR != nullptr; }
 
@@ -177,7 +193,12 @@ protected:
 private:
   void CreateRibbon();
   void FormCreate();
-  void RenderCurrentPage() { RenderPage(FZoom); }
+  void RenderCurrentPage(TAfterRender then = TAfterRender::Nothing) { RenderPage(FZoom, then); }
+  static std::int32_t PreviewDpi(std::int32_t zoom);
+  void RequestPreview(std::int32_t zoom, TAfterRender then);
+  void PreviewPageRendered(std::uint64_t request, const QImage& page);
+  // The preview shows nothing and waits for no page.
+  void ClearPreview();
   void SelectZoomItem(int index);
   std::int32_t FitZoom(bool width);
   TPageContext PageContext();
@@ -255,6 +276,10 @@ private:
   std::shared_ptr<TOCRObject> FOCR;
   QString FOCRImageFile;
   bool fPreviewShowsPage = false;  // the preview holds a rendered page, not a loaded picture
+  std::uint64_t fPreviewRequest = 0;  // the page asked for and not shown yet; 0 when none
+  TAfterRender fAfterPreview = TAfterRender::Nothing;
+  // Declared last so that it goes first: its thread may be rendering a page for the window.
+  std::unique_ptr<TPreviewRenderer> fPreviewRenderer;
 };
 
 }  // namespace pvx

@@ -66,9 +66,7 @@ TFormMain::TConversionGroups TFormMain::CreateConversionGroups() {
 void TFormMain::RefillRangeCombos(std::int32_t pageCount) {
   for (QComboBox* combo : {dxBarComboFrompage[0], dxBarComboFrompage[1], dxBarComboTo[0], dxBarComboTo[1]}) {
     const QSignalBlocker quiet(combo);
-    combo->clear();
-    if (pageCount == 0) combo->addItem("0");
-    for (std::int32_t page = 1; page <= pageCount; ++page) combo->addItem(QString::number(page));
+    FillWithPageNumbers(*combo, pageCount);
     combo->setCurrentIndex(pageCount == 0 ? 0 : -1);
   }
   if (pageCount != 0) SelectRange();

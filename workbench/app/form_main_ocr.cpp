@@ -76,6 +76,7 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
   if (picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   ieDisplay->SetBitmap(picture);
   fPreviewShowsPage = false;
+  fPreviewRequest = 0;  // a page still rendering must not cover the picture
   ieDisplay->ShowScrollBars(true);
   PanelScantoPDF->UpdateUndoButtons();
 }
@@ -83,6 +84,8 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
 void TFormMain::dxBarLargeButtonOCRClick() {
   // Start-up ends the program without an OCR object, so no command runs without one.
   if (!FOCR) return;
+  // Recognition reads the page that the page combo names, and its selection on the preview.
+  WaitForPreview();
   const QImage& shown = ieDisplay->Bitmap();
   const QRect selection = ieDisplay->Selection();
   if (!fPreviewShowsPage || !FPDF || shown.isNull()) {

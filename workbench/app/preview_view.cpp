@@ -35,12 +35,6 @@ void TPreviewView::Clear() {
   Show(fBitmap);
 }
 
-bool TPreviewView::LoadBitmap(const QByteArray& data) {
-  fBitmap = QImage::fromData(data, "BMP");
-  Show(fBitmap);
-  return !fBitmap.isNull();
-}
-
 void TPreviewView::Show(const QImage& image) {
   fSelection->Clear();
   fPicture->setPixmap(QPixmap::fromImage(image));

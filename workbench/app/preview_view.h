@@ -15,8 +15,6 @@ public:
   explicit TPreviewView(QWidget* parent);
 
   void Clear();
-  // Shows the bitmap at its own size; false, view cleared, when the data is no readable bitmap.
-  bool LoadBitmap(const QByteArray& data);
   const QImage& Bitmap() const { return fBitmap; }
   // Shows a picture at its own size.
   void SetBitmap(const QImage& picture);

@@ -177,6 +177,47 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
   EXPECT_EQ(looping.PageTree().PageWidth(), 612);
 }
 
+// A book's first page is found without reading the page objects of the rest: the walk goes only as far as
+// the page asked for, goes on from there when asked for more, and counts the pages only when asked to.
+TEST(PageTreeTest, PagesAreListedOnlyAsFarAsAsked) {
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                    "<< /Type /Pages /Kids [ 3 0 R 4 0 R 8 0 R ] /Count 4 >>",
+                                                    "<< /Type /Pages /Parent 2 0 R /Kids [ 5 0 R 6 0 R ] /Count 2 >>",
+                                                    "<< /Type /Pages /Parent 2 0 R /Kids [ 7 0 R ] /Count 1 >>",
+                                                    "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R >>",
+                                                    "<< /Type /Page /Parent 4 0 R >>", "<< /Type /Page /Parent 2 0 R >>"}),
+                                    u""),
+            0);
+  TPDFPageTree& tree = document.PageTree();
+  const auto parsed = [&](std::int32_t number) { return document.FindIndObj(number)->Parsed; };
+  EXPECT_EQ(tree.SelectedPageNumber(), 1);
+  EXPECT_EQ(tree.SelectedPage()->IndNumber(), 5);
+  EXPECT_FALSE(parsed(6));
+  EXPECT_FALSE(parsed(4));
+  EXPECT_FALSE(parsed(8));
+
+  tree.SelectPage(3);
+  EXPECT_EQ(tree.SelectedPage()->IndNumber(), 7);
+  EXPECT_TRUE(parsed(6));
+  EXPECT_FALSE(parsed(8));
+  // Pages listed before stay where they were; the walk goes on behind them.
+  EXPECT_EQ(tree.GetPage(2)->IndNumber(), 6);
+  EXPECT_EQ(tree.GetPage(4)->IndNumber(), 8);
+  EXPECT_EQ(tree.GetPage(5), nullptr);
+  EXPECT_EQ(tree.PageCount(), 4);
+
+  // A page beyond the tree leaves the selection where it was.
+  tree.SelectPage(9);
+  EXPECT_EQ(tree.SelectedPageNumber(), 3);
+  // Inserting lists the tree again from its start.
+  tree.InsertPages(2, 1, 100, 100);
+  EXPECT_EQ(tree.PageCount(), 5);
+  EXPECT_EQ(tree.GetPage(1)->IndNumber(), 5);
+  EXPECT_EQ(tree.GetPage(3)->IndNumber(), 6);
+  EXPECT_EQ(tree.GetPage(5)->IndNumber(), 8);
+}
+
 TEST(PageTreeTest, PagesCountAsOftenAsTheTreeListsThem) {
   // An inner node claiming five pages for its two hides neither the page after it nor its position.
   TPDFDocument overstated;

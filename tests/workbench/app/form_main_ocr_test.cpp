@@ -114,6 +114,7 @@ TEST_F(FormMainOCR, APdfPageIsReadAtReadingResolutionWhateverTheZoom) {
   Form->dxBarLargeButtonLoadClick();
   Form->Ribbon().SetActiveTab(RibbonTabOCR);
   Form->dxBarLargeButtonFitPageClick();
+  Form->WaitForPreview();
   ASSERT_LT(Form->Zoom(), 80);
   ASSERT_LT(Form->Preview().Bitmap().width(), 700);
   int ticks = 0;

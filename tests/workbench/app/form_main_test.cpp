@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTimer>
 #include <memory>
 
 #include "engine/api/parvix.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/workbench/app/held_render.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/global_vars.h"
@@ -108,7 +112,9 @@ QSize PageSizeAt(const std::string& path, std::int32_t page, std::int32_t zoom) 
           static_cast<int>(std::lround(pdf.PageHeight() * dpi / 72))};
 }
 
-void ExpectShowsPage(const TFormMain& form, std::int32_t page, int pageCount) {
+// The page that was asked for last, once its thread has rendered it.
+void ExpectShowsPage(TFormMain& form, std::int32_t page, int pageCount) {
+  form.WaitForPreview();
   EXPECT_EQ(form.CurrentPage(), page);
   EXPECT_EQ(form.PageCombo().count(), pageCount);
   EXPECT_EQ(form.PageCombo().currentText(), QString::number(page));
@@ -229,6 +235,7 @@ TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
     SCOPED_TRACE(c.zoom);
     const_cast<QComboBox&>(form.ZoomCombo()).setCurrentIndex(c.item);
     EXPECT_EQ(form.Zoom(), c.zoom);
+    form.WaitForPreview();
     const QSize size = PageSizeAt(path, 1, c.zoom);
     EXPECT_NEAR(form.Preview().Bitmap().width(), size.width(), 1);
   }
@@ -237,8 +244,10 @@ TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
   form.dxBarLargeButtonZoom100Click();
   EXPECT_EQ(form.Zoom(), 100);
   form.dxBarLargeButtonFitWidthClick();
+  form.WaitForPreview();
   EXPECT_EQ(form.Preview().ShownSize().width(), form.Preview().ClientWidth());
   form.dxBarLargeButtonFitPageClick();
+  form.WaitForPreview();
   EXPECT_EQ(form.Preview().ShownSize().height(), form.Preview().ClientHeight());
 }
 
@@ -280,6 +289,98 @@ TEST(FormMain, CancelledLoadAndCloseLeaveNoDocument) {
   EXPECT_EQ(window.Form->Zoom(), 200);
   EXPECT_EQ(window.Form->PageCombo().count(), 1);
   EXPECT_EQ(window.Form->PageCombo().currentText(), "0");
+}
+
+// Pages render on a thread of their own: while page 1 is held back the window has the page count, its timers
+// fire and its keys turn the pages; then only the newest page asked for is rendered and shown.
+TEST(FormMain, TheWindowAnswersWhileAPageRendersAndShowsTheNewestPageAskedFor) {
+  test::THeldRender held;
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  form.SetPreviewRender(held.Render());
+  const std::string path = test::TestDataPath("pdf/gs-manpage.pdf");
+  window.Recorder.FileToOpen = QString::fromStdString(path);
+  form.dxBarLargeButtonLoadClick();
+  ASSERT_TRUE(held.WaitForRenders(1));
+  EXPECT_TRUE(form.PreviewPending());
+  EXPECT_TRUE(form.Preview().Bitmap().isNull());
+  EXPECT_EQ(form.PageCountLabel().text().trimmed(), "of 4");
+  EXPECT_EQ(form.ToPage(), 4);
+
+  bool fired = false;
+  QTimer::singleShot(0, [&fired] { fired = true; });
+  while (!fired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &form, &right);
+  }
+  EXPECT_EQ(form.CurrentPage(), 4);
+  EXPECT_EQ(form.PageCombo().currentText(), "4");
+  EXPECT_TRUE(form.PreviewPending());
+
+  held.Open();
+  ExpectShowsPage(form, 4, 4);
+  TParvix pdf;
+  ASSERT_EQ(pdf.LoadFromFile(QString::fromStdString(path).toStdU16String(), u""), 1);
+  EXPECT_EQ(form.Preview().Bitmap(), TPreviewRenderer::RenderPreviewPage(pdf, 4, 72));
+  // Page 1 was under way; pages 2 and 3 were asked for while it rendered and gave way to page 4. (Page 3
+  // may follow, rendered ahead as page 4's neighbour.)
+  const std::vector<std::int32_t> rendered = held.Rendered();
+  ASSERT_GE(rendered.size(), 2u);
+  EXPECT_EQ(std::vector<std::int32_t>(rendered.begin(), rendered.begin() + 2), (std::vector<std::int32_t>{1, 4}));
+}
+
+// A page of many thousand coloured paths, slow to render: the event loop turns while it renders.
+TEST(FormMain, AnExpensivePageRendersWhileTheEventLoopTurns) {
+  std::string content;
+  for (int i = 0; i < 20000; ++i) {
+    const int x = i * 37 % 190, y = i * 53 % 190;
+    content += std::to_string((i % 7) / 7.0) + " 0.3 0.6 rg " + std::to_string(x) + " " + std::to_string(y) + " m " +
+               std::to_string(x + 9) + " " + std::to_string(y + 3) + " l " + std::to_string(x + 4) + " " +
+               std::to_string(y + 11) + " l f\n";
+  }
+  test::TTempDir folder;
+  test::WriteFileBytes(folder.File("busy.pdf"), test::OnePagePdf("<< >>", content));
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  int ticks = 0;
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+  clock.start(5);
+  window.Recorder.FileToOpen = QString::fromStdString(folder.File("busy.pdf"));
+  form.dxBarLargeButtonLoadClick();
+  form.WaitForPreview();
+  clock.stop();
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(form.Preview().Bitmap().size(), QSize(200, 200));
+}
+
+// A picture loaded on the OCR tab while a page renders is what the preview keeps showing: the page, when it
+// comes, is no longer wanted.
+TEST(FormMain, APictureLoadedWhileAPageRendersIsNotCoveredByIt) {
+  test::THeldRender held;
+  TOpenWindow window(kAllTabsOn);
+  TFormMain& form = *window.Form;
+  form.SetPreviewRender(held.Render());
+  window.Recorder.FileToOpen = QString::fromStdString(test::TestDataPath("pdf/gs-manpage.pdf"));
+  form.dxBarLargeButtonLoadClick();
+  ASSERT_TRUE(held.WaitForRenders(1));
+  test::TTempDir folder;
+  QImage picture(50, 40, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder.File("picture.png"))));
+  form.Ribbon().SetActiveTab(RibbonTabOCR);
+  window.Recorder.FileAnswers.push_back(QString::fromStdString(folder.File("picture.png")).toStdU16String());
+  form.dxBarLargeButtonLoadImageClick();
+  EXPECT_FALSE(form.PreviewPending());
+
+  held.Open();
+  ASSERT_TRUE(held.WaitForFinished(1));
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(form.Preview().Bitmap().size(), QSize(50, 40));
+  EXPECT_EQ(form.OCRImageFile().toStdString(), folder.File("picture.png"));
 }
 
 TEST(FormMain, HelpTourAndHomepageOpenTheConfiguredTargets) {

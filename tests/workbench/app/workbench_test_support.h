@@ -131,10 +131,11 @@ struct TOpenWindow {
     Form = std::make_unique<TFormMain>(Folder.Path(), Recorder.Dialogs());
     if (!Form->Terminated()) Form->show();
   }
-  // Opens a file through the Load PDF command.
+  // Opens a file through the Load PDF command, and waits until its first page is shown.
   void Open(const std::string& path) {
     Recorder.FileToOpen = QString::fromStdString(path);
     Form->dxBarLargeButtonLoadClick();
+    Form->WaitForPreview();
   }
 
   TProgramFolder Folder;

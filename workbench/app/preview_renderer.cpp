@@ -1,0 +1,167 @@
+#include "workbench/app/preview_renderer.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/api/parvix.h"
+#include "engine/render/page_render.h"
+#include "platform/os/stream.h"
+
+namespace pvx {
+
+TPreviewRenderer::TPreviewRenderer(TResultEvent onResult, TRenderFunction render)
+    : fOnResult(std::move(onResult)), fRender(std::move(render)), fThread([this] { Run(); }) {}
+
+TPreviewRenderer::~TPreviewRenderer() {
+  {
+    const std::lock_guard lock(fLock);
+    fStopping = true;
+  }
+  fWake.notify_one();
+  fThread.join();
+}
+
+void TPreviewRenderer::Open(const QString& fileName) {
+  {
+    const std::lock_guard lock(fLock);
+    ++fDocument;
+    fFileName = fileName;
+    fWaiting.reset();
+  }
+  fWake.notify_one();
+}
+
+std::uint64_t TPreviewRenderer::Request(std::int32_t page, std::int32_t dpi) {
+  std::uint64_t request = 0;
+  {
+    const std::lock_guard lock(fLock);
+    request = ++fLastRequest;
+    fWaiting = TJob{request, fDocument, fFileName, page, dpi};
+  }
+  fWake.notify_one();
+  return request;
+}
+
+QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+  TMemoryStream stream;
+  if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream) == 0) return {};
+  const std::string& bytes = stream.Data();
+  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+}
+
+namespace {
+
+// Pages are rendered ahead, when no request waits, only after a page that rendered this quickly: a request
+// that comes meanwhile waits for the page under way, and must not wait long.
+constexpr std::int64_t kQuickRenderMilliseconds = 100;
+// The pages kept: the one shown and its two neighbours; none larger than an A4 page at the largest zoom.
+constexpr std::size_t kKeptPages = 3;
+constexpr qsizetype kLargestKeptPage = 32 << 20;
+
+struct TKeptPage {
+  std::int32_t Page;
+  std::int32_t Dpi;
+  QImage Picture;
+  bool Quick;  // it rendered within kQuickRenderMilliseconds
+};
+
+// The kept page, moved to the front as the one used last; nullptr when it is not kept.
+const TKeptPage* FindKept(std::deque<TKeptPage>& kept, std::int32_t page, std::int32_t dpi) {
+  for (auto at = kept.begin(); at != kept.end(); ++at) {
+    if (at->Page != page || at->Dpi != dpi) continue;
+    std::rotate(kept.begin(), at, at + 1);
+    return &kept.front();
+  }
+  return nullptr;
+}
+
+void Keep(std::deque<TKeptPage>& kept, TKeptPage page) {
+  if (page.Picture.isNull() || page.Picture.sizeInBytes() > kLargestKeptPage) return;
+  kept.push_front(std::move(page));
+  if (kept.size() > kKeptPages) kept.pop_back();
+}
+
+TKeptPage RenderKept(const TPreviewRenderer::TRenderFunction& render, TParvix& pdf, std::int32_t page,
+                     std::int32_t dpi) {
+  QElapsedTimer clock;
+  clock.start();
+  QImage picture;
+  try {
+    picture = render(pdf, page, dpi);
+  } catch (...) {
+    // A page that fails shows as one that could not be rendered; the thread goes on serving.
+    picture = QImage();
+  }
+  return {page, dpi, std::move(picture), clock.elapsed() <= kQuickRenderMilliseconds};
+}
+
+}  // namespace
+
+void TPreviewRenderer::Run() {
+  // Made, used and freed on this thread only.
+  std::unique_ptr<TParvix> pdf;
+  std::uint64_t document = 0;  // the Open that pdf belongs to
+  std::deque<TKeptPage> kept;  // of that document, the one used last first
+  std::vector<std::pair<std::int32_t, std::int32_t>> ahead;  // pages and resolutions to render ahead, the next last
+  for (;;) {
+    std::unique_lock lock(fLock);
+    fWake.wait(lock, [&] { return fStopping || fWaiting || fDocument != document || !ahead.empty(); });
+    if (fStopping) return;
+    if (!fWaiting && fDocument != document) {
+      // Another file, or none: the old one's memory goes now, not with the next page asked for.
+      document = fDocument;
+      lock.unlock();
+      pdf.reset();
+      kept.clear();
+      ahead.clear();
+      continue;
+    }
+    if (!fWaiting) {
+      const auto [page, dpi] = ahead.back();
+      ahead.pop_back();
+      lock.unlock();
+      Keep(kept, RenderKept(fRender, *pdf, page, dpi));
+      continue;
+    }
+    const TJob job = *fWaiting;
+    fWaiting.reset();
+    lock.unlock();
+
+    ahead.clear();
+    if (!pdf || job.Document != document) {
+      pdf.reset();
+      kept.clear();
+      document = job.Document;
+      pdf = std::make_unique<TParvix>();
+      if (job.FileName.isEmpty() || pdf->LoadFromFile(job.FileName.toStdU16String(), u"") != 1) pdf.reset();
+    }
+    TKeptPage answer{job.Page, job.Dpi, QImage(), false};
+    if (const TKeptPage* found = FindKept(kept, job.Page, job.Dpi)) {
+      answer = *found;
+    } else if (pdf) {
+      answer = RenderKept(fRender, *pdf, job.Page, job.Dpi);
+      Keep(kept, answer);
+    }
+    QMetaObject::invokeMethod(
+        &fReceiver, [this, request = job.Request, page = answer.Picture] { fOnResult(request, page); },
+        Qt::QueuedConnection);
+    // The neighbours next, the following page first: readers page forward more than back.
+    if (pdf && answer.Quick && !answer.Picture.isNull()) {
+      try {
+        const std::int32_t pageCount = pdf->PageCount();
+        for (const std::int32_t page : {job.Page - 1, job.Page + 1})
+          if (page >= 1 && page <= pageCount && !FindKept(kept, page, job.Dpi)) ahead.emplace_back(page, job.Dpi);
+      } catch (...) {
+        ahead.clear();  // a page tree that cannot be walked has no neighbours to render
+      }
+      // Looking them up made them the pages used last; the page shown is.
+      FindKept(kept, job.Page, job.Dpi);
+    }
+  }
+}
+
+}  // namespace pvx
