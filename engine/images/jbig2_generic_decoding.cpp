@@ -33,6 +33,11 @@ constexpr TGenericTemplate kGenericTemplates[4] = {
 // leaves regions of up to 16,384 pixels all the fill they can use.
 constexpr std::int64_t kFillPerDataByte = 16;
 constexpr std::int64_t kFillFloor = 4096;
+// The pixels a generic region may decode once its data has run out. With its contexts settled, fill can
+// yield thousands of decisions per byte, so the fill bound alone lets a few hundred bytes of data claim
+// regions of a hundred million pixels. Valid data ends within a few bytes of fill: the most a test file
+// decodes on it is about four million pixels of an all-white region carried by four bytes.
+constexpr std::int64_t kMaxFillPixels = std::int64_t{1} << 23;
 
 constexpr std::uint32_t kRefinementTypicalPredictionContext[2] = {0x0040, 0x0008};
 constexpr std::size_t kRefinementContextBits[2] = {13, 10};
@@ -56,6 +61,8 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
   // Fill far beyond that means the rest of the region is filler: a few bytes claiming 16,000 x 16,000 pixels
   // would otherwise cost a full decode of noise.
   decoder.AllowFill(std::min(std::int64_t{fWidth} * fHeight / 4, kFillPerDataByte * decoder.DataBytes() + kFillFloor));
+  // A region without pixels has nothing to decode, however many rows it claims.
+  if (fWidth == 0 || fHeight == 0) return;
   const std::uint32_t mask2 = (1u << shape.Row2Count) - 1;
   const std::uint32_t mask1 = (1u << shape.Row1Count) - 1;
   const std::uint32_t mask0 = (1u << shape.Row0Count) - 1;
@@ -63,8 +70,12 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
     return row != nullptr && x >= 0 && x < fWidth ? row[x] : 0;
   };
   bool typicalRow = false;
+  std::int64_t fillPixels = 0;
   for (std::int32_t y = 0; y < fHeight; ++y) {
     std::uint8_t* row = Row(y);
+    if (decoder.ReadingFill() && (fillPixels += fWidth) > kMaxFillPixels) {
+      throw EJBIG2Error("generic region decoded from fill alone");
+    }
     if (typicalPrediction) {
       if (decoder.DecodeDecision(stats, shape.TypicalPredictionContext) != 0) typicalRow = !typicalRow;
       if (typicalRow) {
