@@ -280,19 +280,19 @@ std::string DecodeError(const std::string& data) {
 
 // Fuzzed streams whose generic region of millions of pixels rests on a few hundred bytes (kept in the fuzz
 // corpus, which the regression run replays). Arithmetic data gives thousands of decisions per byte of fill
-// once its contexts settle: the region is refused after eight million pixels decoded on fill alone, not a
-// hundred million later (fill-62x131072 of the corpus stays just under that and decodes). MMR data codes at least one bit a row: a region taller than eight rows a byte is
+// once its contexts settle: having read more fill than valid data does, the region is refused after a
+// million pixels decoded on fill alone, not a hundred million later. MMR data codes at least one bit a row: a region taller than eight rows a byte is
 // refused before it is allocated.
 TEST(JBIG2Decoder, RegionsLargerThanTheirDataCarryAreRefused) {
   const struct {
     const char* Name;
     const char* Error;
   } cases[] = {
-      {"fill-45060x256", "fill alone"},         {"fill-4063232x40", "fill alone"},
-      {"fill-10240x8195", "fill alone"},        {"fill-typical-62x393256", "fill alone"},
-      {"fill-typical-655422x40", "fill alone"}, {"mmr-128x2097151", "data can carry"},
-      {"mmr-40x4194336", "data can carry"},     {"mmr-10240x8288", "data can carry"},
-      {"mmr-62x2427793", "data can carry"},
+      {"fill-62x131072", "fill alone"},         {"fill-45060x256", "fill alone"},
+      {"fill-4063232x40", "fill alone"},        {"fill-10240x8195", "fill alone"},
+      {"fill-typical-62x393256", "fill alone"}, {"fill-typical-655422x40", "fill alone"},
+      {"mmr-128x2097151", "data can carry"},    {"mmr-40x4194336", "data can carry"},
+      {"mmr-10240x8288", "data can carry"},     {"mmr-62x2427793", "data can carry"},
   };
   for (const auto& c : cases) {
     const std::string error = DecodeError(test::ReadFileBytes(std::string("fuzz/corpus/jbig2/") + c.Name));
@@ -380,7 +380,7 @@ TEST(JBIG2Bitmap, ARegionWithoutPixelsDecodesNothing) {
   TJBIG2Bitmap* region = factory.NewBitmap(0, std::int64_t{1} << 24);
   const TATPixels at = {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}};
   region->DecodeGeneric(decoders, false, 0, 0, at, nullptr, true);
-  EXPECT_FALSE(decoders.Arithmetic.ReadingFill());
+  EXPECT_EQ(decoders.Arithmetic.FillBytes(), 0);
 }
 
 TEST(JBIG2Flags, FieldsReadByNameWithSignedOffsets) {
