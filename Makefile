@@ -54,7 +54,7 @@ fuzz: setup
 	  case $$target in \
 	    document_load) seeds=../shared/testdata/pdf; options=-max_len=262144 ;; \
 	    direct_access) seeds="../shared/testdata/pdf fuzz/corpus/direct_access"; options=-max_len=262144 ;; \
-	    jbig2) seeds=../shared/testdata/jbig2; options="" ;; \
+	    jbig2) seeds="../shared/testdata/jbig2 fuzz/corpus/jbig2"; options="" ;; \
 	    postscript) seeds=fuzz/corpus/postscript; options=-dict=fuzz/postscript.dict ;; \
 	    *) seeds="fuzz/corpus/$$target"; options="" ;; \
 	  esac; \

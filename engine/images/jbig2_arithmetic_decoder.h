@@ -64,6 +64,8 @@ public:
   void AllowFill(std::int64_t bytes) { fFillAllowance = bytes; }
   // The bytes of data there were to decode when InitDecoder last started.
   std::int64_t DataBytes() const { return fDataBytes; }
+  // The bytes of fill read since InitDecoder: more than 0 once the data has run out.
+  std::int64_t FillBytes() const { return fFillBytes; }
   // One decision with the context's probability, which then adapts.
   int DecodeDecision(TArithmeticDecoderStats& table, std::uint32_t context);
   // False for the out-of-band value; value is in -(2^32 + 4435) .. 2^32 + 4435 otherwise.

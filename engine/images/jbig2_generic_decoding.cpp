@@ -33,6 +33,17 @@ constexpr TGenericTemplate kGenericTemplates[4] = {
 // leaves regions of up to 16,384 pixels all the fill they can use.
 constexpr std::int64_t kFillPerDataByte = 16;
 constexpr std::int64_t kFillFloor = 4096;
+// The pixels a generic region may decode once its data has run out. With its contexts settled, fill can
+// yield thousands of decisions per byte, so the fill bound alone lets a few hundred bytes of data claim
+// regions of a hundred million pixels. Valid data ends within a few bytes of fill: the most a test file
+// reads is 16 bytes, on which it decodes four million pixels of an all-white region carried by four bytes.
+// So a region ends after a million pixels of fill once it has read more fill than valid data does, and
+// after eight million however little it read.
+constexpr std::int64_t kValidFillBytes = 64;
+constexpr std::int64_t kFillPixelsFloor = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxFillPixels = std::int64_t{1} << 23;
+// Fill pixels are counted in runs of at most this many, so that a row of millions of pixels is cut short too.
+constexpr std::int64_t kFillCountRun = std::int64_t{1} << 16;
 
 constexpr std::uint32_t kRefinementTypicalPredictionContext[2] = {0x0040, 0x0008};
 constexpr std::size_t kRefinementContextBits[2] = {13, 10};
@@ -56,11 +67,21 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
   // Fill far beyond that means the rest of the region is filler: a few bytes claiming 16,000 x 16,000 pixels
   // would otherwise cost a full decode of noise.
   decoder.AllowFill(std::min(std::int64_t{fWidth} * fHeight / 4, kFillPerDataByte * decoder.DataBytes() + kFillFloor));
+  // A region without pixels has nothing to decode, however many rows it claims.
+  if (fWidth == 0 || fHeight == 0) return;
   const std::uint32_t mask2 = (1u << shape.Row2Count) - 1;
   const std::uint32_t mask1 = (1u << shape.Row1Count) - 1;
   const std::uint32_t mask0 = (1u << shape.Row0Count) - 1;
   const auto pixel = [this](const std::uint8_t* row, std::int64_t x) -> std::uint32_t {
     return row != nullptr && x >= 0 && x < fWidth ? row[x] : 0;
+  };
+  std::int64_t fillPixels = 0;
+  const auto countFill = [&](std::int64_t pixels) {
+    if (decoder.FillBytes() == 0) return;
+    fillPixels += pixels;
+    if (fillPixels > kMaxFillPixels || (fillPixels > kFillPixelsFloor && decoder.FillBytes() > kValidFillBytes)) {
+      throw EJBIG2Error("generic region decoded from fill alone");
+    }
   };
   bool typicalRow = false;
   for (std::int32_t y = 0; y < fHeight; ++y) {
@@ -68,6 +89,7 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
     if (typicalPrediction) {
       if (decoder.DecodeDecision(stats, shape.TypicalPredictionContext) != 0) typicalRow = !typicalRow;
       if (typicalRow) {
+        countFill(fWidth);
         if (y > 0) std::copy(Row(y - 1), Row(y - 1) + fWidth, row);
         continue;
       }
@@ -79,18 +101,22 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
     std::uint32_t context0 = 0;
     for (int i = 0; i < shape.Row2Count; ++i) context2 = (context2 << 1) | pixel(row2, shape.Row2Start + i);
     for (int i = 0; i < shape.Row1Count; ++i) context1 = (context1 << 1) | pixel(row1, shape.Row1Start + i);
-    for (std::int32_t x = 0; x < fWidth; ++x) {
-      if (skip == nullptr || skip->Pixel(x, y) == 0) {
-        std::uint32_t context = ((((context2 << shape.Row1Count) | context1) << shape.Row0Count) | context0)
-                                << shape.ATCount;
-        for (std::size_t i = 0; i < shape.ATCount; ++i) {
-          context |= std::uint32_t{Pixel(x + at[i].X, y + at[i].Y)} << (shape.ATCount - 1 - i);
+    for (std::int64_t start = 0; start < fWidth; start += kFillCountRun) {
+      const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(start + kFillCountRun, fWidth));
+      countFill(end - start);
+      for (auto x = static_cast<std::int32_t>(start); x < end; ++x) {
+        if (skip == nullptr || skip->Pixel(x, y) == 0) {
+          std::uint32_t context = ((((context2 << shape.Row1Count) | context1) << shape.Row0Count) | context0)
+                                  << shape.ATCount;
+          for (std::size_t i = 0; i < shape.ATCount; ++i) {
+            context |= std::uint32_t{Pixel(x + at[i].X, y + at[i].Y)} << (shape.ATCount - 1 - i);
+          }
+          if (decoder.DecodeDecision(stats, context) != 0) row[x] = 1;
         }
-        if (decoder.DecodeDecision(stats, context) != 0) row[x] = 1;
+        context2 = ((context2 << 1) | pixel(row2, std::int64_t{x} + shape.Row2Start + shape.Row2Count)) & mask2;
+        context1 = ((context1 << 1) | pixel(row1, std::int64_t{x} + shape.Row1Start + shape.Row1Count)) & mask1;
+        context0 = ((context0 << 1) | row[x]) & mask0;
       }
-      context2 = ((context2 << 1) | pixel(row2, std::int64_t{x} + shape.Row2Start + shape.Row2Count)) & mask2;
-      context1 = ((context1 << 1) | pixel(row1, std::int64_t{x} + shape.Row1Start + shape.Row1Count)) & mask1;
-      context0 = ((context0 << 1) | row[x]) & mask0;
     }
   }
 }

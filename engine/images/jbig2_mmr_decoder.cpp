@@ -9,15 +9,28 @@ namespace pvx {
 namespace {
 
 constexpr std::int64_t kEndOfBlockBits = 24;
+constexpr std::int64_t kRowsPerByte = 8;
 
 }  // namespace
 
-void TMMRDecoder::DecodeBitmap(TJBIG2Bitmap& bitmap, std::int64_t dataLength) {
-  const std::int64_t start = fReader.Position();
-  std::string_view data = fReader.Remaining();
+std::string_view TMMRDecoder::Data(std::int64_t dataLength) const {
+  const std::string_view data = fReader.Remaining();
   if (dataLength >= 0 && static_cast<std::uint64_t>(dataLength) < data.size()) {
-    data = data.substr(0, static_cast<std::size_t>(dataLength));
+    return data.substr(0, static_cast<std::size_t>(dataLength));
   }
+  return data;
+}
+
+void TMMRDecoder::CheckRows(std::int64_t width, std::int64_t height, std::int64_t dataLength) const {
+  if (width > 0 && height > kRowsPerByte * static_cast<std::int64_t>(Data(dataLength).size())) {
+    throw EJBIG2Error("MMR bitmap taller than its data can carry");
+  }
+}
+
+void TMMRDecoder::DecodeBitmap(TJBIG2Bitmap& bitmap, std::int64_t dataLength) {
+  CheckRows(bitmap.Width(), bitmap.Height(), dataLength);
+  const std::int64_t start = fReader.Position();
+  const std::string_view data = Data(dataLength);
   std::int64_t bitsRead = 0;
   if (bitmap.Width() > 0 && bitmap.Height() > 0) {
     TPVXCCITTDecoder decoder(bitmap.Width(), bitmap.Height(), false);

@@ -53,7 +53,11 @@ void TGenericRegionSegment::ReadData() {
     fHeader->DataLength = static_cast<std::uint32_t>(std::min<std::int64_t>(total, kJBIG2UnknownLength - 1));
     reader.SetLimit(reader.Position() + length);
   }
-  if (!mmr) fDecoders.Arithmetic.InitDecoder();
+  if (mmr) {
+    fDecoders.MMR.CheckRows(fRegionWidth, fRegionHeight, mmrDataLength);
+  } else {
+    fDecoders.Arithmetic.InitDecoder();
+  }
   TJBIG2Bitmap* region = fDecoder.Factory().NewBitmap(fRegionWidth, fRegionHeight);
   region->DecodeGeneric(fDecoders, mmr, gbTemplate, mmrDataLength, at, nullptr,
                         fGenericRegionFlags.Value("TPGDON") != 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/images/jbig2_bitmap.h"
+#include "engine/images/jbig2_decoders.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_huffman.h"
 #include "engine/images/jbig2_stream_reader.h"
@@ -267,6 +268,46 @@ TEST(JBIG2Decoder, AGenericRegionMadeOfFillEndsEarly) {
   EXPECT_EQ(small.Height, 100);
 }
 
+// The message of the error that decoding raises, empty when it raises none.
+std::string DecodeError(const std::string& data) {
+  try {
+    DecodePage(data);
+  } catch (const EJBIG2Error& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// Fuzzed streams whose generic region of millions of pixels rests on a few hundred bytes (kept in the fuzz
+// corpus, which the regression run replays). Arithmetic data gives thousands of decisions per byte of fill
+// once its contexts settle: having read more fill than valid data does, the region is refused after a
+// million pixels decoded on fill alone, not a hundred million later. MMR data codes at least one bit a row: a region taller than eight rows a byte is
+// refused before it is allocated.
+TEST(JBIG2Decoder, RegionsLargerThanTheirDataCarryAreRefused) {
+  const struct {
+    const char* Name;
+    const char* Error;
+  } cases[] = {
+      {"fill-62x131072", "fill alone"},         {"fill-45060x256", "fill alone"},
+      {"fill-4063232x40", "fill alone"},        {"fill-10240x8195", "fill alone"},
+      {"fill-typical-62x393256", "fill alone"}, {"fill-typical-655422x40", "fill alone"},
+      {"mmr-128x2097151", "data can carry"},    {"mmr-40x4194336", "data can carry"},
+      {"mmr-10240x8288", "data can carry"},     {"mmr-62x2427793", "data can carry"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = DecodeError(test::ReadFileBytes(std::string("fuzz/corpus/jbig2/") + c.Name));
+    EXPECT_NE(error.find(c.Error), std::string::npos) << c.Name << ": " << error;
+  }
+  // Two bytes of MMR data, sixteen vertical-0 codes, carry sixteen white rows and no more.
+  const auto mmr = [](std::uint32_t height) {
+    return PageInformation(64, 32) + Segment(1, 38, RegionInformation(64, height) + '\x01' + "\xFF\xFF");
+  };
+  const TBilevelPicture carried = DecodePage(mmr(16));
+  EXPECT_EQ(carried.Width, 64);
+  EXPECT_EQ(std::count(carried.Pixels.begin(), carried.Pixels.end(), 1), 0);
+  EXPECT_NE(DecodeError(mmr(17)).find("data can carry"), std::string::npos);
+}
+
 TEST(JBIG2Decoder, EmptyPageOrNoPageIsFalse) {
   TPVXJBIG2Decoder decoder;
   EXPECT_FALSE(decoder.DecodeWithoutGlobals(""));
@@ -324,6 +365,22 @@ TEST(JBIG2Bitmap, ComposeCombinesAndClips) {
   // A rectangle wholly beside the bitmap reads all 0.
   const TJBIG2Bitmap* beside = target->Extract(9, 0, 2, 3);
   EXPECT_EQ(beside->Pixel(0, 0) + beside->Pixel(2, 1), 0);
+}
+
+// A region of no pixels decodes nothing, however many rows it claims: a fuzzed stream had one of 67 million
+// rows. With typical prediction each row would take a decision, and 16 million of them take the decoder
+// well past four bytes of data.
+TEST(JBIG2Bitmap, ARegionWithoutPixelsDecodesNothing) {
+  const std::string data("\x4A\x8B\x21\x07", 4);
+  TStreamReader reader(data);
+  TJBIG2Decoders decoders(reader);
+  decoders.Arithmetic.ResetGenericContexts(0, nullptr);
+  decoders.Arithmetic.InitDecoder();
+  TJBIG2BitmapFactory factory;
+  TJBIG2Bitmap* region = factory.NewBitmap(0, std::int64_t{1} << 24);
+  const TATPixels at = {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}};
+  region->DecodeGeneric(decoders, false, 0, 0, at, nullptr, true);
+  EXPECT_EQ(decoders.Arithmetic.FillBytes(), 0);
 }
 
 TEST(JBIG2Flags, FieldsReadByNameWithSignedOffsets) {
