@@ -114,6 +114,18 @@ void TPDFDocument::SetInfoBytes(std::string_view key, std::string bytes) {
 
 void TPDFDocument::SetInfo(std::string_view key, const std::u16string& text) {
   SetInfoBytes(key, WideToPDFTextString(text, false));
+  fPendingXMP.emplace_back(std::string(key), text);
+}
+
+void TPDFDocument::WritePendingXMP() {
+  if (fPendingXMP.empty()) return;
+  // Taken out first: carrying a change reads the catalogue and adds objects, which come back here.
+  const auto pending = std::move(fPendingXMP);
+  fPendingXMP.clear();
+  for (const auto& [key, text] : pending) CarryInfoIntoXMP(key, text);
+}
+
+void TPDFDocument::CarryInfoIntoXMP(std::string_view key, const std::u16string& text) {
   TParvixXMP xmp;
   // A packet that is not well-formed XML stays as it was rather than being replaced by an empty one.
   if (!xmp.LoadPacket(GetMetadata())) return;
@@ -135,6 +147,7 @@ void TPDFDocument::DeleteInfoKey(std::string_view key) {
 }
 
 std::string TPDFDocument::GetMetadata() {
+  WritePendingXMP();
   const TPDFStream* stream = pdf_cast<TPDFStream>(GetCatalog()->GetValue("Metadata", true));
   if (!stream || stream->Dictionary()->GetTypeName() != "Metadata") return {};
   if (NameValue(stream->Dictionary()->GetValue("Subtype")) != "XML" &&
@@ -144,6 +157,7 @@ std::string TPDFDocument::GetMetadata() {
 }
 
 void TPDFDocument::SetMetadata(std::string_view bytes) {
+  WritePendingXMP();
   if (GetEncryptionState() != 0) return;
   TPDFDictionary* catalog = GetCatalog();
   TPDFStream* stream = pdf_cast<TPDFStream>(catalog->GetValue("Metadata", true));

@@ -35,6 +35,7 @@ void TPDFDocument::Clear() {
 }
 
 void TPDFDocument::ClearObjects() {
+  fPendingXMP.clear();
   fObjectStreams.clear();
   fFonts.clear();
   fPageList.clear();
@@ -367,6 +368,7 @@ void TPDFDocument::OnNewIndirectObject(TPDFObject* object, std::int32_t& number,
 }
 
 TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object) {
+  WritePendingXMP();  // the packet keeps the number it would have had when written at once
   if (!pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"))) fTrailer->SetValue("Size", fStructure->NewNumeric(1));
   const std::int32_t number = fNumberIndex.empty() ? 1 : fNumberIndex.back().first + 1;
   auto added = std::make_unique<TPDFIndObj>(this);
@@ -383,6 +385,7 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object) {
 }
 
 TPDFDictionary* TPDFDocument::GetCatalog() {
+  WritePendingXMP();
   if (TPDFDictionary* catalog = pdf_cast<TPDFDictionary>(fTrailer->GetValue("Root", true))) return catalog;
   TPDFDictionary* catalog = fStructure->NewDictionary();
   const TPDFIndObj* added = AddIndirectObject(catalog);

@@ -141,6 +141,7 @@ void TPDFIndObj::Encrypt() {
 }
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
+  WritePendingXMP();
   const std::int32_t selected = fPageTree->SelectedPageNumber();
   bool result = true;
   try {
@@ -253,6 +254,7 @@ void TPDFDocument::ParseAllObjects() {
 }
 
 bool TPDFDocument::RemoveEncryption() {
+  WritePendingXMP();
   if (GetEncryptionState() != 1 || (!fUserAccepted && !fOwnerAccepted)) return false;
   ParseAllObjects();
   TPDFObject* encrypt = fTrailer->GetValue("Encrypt");

@@ -208,6 +208,8 @@ private:
   int ParseHeldBytes(const std::u16string& password);
   // Clear, but the file bytes are kept.
   void ClearObjects();
+  void WritePendingXMP();
+  void CarryInfoIntoXMP(std::string_view key, const std::u16string& text);
   // Notes that length bytes of the file were read; a mapped file gives its pages back now and then, so a
   // pass over the whole file (the object list, a save) never holds it all in memory.
   void NoteFileRead(std::int64_t length);
@@ -247,6 +249,10 @@ private:
   std::vector<std::pair<std::int32_t, std::int32_t>> fNumberIndex;  // (object number, position in fObjects)
   std::map<std::int32_t, std::unique_ptr<TPDFObjectStream>> fObjectStreams;
   std::unique_ptr<TPDFPageTree> fPageTree;
+  // Info changes not yet carried into the XMP packet. Building the packet loads the XML library, which a
+  // document that is never read or saved (the interface's blank one) should not pay for; anything that reads
+  // the catalogue, adds an object, saves or changes encryption carries them first, in their order.
+  std::vector<std::pair<std::string, std::u16string>> fPendingXMP;
   std::vector<std::unique_ptr<TPDFFont>> fFonts;
   std::unique_ptr<TPDFForm> fForm;
   std::vector<TPDFObject*> fPageList;  // objects of the structure

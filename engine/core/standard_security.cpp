@@ -117,6 +117,7 @@ TPDFArray* TPDFDocument::EnsureID() {
 
 bool TPDFDocument::Encrypt(const std::string& ownerPassword, const std::string& userPassword, int strength,
                            std::uint8_t permissionsA, std::uint8_t permissionsB) {
+  WritePendingXMP();
   // Objects in memory are in clear text: read every object now, before its file text would be taken for
   // data under the new key.
   for (const auto& object : fObjects) {

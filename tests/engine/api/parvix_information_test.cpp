@@ -235,6 +235,25 @@ TEST(ParvixInformationDocuments, ADocumentWithoutAnOpenActionOrBookmarks) {
   for (std::int32_t option = 1; option <= 16; ++option) EXPECT_EQ(api.GetViewerPreference(option), 0);
 }
 
+// The blank document writes its XMP packet only when it is read or saved: the saved file must still carry the
+// packet with every Info value in it, the ones set at start and one set later.
+TEST(ParvixInformationDocuments, ABlankDocumentSavesItsInfoInTheXMPPacket) {
+  test::TTempDir temp;
+  TParvix api;
+  EXPECT_EQ(WideToUTF8(api.GetInformation(6)), "Parvix Library 8.14 (https://www.parvix.net)");
+  ASSERT_EQ(api.SetInformation(2, Wide("Late title")), 1);
+  const std::string file = temp.File("blank.pdf");
+  ASSERT_EQ(api.SaveToFile(Wide(file)), 1);
+  EXPECT_EQ(test::RunCommand("qpdf --check " + ShellQuote(file)).Status, 0);
+  EXPECT_NE(test::RunCommand("pdfinfo " + ShellQuote(file)).Output.find("Metadata Stream: yes"), std::string::npos);
+  const std::string meta = test::RunCommand("pdfinfo -meta " + ShellQuote(file)).Output;
+  for (const char* value : {"<pdf:Producer>Parvix Library 8.14 (https://www.parvix.net)</pdf:Producer>",
+                            "<xmp:CreatorTool>Parvix Library 8.14 (https://www.parvix.net)</xmp:CreatorTool>",
+                            "<xmp:CreateDate>", "<xmp:ModifyDate>", ">Late title<"}) {
+    EXPECT_NE(meta.find(value), std::string::npos) << value << "\n" << meta;
+  }
+}
+
 // The first level of qpdf's outline tree, with the page each item leads to where qpdf names the page
 // object; the count of the whole tree beside it.
 std::size_t TopLevelOutlines(const test::TJsonValue& items, const std::map<std::string, int>& pages,

@@ -124,7 +124,8 @@ TEST(XMPMetadataTest, PDFDatesBecomeXMPDates) {
 }
 
 // libxml2 is loaded when the first XML document is made, not when a program starts: without it documents
-// load and the probe reads a file that has no packet, while metadata work fails with the reason.
+// load and the probe reads a file that has no packet, Info entries are set and read back, while the packet
+// (written when it is next read) fails with the reason.
 TEST(XMPMetadataTest, WithoutTheXMLLibraryOnlyMetadataWorkFails) {
   if (!test::InChildWithoutLibrary("libxml2.so.2")) return;
   const std::string file = test::TestDataPath("pdf/img-dct.pdf");
@@ -135,8 +136,10 @@ TEST(XMPMetadataTest, WithoutTheXMLLibraryOnlyMetadataWorkFails) {
   const test::TCommandResult info = test::RunCommand(std::string(PVX_PDFPROBE) + " info " + test::ShellQuote(file) + " 2>&1");
   EXPECT_EQ(info.Status, 0) << info.Output;
   EXPECT_NE(info.Output.find("pages: 1\n"), std::string::npos) << info.Output;
+  document.SetInfo("Title", u"A title");
+  EXPECT_EQ(document.GetInfoText("Title"), u"A title");
   try {
-    document.SetInfo("Title", u"A title");
+    document.GetMetadata();
     ADD_FAILURE() << "an XMP packet was written without libxml2";
   } catch (const EXmlLibraryError& error) {
     EXPECT_NE(std::string(error.what()).find("libxml2.so.2"), std::string::npos) << error.what();
