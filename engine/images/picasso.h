@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,7 +119,9 @@ public:
   // with anti-aliasing, a plain fill colour and no clip pending.
   bool PaintsCoverageMasks() const;
   // The coverage of filling the path built since BeginPath, which it ends; empty when it covers nothing.
-  TPDFCoverageMask TakePathCoverage();
+  // Nothing when the path, moved by (x, y) device pixels, lies wholly outside the clip (another band of a page
+  // drawn in bands): it is not filled, as nothing of it would show there.
+  std::optional<TPDFCoverageMask> TakePathCoverage(std::int32_t x = 0, std::int32_t y = 0);
   // Paints the fill colour with its alpha through the mask, moved by (x, y) device pixels.
   void FillCoverage(const TPDFCoverageMask& mask, std::int32_t x = 0, std::int32_t y = 0);
 

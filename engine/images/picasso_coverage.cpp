@@ -14,14 +14,34 @@ bool TPDFPicasso::PaintsCoverageMasks() const {
   return fSettings.AntiAlias && !fClipPending && !fFillPattern && !fFillTile.Cell;
 }
 
-TPDFCoverageMask TPDFPicasso::TakePathCoverage() {
-  TPDFCoverageMask mask;
+namespace {
+
+// Whether the device pixels of bounds moved by (x, y) may show through the clip of graphics. A pixel more is
+// allowed around the clip's extent, which cairo counts in user units that may sit half a pixel off.
+bool MeetsClip(const TGDIPlusEntryPoints& gdiPlus, GpGraphics* graphics, const GpRect& bounds, std::int32_t x,
+               std::int32_t y) {
+  GpRectF clip;
+  if (gdiPlus.GdipGetVisibleClipBounds(graphics, &clip) != Ok) return true;
+  const double left = static_cast<double>(bounds.X) + x, top = static_cast<double>(bounds.Y) + y;
+  return left + bounds.Width >= clip.X - 1 && left <= clip.X + clip.Width + 1 && top + bounds.Height >= clip.Y - 1 &&
+         top <= clip.Y + clip.Height + 1;
+}
+
+}  // namespace
+
+std::optional<TPDFCoverageMask> TPDFPicasso::TakePathCoverage(std::int32_t x, std::int32_t y) {
+  std::optional<TPDFCoverageMask> mask(std::in_place);
   if (fTargetKind == TPicassoTarget::GDIPlus && fPath && fGraphics) {
     const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
     GpRect bounds;
     if (gdiPlus.GdipGetPathCoverageBounds(fGraphics, fPath, &bounds) == Ok && bounds.Width > 0) {
-      mask.Reset(bounds.X, bounds.Y, bounds.Width, bounds.Height);
-      if (gdiPlus.GdipFillPathCoverage(fGraphics, fPath, &bounds, mask.Coverage.data(), mask.Stride) != Ok) mask = {};
+      if (!MeetsClip(gdiPlus, fGraphics, bounds, x, y)) {
+        mask.reset();
+      } else {
+        mask->Reset(bounds.X, bounds.Y, bounds.Width, bounds.Height);
+        if (gdiPlus.GdipFillPathCoverage(fGraphics, fPath, &bounds, mask->Coverage.data(), mask->Stride) != Ok)
+          *mask = {};
+      }
     }
   }
   DeletePath();

@@ -76,10 +76,12 @@ void TPDFGlyphCache::AddGlyph(TPDFFontRasterizer& rasterizer, const TPDFMatrix& 
             steps,
             static_cast<std::int32_t>(stepsX) - wholeX * steps,
             static_cast<std::int32_t>(stepsY) - wholeY * steps};
-  if (const TPDFCoverageMask* found = FindMask(std::move(mask), rasterizer)) Place(*found, wholeX, wholeY);
+  if (const TPDFCoverageMask* found = FindMask(std::move(mask), rasterizer, wholeX, wholeY))
+    Place(*found, wholeX, wholeY);
 }
 
-const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& rasterizer) {
+const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& rasterizer, std::int32_t x,
+                                                  std::int32_t y) {
   if (const auto found = fMasks.find(key); found != fMasks.end()) {
     found->second.LastString = fStrings;
     return &found->second.Mask;
@@ -93,7 +95,9 @@ const TPDFCoverageMask* TPDFGlyphCache::FindMask(TKey key, TPDFFontRasterizer& r
                              static_cast<double>(key.StepY) / key.Steps};
   fCanvas->BeginPath();
   rasterizer.DrawGlyph(*fCanvas, placement, 0, 0, key.Glyph);
-  TPDFCoverageMask mask = fCanvas->TakePathCoverage();
+  std::optional<TPDFCoverageMask> shown = fCanvas->TakePathCoverage(x, y);
+  if (!shown) return nullptr;
+  TPDFCoverageMask& mask = *shown;
   if (mask.Coverage.size() > kMaxCachedGlyphBytes) return &fPassing.emplace_back(std::move(mask));
   fBytes += KeptBytes(key.Glyph, mask);
   return &fMasks.emplace(std::move(key), TEntry{std::move(mask), fStrings}).first->second.Mask;

@@ -66,8 +66,10 @@ private:
     std::int32_t X, Y;
   };
 
-  // The mask of the glyph at its quarter-pixel step, filled the first time.
-  const TPDFCoverageMask* FindMask(TKey key, TPDFFontRasterizer& rasterizer);
+  // The mask of the glyph at its quarter-pixel step, filled the first time; nullptr when the glyph, placed at
+  // device pixel (x, y), is not in the mask yet and lies outside the canvas's clip (the other bands of a page
+  // drawn in bands run the same content): such a glyph is neither filled nor kept.
+  const TPDFCoverageMask* FindMask(TKey key, TPDFFontRasterizer& rasterizer, std::int32_t x, std::int32_t y);
   void Place(const TPDFCoverageMask& mask, std::int32_t x, std::int32_t y);
   // Lays the placed masks into one and paints it.
   void PaintPlaced();

@@ -174,6 +174,13 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   DropCanvas();
   // The same size keeps every pixel: nothing to copy.
   if (width == fWidth && height == fHeight) return;
+  // Fewer rows of the same width keep the memory and its top rows: the last, shorter band of a page drawn in
+  // bands reuses the others' memory rather than mapping (and having cleared) fresh memory for a copy.
+  if (width == fWidth && height < fHeight) {
+    fPixels.Shrink(static_cast<std::size_t>(BytesPerLine()) * static_cast<std::size_t>(height));
+    fHeight = height;
+    return;
+  }
   const std::int32_t newLine = RowBytes(width, BitsPerPixel());
   TPixelBuffer pixels(static_cast<std::size_t>(newLine) * static_cast<std::size_t>(height));
   const std::int32_t keepRows = std::min(height, fHeight);

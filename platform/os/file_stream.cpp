@@ -231,7 +231,13 @@ bool TAtomicFileWriter::Commit() {
     }
     if (fTemporary.empty()) return false;
   }
-  if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) return false;
+  if (!GuardReplace &&
+      ::renameat2(AT_FDCWD, fTemporary.c_str(), AT_FDCWD, fTarget.c_str(), RENAME_EXCHANGE) == 0) {
+    // The temporary name holds the old file now.
+    ::unlink(fTemporary.c_str());
+  } else if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) {
+    return false;
+  }
   fCommitted = true;
   RemoveLeftovers(fTarget);
   return true;

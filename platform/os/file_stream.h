@@ -61,6 +61,12 @@ public:
   // Renames the temporary file over the target.
   bool Commit();
 
+  // Whether Commit may wait for the new data to reach the disk when it replaces a file: ext4 writes a file out
+  // before a rename over another, guarding programs that never sync. Outputs that are simply made again (a
+  // rendered picture) turn it off: the names are then exchanged and the old file unlinked, as a program that
+  // removes the old file before writing the new one; the target still never names a half-written file.
+  bool GuardReplace = true;
+
 private:
   std::string fTarget;
   std::string fTemporary;

@@ -56,6 +56,7 @@ int CommandRender(const TArgs& args) {
   // The picture goes straight into the file, as the range form writes its pages, not through a copy in memory
   // as large as the picture; the file replaces OUT only once the whole picture is in it.
   TAtomicFileWriter file(args[2]);
+  file.GuardReplace = false;
   if (!file.IsOpen()) {
     std::fprintf(stderr, "cannot write %s\n", args[2].c_str());
     return 1;

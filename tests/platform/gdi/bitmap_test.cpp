@@ -201,5 +201,25 @@ TEST(BitmapTest, PageSizedPixelsStartZeroAndSurviveCopiesAndResizing) {
   EXPECT_EQ(page.SaveToBytes().size(), 54u + 4500u * 1000u);
 }
 
+// The last band of a page drawn in bands is shorter than the others and keeps their memory: its top rows are
+// kept, and rows grown back afterwards are blank, not the pixels the shorter bitmap no longer had.
+TEST(BitmapTest, FewerRowsKeepTheTopRowsAndRowsGrownBackStartBlank) {
+  for (const std::int32_t width : {7, 1500}) {  // heap and mapped memory
+    SCOPED_TRACE(width);
+    TBitmap band(width, 1000, TPixelFormat::pf32bit);
+    band.SetPixelColor(width - 1, 0, 0x102030);
+    band.SetPixelColor(0, 599, 0x405060);
+    band.SetPixelColor(0, 600, 0x708090);
+    band.SetSize(width, 600);
+    EXPECT_EQ(band.Height(), 600);
+    EXPECT_EQ(band.PixelColor(width - 1, 0), 0x102030u);
+    EXPECT_EQ(band.PixelColor(0, 599), 0x405060u);
+    EXPECT_EQ(band.SaveToBytes().size(), 54u + static_cast<std::size_t>(band.BytesPerLine()) * 600u);
+    band.SetSize(width, 1000);
+    EXPECT_EQ(band.PixelColor(0, 599), 0x405060u);
+    EXPECT_EQ(band.PixelColor(0, 600), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace pvx

@@ -27,9 +27,10 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
-bool Write(const std::string& path, const std::string& bytes, bool commit = true) {
+bool Write(const std::string& path, const std::string& bytes, bool commit = true, bool guardReplace = true) {
   TAtomicFileWriter writer(path);
   if (!writer.IsOpen()) return false;
+  writer.GuardReplace = guardReplace;
   writer.Stream().WriteString(bytes);
   return !commit || writer.Commit();
 }
@@ -39,15 +40,19 @@ mode_t ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// Both ways of replacing: renaming over the old file, and exchanging the names and unlinking the old one.
 TEST(AtomicFileWriter, AReplacedFileKeepsItsMode) {
   test::TTempDir folder;
   const std::string target = folder.File("private.pdf");
-  for (const mode_t mode : {0600, 0640, 0755}) {
-    test::WriteFileBytes(target, "old");
-    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
-    ASSERT_TRUE(Write(target, "new"));
-    EXPECT_EQ(ModeOf(target), mode);
-    EXPECT_EQ(test::ReadFileBytes(target), "new");
+  for (const bool guard : {true, false}) {
+    for (const mode_t mode : {0600, 0640, 0755}) {
+      SCOPED_TRACE(guard);
+      test::WriteFileBytes(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+      ASSERT_TRUE(Write(target, "new", true, guard));
+      EXPECT_EQ(ModeOf(target), mode);
+      EXPECT_EQ(test::ReadFileBytes(target), "new");
+    }
   }
   // A new file gets the usual permissions under the umask, not a temporary file's private ones.
   const mode_t mask = ::umask(022);
@@ -65,15 +70,17 @@ TEST(AtomicFileWriter, ALinkKeepsPointingAtItsUpdatedTarget) {
   std::filesystem::create_symlink(folder.File("real/file.pdf"), folder.File("absolute.pdf"));
   std::filesystem::create_symlink("real/file.pdf", folder.File("relative.pdf"));
   std::filesystem::create_symlink("relative.pdf", folder.File("chained.pdf"));
-  for (const char* link : {"absolute.pdf", "relative.pdf", "chained.pdf"}) {
-    SCOPED_TRACE(link);
-    ASSERT_TRUE(Write(folder.File(link), link));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.File(link)));
-    EXPECT_EQ(test::ReadFileBytes(folder.File("real/file.pdf")), link);
+  for (const bool guard : {true, false}) {
+    for (const char* link : {"absolute.pdf", "relative.pdf", "chained.pdf"}) {
+      SCOPED_TRACE(link);
+      ASSERT_TRUE(Write(folder.File(link), link + std::string(guard ? "" : " exchanged"), true, guard));
+      EXPECT_TRUE(std::filesystem::is_symlink(folder.File(link)));
+      EXPECT_EQ(test::ReadFileBytes(folder.File("real/file.pdf")), link + std::string(guard ? "" : " exchanged"));
+    }
   }
-  // A dangling link makes the file it names.
+  // A dangling link makes the file it names, also where the names would be exchanged.
   std::filesystem::create_symlink("real/new.pdf", folder.File("dangling.pdf"));
-  ASSERT_TRUE(Write(folder.File("dangling.pdf"), "made"));
+  ASSERT_TRUE(Write(folder.File("dangling.pdf"), "made", true, false));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.File("dangling.pdf")));
   EXPECT_EQ(test::ReadFileBytes(folder.File("real/new.pdf")), "made");
   EXPECT_EQ(Names(folder.File("real")), (std::set<std::string>{"file.pdf", "new.pdf"}));
