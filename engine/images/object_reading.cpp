@@ -1,5 +1,8 @@
 #include "engine/images/object_reading.h"
 
+#include <cmath>
+#include <limits>
+
 namespace pvx {
 
 TPDFObject* LookupEntry(const TPDFDictionary* dictionary, std::string_view key, const TPDFObjectLookupEvent& lookup) {
@@ -33,6 +36,20 @@ bool ReadNumbers(TPDFObject* object, const TPDFObjectLookupEvent& lookup, std::v
     numbers.push_back(value.value_or(0.0));
   }
   return allNumbers;
+}
+
+std::int32_t IntegerParameter(TPDFDictionary* parms, std::string_view key, std::int32_t defaultValue,
+                              const TPDFObjectLookupEvent& lookup) {
+  const std::optional<double> value = NumberValue(LookupEntry(parms, key, lookup), lookup);
+  if (!value || *value != std::floor(*value) || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max())
+    return defaultValue;
+  return static_cast<std::int32_t>(*value);
+}
+
+bool BooleanParameter(TPDFDictionary* parms, std::string_view key, const TPDFObjectLookupEvent& lookup) {
+  const TPDFBoolean* value = pdf_cast<TPDFBoolean>(LookupEntry(parms, key, lookup));
+  return value && value->GetValue();
 }
 
 }  // namespace pvx

@@ -26,4 +26,11 @@ std::string NameValue(TPDFObject* object, const TPDFObjectLookupEvent& lookup);
 // is not an array or any item was not a number; numbers is then filled all the same (empty for no array).
 bool ReadNumbers(TPDFObject* object, const TPDFObjectLookupEvent& lookup, std::vector<double>& numbers);
 
+// An integer filter parameter; values that are not whole numbers give the default, as the parameter text
+// read back as an integer would.
+std::int32_t IntegerParameter(TPDFDictionary* parms, std::string_view key, std::int32_t defaultValue,
+                              const TPDFObjectLookupEvent& lookup);
+// A boolean filter parameter; anything but true reads as false.
+bool BooleanParameter(TPDFDictionary* parms, std::string_view key, const TPDFObjectLookupEvent& lookup);
+
 }  // namespace pvx
