@@ -8,7 +8,7 @@
 #include "engine/core/direct_access_document.h"
 #include "engine/core/direct_access_info.h"
 #include "engine/fonts/font_collection.h"
-#include "engine/fonts/font_loader.h"
+#include "engine/fonts/installed_face_match.h"
 #include "engine/fonts/truetype_rasterizer.h"
 #include "engine/fonts/type1_cff_outliner.h"
 #include "engine/fonts/type3_rasterizer.h"

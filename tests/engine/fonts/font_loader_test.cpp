@@ -7,7 +7,7 @@
 #include "engine/core/flate.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_collection.h"
-#include "engine/fonts/font_loader.h"
+#include "engine/fonts/installed_face_match.h"
 #include "engine/fonts/simple_truetype_rasterizer.h"
 #include "engine/fonts/truetype_rasterizer.h"
 #include "engine/fonts/type1_cff_outliner.h"

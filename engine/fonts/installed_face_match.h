@@ -1,6 +1,6 @@
 // The parts of font loading that stand on their own: choosing an installed face for a font without a
-// program, and recognising the names of the 14 standard fonts. LoadFont itself is a member of the font
-// collection (font_collection.h) and lives in font_loader.cpp.
+// program, and recognising the names of the 14 standard fonts. Loading a font dictionary itself is a member of
+// the font collection (font_collection.h) and lives in font_loader.cpp.
 #pragma once
 
 #include <cstdint>
