@@ -153,7 +153,7 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   const std::int32_t unseen = std::min(fMaxSide, std::max({kMaskSide, fWidth, fHeight}));
   const double drawn = std::max(DrawnWidth, DrawnHeight);
   if (drawn > 0) {
-    const double cap = std::ceil(std::max(drawn, kFewestDrawn) * kDrawnOversampling);
+    const double cap = std::ceil(PixelsForDrawn(drawn));
     mask.fMaxSide = std::min(unseen, std::max({static_cast<std::int32_t>(std::min(cap, 1e9)), fWidth, fHeight}));
   } else {
     mask.fMaxSide = unseen;
@@ -219,10 +219,12 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
   return {};
 }
 
+double TPDFImageDecoder::PixelsForDrawn(double drawn) { return std::max(drawn, kFewestDrawn) * kDrawnOversampling; }
+
 std::int32_t TPDFImageDecoder::SideForDrawing(std::int32_t side, double drawn) {
   if (!(drawn > 0) || side <= 0) return side;
   // Every n-th pixel, evenly spaced, as long as that leaves the oversampling.
-  const double step = std::floor(side / (std::max(drawn, kFewestDrawn) * kDrawnOversampling));
+  const double step = std::floor(side / PixelsForDrawn(drawn));
   if (step < 2) return side;
   return static_cast<std::int32_t>(std::ceil(side / step));
 }

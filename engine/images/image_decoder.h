@@ -136,6 +136,8 @@ private:
   // the fewest pixels so that a tiny one keeps its shape.
   static constexpr double kDrawnOversampling = 8;
   static constexpr double kFewestDrawn = 8;
+  // The pixels worth decoding along a side drawn drawn device pixels long: the oversampling of its drawing.
+  static double PixelsForDrawn(double drawn);
   // The pixels worth decoding along a side of side pixels drawn drawn device pixels long: the whole side, or
   // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
   static std::int32_t SideForDrawing(std::int32_t side, double drawn);
