@@ -273,15 +273,21 @@ struct TRenderRun {
     Renderer.Kind = RenderKindOfFormat(format);
   }
 
-  // Renders the page, recording into the stream for the formats that record while they render.
   // Points the renderer at the next page of the run.
   void StartPage(TPDFDictionary* page) {
     Fonts.DropUnusedFonts(kFontsKeptBetweenPages);
     Renderer.PageDict = page;
   }
 
+  // Renders the page, recording into the stream for the formats that record while they render.
   void Render(TPDFDictionary* page, std::int32_t format, TStream& stream, std::string& errorText) {
     StartPage(page);
+    RenderStartedPage(format, stream, errorText);
+  }
+
+  // The same for the page StartPage pointed the renderer at (started once: a second start would drop the fonts
+  // the page has not used yet).
+  void RenderStartedPage(std::int32_t format, TStream& stream, std::string& errorText) {
     if (format == kFormatEMFPlus) Renderer.SetEMFPlusStream(&stream);
     if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
@@ -294,7 +300,8 @@ struct TRenderRun {
   // page at 600 DPI is 128 MiB at 32 bits, and the kernel's clearing of that much fresh memory costs more than
   // running the content a few times.
   void RenderBMP(TPDFDictionary* page, TStream& stream, std::string& errorText) {
-    Renderer.PageDict = page;
+    // A page drawn in bands starts once, like any other, so that a long run of them still drops unused fonts.
+    StartPage(page);
     const TPageFrame frame = PageFrameOf(Renderer);
     const double dpi = Renderer.DPI == 0 ? 1 : Renderer.DPI;
     const std::int32_t width = PixelSize(frame.Width, dpi), height = PixelSize(frame.Height, dpi);
@@ -302,7 +309,7 @@ struct TRenderRun {
     const std::int64_t bands = std::min(kMaxBands, (pageBytes + kMinBandBytes - 1) / kMinBandBytes);
     const auto bandRows = static_cast<std::int32_t>((height + bands - 1) / std::max<std::int64_t>(bands, 1));
     if (bands <= 1 || height <= bandRows) {
-      Render(page, kFormatBMP, stream, errorText);
+      RenderStartedPage(kFormatBMP, stream, errorText);
       return Write(kFormatBMP, 0, stream);
     }
     struct TWholePage {
