@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
+#include "bench/scripted_dialogs.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
-#include "workbench/app/workbench_dialogs.h"
 
 namespace {
 
@@ -24,21 +24,6 @@ void Settle() {
   QApplication::processEvents();
   QThreadPool::globalInstance()->waitForDone();
   QApplication::processEvents();
-}
-
-pvx::TWorkbenchDialogs ScriptedDialogs(const QString& book) {
-  pvx::TWorkbenchDialogs dialogs;
-  dialogs.MessageBox = [](QWidget*, const QString& text, const QString&, QMessageBox::Icon) {
-    std::fprintf(stderr, "message: %s\n", text.toStdString().c_str());
-  };
-  dialogs.OpenPdf = [book](QWidget*) { return book; };
-  dialogs.OpenPdfFiles = [](QWidget*) { return QStringList(); };
-  dialogs.FileDialog = [](QWidget*, const pvx::TFileDialogRequest&) -> std::optional<std::u16string> {
-    return std::nullopt;
-  };
-  dialogs.ShowModal = [](QDialog&) { return 0; };
-  dialogs.ShellOpen = [](const QString&) {};
-  return dialogs;
 }
 
 }  // namespace
@@ -56,7 +41,7 @@ int main(int argc, char** argv) {
   const int pages = std::atoi(argv[4]);
 
   pvx::SetApplicationTitle("Soak");
-  pvx::TFormMain form(programFolder, ScriptedDialogs(book));
+  pvx::TFormMain form(programFolder, pvx::bench::ScriptedDialogs(book));
   if (form.Terminated()) {
     std::fprintf(stderr, "the window ended at start-up (is the recognition plug-in in %s?)\n", argv[1]);
     return 2;

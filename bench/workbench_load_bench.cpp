@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scripted_dialogs.h"
 #include "engine/api/parvix.h"
 #include "platform/os/stream.h"
 #include "platform/os/user_folders.h"
@@ -91,12 +92,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   pvx::SetApplicationTitle("workbench_load_bench");
 
-  pvx::TWorkbenchDialogs dialogs;
-  dialogs.OpenPdf = [&](QWidget*) { return file; };
-  dialogs.MessageBox = [](QWidget*, const QString& text, const QString&, QMessageBox::Icon) {
-    std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
-  };
-  pvx::TFormMain form(pvx::ExecutableFolder() + "../workbench/app/", dialogs);
+  pvx::TFormMain form(pvx::ExecutableFolder() + "../workbench/app/", pvx::bench::ScriptedDialogs(file));
   form.show();
   TPaintWatch watch(form.Preview());
   form.Preview().widget()->installEventFilter(&watch);

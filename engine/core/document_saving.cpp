@@ -115,12 +115,6 @@ private:
 
 }  // namespace
 
-std::string TPDFIndObj::SaveToString() {
-  std::string text;
-  AppendTo(text);
-  return text;
-}
-
 void TPDFIndObj::AppendTo(std::string& out) {
   TPDFObject* object = Parsed ? Object : GetObject();
   out += std::to_string(Number);

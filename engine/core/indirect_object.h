@@ -26,8 +26,7 @@ public:
   void Forget();
   void Decrypt();
   std::string GetRawText() const;
-  // The object's piece of a saved file: "N G obj", its text, "endobj".
-  std::string SaveToString();
+  // Appends the object's piece of a saved file: "N G obj", its text, "endobj".
   void AppendTo(std::string& out);
   // Re-encrypts a decrypted object in place (for writing).
   void Encrypt();
