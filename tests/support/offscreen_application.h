@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "tests/support/qt_pool_threads.h"
+
 namespace pvx::test {
 
 inline QApplication& OffscreenApplication() {
@@ -13,6 +15,7 @@ inline QApplication& OffscreenApplication() {
   static const bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
   static QApplication application(argc, argv);
   (void)offscreen;
+  EndIdlePoolThreadsAtOnce();
   return application;
 }
 

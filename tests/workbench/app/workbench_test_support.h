@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/os/user_folders.h"
+#include "tests/support/qt_pool_threads.h"
 #include "tests/support/test_support.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
@@ -45,6 +46,7 @@ inline QApplication& WindowTestApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto* made = new TWindowTestEnvironment;  // owned by GoogleTest once added
     made->Application = std::make_unique<QApplication>(argc, argv);
+    EndIdlePoolThreadsAtOnce();
     testing::AddGlobalTestEnvironment(made);
     return made;
   }();

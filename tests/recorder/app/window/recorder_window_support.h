@@ -27,6 +27,7 @@
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/private_x_server.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
+#include "tests/support/qt_pool_threads.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::recorder::test {
@@ -43,6 +44,7 @@ public:
     static char name[] = "recorder_window_tests";
     static char* argv[] = {name, nullptr};
     fApplication = std::make_unique<QApplication>(argc, argv);
+    pvx::test::EndIdlePoolThreadsAtOnce();
   }
   void TearDown() override {
     fApplication.reset();
