@@ -133,18 +133,25 @@ std::string UndoTIFFPredictor(std::string data, std::int64_t rowLength, const TP
 }  // namespace
 
 struct TFlateCompressor::TState {
+  // The output room a sink's pieces are made in, and the least a held output grows by.
+  static constexpr std::size_t kOutputStep = 65536;
+
   TZlibStream Deflater;
+  TBytesSink Sink;
   bool Failed = false;
   bool Empty = true;
   std::string Output;
   std::size_t Produced = 0;
 
-  // Runs deflate over the remaining input with flush, growing the output as it fills.
+  // Runs deflate over the remaining input with flush; a full output goes to the sink, or grows.
   void Run(std::string_view rest, int flush) {
     z_stream& stream = Deflater.stream;
     for (;;) {
       FeedInput(stream, rest);
-      if (Produced == Output.size()) Output.resize(std::max<std::size_t>(Output.size() * 2, 65536));
+      if (Produced == Output.size()) {
+        if (Sink && Produced != 0) HandOver();
+        else Output.resize(std::max(Output.size() * 2, kOutputStep));
+      }
       SetOutput(stream, Output, Produced);
       const uInt room = stream.avail_out;
       const int result = deflate(&stream, flush);
@@ -158,9 +165,15 @@ struct TFlateCompressor::TState {
       if (flush != Z_FINISH && stream.avail_in == 0 && rest.empty() && stream.avail_out != 0) return;
     }
   }
+
+  void HandOver() {
+    Sink(std::string_view(Output.data(), Produced));
+    Produced = 0;
+  }
 };
 
-TFlateCompressor::TFlateCompressor(int level, bool raw) : fState(std::make_unique<TState>()) {
+TFlateCompressor::TFlateCompressor(int level, bool raw, TBytesSink sink) : fState(std::make_unique<TState>()) {
+  fState->Sink = std::move(sink);
   if (deflateInit2(&fState->Deflater.stream, level, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8,
                    Z_DEFAULT_STRATEGY) != Z_OK)
     fState->Failed = true;
@@ -172,8 +185,8 @@ TFlateCompressor::~TFlateCompressor() = default;
 void TFlateCompressor::Add(std::string_view bytes) {
   if (fState->Failed || bytes.empty()) return;
   // Sized to the bound of the first slice: a whole input given at once is then compressed without regrowth
-  // and the result holds no more room than that.
-  if (fState->Empty)
+  // and the result holds no more room than that. A sink's pieces are made in room of a fixed size.
+  if (fState->Empty && !fState->Sink)
     fState->Output.resize(deflateBound(&fState->Deflater.stream, static_cast<uLong>(bytes.size())));
   fState->Empty = false;
   fState->Run(bytes, Z_NO_FLUSH);
@@ -187,6 +200,10 @@ std::string TFlateCompressor::Complete(int flush) {
   if (fState->Failed || fState->Empty) return {};
   fState->Run({}, flush);
   if (fState->Failed) return {};
+  if (fState->Sink) {
+    if (fState->Produced != 0) fState->HandOver();
+    return {};
+  }
   fState->Output.resize(fState->Produced);
   return std::move(fState->Output);
 }

@@ -30,6 +30,9 @@ inline constexpr std::int64_t kMaxContentSize = std::int64_t{1} << 27;
 // A zlib stream of bytes at the default level; empty input or a failure gives empty bytes.
 std::string FlateCompressText(std::string_view bytes);
 
+// Takes bytes piece by piece, as a streaming coder makes them.
+using TBytesSink = std::function<void(std::string_view)>;
+
 // A zlib stream at the default level made from bytes handed over slice by slice, so that the whole input
 // never has to be held at once. Finish gives the stream (empty for no input or a failure); no slice may be
 // added after it.
@@ -37,8 +40,9 @@ class TFlateCompressor {
 public:
   // level: 0 (stored, uncompressed), 1 (fastest) to 9 (smallest), or -1 for zlib's default. raw makes bare
   // deflate data, without the zlib header and check value: a piece of a stream that is joined from pieces
-  // compressed apart.
-  explicit TFlateCompressor(int level = -1, bool raw = false);
+  // compressed apart. With a sink, the compressed bytes go to it in pieces as they are made (the last with
+  // Finish, which then gives empty bytes), so that the whole output is never held either.
+  explicit TFlateCompressor(int level = -1, bool raw = false, TBytesSink sink = {});
   ~TFlateCompressor();
   TFlateCompressor(const TFlateCompressor&) = delete;
   TFlateCompressor& operator=(const TFlateCompressor&) = delete;
@@ -59,9 +63,6 @@ private:
 // The inflated bytes of a zlib stream. Damaged or truncated data gives what was inflated before the damage;
 // output stops at outputLimit bytes. Data that does not start as a zlib stream gives empty bytes.
 std::string FlateDecompressText(std::string_view bytes, std::int64_t outputLimit = kMaxDecodedSize);
-
-// Takes decoded bytes piece by piece, as a streaming decoder makes them.
-using TBytesSink = std::function<void(std::string_view)>;
 
 // Inflates a zlib stream handed over piece by piece and keeps only the count of bytes it has made, so that
 // asking how far each longer prefix of some data inflates costs one pass over the data. With a sink, the bytes

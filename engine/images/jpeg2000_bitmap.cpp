@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <openjpeg.h>
-
+#include "engine/images/openjpeg_library.h"
 #include "engine/images/picture_formats.h"
+#include "platform/os/shared_library.h"
 
 namespace pvx {
 
@@ -38,13 +38,13 @@ constexpr std::int64_t kLimitedBudgetFloor = std::int64_t{1} << 22;
 enum TChannelType { kUnspecified, kRed, kGreen, kBlue, kLuminance, kBlueChroma, kRedChroma, kFourth };
 
 struct TCodecDeleter {
-  void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+  void operator()(opj_codec_t* codec) const { OpenJpegLibrary().destroy_codec(codec); }
 };
 struct TStreamDeleter {
-  void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+  void operator()(opj_stream_t* stream) const { OpenJpegLibrary().stream_destroy(stream); }
 };
 struct TImageDeleter {
-  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+  void operator()(opj_image_t* image) const { OpenJpegLibrary().image_destroy(image); }
 };
 using TCodecPtr = std::unique_ptr<opj_codec_t, TCodecDeleter>;
 using TStreamPtr = std::unique_ptr<opj_stream_t, TStreamDeleter>;
@@ -260,6 +260,15 @@ std::unique_ptr<TBitmap> AlphaPlane(const opj_image_t& image) {
   return nullptr;
 }
 
+// The codec library, or the picture's own error on a machine without it.
+const TOpenJpegLibrary& Codec() {
+  try {
+    return OpenJpegLibrary();
+  } catch (const ESharedLibrary& error) {
+    throw EJpeg2000Error(std::string("JPEG 2000 pictures need the OpenJPEG library. ") + error.what());
+  }
+}
+
 }  // namespace
 
 void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
@@ -271,26 +280,27 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   else if (signature.size() >= 4 && std::string_view(signature).substr(0, 4) == kCodestreamStart) format = OPJ_CODEC_J2K;
   else throw EJpeg2000Error(kUnknownType);
 
+  const TOpenJpegLibrary& opj = Codec();
   const std::string buffer = stream.ReadString(stream.Size() - start);
   TInputBytes input{buffer};
   TImagePtr image;
   bool decoded = false;
   {
-    const TCodecPtr codec(opj_create_decompress(format));
-    const TStreamPtr source(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    const TCodecPtr codec(opj.create_decompress(format));
+    const TStreamPtr source(opj.stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (codec && source) {
       opj_dparameters_t parameters;
-      opj_set_default_decoder_parameters(&parameters);
+      opj.set_default_decoder_parameters(&parameters);
       // Indices stay indices: the caller's Indexed space maps them, and a palette of the file's own applied
       // first would map them twice.
       if (fIndexed) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-      opj_stream_set_user_data(source.get(), &input, nullptr);
-      opj_stream_set_user_data_length(source.get(), buffer.size());
-      opj_stream_set_read_function(source.get(), TInputBytes::Read);
-      opj_stream_set_skip_function(source.get(), TInputBytes::Skip);
-      opj_stream_set_seek_function(source.get(), TInputBytes::Seek);
+      opj.stream_set_user_data(source.get(), &input, nullptr);
+      opj.stream_set_user_data_length(source.get(), buffer.size());
+      opj.stream_set_read_function(source.get(), TInputBytes::Read);
+      opj.stream_set_skip_function(source.get(), TInputBytes::Skip);
+      opj.stream_set_seek_function(source.get(), TInputBytes::Seek);
       opj_image_t* header = nullptr;
-      if (opj_setup_decoder(codec.get(), &parameters) && opj_read_header(source.get(), codec.get(), &header)) {
+      if (opj.setup_decoder(codec.get(), &parameters) && opj.read_header(source.get(), codec.get(), &header)) {
         image.reset(header);
         // A codestream larger than what is drawn is decoded at a coarser resolution level, as far as it
         // has levels to spare, and held to a budget in proportion to the drawn size.
@@ -300,11 +310,11 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
           budget = std::min(budget, std::max(kLimitedBudgetFloor,
                                              kMaxSamplesPerPixel * std::int64_t{fMaxWidth} * fMaxHeight));
         }
-        while (factor > 0 && !opj_set_decoded_resolution_factor(codec.get(), factor)) --factor;
-        decoded = WithinBudget(*image, factor, budget) && opj_decode(codec.get(), source.get(), image.get()) &&
-                  opj_end_decompress(codec.get(), source.get());
+        while (factor > 0 && !opj.set_decoded_resolution_factor(codec.get(), factor)) --factor;
+        decoded = WithinBudget(*image, factor, budget) && opj.decode(codec.get(), source.get(), image.get()) &&
+                  opj.end_decompress(codec.get(), source.get());
       } else if (header) {
-        opj_image_destroy(header);
+        opj.image_destroy(header);
       }
     }
   }
@@ -315,6 +325,7 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
 }
 
 void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {
+  const TOpenJpegLibrary& opj = Codec();
   TBitmap converted;
   const TBitmap* source = this;
   if (PixelFormat() != TPixelFormat::pf24bit && PixelFormat() != TPixelFormat::pf32bit) {
@@ -336,7 +347,7 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {
     parameters[i].prec = 8;
     parameters[i].sgnd = 0;
   }
-  const TImagePtr image(opj_image_create(count, parameters, OPJ_CLRSPC_SRGB));
+  const TImagePtr image(opj.image_create(count, parameters, OPJ_CLRSPC_SRGB));
   if (!image) throw EJpeg2000Error(kCreateFailed);
   image->x0 = image->y0 = 0;
   image->x1 = width;
@@ -350,7 +361,7 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {
   }
 
   opj_cparameters_t settings;
-  opj_set_default_encoder_parameters(&settings);
+  opj.set_default_encoder_parameters(&settings);
   // Six levels unless the image is too small for them: each level halves the smaller side.
   settings.numresolution = kResolutionLevels;
   while (settings.numresolution > 1 && (1u << (settings.numresolution - 1)) > std::min(width, height))
@@ -363,16 +374,16 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) const {
   settings.tcp_mct = 1;
 
   TOutputBytes output;
-  const TCodecPtr codec(opj_create_compress(OPJ_CODEC_JP2));
-  const TStreamPtr target(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+  const TCodecPtr codec(opj.create_compress(OPJ_CODEC_JP2));
+  const TStreamPtr target(opj.stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
   if (!codec || !target || width == 0 || height == 0) throw EJpeg2000Error(kEncodingFailed);
-  opj_stream_set_user_data(target.get(), &output, nullptr);
-  opj_stream_set_write_function(target.get(), TOutputBytes::Write);
-  opj_stream_set_skip_function(target.get(), TOutputBytes::Skip);
-  opj_stream_set_seek_function(target.get(), TOutputBytes::Seek);
-  if (!opj_setup_encoder(codec.get(), &settings, image.get()) ||
-      !opj_start_compress(codec.get(), image.get(), target.get()) || !opj_encode(codec.get(), target.get()) ||
-      !opj_end_compress(codec.get(), target.get()))
+  opj.stream_set_user_data(target.get(), &output, nullptr);
+  opj.stream_set_write_function(target.get(), TOutputBytes::Write);
+  opj.stream_set_skip_function(target.get(), TOutputBytes::Skip);
+  opj.stream_set_seek_function(target.get(), TOutputBytes::Seek);
+  if (!opj.setup_encoder(codec.get(), &settings, image.get()) ||
+      !opj.start_compress(codec.get(), image.get(), target.get()) || !opj.encode(codec.get(), target.get()) ||
+      !opj.end_compress(codec.get(), target.get()))
     throw EJpeg2000Error(kEncodingFailed);
   stream.WriteString(output.Bytes);
 }

@@ -34,29 +34,17 @@ std::uint32_t ChunkCRC(const char* type, std::string_view data) {
   return static_cast<std::uint32_t>(crc);
 }
 
+// A chunk is written as its head, its data where it lies and its check value: image data, the bulk of a file,
+// is not copied into a chunk of its own.
 void WriteChunk(TStream& stream, const char* type, std::string_view data) {
-  std::string chunk;
-  chunk.reserve(data.size() + 12);
-  AppendBE(chunk, static_cast<std::uint32_t>(data.size()));
-  chunk.append(type, 4);
-  chunk += data;
-  AppendBE(chunk, ChunkCRC(type, data));
-  stream.WriteString(chunk);
-}
-
-// Writes the last image data chunk and the closing chunk. The data is neither copied into a chunk of its own
-// nor followed by a small write of its own: a memory stream would double its room for the last few bytes.
-void WriteImageDataAndEnd(TStream& stream, std::string data) {
   std::string head;
   AppendBE(head, static_cast<std::uint32_t>(data.size()));
-  head += "IDAT";
+  head.append(type, 4);
   stream.WriteString(head);
-  data.reserve(data.size() + 16);
-  AppendBE(data, ChunkCRC("IDAT", data));
-  AppendBE(data, 0);
-  data += "IEND";
-  AppendBE(data, ChunkCRC("IEND", {}));
-  stream.WriteString(data);
+  if (!data.empty()) stream.WriteString(data);
+  std::string check;
+  AppendBE(check, ChunkCRC(type, data));
+  stream.WriteString(check);
 }
 
 // Blue, green, red pixels of kStep bytes each into the red, green, blue order of a PNG row.
@@ -98,28 +86,34 @@ std::size_t CompressingThreads(std::size_t rawBytes) {
   return std::clamp<std::size_t>(static_cast<std::size_t>(usable), 1, kMaxThreads);
 }
 
-// Rows first..last - 1, each made by makeRow into a buffer of rowBytes, compressed as a zlib stream; or, raw,
-// as a piece of one that is the final piece or not, its check value added to *check.
+// Rows first..last - 1, each made by makeRow into a buffer of rowBytes, added to compressor one at a time,
+// so that the raw picture is never held whole; their check value is added to *check.
 template <typename TMakeRow>
-std::string CompressRows(const TMakeRow& makeRow, std::int32_t first, std::int32_t last, std::size_t rowBytes,
-                         int level, bool raw = false, bool finalPiece = true, uLong* check = nullptr) {
-  // Rows are compressed one at a time: the raw picture is never held whole.
-  TFlateCompressor compressor(level, raw);
+void AddRows(TFlateCompressor& compressor, const TMakeRow& makeRow, std::int32_t first, std::int32_t last,
+             std::size_t rowBytes, uLong* check = nullptr) {
   std::string row(rowBytes, '\0');
   for (std::int32_t y = first; y < last; ++y) {
     makeRow(y, row);
     compressor.Add(row);
     if (check) *check = adler32_z(*check, reinterpret_cast<const Bytef*>(row.data()), row.size());
   }
-  return finalPiece ? compressor.Finish() : compressor.FinishPiece();
 }
 
-// The same zlib stream made of strips of rows that threads take in turn and compress apart, then joined:
-// each strip but the last ends on a byte boundary, and the check value of the whole is combined from
-// theirs. The picture is read where it lies, so no copy of it is made for the threads.
+// The image data as one zlib stream, written a chunk at a time as it is compressed, so that the compressed
+// data is never held whole either.
 template <typename TMakeRow>
-std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, std::size_t rowBytes,
-                                 std::size_t threads) {
+void WriteRows(TStream& stream, const TMakeRow& makeRow, std::int32_t height, std::size_t rowBytes, int level) {
+  TFlateCompressor compressor(level, false, [&stream](std::string_view piece) { WriteChunk(stream, "IDAT", piece); });
+  AddRows(compressor, makeRow, 0, height, rowBytes);
+  compressor.Finish();
+}
+
+// The same zlib stream made of strips of rows that threads take in turn and compress apart, then written in
+// order, a chunk a strip: each strip but the last ends on a byte boundary, and the check value of the whole is
+// combined from theirs. The picture is read where it lies, so no copy of it is made for the threads.
+template <typename TMakeRow>
+void WriteRowsInStrips(TStream& stream, const TMakeRow& makeRow, std::int32_t height, std::size_t rowBytes,
+                       std::size_t threads) {
   const auto strips = static_cast<std::size_t>((height + kStripRows - 1) / kStripRows);
   std::vector<std::string> pieces(strips);
   std::vector<uLong> checks(strips, adler32(0, nullptr, 0));
@@ -127,8 +121,9 @@ std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, s
   const auto compressStrips = [&] {
     for (std::size_t i = next++; i < strips; i = next++) {
       const auto first = static_cast<std::int32_t>(i) * kStripRows;
-      pieces[i] = CompressRows(makeRow, first, std::min(first + kStripRows, height), rowBytes, kLevel, true,
-                               i + 1 == strips, &checks[i]);
+      TFlateCompressor compressor(kLevel, true);
+      AddRows(compressor, makeRow, first, std::min(first + kStripRows, height), rowBytes, &checks[i]);
+      pieces[i] = i + 1 == strips ? compressor.Finish() : compressor.FinishPiece();
     }
   };
   {
@@ -138,23 +133,20 @@ std::string CompressRowsInStrips(const TMakeRow& makeRow, std::int32_t height, s
     compressStrips();
     for (std::future<void>& other : others) other.get();
   }
-  std::size_t size = 6;
-  for (const std::string& piece : pieces) size += piece.size();
-  std::string data;
-  data.reserve(size + 16);  // room for the closing chunk WriteImageDataAndEnd appends
-  data += "\x78\x5E";      // deflate, 32 KiB window, a level between fastest and default
   uLong check = checks[0];
   for (std::size_t i = 0; i < strips; ++i) {
-    if (pieces[i].empty()) return {};
-    data += pieces[i];
-    std::string().swap(pieces[i]);
+    if (pieces[i].empty()) return;
     if (i > 0) {
       const std::int32_t rows = std::min(kStripRows, height - static_cast<std::int32_t>(i) * kStripRows);
       check = adler32_combine(check, checks[i], static_cast<z_off_t>(static_cast<std::size_t>(rows) * rowBytes));
     }
   }
-  AppendBE(data, static_cast<std::uint32_t>(check));
-  return data;
+  pieces.front().insert(0, "\x78\x5E");  // deflate, 32 KiB window, a level between fastest and default
+  AppendBE(pieces.back(), static_cast<std::uint32_t>(check));
+  for (std::string& piece : pieces) {
+    WriteChunk(stream, "IDAT", piece);
+    std::string().swap(piece);
+  }
 }
 
 }  // namespace
@@ -254,8 +246,9 @@ void TPNGWriter::WriteImage(const TBitmap& image, TStream& stream) const {
     }
   };
   const std::size_t threads = fStoredImageData ? 1 : CompressingThreads(rowBytes * static_cast<std::size_t>(height));
-  WriteImageDataAndEnd(stream, threads <= 1 ? CompressRows(makeRow, 0, height, rowBytes, fStoredImageData ? 0 : kLevel)
-                                            : CompressRowsInStrips(makeRow, height, rowBytes, threads));
+  if (threads <= 1) WriteRows(stream, makeRow, height, rowBytes, fStoredImageData ? 0 : kLevel);
+  else WriteRowsInStrips(stream, makeRow, height, rowBytes, threads);
+  WriteChunk(stream, "IEND", {});
 }
 
 void TPNGReader::LoadFromStream(TStream& stream) {

@@ -22,6 +22,8 @@
 #include "engine/render/pvx_printer.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/metafile.h"
+#include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
 
 namespace pvx {
 
@@ -372,6 +374,22 @@ struct TRenderRun {
   }
 };
 
+// A page's file, written under a temporary name beside it and renamed into place once the page is whole, so
+// that a page whose rendering or writing fails leaves no partial file (and an older file of that name as it
+// was). Pictures are simply made again, so the rename does not wait for the data to reach the disk.
+std::unique_ptr<TAtomicFileWriter> CreatePageFile(const std::u16string& fileName) {
+  std::string path;
+  if (!WideToPath(fileName, path)) throw EFCreateError();
+  auto file = std::make_unique<TAtomicFileWriter>(path);
+  file->GuardReplace = false;
+  if (!file->IsOpen()) throw EFCreateError();
+  return file;
+}
+
+void CommitPageFile(TAtomicFileWriter& file) {
+  if (!file.Commit()) throw EFCreateError();
+}
+
 // The formats written on other threads while the next page renders: JPEG, whose encoder works from a copy of
 // its own anyway. A PNG page compresses its strips on several threads from the page bitmap itself, and a BMP
 // page is a plain copy of the pixels into the file, so neither needs a second copy of the page to be held.
@@ -409,7 +427,9 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
       // Nothing would be written alongside it (a one-page range, or the writers have caught up): handing the
       // page to a thread would only add the wait for that thread to be scheduled, which on a busy machine is
       // longer than a small page takes.
-      run.Write(format, quality, *OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate));
+      const std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
+      run.Write(format, quality, file->Stream());
+      CommitPageFile(*file);
       break;
     }
     TWritten page;
@@ -425,10 +445,11 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
       }
       page->AssignAs24Bits(*run.Renderer.Bitmap);
     }
-    std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
+    std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
     writing.push_back(std::async(std::launch::async, [format, quality, dpi = run.Renderer.DPI, page = std::move(page),
                                                       file = std::move(file)]() mutable {
-      TRenderRun::WriteBitmap(format, quality, dpi, *page, *file);
+      TRenderRun::WriteBitmap(format, quality, dpi, *page, file->Stream());
+      CommitPageFile(*file);
       return std::move(page);
     }));
   }
@@ -447,13 +468,14 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
     return 1;
   }
   for (std::int32_t n = first; n <= last; ++n) {
-    std::unique_ptr<TParvixWideFileStream> file = OpenWideFileStream(PageFileName(fileNamePattern, n), kFileCreate);
+    const std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
     if (format == kFormatBMP) {
-      run.RenderBMP(tree.GetPage(n), *file, errorText);
-      continue;
+      run.RenderBMP(tree.GetPage(n), file->Stream(), errorText);
+    } else {
+      run.Render(tree.GetPage(n), format, file->Stream(), errorText);
+      run.Write(format, quality, file->Stream());
     }
-    run.Render(tree.GetPage(n), format, *file, errorText);
-    run.Write(format, quality, *file);
+    CommitPageFile(*file);
   }
   return 1;
 }

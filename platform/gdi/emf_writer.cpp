@@ -1,7 +1,5 @@
 #include "platform/gdi/emf_writer.h"
 
-#include <uemf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <limits>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/uemf_library.h"
 
 namespace pvx {
 
@@ -21,11 +20,11 @@ constexpr std::uint32_t kFirstBrushSlot = 3;
 constexpr std::uint16_t kHandleCount = 5;
 
 U_COLORREF ColorRef(TColor color) {
-  return colorref_set(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  return UemfLibrary().colorref3_set(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 U_RECTL RectL(const TRect& rect) {
-  return rectl_set(pointl_set(rect.Left, rect.Top), pointl_set(rect.Right, rect.Bottom));
+  return UemfLibrary().rectl_set(UemfLibrary().point32_set(rect.Left, rect.Top), UemfLibrary().point32_set(rect.Right, rect.Bottom));
 }
 
 void PutU32(std::string& data, std::size_t at, std::uint32_t value) {
@@ -59,12 +58,12 @@ TEmfWriter::TEmfWriter(std::int32_t width, std::int32_t height, std::int32_t dpi
   const auto hundredths = [dpi](std::int32_t pixels) {
     return static_cast<std::int32_t>(std::lround(pixels * 2540.0 / dpi));
   };
-  const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(width - 1, height - 1));
-  const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(hundredths(width) - 1, hundredths(height) - 1));
-  const U_SIZEL millimetres = sizel_set(static_cast<std::int32_t>(std::lround(width * 25.4 / dpi)),
+  const U_RECTL bounds = UemfLibrary().rectl_set(UemfLibrary().point32_set(0, 0), UemfLibrary().point32_set(width - 1, height - 1));
+  const U_RECTL frame = UemfLibrary().rectl_set(UemfLibrary().point32_set(0, 0), UemfLibrary().point32_set(hundredths(width) - 1, hundredths(height) - 1));
+  const U_SIZEL millimetres = UemfLibrary().sizel_set(static_cast<std::int32_t>(std::lround(width * 25.4 / dpi)),
                                         static_cast<std::int32_t>(std::lround(height * 25.4 / dpi)));
-  Append(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(width, height), millimetres, 0));
-  Append(U_EMRSETMAPMODE_set(U_MM_TEXT));
+  Append(UemfLibrary().U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, UemfLibrary().sizel_set(width, height), millimetres, 0));
+  Append(UemfLibrary().U_EMRSETMAPMODE_set(U_MM_TEXT));
 }
 
 void TEmfWriter::Append(char* record) {
@@ -79,11 +78,11 @@ void TEmfWriter::AppendBytes(std::string_view record) {
 }
 
 void TEmfWriter::SetPolyFillMode(TPolyFillMode mode) {
-  Append(U_EMRSETPOLYFILLMODE_set(mode == TPolyFillMode::pfmWinding ? U_WINDING : U_ALTERNATE));
+  Append(UemfLibrary().U_EMRSETPOLYFILLMODE_set(mode == TPolyFillMode::pfmWinding ? U_WINDING : U_ALTERNATE));
 }
 
 void TEmfWriter::SetMiterLimit(double limit) {
-  Append(U_EMRSETMITERLIMIT_set(static_cast<std::uint32_t>(std::max(1.0, std::round(limit)))));
+  Append(UemfLibrary().U_EMRSETMITERLIMIT_set(static_cast<std::uint32_t>(std::max(1.0, std::round(limit)))));
 }
 
 std::uint32_t TEmfWriter::NewObjectSlot(std::uint32_t current, std::uint32_t first) {
@@ -94,7 +93,7 @@ void TEmfWriter::SelectPen(const TEmfPen& pen) {
   if (fHavePen && pen == fPen) return;
   const std::uint32_t old = fPenSlot;
   if (pen.Null) {
-    Append(U_EMRSELECTOBJECT_set(U_NULL_PEN));
+    Append(UemfLibrary().U_EMRSELECTOBJECT_set(U_NULL_PEN));
     fPenSlot = 0;
   } else {
     static constexpr std::uint32_t kCaps[] = {U_PS_ENDCAP_FLAT, U_PS_ENDCAP_ROUND, U_PS_ENDCAP_SQUARE};
@@ -102,15 +101,15 @@ void TEmfWriter::SelectPen(const TEmfPen& pen) {
     std::vector<U_STYLEENTRY> dashes(pen.Dashes.begin(), pen.Dashes.end());
     const std::uint32_t style = U_PS_GEOMETRIC | (dashes.empty() ? U_PS_SOLID : U_PS_USERSTYLE) |
                                 kCaps[std::min<std::uint8_t>(pen.Cap, 2)] | kJoins[std::min<std::uint8_t>(pen.Join, 2)];
-    PU_EXTLOGPEN logPen = extlogpen_set(style, std::max<std::uint32_t>(pen.Width, 1), U_BS_SOLID, ColorRef(pen.Color), 0,
+    PU_EXTLOGPEN logPen = UemfLibrary().extlogpen_set(style, std::max<std::uint32_t>(pen.Width, 1), U_BS_SOLID, ColorRef(pen.Color), 0,
                                         static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
     const std::uint32_t slot = NewObjectSlot(fPenSlot, kFirstPenSlot);
-    Append(U_EMREXTCREATEPEN_set(slot, nullptr, 0, nullptr, logPen));
+    Append(UemfLibrary().U_EMREXTCREATEPEN_set(slot, nullptr, 0, nullptr, logPen));
     std::free(logPen);
-    Append(U_EMRSELECTOBJECT_set(slot));
+    Append(UemfLibrary().U_EMRSELECTOBJECT_set(slot));
     fPenSlot = slot;
   }
-  if (old != 0) Append(U_EMRDELETEOBJECT_set(old));
+  if (old != 0) Append(UemfLibrary().U_EMRDELETEOBJECT_set(old));
   fPen = pen;
   fHavePen = true;
 }
@@ -119,61 +118,61 @@ void TEmfWriter::SelectBrush(const TLogBrush& brush) {
   if (fHaveBrush && brush == fBrush) return;
   const std::uint32_t old = fBrushSlot;
   if (brush.Style == TBrushStyle::bsClear) {
-    Append(U_EMRSELECTOBJECT_set(U_NULL_BRUSH));
+    Append(UemfLibrary().U_EMRSELECTOBJECT_set(U_NULL_BRUSH));
     fBrushSlot = 0;
   } else {
     const std::uint32_t slot = NewObjectSlot(fBrushSlot, kFirstBrushSlot);
-    Append(U_EMRCREATEBRUSHINDIRECT_set(slot, logbrush_set(U_BS_SOLID, ColorRef(brush.Color), 0)));
-    Append(U_EMRSELECTOBJECT_set(slot));
+    Append(UemfLibrary().U_EMRCREATEBRUSHINDIRECT_set(slot, UemfLibrary().logbrush_set(U_BS_SOLID, ColorRef(brush.Color), 0)));
+    Append(UemfLibrary().U_EMRSELECTOBJECT_set(slot));
     fBrushSlot = slot;
   }
-  if (old != 0) Append(U_EMRDELETEOBJECT_set(old));
+  if (old != 0) Append(UemfLibrary().U_EMRDELETEOBJECT_set(old));
   fBrush = brush;
   fHaveBrush = true;
 }
 
 void TEmfWriter::WritePath(const TGdiPath& path, bool closeAll) {
-  Append(U_EMRBEGINPATH_set());
+  Append(UemfLibrary().U_EMRBEGINPATH_set());
   bool figure = false;
   for (std::size_t i = 0; i < path.Points.size(); ++i) {
     const std::uint8_t type = path.Types[i] & ~PT_CLOSEFIGURE;
     const TGdiPoint& point = path.Points[i];
     if (type == PT_MOVETO) {
-      if (figure && closeAll) Append(U_EMRCLOSEFIGURE_set());
-      Append(U_EMRMOVETOEX_set(pointl_set(point.x, point.y)));
+      if (figure && closeAll) Append(UemfLibrary().U_EMRCLOSEFIGURE_set());
+      Append(UemfLibrary().U_EMRMOVETOEX_set(UemfLibrary().point32_set(point.x, point.y)));
     } else if (type == PT_BEZIERTO && i + 2 < path.Points.size()) {
       U_POINTL points[3];
       TRect bounds{point.x, point.y, point.x, point.y};
       for (int k = 0; k < 3; ++k) {
         const TGdiPoint& p = path.Points[i + k];
-        points[k] = pointl_set(p.x, p.y);
+        points[k] = UemfLibrary().point32_set(p.x, p.y);
         bounds = {std::min(bounds.Left, p.x), std::min(bounds.Top, p.y), std::max(bounds.Right, p.x),
                   std::max(bounds.Bottom, p.y)};
       }
-      Append(U_EMRPOLYBEZIERTO_set(RectL(bounds), 3, points));
+      Append(UemfLibrary().U_EMRPOLYBEZIERTO_set(RectL(bounds), 3, points));
       i += 2;
     } else {
-      Append(U_EMRLINETO_set(pointl_set(point.x, point.y)));
+      Append(UemfLibrary().U_EMRLINETO_set(UemfLibrary().point32_set(point.x, point.y)));
     }
     figure = true;
     if (path.Types[i] & PT_CLOSEFIGURE) {
-      Append(U_EMRCLOSEFIGURE_set());
+      Append(UemfLibrary().U_EMRCLOSEFIGURE_set());
       figure = false;
     }
   }
-  if (figure && closeAll) Append(U_EMRCLOSEFIGURE_set());
-  Append(U_EMRENDPATH_set());
+  if (figure && closeAll) Append(UemfLibrary().U_EMRCLOSEFIGURE_set());
+  Append(UemfLibrary().U_EMRENDPATH_set());
 }
 
-void TEmfWriter::FillPath(const TGdiPath& path) { Append(U_EMRFILLPATH_set(RectL(GdiPathBounds(path)))); }
+void TEmfWriter::FillPath(const TGdiPath& path) { Append(UemfLibrary().U_EMRFILLPATH_set(RectL(GdiPathBounds(path)))); }
 
-void TEmfWriter::StrokePath(const TGdiPath& path) { Append(U_EMRSTROKEPATH_set(RectL(GdiPathBounds(path)))); }
+void TEmfWriter::StrokePath(const TGdiPath& path) { Append(UemfLibrary().U_EMRSTROKEPATH_set(RectL(GdiPathBounds(path)))); }
 
 void TEmfWriter::StrokeAndFillPath(const TGdiPath& path) {
-  Append(U_EMRSTROKEANDFILLPATH_set(RectL(GdiPathBounds(path))));
+  Append(UemfLibrary().U_EMRSTROKEANDFILLPATH_set(RectL(GdiPathBounds(path))));
 }
 
-void TEmfWriter::IntersectClipWithPath() { Append(U_EMRSELECTCLIPPATH_set(U_RGN_AND)); }
+void TEmfWriter::IntersectClipWithPath() { Append(UemfLibrary().U_EMRSELECTCLIPPATH_set(U_RGN_AND)); }
 
 void TEmfWriter::ResetClip() {
   // EMR_EXTSELECTCLIPRGN without region data: copy mode with no region removes the clip.
@@ -184,10 +183,10 @@ void TEmfWriter::ResetClip() {
   AppendBytes(record);
 }
 
-void TEmfWriter::SaveDC() { Append(U_EMRSAVEDC_set()); }
+void TEmfWriter::SaveDC() { Append(UemfLibrary().U_EMRSAVEDC_set()); }
 
 void TEmfWriter::RestoreDC() {
-  Append(U_EMRRESTOREDC_set(-1));
+  Append(UemfLibrary().U_EMRRESTOREDC_set(-1));
   // The restored state may have other objects and modes selected: choose ours again on the next call.
   fHavePen = false;
   fHaveBrush = false;
@@ -198,14 +197,14 @@ void TEmfWriter::StretchDIBits(const TRect& dest, const TBitmap& bitmap, const T
   TDIBParts dib = DIBParts24(bitmap);
   auto* info = reinterpret_cast<U_BITMAPINFO*>(dib.Header.data());
   const std::int32_t height = bitmap.Height();
-  Append(U_EMRSTRETCHDIBITS_set(RectL(dest), pointl_set(dest.Left, dest.Top), pointl_set(dest.Width(), dest.Height()),
-                                pointl_set(source.Left, height - source.Bottom), pointl_set(source.Width(), source.Height()),
+  Append(UemfLibrary().U_EMRSTRETCHDIBITS_set(RectL(dest), UemfLibrary().point32_set(dest.Left, dest.Top), UemfLibrary().point32_set(dest.Width(), dest.Height()),
+                                UemfLibrary().point32_set(source.Left, height - source.Bottom), UemfLibrary().point32_set(source.Width(), source.Height()),
                                 U_DIB_RGB_COLORS, U_SRCCOPY, info, static_cast<std::uint32_t>(dib.Rows.size()),
                                 dib.Rows.data()));
 }
 
 void TEmfWriter::Comment(std::string_view data) {
-  Append(U_EMRCOMMENT_set(static_cast<U_CBDATA>(data.size()), data.data()));
+  Append(UemfLibrary().U_EMRCOMMENT_set(static_cast<U_CBDATA>(data.size()), data.data()));
 }
 
 std::string TEmfWriter::Finish() {

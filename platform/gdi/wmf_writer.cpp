@@ -1,12 +1,11 @@
 #include "platform/gdi/wmf_writer.h"
 
-#include <uwmf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/uemf_library.h"
 
 namespace pvx {
 
@@ -16,7 +15,7 @@ constexpr int kPlaceableSize = 22;  // the placeable header before the WMF heade
 constexpr int kCurveSteps = 16;
 
 U_COLORREF ColorRef(TColor color) {
-  return colorref_set(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  return UemfLibrary().colorref3_set(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 // WMF coordinates are 16-bit.
@@ -24,7 +23,7 @@ std::int16_t Coordinate(std::int32_t value) {
   return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
 }
 
-U_POINT16 Point16(const TGdiPoint& point) { return point16_set(Coordinate(point.x), Coordinate(point.y)); }
+U_POINT16 Point16(const TGdiPoint& point) { return UemfLibrary().point16_set(Coordinate(point.x), Coordinate(point.y)); }
 
 void PutU16(std::string& data, std::size_t at, std::uint32_t value) {
   data[at] = static_cast<char>(value & 0xFF);
@@ -64,15 +63,15 @@ std::vector<TFlatFigure> FlattenGdiPath(const TGdiPath& path) {
 }
 
 TWmfWriter::TWmfWriter(std::int32_t width, std::int32_t height, std::int32_t dpi) {
-  U_PAIRF* inches = U_PAIRF_set(static_cast<float>(width) / dpi, static_cast<float>(height) / dpi);
-  char* header = U_WMRHEADER_set(inches, static_cast<unsigned>(dpi));
+  U_PAIRF* inches = UemfLibrary().U_PAIRF_set(static_cast<float>(width) / dpi, static_cast<float>(height) / dpi);
+  char* header = UemfLibrary().U_WMRHEADER_set(inches, static_cast<unsigned>(dpi));
   std::free(inches);
   if (header) {
     fData.assign(header, kPlaceableSize + 18);
     std::free(header);
   }
-  Append(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
-  Append(U_WMRSETWINDOWEXT_set(point16_set(Coordinate(width), Coordinate(height))));
+  Append(UemfLibrary().U_WMRSETWINDOWORG_set(UemfLibrary().point16_set(0, 0)));
+  Append(UemfLibrary().U_WMRSETWINDOWEXT_set(UemfLibrary().point16_set(Coordinate(width), Coordinate(height))));
 }
 
 void TWmfWriter::Append(char* record) {
@@ -89,30 +88,30 @@ void TWmfWriter::Replace(char* creation, std::int32_t& slot) {
   if (free == fSlots.end()) fSlots.push_back(true);
   else *free = true;
   Append(creation);
-  Append(U_WMRSELECTOBJECT_set(static_cast<std::uint16_t>(index)));
+  Append(UemfLibrary().U_WMRSELECTOBJECT_set(static_cast<std::uint16_t>(index)));
   if (slot >= 0) {
-    Append(U_WMRDELETEOBJECT_set(static_cast<std::uint16_t>(slot)));
+    Append(UemfLibrary().U_WMRDELETEOBJECT_set(static_cast<std::uint16_t>(slot)));
     fSlots[static_cast<std::size_t>(slot)] = false;
   }
   slot = index;
 }
 
 void TWmfWriter::SetPolyFillMode(TPolyFillMode mode) {
-  Append(U_WMRSETPOLYFILLMODE_set(mode == TPolyFillMode::pfmWinding ? U_WINDING : U_ALTERNATE));
+  Append(UemfLibrary().U_WMRSETPOLYFILLMODE_set(mode == TPolyFillMode::pfmWinding ? U_WINDING : U_ALTERNATE));
 }
 
 void TWmfWriter::SelectPen(const TLogPen& pen) {
   if (fPenSlot >= 0 && pen == fPen) return;
   const std::uint16_t style = pen.Style == TPenStyle::psClear ? U_PS_NULL : U_PS_SOLID;
   const auto width = static_cast<std::uint16_t>(std::clamp(pen.Width, 0, 32767));
-  Replace(U_WMRCREATEPENINDIRECT_set(U_PEN_set(style, width, ColorRef(pen.Color))), fPenSlot);
+  Replace(UemfLibrary().U_WMRCREATEPENINDIRECT_set(UemfLibrary().U_PEN_set(style, width, ColorRef(pen.Color))), fPenSlot);
   fPen = pen;
 }
 
 void TWmfWriter::SelectBrush(const TLogBrush& brush) {
   if (fBrushSlot >= 0 && brush == fBrush) return;
   const std::uint16_t style = brush.Style == TBrushStyle::bsClear ? U_BS_NULL : U_BS_SOLID;
-  Replace(U_WMRCREATEBRUSHINDIRECT_set(U_WLOGBRUSH_set(style, ColorRef(brush.Color), 0)), fBrushSlot);
+  Replace(UemfLibrary().U_WMRCREATEBRUSHINDIRECT_set(UemfLibrary().U_WLOGBRUSH_set(style, ColorRef(brush.Color), 0)), fBrushSlot);
   fBrush = brush;
 }
 
@@ -125,14 +124,14 @@ void TWmfWriter::PolyPolygon(const std::vector<std::vector<TGdiPoint>>& polygons
     for (const TGdiPoint& point : polygon) points.push_back(Point16(point));
   }
   if (counts.empty() || counts.size() > 0xFFFF) return;
-  Append(U_WMRPOLYPOLYGON_set(static_cast<std::uint16_t>(counts.size()), counts.data(), points.data()));
+  Append(UemfLibrary().U_WMRPOLYPOLYGON_set(static_cast<std::uint16_t>(counts.size()), counts.data(), points.data()));
 }
 
 void TWmfWriter::Polyline(const std::vector<TGdiPoint>& points) {
   if (points.size() < 2 || points.size() > 0xFFFF) return;
   std::vector<U_POINT16> converted;
   for (const TGdiPoint& point : points) converted.push_back(Point16(point));
-  Append(U_WMRPOLYLINE_set(static_cast<std::uint16_t>(converted.size()), converted.data()));
+  Append(UemfLibrary().U_WMRPOLYLINE_set(static_cast<std::uint16_t>(converted.size()), converted.data()));
 }
 
 void TWmfWriter::StretchDIB(const TRect& dest, const TBitmap& bitmap, const TRect& source) {
@@ -140,15 +139,15 @@ void TWmfWriter::StretchDIB(const TRect& dest, const TBitmap& bitmap, const TRec
   TDIBParts dib = DIBParts24(bitmap);
   auto* info = reinterpret_cast<U_BITMAPINFO*>(dib.Header.data());
   const std::int32_t height = bitmap.Height();
-  Append(U_WMRSTRETCHDIB_set(point16_set(Coordinate(dest.Left), Coordinate(dest.Top)),
-                             point16_set(Coordinate(dest.Width()), Coordinate(dest.Height())),
-                             point16_set(Coordinate(source.Left), Coordinate(height - source.Bottom)),
-                             point16_set(Coordinate(source.Width()), Coordinate(source.Height())), U_DIB_RGB_COLORS,
+  Append(UemfLibrary().U_WMRSTRETCHDIB_set(UemfLibrary().point16_set(Coordinate(dest.Left), Coordinate(dest.Top)),
+                             UemfLibrary().point16_set(Coordinate(dest.Width()), Coordinate(dest.Height())),
+                             UemfLibrary().point16_set(Coordinate(source.Left), Coordinate(height - source.Bottom)),
+                             UemfLibrary().point16_set(Coordinate(source.Width()), Coordinate(source.Height())), U_DIB_RGB_COLORS,
                              U_SRCCOPY, info, static_cast<std::uint32_t>(dib.Rows.size()), dib.Rows.data()));
 }
 
 std::string TWmfWriter::Finish() {
-  Append(U_WMREOF_set());
+  Append(UemfLibrary().U_WMREOF_set());
   if (fData.size() < kPlaceableSize + 18) return {};
   const std::size_t words = (fData.size() - kPlaceableSize) / 2;
   PutU16(fData, kPlaceableSize + 6, static_cast<std::uint32_t>(words & 0xFFFF));

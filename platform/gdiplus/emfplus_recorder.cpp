@@ -1,13 +1,12 @@
 #include "platform/gdiplus/emfplus_recorder.h"
 
-#include <upmf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/uemf_library.h"
 #include "platform/gdiplus/image_codecs.h"
 
 namespace pvx {
@@ -25,7 +24,7 @@ constexpr std::uint32_t kAttributesSlot = 4;
 constexpr int kGradientBands = 64;
 
 U_PSEUDO_OBJ* Color(ARGB color) {
-  return U_PMF_ARGB_set(static_cast<std::uint8_t>(color >> 24), static_cast<std::uint8_t>(color >> 16),
+  return UemfLibrary().U_PMF_ARGB_set(static_cast<std::uint8_t>(color >> 24), static_cast<std::uint8_t>(color >> 16),
                         static_cast<std::uint8_t>(color >> 8), static_cast<std::uint8_t>(color));
 }
 
@@ -42,39 +41,39 @@ struct TPseudo {
   U_PSEUDO_OBJ* Object;
   explicit TPseudo(U_PSEUDO_OBJ* object) : Object(object) {}
   ~TPseudo() {
-    if (Object) U_PO_free(&Object);
+    if (Object) UemfLibrary().U_PO_free(&Object);
   }
   TPseudo(const TPseudo&) = delete;
   TPseudo& operator=(const TPseudo&) = delete;
 };
 
 U_PSEUDO_OBJ* PathObject(const GpPath& path) {
-  U_DPSEUDO_OBJ* points = U_PATH_create(0, nullptr, 0, 0);
+  U_DPSEUDO_OBJ* points = UemfLibrary().U_PATH_create(0, nullptr, 0, 0);
   if (!points) return nullptr;
   for (std::size_t i = 0; i < path.Points.size(); ++i) {
     const std::uint8_t type = path.Types[i] & 0x07;
     const U_PMF_POINTF point{path.Points[i].X, path.Points[i].Y};
     if (type == kPathPointStart) {
-      U_PATH_moveto(points, point, 0);
+      UemfLibrary().U_PATH_moveto(points, point, 0);
     } else if (type == kPathPointBezier && i + 2 < path.Points.size()) {
       const U_PMF_POINTF curve[3] = {point, {path.Points[i + 1].X, path.Points[i + 1].Y},
                                      {path.Points[i + 2].X, path.Points[i + 2].Y}};
-      U_PATH_polybezierto(points, 3, curve, 0, 0);
+      UemfLibrary().U_PATH_polybezierto(points, 3, curve, 0, 0);
       i += 2;
     } else {
-      U_PATH_lineto(points, point, 0);
+      UemfLibrary().U_PATH_lineto(points, point, 0);
     }
-    if (path.Types[i] & kPathPointClose) U_PATH_closepath(points);
+    if (path.Types[i] & kPathPointClose) UemfLibrary().U_PATH_closepath(points);
   }
-  U_PSEUDO_OBJ* object = U_PMF_PATH_set2(kVersion, points);
-  U_DPO_free(&points);
+  U_PSEUDO_OBJ* object = UemfLibrary().U_PMF_PATH_set2(kVersion, points);
+  UemfLibrary().U_DPO_free(&points);
   return object;
 }
 
 U_PSEUDO_OBJ* SolidBrushObject(ARGB color) {
   TPseudo argb(Color(color));
-  TPseudo data(U_PMF_SOLIDBRUSHDATA_set(argb.Object));
-  return U_PMF_BRUSH_set(kVersion, data.Object);
+  TPseudo data(UemfLibrary().U_PMF_SOLIDBRUSHDATA_set(argb.Object));
+  return UemfLibrary().U_PMF_BRUSH_set(kVersion, data.Object);
 }
 
 // A linear gradient along the axis: the brush rectangle spans the axis in brush space and the transform
@@ -90,8 +89,8 @@ U_PSEUDO_OBJ* GradientBrushObject(const TLineGradientBrush& brush) {
   data.RectF = {0, static_cast<U_FLOAT>(-length / 2), static_cast<U_FLOAT>(length), static_cast<U_FLOAT>(length)};
   const ARGB first = brush.BlendColors.empty() ? brush.Color1 : brush.BlendColors.front();
   const ARGB last = brush.BlendColors.empty() ? brush.Color2 : brush.BlendColors.back();
-  data.StartColor = U_PMF_ARGBOBJ_set(first >> 24, first >> 16, first >> 8, first);
-  data.EndColor = U_PMF_ARGBOBJ_set(last >> 24, last >> 16, last >> 8, last);
+  data.StartColor = UemfLibrary().U_PMF_ARGBOBJ_set(first >> 24, first >> 16, first >> 8, first);
+  data.EndColor = UemfLibrary().U_PMF_ARGBOBJ_set(last >> 24, last >> 16, last >> 8, last);
   std::memcpy(&data.Reserved1, &data.StartColor, 4);
   std::memcpy(&data.Reserved2, &data.EndColor, 4);
   // Brush space to user space, then the brush's own transform.
@@ -101,17 +100,17 @@ U_PSEUDO_OBJ* GradientBrushObject(const TLineGradientBrush& brush) {
                                static_cast<U_FLOAT>(m[2] * t[0] + m[3] * t[2]), static_cast<U_FLOAT>(m[2] * t[1] + m[3] * t[3]),
                                static_cast<U_FLOAT>(m[4] * t[0] + m[5] * t[2] + t[4]),
                                static_cast<U_FLOAT>(m[4] * t[1] + m[5] * t[3] + t[5])};
-  TPseudo transform(U_PMF_TRANSFORMMATRIX_set(&matrix));
+  TPseudo transform(UemfLibrary().U_PMF_TRANSFORMMATRIX_set(&matrix));
   std::vector<U_PMF_ARGB> colors;
-  for (ARGB color : brush.BlendColors) colors.push_back(U_PMF_ARGBOBJ_set(color >> 24, color >> 16, color >> 8, color));
-  TPseudo colorList(colors.empty() ? nullptr : U_PMF_ARGBN_set(static_cast<std::uint32_t>(colors.size()), colors.data()));
+  for (ARGB color : brush.BlendColors) colors.push_back(UemfLibrary().U_PMF_ARGBOBJ_set(color >> 24, color >> 16, color >> 8, color));
+  TPseudo colorList(colors.empty() ? nullptr : UemfLibrary().U_PMF_ARGBN_set(static_cast<std::uint32_t>(colors.size()), colors.data()));
   TPseudo blend(colors.empty() ? nullptr
-                               : U_PMF_BLENDCOLORS_set(static_cast<std::uint32_t>(colors.size()),
+                               : UemfLibrary().U_PMF_BLENDCOLORS_set(static_cast<std::uint32_t>(colors.size()),
                                                        brush.BlendPositions.data(), colorList.Object));
   std::uint32_t flags = data.Flags;
-  TPseudo optional(U_PMF_LINEARGRADIENTBRUSHOPTIONALDATA_set(&flags, transform.Object, blend.Object, nullptr, nullptr));
-  TPseudo gradient(U_PMF_LINEARGRADIENTBRUSHDATA_set(&data, optional.Object));
-  return U_PMF_BRUSH_set(kVersion, gradient.Object);
+  TPseudo optional(UemfLibrary().U_PMF_LINEARGRADIENTBRUSHOPTIONALDATA_set(&flags, transform.Object, blend.Object, nullptr, nullptr));
+  TPseudo gradient(UemfLibrary().U_PMF_LINEARGRADIENTBRUSHDATA_set(&data, optional.Object));
+  return UemfLibrary().U_PMF_BRUSH_set(kVersion, gradient.Object);
 }
 
 U_PSEUDO_OBJ* PenObject(const GpPen& pen) {
@@ -119,14 +118,14 @@ U_PSEUDO_OBJ* PenObject(const GpPen& pen) {
   TPseudo dashes(nullptr);
   if (!pen.Dashes.empty()) {
     flags |= U_PD_LineStyle | U_PD_DLCap | U_PD_DLOffset | U_PD_DLData;
-    dashes.Object = U_PMF_DASHEDLINEDATA_set(static_cast<std::int32_t>(pen.Dashes.size()), pen.Dashes.data());
+    dashes.Object = UemfLibrary().U_PMF_DASHEDLINEDATA_set(static_cast<std::int32_t>(pen.Dashes.size()), pen.Dashes.data());
   }
-  TPseudo optional(U_PMF_PENOPTIONALDATA_set(flags, nullptr, pen.StartCap, pen.EndCap, static_cast<std::uint32_t>(pen.Join),
+  TPseudo optional(UemfLibrary().U_PMF_PENOPTIONALDATA_set(flags, nullptr, pen.StartCap, pen.EndCap, static_cast<std::uint32_t>(pen.Join),
                                              pen.MiterLimit, pen.Dashes.empty() ? U_LS_Solid : U_LS_Custom, pen.DashCap,
                                              pen.DashOffset, dashes.Object, U_PA_Center, nullptr, nullptr, nullptr));
-  TPseudo data(U_PMF_PENDATA_set(static_cast<std::uint32_t>(pen.Unit), pen.Width, optional.Object));
+  TPseudo data(UemfLibrary().U_PMF_PENDATA_set(static_cast<std::uint32_t>(pen.Unit), pen.Width, optional.Object));
   TPseudo brush(SolidBrushObject(pen.Color));
-  return U_PMF_PEN_set(kVersion, data.Object, brush.Object);
+  return UemfLibrary().U_PMF_PEN_set(kVersion, data.Object, brush.Object);
 }
 
 // GDI integer coordinates of a GDI+ path.
@@ -151,38 +150,38 @@ void Write(TEmfWriter& emf, bool finished, U_PSEUDO_OBJ* record) {
     comment.append(record->Data, record->Used);
     emf.Comment(comment);
   }
-  U_PO_free(&record);
+  UemfLibrary().U_PO_free(&record);
 }
 
 void WriteObject(TEmfWriter& emf, bool finished, std::uint32_t slot, U_PSEUDO_OBJ* object) {
   if (!object) return;
-  Write(emf, finished, U_PMR_OBJECT_PO_set(slot, object));
-  U_PO_free(&object);
+  Write(emf, finished, UemfLibrary().U_PMR_OBJECT_PO_set(slot, object));
+  UemfLibrary().U_PO_free(&object);
 }
 
 }  // namespace
 
 TEmfPlusRecorder::TEmfPlusRecorder(std::int32_t width, std::int32_t height, bool dual, TSink sink)
     : fEmf(width, height, kDpi), fWidth(width), fHeight(height), fDual(dual), fSink(std::move(sink)) {
-  TPseudo version(U_PMF_GRAPHICSVERSION_set(2));
-  Write(fEmf, fFinished, U_PMR_HEADER_set(dual, 1, version.Object, kDpi, kDpi));
-  Write(fEmf, fFinished, U_PMR_SETPAGETRANSFORM_set(U_UT_Pixel, 1.0f));
+  TPseudo version(UemfLibrary().U_PMF_GRAPHICSVERSION_set(2));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_HEADER_set(dual, 1, version.Object, kDpi, kDpi));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_SETPAGETRANSFORM_set(U_UT_Pixel, 1.0f));
 }
 
 TEmfPlusRecorder::~TEmfPlusRecorder() { Finish(); }
 
 void TEmfPlusRecorder::SetSmoothing(SmoothingMode mode) {
   const bool smooth = mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality;
-  Write(fEmf, fFinished, U_PMR_SETANTIALIASMODE_set(mode, smooth));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_SETANTIALIASMODE_set(mode, smooth));
 }
 
-void TEmfPlusRecorder::SetInterpolation(InterpolationMode mode) { Write(fEmf, fFinished, U_PMR_SETINTERPOLATIONMODE_set(mode)); }
+void TEmfPlusRecorder::SetInterpolation(InterpolationMode mode) { Write(fEmf, fFinished, UemfLibrary().U_PMR_SETINTERPOLATIONMODE_set(mode)); }
 
-void TEmfPlusRecorder::SetPixelOffset(PixelOffsetMode mode) { Write(fEmf, fFinished, U_PMR_SETPIXELOFFSETMODE_set(mode)); }
+void TEmfPlusRecorder::SetPixelOffset(PixelOffsetMode mode) { Write(fEmf, fFinished, UemfLibrary().U_PMR_SETPIXELOFFSETMODE_set(mode)); }
 
 void TEmfPlusRecorder::Clear(ARGB color) {
   TPseudo argb(Color(color));
-  Write(fEmf, fFinished, U_PMR_CLEAR_set(argb.Object));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_CLEAR_set(argb.Object));
   if (!fDual || fFinished) return;
   GpPath frame;
   frame.Points = {{0, 0}, {static_cast<REAL>(fWidth), 0}, {static_cast<REAL>(fWidth), static_cast<REAL>(fHeight)},
@@ -207,11 +206,11 @@ void TEmfPlusRecorder::FillPath(const GpPath& path, const GpBrush& brush) {
   const auto* gradient = dynamic_cast<const TLineGradientBrush*>(&brush);
   if (solid) {
     TPseudo argb(Color(solid->Color));
-    Write(fEmf, fFinished, U_PMR_FILLPATH_set(kPathSlot, argb.Object));
+    Write(fEmf, fFinished, UemfLibrary().U_PMR_FILLPATH_set(kPathSlot, argb.Object));
   } else if (gradient) {
     WriteObject(fEmf, fFinished, kBrushSlot, GradientBrushObject(*gradient));
-    TPseudo id(U_PMF_4NUM_set(kBrushSlot));
-    Write(fEmf, fFinished, U_PMR_FILLPATH_set(kPathSlot, id.Object));
+    TPseudo id(UemfLibrary().U_PMF_4NUM_set(kBrushSlot));
+    Write(fEmf, fFinished, UemfLibrary().U_PMR_FILLPATH_set(kPathSlot, id.Object));
   }
   if (!fDual || fFinished) return;
   fEmf.SetPolyFillMode(path.FillMode == FillModeWinding ? TPolyFillMode::pfmWinding : TPolyFillMode::pfmAlternate);
@@ -316,7 +315,7 @@ void TEmfPlusRecorder::FillGradientBands(const GpPath& path, const TLineGradient
 void TEmfPlusRecorder::DrawPath(const GpPath& path, const GpPen& pen) {
   WriteObject(fEmf, fFinished, kPathSlot, PathObject(path));
   WriteObject(fEmf, fFinished, kPenSlot, PenObject(pen));
-  Write(fEmf, fFinished, U_PMR_DRAWPATH_set(kPathSlot, kPenSlot));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_DRAWPATH_set(kPathSlot, kPenSlot));
   if (!fDual || fFinished) return;
   const double width = std::max<double>(pen.Width * UnitScale(pen.Unit), 1.0);
   TEmfPen gdiPen;
@@ -334,10 +333,10 @@ void TEmfPlusRecorder::DrawPath(const GpPath& path, const GpPen& pen) {
 }
 
 void TEmfPlusRecorder::SetClip(const GpRegion& clip) {
-  Write(fEmf, fFinished, U_PMR_RESETCLIP_set());
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_RESETCLIP_set());
   for (const GpPath& part : clip.Parts) {
     WriteObject(fEmf, fFinished, kPathSlot, PathObject(part));
-    Write(fEmf, fFinished, U_PMR_SETCLIPPATH_set(kPathSlot, U_CM_Intersect));
+    Write(fEmf, fFinished, UemfLibrary().U_PMR_SETCLIPPATH_set(kPathSlot, U_CM_Intersect));
   }
   if (!fDual || fFinished) return;
   fEmf.ResetClip();
@@ -354,14 +353,14 @@ void TEmfPlusRecorder::DrawImage(const TBitmapImage& image, const GpPointF* corn
   withAlpha.Format = PixelFormat32bppARGB;
   if (!EncodePng(withAlpha, png)) return;
   U_PMF_BITMAP header{image.Width, image.Height, image.Width * 4, U_PF_32bppARGB, U_BDT_Compressed};
-  TPseudo compressed(U_PMF_COMPRESSEDIMAGE_set(static_cast<std::int32_t>(png.size()), png.data()));
-  TPseudo bitmap(U_PMF_BITMAP_set(&header, compressed.Object));
-  WriteObject(fEmf, fFinished, kImageSlot, U_PMF_IMAGE_set(kVersion, bitmap.Object));
-  WriteObject(fEmf, fFinished, kAttributesSlot, U_PMF_IMAGEATTRIBUTES_set(kVersion, U_WM_Clamp, 0, 0));
+  TPseudo compressed(UemfLibrary().U_PMF_COMPRESSEDIMAGE_set(static_cast<std::int32_t>(png.size()), png.data()));
+  TPseudo bitmap(UemfLibrary().U_PMF_BITMAP_set(&header, compressed.Object));
+  WriteObject(fEmf, fFinished, kImageSlot, UemfLibrary().U_PMF_IMAGE_set(kVersion, bitmap.Object));
+  WriteObject(fEmf, fFinished, kAttributesSlot, UemfLibrary().U_PMF_IMAGEATTRIBUTES_set(kVersion, U_WM_Clamp, 0, 0));
   const U_PMF_POINTF points[3] = {{corners[0].X, corners[0].Y}, {corners[1].X, corners[1].Y}, {corners[2].X, corners[2].Y}};
-  TPseudo rect(U_PMF_RECTF4_set(source.X, source.Y, source.Width, source.Height));
-  TPseudo pointList(U_PMF_POINTF_set(3, points));
-  Write(fEmf, fFinished, U_PMR_DRAWIMAGEPOINTS_set(kImageSlot, 0, kAttributesSlot, U_UT_Pixel, rect.Object, pointList.Object));
+  TPseudo rect(UemfLibrary().U_PMF_RECTF4_set(source.X, source.Y, source.Width, source.Height));
+  TPseudo pointList(UemfLibrary().U_PMF_POINTF_set(3, points));
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_DRAWIMAGEPOINTS_set(kImageSlot, 0, kAttributesSlot, U_UT_Pixel, rect.Object, pointList.Object));
   if (!fDual || fFinished) return;
   // GDI copies rectangles only: an upright image is copied, opaque, into its box.
   if (corners[0].Y != corners[1].Y || corners[0].X != corners[2].X) return;
@@ -381,7 +380,7 @@ void TEmfPlusRecorder::DrawImage(const TBitmapImage& image, const GpPointF* corn
 
 bool TEmfPlusRecorder::Finish() {
   if (fFinished) return false;
-  Write(fEmf, fFinished, U_PMR_ENDOFFILE_set());
+  Write(fEmf, fFinished, UemfLibrary().U_PMR_ENDOFFILE_set());
   fFinished = true;
   return fSink(fEmf.Finish());
 }

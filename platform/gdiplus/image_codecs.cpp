@@ -1,7 +1,6 @@
 #include "platform/gdiplus/image_codecs.h"
 
 #include <jpeglib.h>
-#include <lcms2.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdiplus/lcms_library.h"
+#include "platform/os/shared_library.h"
 #include "platform/os/memory_tiff.h"
 
 namespace pvx {
@@ -29,25 +30,36 @@ std::uint32_t BigEndian32(std::string_view data, std::size_t at) {
 }
 
 // Converts 8-bit B, G, R (, A) pixels from an ICC profile's space to sRGB in place; pixels of a CMYK
-// profile arrive as C, M, Y, K bytes and leave as B, G, R, 255.
-void ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) {
-  cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-  if (!source) return;
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+// profile arrive as C, M, Y, K bytes and leave as B, G, R, 255. False, the pixels untouched, for a profile
+// that cannot be read or is of another colour space, and on a machine without the colour library.
+bool ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) {
+  const TLcmsLibrary* library = nullptr;
+  try {
+    library = &LcmsLibrary();
+  } catch (const ESharedLibrary&) {
+    return false;
+  }
+  const TLcmsLibrary& lcms = *library;
+  cmsHPROFILE source = lcms.OpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  if (!source) return false;
+  cmsHPROFILE srgb = lcms.Create_sRGBProfile();
   const cmsUInt32Number input = cmyk ? TYPE_CMYK_8 : TYPE_BGRA_8;
   const cmsColorSpaceSignature expected = cmyk ? cmsSigCmykData : cmsSigRgbData;
-  if (cmsGetColorSpace(source) == expected) {
-    cmsHTRANSFORM transform = cmsCreateTransform(source, input, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_COPY_ALPHA);
+  bool converted = false;
+  if (lcms.GetColorSpace(source) == expected) {
+    cmsHTRANSFORM transform = lcms.CreateTransform(source, input, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                                   cmsFLAGS_COPY_ALPHA);
     if (transform) {
-      cmsDoTransform(transform, pixels.data(), pixels.data(), static_cast<cmsUInt32Number>(pixels.size()));
-      cmsDeleteTransform(transform);
+      lcms.DoTransform(transform, pixels.data(), pixels.data(), static_cast<cmsUInt32Number>(pixels.size()));
+      lcms.DeleteTransform(transform);
       if (cmyk)
         for (ARGB& pixel : pixels) pixel |= 0xFF000000u;
+      converted = true;
     }
   }
-  cmsCloseProfile(srgb);
-  cmsCloseProfile(source);
+  lcms.CloseProfile(srgb);
+  lcms.CloseProfile(source);
+  return converted;
 }
 
 void PremultiplyAll(TPixelVector& pixels) {
@@ -247,9 +259,8 @@ GpStatus DecodeJpeg(std::string_view data, bool colorManaged, TBitmapImage& bitm
     // Adobe writes CMYK inverted; bring the bytes to ink amounts before converting.
     if (picture.AdobeInverted)
       for (ARGB& pixel : picture.Pixels) pixel = ~pixel;
-    if (colorManaged && !picture.Profile.empty()) {
-      ApplyProfile(picture.Profile, picture.Pixels, true);
-    } else {
+    // Without a profile that converts them, C, M, Y and K are taken as plain ink amounts.
+    if (!colorManaged || picture.Profile.empty() || !ApplyProfile(picture.Profile, picture.Pixels, true)) {
       for (ARGB& pixel : picture.Pixels) {
         const unsigned c = pixel & 0xFF, m = (pixel >> 8) & 0xFF, y = (pixel >> 16) & 0xFF, k = pixel >> 24;
         const unsigned r = (255 - c) * (255 - k) / 255, g = (255 - m) * (255 - k) / 255, b = (255 - y) * (255 - k) / 255;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,22 @@ TEST(FlateCompression, SlicesGiveTheStreamOfTheWholeInput) {
       SCOPED_TRACE(std::to_string(input.size()) + " in slices of " + std::to_string(slice));
       if (slice == 1 && input.size() > 100000) continue;
       TFlateCompressor compressor;
-      for (std::size_t at = 0; at < input.size(); at += slice) compressor.Add(std::string_view(input).substr(at, slice));
-      EXPECT_EQ(compressor.Finish(), FlateCompressText(input));
+      // Handed to a sink, the same stream arrives in pieces of bounded size and nothing is kept.
+      std::string sunk;
+      std::size_t largest = 0;
+      TFlateCompressor sinking(-1, false, [&](std::string_view piece) {
+        sunk += piece;
+        largest = std::max(largest, piece.size());
+      });
+      for (std::size_t at = 0; at < input.size(); at += slice) {
+        compressor.Add(std::string_view(input).substr(at, slice));
+        sinking.Add(std::string_view(input).substr(at, slice));
+      }
+      const std::string whole = FlateCompressText(input);
+      EXPECT_EQ(compressor.Finish(), whole);
+      EXPECT_EQ(sinking.Finish(), "");
+      EXPECT_TRUE(sunk == whole);
+      EXPECT_LE(largest, 65536u);
     }
   }
   EXPECT_EQ(TFlateCompressor().Finish(), "");

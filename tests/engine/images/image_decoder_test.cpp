@@ -747,9 +747,10 @@ TEST(ImageDecoderTest, AJPEGDrawnSmallerIsDecodedAtTheDrawnSize) {
                              test::ShellQuote(plain)));
   const std::string profile = "/usr/share/color/icc/ghostscript/sgray.icc";
   const bool haveProfile = !test::ReadFileBytes(profile).empty();
-  if (haveProfile)
+  if (haveProfile) {
     ASSERT_TRUE(test::Succeeds("convert " + test::ShellQuote(plain) + " -profile " + test::ShellQuote(profile) + " " +
                                test::ShellQuote(profiled)));
+  }
   const struct {
     const char* Name;
     const std::string* File;

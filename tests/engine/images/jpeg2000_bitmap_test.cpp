@@ -282,6 +282,25 @@ TEST(JPEG2000Bitmap, ReportsUnknownAndBrokenFiles) {
   EXPECT_TRUE(kept.CMYK());
 }
 
+// OpenJPEG is loaded when the first JPEG 2000 picture is met; where it cannot be, reading and writing one fail
+// with the reason (the picture format answers false), and nothing else needs it.
+TEST(JPEG2000Bitmap, WithoutOpenJpegPicturesFailWithTheReason) {
+  if (!test::InChildWithoutLibrary("libopenjp2.so.7")) return;
+  EXPECT_EQ(ErrorOf("GIF89a plus some more"), "Unknown JPEG 2000 file type");
+  const std::string loading = ErrorOf(std::string("\xFF\x4F\xFF\x51", 4) + std::string(40, '\0'));
+  EXPECT_NE(loading.find("libopenjp2.so.7"), std::string::npos) << loading;
+  try {
+    Save(test::PatternBitmap(4, 4));
+    ADD_FAILURE() << "a JPEG 2000 file was written without OpenJPEG";
+  } catch (const EJpeg2000Error& error) {
+    EXPECT_NE(std::string(error.what()).find("libopenjp2.so.7"), std::string::npos) << error.what();
+  }
+  const std::string signature("\0\0\0\x0CjP  \x0D\x0A\x87\x0A", 12);
+  TByteViewStream jp2(signature);
+  TBitmap none;
+  EXPECT_FALSE(FindPictureFormat("jp2")->Load(jp2, none));
+}
+
 // A header that claims more pixels than the budget is refused before the decoder allocates them.
 TEST(JPEG2000Bitmap, RefusesSizesBeyondThePixelBudget) {
   std::string bytes = Save(test::PatternBitmap(64, 64));

@@ -105,17 +105,13 @@ TEST(PNGWriter, StoredImageDataHoldsTheSameRows) {
   EXPECT_GT(storedData.size(), 200u * (300 * 3 + 1));
 }
 
-// A page-sized picture is compressed in strips on several threads and joined into one zlib stream: it must
-// inflate, check value and all, to the rows a single stream holds, and standard tools must read it.
-TEST(PNGWriter, APagePictureCompressedInStripsReadsBackWhole) {
-  const TBitmap pattern = test::PatternBitmap(900, 500);  // 1.3 MB of rows: compressed in strips
-  TBitmap page = pattern;
-  page.SetPixelFormat(TPixelFormat::pf32bit);
-  const std::string png = test::StreamBytes([&](TStream& stream) { TPNGWriter::SaveBitmap(page, 150, stream); });
-  TPNGWriter stored(pattern);
+// The image data of png, all its chunks joined, must inflate (check value and all) to the rows that stored
+// image data holds, and standard tools must read the file as the picture.
+void ExpectRowsOf(const TBitmap& picture, const std::string& png) {
+  TPNGWriter stored(picture);
   stored.SetStoredImageData();
   const std::string expected = FlateDecompressText(ChunkData(Chunks(Png(stored)), "IDAT"));
-  ASSERT_EQ(expected.size(), 500u * (900 * 3 + 1));
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(picture.Height()) * (picture.Width() * 3 + 1));
   const std::string data = ChunkData(Chunks(png), "IDAT");
   std::string rows(expected.size(), '\0');
   uLongf size = rows.size();
@@ -129,12 +125,48 @@ TEST(PNGWriter, APagePictureCompressedInStripsReadsBackWhole) {
   test::TTempDir folder;
   const std::string path = folder.File("page.png"), sourcePath = folder.File("page.ppm");
   test::WriteFileBytes(path, png);
-  test::WriteFileBytes(sourcePath, test::PPMBytes(pattern));
+  test::WriteFileBytes(sourcePath, test::PPMBytes(picture));
   EXPECT_EQ(test::RunCommand("pngcheck " + test::ShellQuote(path)).Status, 0);
   EXPECT_EQ(test::RunCommand("compare -metric AE " + test::ShellQuote(sourcePath) + " " + test::ShellQuote(path) +
                              " null: 2>&1")
                 .Output,
             "0");
+}
+
+std::string SavedPage(const TBitmap& picture) {
+  TBitmap page = picture;
+  page.SetPixelFormat(TPixelFormat::pf32bit);
+  return test::StreamBytes([&](TStream& stream) { TPNGWriter::SaveBitmap(page, 150, stream); });
+}
+
+// A page-sized picture is compressed in strips on several threads and joined into one zlib stream.
+TEST(PNGWriter, APagePictureCompressedInStripsReadsBackWhole) {
+  const TBitmap pattern = test::PatternBitmap(900, 500);  // 1.3 MB of rows: compressed in strips
+  ExpectRowsOf(pattern, SavedPage(pattern));
+}
+
+// A smaller picture is compressed on one thread and written a chunk at a time as it is compressed, so that its
+// compressed data is never held whole.
+TEST(PNGWriter, ImageDataIsWrittenInChunksAsItIsCompressed) {
+  TBitmap noise(400, 300, TPixelFormat::pf24bit);  // 360 KB of rows that do not compress
+  std::uint32_t seed = 1;
+  for (std::int32_t y = 0; y < noise.Height(); ++y) {
+    std::uint8_t* row = noise.ScanLine(y);
+    for (std::int32_t i = 0; i < noise.Width() * 3; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      row[i] = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  const std::string png = SavedPage(noise);
+  std::size_t chunks = 0;
+  for (const auto& [type, data] : Chunks(png)) {
+    if (type != "IDAT") continue;
+    ++chunks;
+    EXPECT_LE(data.size(), 65536u);
+  }
+  EXPECT_GE(chunks, 5u);
+  EXPECT_EQ(Types(Chunks(png)).back(), "IEND");
+  ExpectRowsOf(noise, png);
 }
 
 TEST(PNGWriter, TransparentColorChunk) {

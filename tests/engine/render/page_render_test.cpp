@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
@@ -332,6 +334,37 @@ TEST(PageRender, HostileOutputRequestsFailClearly) {
             1);
   EXPECT_ANY_THROW(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatPNG, 0, u"/nonexistent/folder/p.png",
                                       DefaultGDIPlusSettings(), errorText, {}));
+}
+
+// libuemf is loaded when the first metafile is written; where it cannot be, metafile pages fail with the
+// reason and leave no file behind (an older file of the name stays as it was), while the picture formats
+// carry on.
+TEST(PageRender, WithoutTheMetafileLibraryMetafilePagesFailAndLeaveNoFile) {
+  if (!test::InChildWithoutLibrary("libuemf.so.0")) return;
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(TwoPagePdf(), u""), TPDFDocument::kLoaded);
+  for (const std::int32_t format : {kFormatEMF, kFormatWMF, kFormatEMFPlus}) {
+    SCOPED_TRACE(format);
+    test::TTempDir folder;
+    test::WriteFileBytes(folder.File("page2.emf"), "older");
+    std::string errorText;
+    try {
+      RenderPagesToFiles(document.PageTree(), 1, 2, 72, format, 0, UTF8ToWide(folder.File("page%p.emf")),
+                         DefaultGDIPlusSettings(), errorText, {});
+      ADD_FAILURE() << "a metafile was written without libuemf";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find("libuemf.so.0"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("page1.emf")));
+    EXPECT_EQ(test::ReadFileBytes(folder.File("page2.emf")), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  }
+  test::TTempDir folder;
+  std::string errorText;
+  EXPECT_EQ(RenderPagesToFiles(document.PageTree(), 1, 2, 72, kFormatPNG, 0, UTF8ToWide(folder.File("page%p.png")),
+                               DefaultGDIPlusSettings(), errorText, {}),
+            1);
+  EXPECT_TRUE(test::ReadFileBytes(folder.File("page2.png")).starts_with("\x89PNG"));
 }
 
 }  // namespace
