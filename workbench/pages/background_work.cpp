@@ -36,11 +36,17 @@ bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& t
   QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
     if (*done) waiting.quit();
   });
-  QObject::connect(&progress, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
+  // A Cancel stands even when the work happens to end before the loop sees it: the user was told it would not
+  // be used.
+  bool cancelled = false;
+  QObject::connect(&progress, &QProgressDialog::canceled, &waiting, [&] {
+    cancelled = true;
+    waiting.quit();
+  });
   poll.start(kDonePollMilliseconds);
   progress.show();
   waiting.exec();
-  return *done;
+  return !cancelled;
 }
 
 }  // namespace pvx
