@@ -64,6 +64,16 @@ compare() {
   ours=$2
   shift 2
   rm -f "$work"/runs.*
+  # One run of each, not counted, first: the first run after other work meets a cold page cache and memory
+  # that the kernel has yet to gather into huge pages, which swung single rows by a factor of two.
+  run_once "$work/runs.warm" "$ours"
+  k=1
+  for arg in "$@"; do
+    case $k in *[13579]) ;; *) run_once "$work/runs.warm" "$arg" ;; esac
+    k=$((k + 1))
+  done
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
   i=0
   while [ "$i" -lt "$row_runs" ]; do
     run_once "$work/runs.0" "$ours"

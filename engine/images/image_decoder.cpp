@@ -59,9 +59,7 @@ TPDFImageDecoder::TPDFImageDecoder()
     : fWorkBitmap(std::make_unique<TBitmap>()),
       fSettings{u"gdiplus.dll", true, true, 1, true, true},
       fOwnColorManager(std::make_unique<TPDFSimpleColorManager>()),
-      fColorManager(fOwnColorManager.get()) {
-  PrimeDrawing();
-}
+      fColorManager(fOwnColorManager.get()) {}
 
 TPDFImageDecoder::~TPDFImageDecoder() = default;
 

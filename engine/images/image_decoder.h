@@ -177,7 +177,6 @@ private:
   void ExpandIndexedJPX();
 
   // Drawing (image_drawing.cpp).
-  void PrimeDrawing();
   void PrepareMaskedPNG(double drawnWidth, double drawnHeight);
   void BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height);
 

@@ -105,13 +105,6 @@ void TPDFImageDecoder::PatchPNGPalette(TStream& stream, std::string_view operati
   stream.SetPosition(0);
 }
 
-void TPDFImageDecoder::PrimeDrawing() {
-  TBitmap bitmap(8, 8, TPixelFormat::pf1bit);
-  TMemoryStream picture(bitmap.SaveToBytes());
-  TMemoryStream discarded;
-  SaveAsPNG(picture, discarded, fSettings);
-}
-
 // Scales a bitmap to the size given, unless it has it; a single pixel becomes a flat area of its colour.
 void TPDFImageDecoder::BringToSize(std::unique_ptr<TBitmap>& bitmap, std::int32_t width, std::int32_t height) {
   if (bitmap->Width() == width && bitmap->Height() == height) return;
