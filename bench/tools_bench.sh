@@ -58,32 +58,33 @@ summary() {
     END { printf "%d %d", kib, failed }' "$1")"
 }
 
+# run_round PREFIX OURS [TOOL COMMAND]...: one run of each command in turn, ours appended to PREFIX.0 and the
+# command that is argument K after OURS to PREFIX.K; then a fresh output folder.
+run_round() {
+  prefix=$1
+  run_once "$prefix.0" "$2"
+  shift 2
+  k=1
+  for arg in "$@"; do
+    case $k in *[13579]) ;; *) run_once "$prefix.$k" "$arg" ;; esac
+    k=$((k + 1))
+  done
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+}
+
 # compare NAME OURS [TOOL COMMAND]...: the commands in turn, runs times; then one row of figures and ratios.
 compare() {
   name=$1
   ours=$2
   shift 2
-  rm -f "$work"/runs.*
-  # One run of each, not counted, first: the first run after other work meets a cold page cache and memory
-  # that the kernel has yet to gather into huge pages, which swung single rows by a factor of two.
-  run_once "$work/runs.warm" "$ours"
-  k=1
-  for arg in "$@"; do
-    case $k in *[13579]) ;; *) run_once "$work/runs.warm" "$arg" ;; esac
-    k=$((k + 1))
-  done
-  rm -rf "$work/out"
-  mkdir -p "$work/out"
+  rm -f "$work"/runs.* "$work"/warm.*
+  # One round, not counted, first: the first run after other work meets a cold page cache and memory that the
+  # kernel has yet to gather into huge pages, which swung single rows by a factor of two.
+  run_round "$work/warm" "$ours" "$@"
   i=0
   while [ "$i" -lt "$row_runs" ]; do
-    run_once "$work/runs.0" "$ours"
-    k=1
-    for arg in "$@"; do
-      case $k in *[13579]) ;; *) run_once "$work/runs.$k" "$arg" ;; esac
-      k=$((k + 1))
-    done
-    rm -rf "$work/out"
-    mkdir -p "$work/out"
+    run_round "$work/runs" "$ours" "$@"
     i=$((i + 1))
   done
   read -r wall cpu kib failed <<EOT

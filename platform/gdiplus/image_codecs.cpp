@@ -32,14 +32,8 @@ std::uint32_t BigEndian32(std::string_view data, std::size_t at) {
 // Converts 8-bit B, G, R (, A) pixels from an ICC profile's space to sRGB in place; pixels of a CMYK
 // profile arrive as C, M, Y, K bytes and leave as B, G, R, 255. False, the pixels untouched, for a profile
 // that cannot be read or is of another colour space, and on a machine without the colour library.
-bool ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) {
-  const TLcmsLibrary* library = nullptr;
-  try {
-    library = &LcmsLibrary();
-  } catch (const ESharedLibrary&) {
-    return false;
-  }
-  const TLcmsLibrary& lcms = *library;
+bool ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) try {
+  const TLcmsLibrary& lcms = LcmsLibrary();
   cmsHPROFILE source = lcms.OpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
   if (!source) return false;
   cmsHPROFILE srgb = lcms.Create_sRGBProfile();
@@ -60,6 +54,8 @@ bool ApplyProfile(const std::string& profile, TPixelVector& pixels, bool cmyk) {
   lcms.CloseProfile(srgb);
   lcms.CloseProfile(source);
   return converted;
+} catch (const ESharedLibrary&) {
+  return false;
 }
 
 void PremultiplyAll(TPixelVector& pixels) {

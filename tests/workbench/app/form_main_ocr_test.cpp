@@ -6,8 +6,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "tests/platform/imaging/ocr_page_oracle.h"
 #include "tests/support/fake_command.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
@@ -157,15 +156,7 @@ TEST_F(FormMainOCR, CancelKeepsTheTextAndTheNextRecognitionWorks) {
   Form->dxBarLargeButtonLoadImageClick();
   Form->OCRPage().SetText(u"kept");
   bool cancelled = false;
-  QTimer::singleShot(0, [&cancelled] {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
-        for (QPushButton* button : widget->findChildren<QPushButton*>())
-          if (button->text() == "Cancel") {
-            button->click();
-            cancelled = true;
-          }
-  });
+  QTimer::singleShot(0, [&cancelled] { cancelled = test::ClickShownProgressCancel(); });
   Form->dxBarLargeButtonOCRClick();
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(Memo().toPlainText(), "kept");

@@ -4,31 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
 #include "tests/support/offscreen_application.h"
+#include "tests/support/progress_cancel.h"
 
 namespace pvx {
 namespace {
 
-// Clicks Cancel on the progress dialog shown, once the event loop turns; true when there was one.
+// Clicks Cancel on the progress dialog shown, once the event loop turns, after running before.
 void ClickCancelSoon(std::atomic<bool>& clicked, const std::function<void()>& before = {}) {
   QTimer::singleShot(0, [&clicked, before] {
     if (before) before();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
-        for (QPushButton* button : widget->findChildren<QPushButton*>())
-          if (button->text() == "Cancel") {
-            button->click();
-            clicked = true;
-          }
+    clicked = test::ClickShownProgressCancel();
   });
 }
 
