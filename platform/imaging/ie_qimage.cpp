@@ -1,5 +1,7 @@
 #include "platform/imaging/ie_qimage.h"
 
+#include <QImageReader>
+
 #include <algorithm>
 
 namespace pvx {
@@ -37,6 +39,11 @@ QImage ImageFromBitmap(const TIEBitmap& bitmap) {
   for (int y = 0; y < bitmap.Height(); ++y)
     std::copy_n(bitmap.Scanline(y), bitmap.RowLength(), picture.scanLine(y));
   return picture;
+}
+
+void AllowPicturesOfTheBitmapBudget() {
+  // Four bytes a pixel, as Qt decodes most pictures; the limit is in megabytes.
+  QImageReader::setAllocationLimit(static_cast<int>(TIEBitmap::kMaxPixels * 4 / (1024 * 1024)));
 }
 
 }  // namespace pvx

@@ -15,4 +15,8 @@ TIEBitmap BitmapFromImage(const QImage& picture);
 // The bitmap as a picture: one-bit bitmaps as a black-and-white picture, colour as RGB888.
 QImage ImageFromBitmap(const TIEBitmap& bitmap);
 
+// Qt's picture readers refuse what decodes to more than 128 MB, less than a letter page scanned at 600 DPI
+// (134 MB); this lets them read what the bitmap budget holds. Called before a picture file is read.
+void AllowPicturesOfTheBitmapBudget();
+
 }  // namespace pvx

@@ -70,6 +70,7 @@ std::vector<std::int32_t> DroppedOrder(std::int32_t count, const std::vector<std
 }
 
 void TIEMultiImage::AppendFromFile(const std::string& path) {
+  AllowPicturesOfTheBitmapBudget();
   QImageReader reader(QString::fromStdString(path));
   std::vector<TImage> read;
   // Multi-page formats step with jumpToNextImage, animations step by reading; each picture must read.

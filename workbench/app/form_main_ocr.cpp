@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "engine/api/parvix.h"
+#include "platform/imaging/ie_qimage.h"
 #include "platform/os/stream.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
@@ -67,6 +68,7 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
   FOCRImageFile = QString::fromStdU16String(*chosen);
   ieDisplay->ClearSelection();
   QImage picture;
+  AllowPicturesOfTheBitmapBudget();
   QImageReader reader(FOCRImageFile);
   if (!reader.read(&picture)) {
     fDialogs.MessageBox(this, QString("Cannot open file \"%1\".").arg(FOCRImageFile), ApplicationTitle(),

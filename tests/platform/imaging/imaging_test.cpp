@@ -163,5 +163,17 @@ TEST_F(MultiImageTest, UnreadableFilesFailAndAddNothing) {
   }
 }
 
+// A letter page scanned at 600 DPI (5100 x 6600, 134 MB decoded) is past the 128 MB that Qt's readers take by
+// default, but well within the bitmap budget: it is read like any other picture.
+TEST_F(MultiImageTest, APageScannedAt600DpiIsRead) {
+  const std::string path = fDir.File("scan600.png");
+  ASSERT_EQ(test::RunCommand("convert -size 5100x6600 xc:'rgb(200,210,220)' " + test::ShellQuote(path)).Status, 0);
+  TIEMultiImage images;
+  images.AppendFromFile(path);
+  ASSERT_EQ(images.ImageCount(), 1);
+  EXPECT_EQ(images.Bitmap(0).Width(), 5100);
+  EXPECT_EQ(images.Bitmap(0).Height(), 6600);
+}
+
 }  // namespace
 }  // namespace pvx
