@@ -44,15 +44,7 @@ void TGenericRegionSegment::ReadData() {
     fDecoders.Arithmetic.ResetGenericContexts(gbTemplate, nullptr);
   }
   std::int64_t mmrDataLength = std::int64_t{fHeader->DataLength} - kRegionHeaderBytes;
-  if (fHeader->DataLength == kJBIG2UnknownLength) {
-    // The data ends with a marker and a row count; finding them gives the segment its length.
-    const std::int64_t length = FindEndMarker(reader, mmr ? std::string_view("\x00\x00", 2) : "\xFF\xAC");
-    if (length < 0) throw EJBIG2Error("generic region without end marker");
-    mmrDataLength = length;
-    const std::int64_t total = reader.Position() - fDataStart + length + 2 + kRowCountBytes;
-    fHeader->DataLength = static_cast<std::uint32_t>(std::min<std::int64_t>(total, kJBIG2UnknownLength - 1));
-    reader.SetLimit(reader.Position() + length);
-  }
+  if (fHeader->DataLength == kJBIG2UnknownLength) ReadUnknownLength(mmr, mmrDataLength);
   if (mmr) {
     fDecoders.MMR.CheckRows(fRegionWidth, fRegionHeight, mmrDataLength);
   } else {
@@ -62,6 +54,38 @@ void TGenericRegionSegment::ReadData() {
   region->DecodeGeneric(fDecoders, mmr, gbTemplate, mmrDataLength, at, nullptr,
                         fGenericRegionFlags.Value("TPGDON") != 0);
   PlaceRegion(*region, IsImmediate(fHeader->SegmentType));
+}
+
+// The data of unknown length ends with a marker and a row count (T.88 7.4.6.4): finding them gives the segment
+// its length, and the count gives the region's height, which its information may leave unknown. Data that
+// stops before the marker (a stream cut at the end of its last region) is decoded as far as it goes, on a
+// region of unknown height reaching down to the bottom of the page.
+void TGenericRegionSegment::ReadUnknownLength(bool mmr, std::int64_t& mmrDataLength) {
+  TStreamReader& reader = Reader();
+  const std::string_view data = reader.Remaining();
+  const std::int64_t length = FindEndMarker(reader, mmr ? std::string_view("\x00\x00", 2) : "\xFF\xAC");
+  std::int64_t total = 0;
+  if (length >= 0) {
+    const std::int64_t rowCountAt = length + 2;
+    if (rowCountAt + kRowCountBytes <= static_cast<std::int64_t>(data.size())) {
+      std::uint32_t rows = 0;
+      for (std::int64_t i = rowCountAt; i < rowCountAt + kRowCountBytes; ++i) {
+        rows = rows << 8 | static_cast<std::uint8_t>(data[static_cast<std::size_t>(i)]);
+      }
+      if (rows > fRegionHeight) throw EJBIG2Error("generic region with more rows than it states");
+      fRegionHeight = rows;
+    }
+    mmrDataLength = length;
+    total = reader.Position() - fDataStart + length + 2 + kRowCountBytes;
+    reader.SetLimit(reader.Position() + length);
+  } else {
+    mmrDataLength = static_cast<std::int64_t>(data.size());
+    total = reader.Position() - fDataStart + mmrDataLength;
+    if (fRegionHeight == kJBIG2UnknownLength) {
+      fRegionHeight = std::max<std::int64_t>(0, std::int64_t{Page().PageBitmap()->Height()} - fRegionY);
+    }
+  }
+  fHeader->DataLength = static_cast<std::uint32_t>(std::min<std::int64_t>(total, kJBIG2UnknownLength - 1));
 }
 
 void TRefinementRegionSegment::ReadData() {

@@ -22,6 +22,8 @@ public:
   void ReadData() override;
 
 private:
+  void ReadUnknownLength(bool mmr, std::int64_t& mmrDataLength);
+
   TGenericRegionFlags fGenericRegionFlags;
 };
 

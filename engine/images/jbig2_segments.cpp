@@ -72,7 +72,10 @@ void TPageInformationSegment::ReadData() {
   // A page larger than its user can draw is decoded only as far as it is drawn: regions are clipped to it.
   fPageWidth = std::min(fPageWidth, fDecoder.MaxPageWidth());
   if (fPageHeight > fDecoder.MaxPageHeight()) fPageHeight = fDecoder.MaxPageHeight();
-  const std::int64_t firstHeight = fPageHeight < 0 ? std::int64_t{fStriping & 0x7FFF} : fPageHeight;
+  // A page of unknown height must be striped; one that does not say so is taken as striped with the
+  // largest stripe size there is.
+  const std::int64_t maxStripe = (fStriping & 0x8000) != 0 ? std::int64_t{fStriping & 0x7FFF} : 0x7FFF;
+  const std::int64_t firstHeight = fPageHeight < 0 ? maxStripe : fPageHeight;
   fPageBitmap = fDecoder.Factory().NewBitmap(fPageWidth, std::min(firstHeight, fDecoder.MaxPageHeight()));
   // A new bitmap is already 0; leaving it unwritten keeps the pages of a blank page unused.
   if (fFlags.Value("DEFAULT_PIXEL_VALUE") != 0) fPageBitmap->Fill(1);

@@ -143,7 +143,7 @@ public:
   void ReadData() override;
 };
 
-// Every segment whose data is passed over: end of page, extensions, profiles, code tables and unknown types.
+// Every segment whose data is passed over: end of page, extensions, profiles and unknown types.
 class TExtensionSegment : public TSegment {
 public:
   using TSegment::TSegment;

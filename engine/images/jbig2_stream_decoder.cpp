@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/images/image_limits.h"
+#include "engine/images/jbig2_code_table_segment.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_halftone_segments.h"
 #include "engine/images/jbig2_region_segments.h"
@@ -33,6 +34,7 @@ enum TSegmentType {
   kPageInformation = 48,
   kEndOfStripe = 50,
   kEndOfFile = 51,
+  kCodeTable = 53,
 };
 
 }  // namespace
@@ -176,6 +178,8 @@ std::unique_ptr<TSegment> TJBIG2StreamDecoder::CreateSegment(std::unique_ptr<TSe
       return std::make_unique<TPageInformationSegment>(*this, std::move(header));
     case kEndOfStripe:
       return std::make_unique<TEndOfStripeSegment>(*this, std::move(header));
+    case kCodeTable:
+      return std::make_unique<TCodeTableSegment>(*this, std::move(header));
     default:
       return std::make_unique<TExtensionSegment>(*this, std::move(header));
   }

@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "engine/images/image_limits.h"
+#include "engine/images/jbig2_code_table_segment.h"
 #include "engine/images/jbig2_decoders.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_stream_decoder.h"
@@ -30,7 +31,16 @@ void TSymbolDictionarySegment::ReadData() {
   fFlags.Parse(reader.GetUInt16());
   const bool huffman = fFlags.Value("SD_HUFF") != 0;
   const bool refinementAggregation = fFlags.Value("SD_REF_AGG") != 0;
-  if (!huffman) fAT = ReadATPixels(reader, fFlags.Value("SD_TEMPLATE") == 0 ? 4 : 1);
+  if (huffman) {
+    // User-supplied tables are taken in this order of the fields.
+    TUserHuffmanTables tables(fDecoder, *fHeader);
+    fTables.Height = &tables.Select(fFlags.Value("SD_HUFF_DH"), 3, {4, 5});
+    fTables.Width = &tables.Select(fFlags.Value("SD_HUFF_DW"), 3, {2, 3});
+    fTables.BitmapSize = &tables.Select(fFlags.Value("SD_HUFF_BM_SIZE"), 1, {1});
+    fTables.AggregateInstances = &tables.Select(fFlags.Value("SD_HUFF_AGG_INST"), 1, {1});
+  } else {
+    fAT = ReadATPixels(reader, fFlags.Value("SD_TEMPLATE") == 0 ? 4 : 1);
+  }
   if (refinementAggregation && fFlags.Value("SD_R_TEMPLATE") == 0) fRefinementAT = ReadATPixels(reader, 2);
   fExportedSymbolCount = reader.GetUInt32();
   fNewSymbolCount = reader.GetUInt32();
@@ -61,24 +71,16 @@ void TSymbolDictionarySegment::ReadData() {
   reader.AlignToByte();
 }
 
-// A value through the standard table when Huffman coded, the integer procedure otherwise; EJBIG2Error for
-// the out-of-band value.
-std::int64_t TSymbolDictionarySegment::DecodeInteger(TIntegerContext context, int standardTable) {
-  return DecodeTextValue(fDecoders, fFlags.Value("SD_HUFF") != 0, context, &StandardHuffmanTable(standardTable));
+// A value through the table when Huffman coded, the integer procedure otherwise; EJBIG2Error for the
+// out-of-band value.
+std::int64_t TSymbolDictionarySegment::DecodeInteger(TIntegerContext context, const THuffmanTable* table) {
+  return DecodeTextValue(fDecoders, fFlags.Value("SD_HUFF") != 0, context, table);
 }
 
 void TSymbolDictionarySegment::DecodeHeightClasses(TJBIG2BitmapArray& symbols, std::int64_t newSymbolCount,
                                                    int codeLength) {
   const bool huffman = fFlags.Value("SD_HUFF") != 0;
   const bool refinementAggregation = fFlags.Value("SD_REF_AGG") != 0;
-  const THuffmanTable* heightTable = nullptr;
-  const THuffmanTable* widthTable = nullptr;
-  if (huffman) {
-    heightTable = &SelectHuffmanTable(fFlags.Value("SD_HUFF_DH"), {4, 5});
-    widthTable = &SelectHuffmanTable(fFlags.Value("SD_HUFF_DW"), {2, 3});
-    SelectHuffmanTable(fFlags.Value("SD_HUFF_BM_SIZE"), {1});
-    SelectHuffmanTable(fFlags.Value("SD_HUFF_AGG_INST"), {1});
-  }
   TJBIG2BitmapFactory& factory = fDecoder.Factory();
   std::int64_t decoded = 0;
   std::int64_t heightClasses = 0;
@@ -86,12 +88,12 @@ void TSymbolDictionarySegment::DecodeHeightClasses(TJBIG2BitmapArray& symbols, s
   while (decoded < newSymbolCount) {
     // Every height class holds a symbol, so more classes than symbols only come from damaged data.
     if (++heightClasses > newSymbolCount) throw EJBIG2Error("height classes without symbols");
-    height += DecodeTextValue(fDecoders, huffman, TIntegerContext::IADH, heightTable);
+    height += DecodeTextValue(fDecoders, huffman, TIntegerContext::IADH, fTables.Height);
     CheckSize(height);
     std::int64_t width = 0;
     std::vector<std::int64_t> widths;
     std::int64_t difference = 0;
-    while (DecodeTextInteger(fDecoders, huffman, TIntegerContext::IADW, widthTable, difference)) {
+    while (DecodeTextInteger(fDecoders, huffman, TIntegerContext::IADW, fTables.Width, difference)) {
       if (decoded >= newSymbolCount) throw EJBIG2Error("more symbols than the dictionary states");
       factory.ChargeStep();
       if (huffman && fDecoders.Reader.Overrun()) throw EJBIG2Error("symbol dictionary data ends early");
@@ -117,16 +119,16 @@ TJBIG2Bitmap* TSymbolDictionarySegment::DecodeRefinedSymbol(TJBIG2BitmapArray& s
                                                             std::int64_t height, int codeLength) {
   const bool huffman = fFlags.Value("SD_HUFF") != 0;
   const int refinementTemplate = fFlags.Value("SD_R_TEMPLATE");
-  const std::int64_t instances = DecodeInteger(TIntegerContext::IAAI, 1);
+  const std::int64_t instances = DecodeInteger(TIntegerContext::IAAI, fTables.AggregateInstances);
   TJBIG2Bitmap* symbol = fDecoder.Factory().NewBitmap(width, height);
   if (instances == 1) {
     const std::uint32_t id =
         huffman ? fDecoders.Huffman.GetBits(codeLength) : fDecoders.Arithmetic.DecodeSymbolId(codeLength);
-    const std::int64_t dx = DecodeInteger(TIntegerContext::IARDX, 15);
-    const std::int64_t dy = DecodeInteger(TIntegerContext::IARDY, 15);
+    const std::int64_t dx = DecodeInteger(TIntegerContext::IARDX, &StandardHuffmanTable(15));
+    const std::int64_t dy = DecodeInteger(TIntegerContext::IARDY, &StandardHuffmanTable(15));
     std::int64_t refinementEnd = -1;
     if (huffman) {
-      const std::int64_t size = DecodeInteger(TIntegerContext::IAAI, 1);
+      const std::int64_t size = DecodeInteger(TIntegerContext::IAAI, &StandardHuffmanTable(1));
       fDecoders.Huffman.AlignToByte();
       refinementEnd = Reader().Position() + size;
       fDecoders.Arithmetic.InitDecoder();
@@ -167,7 +169,7 @@ TJBIG2Bitmap* TSymbolDictionarySegment::DecodeRefinedSymbol(TJBIG2BitmapArray& s
 // uncompressed (size 0) or MMR coded.
 void TSymbolDictionarySegment::DecodeCollectiveBitmap(TJBIG2BitmapArray& symbols, std::span<const std::int64_t> widths,
                                                       std::int64_t height) {
-  const std::int64_t size = DecodeInteger(TIntegerContext::IAAI, 1);
+  const std::int64_t size = DecodeInteger(TIntegerContext::IAAI, fTables.BitmapSize);
   TStreamReader& reader = Reader();
   reader.AlignToByte();
   const std::int64_t totalWidth = std::accumulate(widths.begin(), widths.end(), std::int64_t{0});
@@ -206,7 +208,7 @@ void TSymbolDictionarySegment::DecodeExportFlags(const TJBIG2BitmapArray& symbol
   while (index < total) {
     // Zero-length runs only switch between exporting and not, so a valid list is never this long.
     if (++runs > 2 * total + 2) throw EJBIG2Error("damaged export flags");
-    const std::int64_t run = DecodeInteger(TIntegerContext::IAEX, 1);
+    const std::int64_t run = DecodeInteger(TIntegerContext::IAEX, &StandardHuffmanTable(1));
     if (run < 0 || run > total - index) throw EJBIG2Error("export run beyond the symbols");
     if (exported) {
       if (run > static_cast<std::int64_t>(fExportedSymbolCount - fExportedSymbols.size())) {

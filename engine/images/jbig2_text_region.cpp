@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/images/jbig2_code_table_segment.h"
 #include "engine/images/jbig2_decoders.h"
 #include "engine/images/jbig2_error.h"
 #include "engine/images/jbig2_stream_decoder.h"
@@ -56,13 +57,6 @@ std::int64_t DecodeTextValue(TJBIG2Decoders& decoders, bool huffman, TIntegerCon
   return value;
 }
 
-const THuffmanTable& SelectHuffmanTable(std::int32_t selection, std::initializer_list<int> standard) {
-  if (selection < 0 || static_cast<std::size_t>(selection) >= standard.size()) {
-    throw EJBIG2Error("user-supplied Huffman tables are not supported");
-  }
-  return StandardHuffmanTable(standard.begin()[selection]);
-}
-
 TJBIG2BitmapArray CollectInputSymbols(TJBIG2StreamDecoder& decoder, const TSegmentHeader& header,
                                       const TSymbolDictionarySegment** last) {
   TJBIG2BitmapArray symbols;
@@ -109,14 +103,16 @@ void TTextRegionSegment::ReadData() {
   parameters.InstanceCount = fSymbolInstanceCount;
   std::unique_ptr<THuffmanTable> symbolIdTable;
   if (huffman) {
-    parameters.FSTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_FS"), {6, 7});
-    parameters.DSTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_DS"), {8, 9, 10});
-    parameters.DTTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_DT"), {11, 12, 13});
-    parameters.RDWTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_RDW"), {14, 15});
-    parameters.RDHTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_RDH"), {14, 15});
-    parameters.RDXTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_RDX"), {14, 15});
-    parameters.RDYTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_RDY"), {14, 15});
-    parameters.RSizeTable = &SelectHuffmanTable(fHuffmanFlags.Value("SB_HUFF_RSIZE"), {1});
+    // User-supplied tables are taken in this order of the fields (T.88 7.4.3.1.6).
+    TUserHuffmanTables tables(fDecoder, *fHeader);
+    parameters.FSTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_FS"), 3, {6, 7});
+    parameters.DSTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_DS"), 3, {8, 9, 10});
+    parameters.DTTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_DT"), 3, {11, 12, 13});
+    parameters.RDWTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_RDW"), 3, {14, 15});
+    parameters.RDHTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_RDH"), 3, {14, 15});
+    parameters.RDXTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_RDX"), 3, {14, 15});
+    parameters.RDYTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_RDY"), 3, {14, 15});
+    parameters.RSizeTable = &tables.Select(fHuffmanFlags.Value("SB_HUFF_RSIZE"), 1, {1});
     symbolIdTable = ReadSymbolIdTable(symbols.size());
     parameters.SymbolIdTable = symbolIdTable.get();
   } else {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -70,12 +69,20 @@ public:
   const TArithmeticDecoderStats* RetainedRefinementStats() const { return fRetainedRefinementStats.get(); }
 
 private:
+  // The Huffman tables of a Huffman-coded dictionary (T.88 7.4.2.1.6).
+  struct THuffmanTables {
+    const THuffmanTable* Height = nullptr;
+    const THuffmanTable* Width = nullptr;
+    const THuffmanTable* BitmapSize = nullptr;
+    const THuffmanTable* AggregateInstances = nullptr;
+  };
+
   void DecodeHeightClasses(TJBIG2BitmapArray& symbols, std::int64_t newSymbolCount, int codeLength);
   TJBIG2Bitmap* DecodeRefinedSymbol(TJBIG2BitmapArray& symbols, std::int64_t width, std::int64_t height,
                                     int codeLength);
   void DecodeCollectiveBitmap(TJBIG2BitmapArray& symbols, std::span<const std::int64_t> widths, std::int64_t height);
   void DecodeExportFlags(const TJBIG2BitmapArray& symbols);
-  std::int64_t DecodeInteger(TIntegerContext context, int standardTable);
+  std::int64_t DecodeInteger(TIntegerContext context, const THuffmanTable* table);
 
   std::uint32_t fExportedSymbolCount = 0;
   std::uint32_t fNewSymbolCount = 0;
@@ -83,6 +90,7 @@ private:
   TATPixels fRefinementAT;
   TJBIG2BitmapArray fExportedSymbols;
   TSymbolDictionaryFlags fFlags;
+  THuffmanTables fTables;
   std::unique_ptr<TArithmeticDecoderStats> fRetainedGenericStats;
   std::unique_ptr<TArithmeticDecoderStats> fRetainedRefinementStats;
 };
@@ -113,9 +121,6 @@ bool DecodeTextInteger(TJBIG2Decoders& decoders, bool huffman, TIntegerContext c
 // As DecodeTextInteger where the out-of-band value may not occur: EJBIG2Error for it.
 std::int64_t DecodeTextValue(TJBIG2Decoders& decoders, bool huffman, TIntegerContext context,
                              const THuffmanTable* table);
-// The standard table picked by a Huffman selection field: standard[selection]; EJBIG2Error for a selection
-// of a user-supplied table or a reserved value.
-const THuffmanTable& SelectHuffmanTable(std::int32_t selection, std::initializer_list<int> standard);
 
 // Limits on counts from the data: symbol IDs of at most 20 bits, and instances few enough to decode in
 // seconds whatever the data.

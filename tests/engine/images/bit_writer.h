@@ -18,6 +18,16 @@ public:
     for (int bit = count - 1; bit >= 0; --bit) fBits += static_cast<char>('0' + ((value >> bit) & 1));
     return *this;
   }
+  // 0-bits up to the next byte boundary.
+  TBitWriter& Align() {
+    while (fBits.size() % 8 != 0) fBits += '0';
+    return *this;
+  }
+  // Whole bytes, after Align.
+  TBitWriter& PutBytes(const std::string& bytes) {
+    for (const char byte : bytes) Put(static_cast<std::uint8_t>(byte), 8);
+    return *this;
+  }
   // The bits so far, the last byte filled with 0-bits.
   std::string Bytes() const {
     std::string bytes((fBits.size() + 7) / 8, '\0');

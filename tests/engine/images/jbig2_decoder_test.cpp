@@ -15,6 +15,8 @@
 #include "engine/images/jbig2_stream_reader.h"
 #include "engine/images/jbig2_text_segments.h"
 #include "tests/engine/images/bit_writer.h"
+#include "tests/engine/images/jbig2_encoder_test_support.h"
+#include "tests/engine/images/jbig2_test_decoding.h"
 #include "tests/engine/images/jbig2_test_files.h"
 #include "tests/support/test_support.h"
 
@@ -28,19 +30,8 @@ using test::TJBIG2TestSegment;
 
 std::string Jbig2File(const std::string& name) { return test::ReadFileBytes(test::TestDataPath("jbig2/" + name)); }
 
-// The decoded page, or nullopt-like empty picture when Decode answers false.
 TBilevelPicture DecodePage(const std::string& data, const std::string& globals = {}) {
-  TPVXJBIG2Decoder decoder;
-  TBilevelPicture picture;
-  if (!decoder.Decode(data, globals)) return picture;
-  picture.Width = decoder.Width();
-  picture.Height = decoder.Height();
-  TJBIG2ByteArray row;
-  for (std::int32_t y = 0; y < decoder.Height(); ++y) {
-    EXPECT_TRUE(decoder.GetScanline(y, row));
-    picture.Pixels.insert(picture.Pixels.end(), row.begin(), row.end());
-  }
-  return picture;
+  return test::DecodeJBIG2Page(data, globals);
 }
 
 // Dictionaries go into the globals, everything else stays with the page, as PDF writers split a file.
@@ -58,12 +49,8 @@ void SplitAsPdf(const std::vector<TJBIG2TestSegment>& segments, std::string& glo
 TBilevelPicture Reference(const std::string& name) {
   if (name.starts_with("042_")) return test::ReadBMP(Jbig2File("042.bmp"));
   if (name.starts_with("amb_")) return test::ReadBMP(Jbig2File("amb.bmp"));
-  if (test::RunCommand("command -v jbig2dec >/dev/null 2>&1").Status != 0) return {};
-  test::TTempDir folder;
-  const std::string output = folder.File("page.pbm");
-  test::RunCommand("jbig2dec -t pbm -o " + test::ShellQuote(output) + " " +
-                   test::ShellQuote(test::TestDataPath("jbig2/" + name)) + " 2>/dev/null");
-  return std::filesystem::exists(output) ? test::ReadPBM(test::ReadFileBytes(output)) : TBilevelPicture{};
+  if (!test::HasJbig2dec()) return {};
+  return test::Jbig2decPage(test::ShellQuote(test::TestDataPath("jbig2/" + name)), false);
 }
 
 std::vector<std::string> TestFiles() {
@@ -175,25 +162,12 @@ TEST(JBIG2Decoder, DamagedDataFailsCleanly) {
   }
 }
 
-std::string Number32(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
-  return bytes;
-}
-
-// A segment with a short header: no referred-to segments but those given, page 1.
-std::string Segment(std::uint32_t number, int type, const std::string& data, std::vector<std::uint8_t> referred = {}) {
-  std::string header = Number32(number) + static_cast<char>(type) + static_cast<char>(referred.size() << 5);
-  for (const std::uint8_t reference : referred) header += static_cast<char>(reference);
-  return header + '\x01' + Number32(static_cast<std::uint32_t>(data.size())) + data;
-}
+using test::JBIG2Number32;
+using test::JBIG2RegionInformation;
+using test::JBIG2Segment;
 
 std::string PageInformation(std::uint32_t width, std::uint32_t height) {
-  return Segment(0, 48, Number32(width) + Number32(height) + Number32(0) + Number32(0) + std::string(3, '\0'));
-}
-
-std::string RegionInformation(std::uint32_t width, std::uint32_t height) {
-  return Number32(width) + Number32(height) + Number32(0) + Number32(0) + '\0';
+  return test::JBIG2PageInformation(0, width, height);
 }
 
 // Sizes and counts from the data are checked before anything is allocated or looped over.
@@ -203,30 +177,28 @@ TEST(JBIG2Decoder, HugeSizesAndCountsFailCleanly) {
   const std::vector<std::string> streams = {
       PageInformation(0xFFFFFFFF, 0xFFFFFFFF),
       PageInformation(65536, 65536),
-      page + Segment(1, 38, RegionInformation(100000, 100000) + '\x01' + arithmeticData),
-      page + Segment(1, 38, RegionInformation(64, 0xFFFFFFFF) + std::string("\x02\x03\xFF", 3) + arithmeticData),
+      page + JBIG2Segment(1, 38, {}, JBIG2RegionInformation(100000, 100000) + '\x01' + arithmeticData),
+      page + JBIG2Segment(1, 38, {}, JBIG2RegionInformation(64, 0xFFFFFFFF) + std::string("\x02\x03\xFF", 3) + arithmeticData),
       // A symbol dictionary of 2^32 - 1 new symbols, and one exporting more than it has.
-      page + Segment(1, 0, std::string("\x00\x00\x03\xFF", 4) + Number32(0) + Number32(0xFFFFFFFF) + arithmeticData),
-      page + Segment(1, 0, std::string("\x00\x00\x03\xFF", 4) + Number32(9) + Number32(1) + arithmeticData),
+      page + JBIG2Segment(1, 0, {}, std::string("\x00\x00\x03\xFF", 4) + JBIG2Number32(0) + JBIG2Number32(0xFFFFFFFF) + arithmeticData),
+      page + JBIG2Segment(1, 0, {}, std::string("\x00\x00\x03\xFF", 4) + JBIG2Number32(9) + JBIG2Number32(1) + arithmeticData),
       // A text region of 2^32 - 1 instances.
-      page + Segment(1, 6, RegionInformation(8, 8) + std::string(2, '\0') + Number32(0xFFFFFFFF) + arithmeticData),
+      page + JBIG2Segment(1, 6, {}, JBIG2RegionInformation(8, 8) + std::string(2, '\0') + JBIG2Number32(0xFFFFFFFF) + arithmeticData),
       // A pattern dictionary of 2^32 patterns, a halftone grid of 2^64 cells.
-      page + Segment(1, 16, std::string("\x00\x08\x08", 3) + Number32(0xFFFFFFFF) + arithmeticData),
-      page + Segment(1, 16, std::string("\x00\x04\x04", 3) + Number32(1) + arithmeticData) +
-          Segment(2, 22,
-                  RegionInformation(8, 8) + '\0' + Number32(0xFFFFFFFF) + Number32(0xFFFFFFFF) + Number32(0) +
-                      Number32(0) + Number32(0x01000000) + arithmeticData,
-                  {1}),
+      page + JBIG2Segment(1, 16, {}, std::string("\x00\x08\x08", 3) + JBIG2Number32(0xFFFFFFFF) + arithmeticData),
+      page + JBIG2Segment(1, 16, {}, std::string("\x00\x04\x04", 3) + JBIG2Number32(1) + arithmeticData) +
+          JBIG2Segment(2, 22, {1},
+                       JBIG2RegionInformation(8, 8) + '\0' + JBIG2Number32(0xFFFFFFFF) + JBIG2Number32(0xFFFFFFFF) +
+                           JBIG2Number32(0) + JBIG2Number32(0) + JBIG2Number32(0x01000000) + arithmeticData),
       // A grid of a million cells over a region of 64 pixels.
-      page + Segment(1, 16, std::string("\x00\x04\x04", 3) + Number32(1) + arithmeticData) +
-          Segment(2, 22,
-                  RegionInformation(8, 8) + '\0' + Number32(1000) + Number32(1000) + Number32(0) + Number32(0) +
-                      Number32(0x01000000) + arithmeticData,
-                  {1}),
+      page + JBIG2Segment(1, 16, {}, std::string("\x00\x04\x04", 3) + JBIG2Number32(1) + arithmeticData) +
+          JBIG2Segment(2, 22, {1},
+                       JBIG2RegionInformation(8, 8) + '\0' + JBIG2Number32(1000) + JBIG2Number32(1000) +
+                           JBIG2Number32(0) + JBIG2Number32(0) + JBIG2Number32(0x01000000) + arithmeticData),
       // 2^29 - 1 referred-to segments announced in a few bytes; references to segments that are not there.
       page + std::string("\x00\x00\x00\x01\x26\xFF\xFF\xFF\xFF", 9) + std::string(20, '\0'),
-      page + Segment(1, 6, RegionInformation(8, 8) + std::string(2, '\0') + Number32(1) + arithmeticData, {7}),
-      page + Segment(1, 42, RegionInformation(8, 8) + '\x01' + arithmeticData, {9}),
+      page + JBIG2Segment(1, 6, {7}, JBIG2RegionInformation(8, 8) + std::string(2, '\0') + JBIG2Number32(1) + arithmeticData),
+      page + JBIG2Segment(1, 42, {9}, JBIG2RegionInformation(8, 8) + '\x01' + arithmeticData),
   };
   for (const std::string& stream : streams) {
     try {
@@ -260,12 +232,65 @@ TEST(JBIG2Decoder, AGenericRegionMadeOfFillEndsEarly) {
   const std::string fourBytes("\x4A\x8B\x21\x07", 4);
   const std::string atPixels("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8);
   const auto stream = [&](std::uint32_t side) {
-    return PageInformation(side, side) + Segment(1, 38, RegionInformation(side, side) + '\0' + atPixels + fourBytes);
+    return PageInformation(side, side) + JBIG2Segment(1, 38, {}, JBIG2RegionInformation(side, side) + '\0' + atPixels + fourBytes);
   };
   EXPECT_THROW(DecodePage(stream(8000)), EJBIG2Error);
   const TBilevelPicture small = DecodePage(stream(100));
   EXPECT_EQ(small.Width, 100);
   EXPECT_EQ(small.Height, 100);
+}
+
+// Generic regions of unknown data length: the row count after the end marker gives a height the region leaves
+// unknown; data cut off before the marker (the end of the stream) decodes as far as it goes; a page of unknown
+// height that does not say it is striped starts with the largest stripe. jbig2dec decodes each the same. On a
+// striped page, the region grows the page to its row count (jbig2dec cuts it at the first stripe).
+TEST(JBIG2Decoder, GenericRegionsOfUnknownLength) {
+  constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+  std::vector<std::vector<std::uint8_t>> rows(24, std::vector<std::uint8_t>(40));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>((x * x + 3 * y) % 7 < 3);
+  }
+  TBilevelPicture picture{40, 24, {}};
+  for (const auto& row : rows) picture.Pixels.insert(picture.Pixels.end(), row.begin(), row.end());
+  TBilevelPicture tall = picture;
+  tall.Height = 0x7FFF;
+  tall.Pixels.resize(std::size_t{40} * 0x7FFF, 0);
+  const std::string coded = test::JBIG2Template3Data(rows);
+  const std::string withoutMarker = coded.substr(0, coded.size() - 2);
+  const auto region = [](std::uint32_t height, const std::string& data) {
+    return JBIG2Segment(1, 38, {}, JBIG2RegionInformation(40, height) + data, kUnknown);
+  };
+  const std::string rowCount = JBIG2Number32(24);
+  const std::string endOfPage = JBIG2Segment(2, 49, {}, "");
+  const struct {
+    const char* Name;
+    std::string Stream;
+    const TBilevelPicture& Expected;
+    bool AsJbig2dec;
+  } cases[] = {
+      {"height from the row count", PageInformation(40, 24) + region(kUnknown, coded + rowCount) + endOfPage, picture,
+       true},
+      {"stated height and row count", PageInformation(40, 24) + region(30, coded + rowCount) + endOfPage, picture,
+       true},
+      {"unknown page height", test::JBIG2PageInformation(0, 40, kUnknown) + region(kUnknown, coded + rowCount) + endOfPage,
+       tall, true},
+      {"cut before the marker", PageInformation(40, 24) + region(24, withoutMarker), picture, true},
+      {"cut, height unknown", PageInformation(40, 24) + region(kUnknown, withoutMarker), picture, true},
+      {"striped page", test::JBIG2PageInformation(0, 40, kUnknown, 0x8010) + region(kUnknown, coded + rowCount) +
+           JBIG2Segment(3, 50, {}, JBIG2Number32(23)) + endOfPage,
+       picture, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodePage(c.Stream), c.Expected) << c.Name;
+    if (c.AsJbig2dec && test::HasJbig2dec()) {
+      EXPECT_EQ(test::Jbig2decEmbeddedPage(c.Stream), c.Expected) << c.Name;
+    }
+  }
+  EXPECT_THROW(DecodePage(PageInformation(40, 24) + region(20, coded + rowCount)), EJBIG2Error);
+  // A PDF image of 40 x 24 ends a page of unknown height there, and with it a region cut before its marker.
+  const std::string cutOnUnknownPage =
+      test::JBIG2PageInformation(0, 40, kUnknown, 0xFFFF) + region(kUnknown, withoutMarker);
+  EXPECT_EQ(test::DecodeJBIG2Page(cutOnUnknownPage, {}, 40, 24), picture);
 }
 
 // The message of the error that decoding raises, empty when it raises none.
@@ -300,7 +325,7 @@ TEST(JBIG2Decoder, RegionsLargerThanTheirDataCarryAreRefused) {
   }
   // Two bytes of MMR data, sixteen vertical-0 codes, carry sixteen white rows and no more.
   const auto mmr = [](std::uint32_t height) {
-    return PageInformation(64, 32) + Segment(1, 38, RegionInformation(64, height) + '\x01' + "\xFF\xFF");
+    return PageInformation(64, 32) + JBIG2Segment(1, 38, {}, JBIG2RegionInformation(64, height) + '\x01' + "\xFF\xFF");
   };
   const TBilevelPicture carried = DecodePage(mmr(16));
   EXPECT_EQ(carried.Width, 64);

@@ -13,7 +13,7 @@ namespace pvx::test {
 
 class TArithmeticEncoder {
 public:
-  TArithmeticEncoder() : fStates(1u << 10, 0) {}
+  explicit TArithmeticEncoder(std::size_t contexts = std::size_t{1} << 10) : fStates(contexts, 0) {}
 
   void Encode(std::uint32_t context, int decision) {
     std::uint8_t& state = fStates[context];
@@ -52,7 +52,13 @@ public:
     ByteOut();
     if (fBytes.back() != '\xFF') fBytes += '\xFF';
     fBytes += '\xAC';
-    return fBytes.substr(1);
+    std::string coded = fBytes.substr(1);
+    // Ready for the next piece of coded data, which starts from the contexts as they stand.
+    fA = 0x8000;
+    fC = 0;
+    fCT = 12;
+    fBytes = std::string(1, '\0');
+    return coded;
   }
 
 private:
@@ -87,12 +93,46 @@ inline std::string JBIG2Number32(std::uint32_t value) {
   return bytes;
 }
 
-// An embedded JBIG2 stream (page information, one immediate generic region, end of page) of the picture,
-// rows of 0 and 1 (1 black), coded with template 3, its adaptive pixel at (2, -1), and typical prediction.
+// A segment of an embedded stream on page 1: its header (segment numbers below 256) and data.
+// dataLength stands in the header, the data's own length unless given (0xFFFFFFFF: unknown).
+inline std::string JBIG2Segment(std::uint32_t number, int type, const std::vector<std::uint32_t>& referred,
+                                const std::string& data, std::uint32_t dataLength) {
+  std::string header = JBIG2Number32(number) + static_cast<char>(type);
+  if (referred.size() <= 4) {
+    header += static_cast<char>(referred.size() << 5);
+  } else {
+    // The long form: a 29-bit count, then retention flags for the segment and each one it refers to.
+    header += JBIG2Number32(0xE0000000u | static_cast<std::uint32_t>(referred.size()));
+    header += std::string((referred.size() + 8) / 8, '\0');
+  }
+  for (const std::uint32_t segment : referred) header += static_cast<char>(segment);
+  return header + '\x01' + JBIG2Number32(dataLength) + data;
+}
+inline std::string JBIG2Segment(std::uint32_t number, int type, const std::vector<std::uint32_t>& referred,
+                                const std::string& data) {
+  return JBIG2Segment(number, type, referred, data, static_cast<std::uint32_t>(data.size()));
+}
+
+// A page information segment: no resolution, default pixel 0, operator OR.
+inline std::string JBIG2PageInformation(std::uint32_t number, std::uint32_t width, std::uint32_t height,
+                                        std::uint16_t striping = 0) {
+  return JBIG2Segment(number, 48, {},
+                      JBIG2Number32(width) + JBIG2Number32(height) + std::string(9, '\0') +
+                          static_cast<char>(striping >> 8) + static_cast<char>(striping & 0xFF));
+}
+
+// The region segment information field: size, origin and operator OR.
+inline std::string JBIG2RegionInformation(std::uint32_t width, std::uint32_t height, std::uint32_t x = 0,
+                                          std::uint32_t y = 0) {
+  return JBIG2Number32(width) + JBIG2Number32(height) + JBIG2Number32(x) + JBIG2Number32(y) + '\0';
+}
+
+// The data of a generic region after its region information: the flags and adaptive pixel of template 3 with
+// typical prediction, then the picture (rows of 0 and 1, 1 black) coded, ending with the 0xFF 0xAC marker.
 // The context of the typical-prediction bit is T.88's 0x0195, 0x018B in the order used here: the five pixels of
-// the row above first, then the four to the left, then the adaptive pixel. With codedBytes the coded data is
-// cut after that many bytes and ended at once, leaving the rest to the decoder's fill.
-inline std::string JBIG2Template3Page(const std::vector<std::vector<std::uint8_t>>& rows,
+// the row above first, then the four to the left, then the adaptive pixel, at (2, -1). With codedBytes the coded
+// data is cut after that many bytes and ended at once, leaving the rest to the decoder's fill.
+inline std::string JBIG2Template3Data(const std::vector<std::vector<std::uint8_t>>& rows,
                                       std::size_t codedBytes = std::string::npos) {
   constexpr std::uint32_t sltpContext = 0x018B;
   const auto height = static_cast<std::int32_t>(rows.size());
@@ -118,15 +158,18 @@ inline std::string JBIG2Template3Page(const std::vector<std::vector<std::uint8_t
   }
   std::string coded = encoder.Finish();
   if (coded.size() > codedBytes) coded = coded.substr(0, codedBytes) + "\xFF\xAC";
-  const auto segment = [](std::uint32_t number, int type, const std::string& data) {
-    return JBIG2Number32(number) + static_cast<char>(type) + '\0' + '\x01' +
-           JBIG2Number32(static_cast<std::uint32_t>(data.size())) + data;
-  };
-  const std::string size =
-      JBIG2Number32(static_cast<std::uint32_t>(width)) + JBIG2Number32(static_cast<std::uint32_t>(height));
-  const std::string origin = JBIG2Number32(0) + JBIG2Number32(0);
-  return segment(0, 48, size + origin + std::string(3, '\0')) +
-         segment(1, 38, size + origin + '\0' + std::string("\x0e\x02\xff", 3) + coded) + segment(2, 49, "");
+  return std::string("\x0e\x02\xff", 3) + coded;
+}
+
+// An embedded JBIG2 stream (page information, one immediate generic region, end of page) of the picture coded
+// as JBIG2Template3Data codes it.
+inline std::string JBIG2Template3Page(const std::vector<std::vector<std::uint8_t>>& rows,
+                                      std::size_t codedBytes = std::string::npos) {
+  const auto height = static_cast<std::uint32_t>(rows.size());
+  const auto width = static_cast<std::uint32_t>(rows.front().size());
+  return JBIG2PageInformation(0, width, height) +
+         JBIG2Segment(1, 38, {}, JBIG2RegionInformation(width, height) + JBIG2Template3Data(rows, codedBytes)) +
+         JBIG2Segment(2, 49, {}, "");
 }
 
 }  // namespace pvx::test
