@@ -102,7 +102,7 @@ TEST(JBIG2Decoder, StandAloneFileIgnoresGlobals) {
 }
 
 // After each segment the next header is read where the segment's stated data ends, whatever its decoding
-// used, and segments that are not decoded (code tables, extensions) are passed over.
+// used, and segments that are not decoded (extensions, code tables nothing uses) are passed over.
 TEST(JBIG2Decoder, NextSegmentStartsWhereTheDataLengthSays) {
   for (const char* name : {"042_1.jb2", "042_3.jb2", "042_10.jb2", "200-6-0.jb2"}) {
     std::vector<TJBIG2TestSegment> segments = test::SplitJBIG2File(Jbig2File(name));
