@@ -14,7 +14,9 @@ public:
   // file that plays up to its last call. False once the encoder or its file has failed; the file is then
   // not whole.
   virtual bool Write(std::span<const std::int16_t> samples) = 0;
-  // Flushes what the encoder holds back and completes the file; false when it could not.
+  // Flushes what the encoder holds back and completes the file; false when it could not. After a failed
+  // Write (a full disk, say) it completes the file over what was written before that call instead, so the
+  // sound that fitted plays; false when even that could not be done.
   virtual bool Finish() = 0;
 };
 

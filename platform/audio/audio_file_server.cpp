@@ -13,6 +13,7 @@
 
 #include "platform/audio/ffmpeg_audio_encoder.h"
 #include "platform/audio/lame_mp3_encoder.h"
+#include "platform/audio/mp3_vbr_header.h"
 #include "platform/os/file_names.h"
 #include "platform/os/file_stream.h"
 
@@ -168,10 +169,11 @@ bool TAudioFile2::WriteBlock(const TAudioBlock& block) {
   return !fOutput->Failed;
 }
 
-bool TAudioFile2::FinishOutput() {
+bool TAudioFile2::FinishOutput(bool keep) {
   if (!fOutput) return true;
   const std::unique_ptr<TOutput> output = std::move(fOutput);
-  const bool ok = output->Encoder->Finish() && !output->Failed &&
+  // After a failed write the encoder completes the file over the sound that fitted, which is kept too.
+  const bool ok = output->Encoder->Finish() && keep &&
                   std::rename(output->TempPath.c_str(), output->Path.c_str()) == 0;
   if (!ok) unlink(output->TempPath.c_str());
   return ok;
@@ -197,6 +199,7 @@ std::vector<std::string> TAudioFile2::RecoverOutputs(const std::string& folder) 
         const std::filesystem::path target = FreeNameFor(entry.path().parent_path(), intended);
         // An ASF header tells the length only once its writer finished; a copy of the packets gets one.
         // Without it the file still plays, and is kept as it is.
+        if (LowerExtension(intended) == ".mp3") WriteXingHeader(entry.path().string());
         if (LowerExtension(intended) == ".wma" && RemuxAudioFile(entry.path().string(), target.string())) {
           unlink(entry.path().c_str());
           recovered.push_back(target.string());
@@ -213,13 +216,12 @@ std::vector<std::string> TAudioFile2::RecoverOutputs(const std::string& folder) 
 
 bool TAudioFile2::Close() {
   fReader.Close();
-  return FinishOutput();
+  return FinishOutput(true);
 }
 
 void TAudioFile2::Discard() {
   fReader.Close();
-  if (fOutput) fOutput->Failed = true;
-  FinishOutput();
+  FinishOutput(false);
 }
 
 bool TAudioFile2::SetWaveFormat(int sampleRate, int channels, int bitsPerSample) {

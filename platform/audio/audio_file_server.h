@@ -44,10 +44,10 @@ public:
   // the encoder refuses.
   bool CreateOutput(const std::u16string& name, int format);
   // Encodes and appends a block; a trailing partial sample frame waits for the next block. False when no
-  // output is open or the output has failed (Close then discards it).
+  // output is open or the output has failed (a full disk, say); later blocks are then refused.
   bool WriteBlock(const TAudioBlock& block);
-  // Completes the output under its name, or discards it when it failed; closes a file opened for reading.
-  // False when an output had to be discarded.
+  // Completes the output under its name; one whose writing failed is completed over the sound written
+  // before the failure. Closes a file opened for reading. False when an output had to be discarded.
   bool Close();
   // Drops the output being written, leaving whatever had its name before untouched; closes a file opened
   // for reading.
@@ -71,8 +71,9 @@ public:
 
   // Completes the outputs that a process left in folder when it ended without closing them (a crash, a
   // kill): each is renamed to the name it was made for, or to "name (recovered).ext" (then "(recovered 2)"
-  // and so on) when that is taken; one that holds no sound is removed. Outputs still being written by a
-  // live process are left alone. Returns the names given, sorted.
+  // and so on) when that is taken, an MP3 with the Xing header its encoder had no time to write; one that
+  // holds no sound is removed. Outputs still being written by a live process are left alone. Returns the
+  // names given, sorted.
   static std::vector<std::string> RecoverOutputs(const std::string& folder);
 
   // Closes what is open and opens a file for reading; the two trailing arguments (the recorder passes 0 and 1) select nothing.
@@ -103,7 +104,7 @@ private:
 
   std::unique_ptr<TAudioEncoder> CreateEncoder(const std::string& path, int format) const;
   TPcmFormat OutputFormat() const;
-  bool FinishOutput();
+  bool FinishOutput(bool keep);
 
   int fCurrentFormat = kFormatWav;
   TWaveFormat fWave;

@@ -99,7 +99,7 @@ int TAudioRecord2::CurrentDevice() {
 
 void TAudioRecord2::SelectDevice(int device) {
   if (!fDeviceChosen) ReadDevices();
-  fDeviceChosen = true;
+  fDeviceChosen = !fSources.empty();
   fDevice = device;
   fLine = 1;
 }
@@ -200,12 +200,12 @@ void TAudioRecord2::Start() {
   // The devices as the server has them now: a server that restarted numbers them anew.
   ReadDevices();
   if (!fPulse) {
-    fLastError = 1;
+    fLastError = kNoServer;
     return;
   }
   const TSource* source = Selected();
   if (!source) {
-    fLastError = 2;
+    fLastError = kNoDevice;
     return;
   }
   fStream = fPulse->NewStream("Recording", fFormat);
@@ -215,7 +215,7 @@ void TAudioRecord2::Start() {
       pa_stream_connect_record(fStream.get(), source->Name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0 ||
       !fPulse->WaitReady(fStream.get())) {
     fStream.reset();
-    fLastError = 3;
+    fLastError = kStreamRefused;
     return;
   }
   const int frameBytes = PcmFrameBytes(fFormat.Channels);
@@ -236,7 +236,7 @@ void TAudioRecord2::ProcessEvents() {
   fPulse->Iterate();
   if (!PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()))) {
     Stop();
-    fLastError = 4;
+    fLastError = kDeviceLost;
     return;
   }
   TakeCaptured();

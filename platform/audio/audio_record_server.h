@@ -38,6 +38,14 @@ public:
   TAudioRecord2(const TAudioRecord2&) = delete;
   TAudioRecord2& operator=(const TAudioRecord2&) = delete;
 
+  // LastError after a failed start, or once capture stopped by itself.
+  static constexpr int kNoServer = 1;       // no sound server answers
+  static constexpr int kNoDevice = 2;       // the selected device is not there
+  static constexpr int kStreamRefused = 3;  // the server would not record from it
+  static constexpr int kDeviceLost = 4;     // the device or its server went away while recording
+
+  // Whether a sound server answers (connecting to one that has started since the last call).
+  bool ServerRunning() { return Connected(); }
   // Reads the server's device list afresh.
   int DeviceCount();
   int CurrentDevice();
@@ -118,7 +126,8 @@ private:
   std::unique_ptr<TPulseContext> fPulse;
   std::vector<TSource> fSources;
   int fDevice = 0;
-  bool fDeviceChosen = false;  // the first reading of the devices picks the current one
+  // The first reading that finds devices picks the current one; a choice among none is no choice.
+  bool fDeviceChosen = false;
   int fLine = 1;
   TPcmFormat fFormat;
   int fBlockBytes = 35280;

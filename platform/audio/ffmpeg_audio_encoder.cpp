@@ -53,6 +53,7 @@ public:
     fFrameSize = fCodec->frame_size > 0 ? fCodec->frame_size : 1024;
     fSmallLastFrame = (codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
     fPending.resize(static_cast<std::size_t>(fChannels));
+    fPath = path;
     return avio_open(&fFormat->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
            avformat_write_header(fFormat, nullptr) >= 0;
   }
@@ -74,6 +75,11 @@ public:
   bool Finish() override {
     if (fFinished) return false;
     fFinished = true;
+    if (fFailed) {
+      // The pages or packets written whole before the failure stay; no trailer fits after them.
+      avio_closep(&fFormat->pb);
+      return fWrittenBytes > 0 && truncate(fPath.c_str(), fWrittenBytes) == 0;
+    }
     if (!fFailed && !fPending[0].empty()) {
       const int left = static_cast<int>(fPending[0].size());
       if (!fSmallLastFrame)
@@ -95,6 +101,7 @@ private:
     if ((fFormat->oformat->flags & AVFMT_ALLOW_FLUSH) && av_write_frame(fFormat, nullptr) < 0) fFailed = true;
     avio_flush(fFormat->pb);
     if (fFormat->pb->error < 0) fFailed = true;
+    else fWrittenBytes = avio_tell(fFormat->pb);
   }
 
   void SendFrame(std::size_t offset, int frames) {
@@ -144,6 +151,8 @@ private:
   bool fSmallLastFrame = false;
   std::int64_t fNextPts = 0;
   std::vector<std::vector<float>> fPending;
+  std::string fPath;
+  std::int64_t fWrittenBytes = 0;  // the file as far as the last flush that succeeded
   bool fFailed = false;
   bool fFinished = false;
 };

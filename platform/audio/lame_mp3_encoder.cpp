@@ -1,9 +1,12 @@
 #include "platform/audio/lame_mp3_encoder.h"
 
 #include <lame/lame.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "platform/audio/mp3_vbr_header.h"
 
 namespace pvx {
 
@@ -20,8 +23,8 @@ MPEG_mode LameMode(const TMp3Format& format) {
 
 class TLameMp3Encoder final : public TAudioEncoder {
 public:
-  TLameMp3Encoder(lame_global_flags* lame, std::FILE* file, int channels, bool xing)
-      : fLame(lame), fFile(file), fChannels(channels), fXing(xing) {}
+  TLameMp3Encoder(lame_global_flags* lame, std::FILE* file, std::string path, int channels, bool xing)
+      : fLame(lame), fFile(file), fPath(std::move(path)), fChannels(channels), fXing(xing) {}
   ~TLameMp3Encoder() override {
     if (fFile) std::fclose(fFile);
     lame_close(fLame);
@@ -39,16 +42,25 @@ public:
                                              static_cast<int>(fBuffer.size()))
             : lame_encode_buffer(fLame, samples.data(), nullptr, frames, fBuffer.data(),
                                  static_cast<int>(fBuffer.size()));
-    return Put(bytes) && std::fflush(fFile) == 0;
+    if (!Put(bytes) || std::fflush(fFile) != 0) {
+      fFailed = true;
+      return false;
+    }
+    fWrittenBytes += static_cast<std::uint64_t>(bytes);
+    return true;
   }
 
   bool Finish() override {
     if (!fFile) return false;
-    bool ok = !fFailed;
-    if (ok) {
-      fBuffer.resize(7200);
-      ok = Put(lame_encode_flush(fLame, fBuffer.data(), static_cast<int>(fBuffer.size())));
+    if (fFailed) {
+      // LAME's own header would count the frames that did not fit; the frames that did are counted anew.
+      std::fclose(fFile);
+      fFile = nullptr;
+      return truncate(fPath.c_str(), static_cast<off_t>(fWrittenBytes)) == 0 &&
+             (!fXing || WriteXingHeader(fPath));
     }
+    fBuffer.resize(7200);
+    bool ok = Put(lame_encode_flush(fLame, fBuffer.data(), static_cast<int>(fBuffer.size())));
     if (ok && fXing) {
       // The first frame of the stream was a placeholder for the VBR header, now that the sizes are known.
       std::vector<unsigned char> tag(2880);
@@ -72,6 +84,8 @@ private:
 
   lame_global_flags* fLame;
   std::FILE* fFile;
+  std::string fPath;
+  std::uint64_t fWrittenBytes = 0;  // the stream as far as the writes that succeeded
   int fChannels;
   bool fXing;
   bool fFailed = false;
@@ -114,7 +128,7 @@ std::unique_ptr<TAudioEncoder> CreateLameMp3Encoder(const std::string& path, con
     lame_close(lame);
     return nullptr;
   }
-  return std::make_unique<TLameMp3Encoder>(lame, file, format.Channels, format.WriteXING);
+  return std::make_unique<TLameMp3Encoder>(lame, file, path, format.Channels, format.WriteXING);
 }
 
 }  // namespace pvx

@@ -1,5 +1,7 @@
 #include "platform/audio/riff_wave_writer.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <limits>
@@ -32,12 +34,13 @@ std::unique_ptr<TRiffWaveWriter> TRiffWaveWriter::Create(const std::string& path
   if (!format.IsValid()) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return nullptr;
-  std::unique_ptr<TRiffWaveWriter> writer(new TRiffWaveWriter(file, format));
+  std::unique_ptr<TRiffWaveWriter> writer(new TRiffWaveWriter(file, path, format));
   if (!writer->WriteHeader(0)) return nullptr;
   return writer;
 }
 
-TRiffWaveWriter::TRiffWaveWriter(std::FILE* file, const TWaveFormat& format) : fFile(file), fFormat(format) {}
+TRiffWaveWriter::TRiffWaveWriter(std::FILE* file, std::string path, const TWaveFormat& format)
+    : fFile(file), fPath(std::move(path)), fFormat(format) {}
 
 bool TRiffWaveWriter::WriteHeader(std::uint32_t dataBytes) {
   const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(fFormat.BitsPerSample) / 8;
@@ -75,18 +78,15 @@ bool TRiffWaveWriter::Write(std::span<const std::int16_t> samples) {
       default: PutLittle(data, static_cast<std::uint32_t>(static_cast<std::int32_t>(s) * 65536), 4); break;
     }
   }
+  // The header always tells the sound written so far, so the file plays whole wherever writing stops.
   if (fDataBytes + data.size() > kMaxDataBytes ||
-      std::fwrite(data.data(), 1, data.size(), fFile.get()) != data.size()) {
+      std::fwrite(data.data(), 1, data.size(), fFile.get()) != data.size() ||
+      !WriteHeader(static_cast<std::uint32_t>(fDataBytes + data.size())) ||
+      std::fseek(fFile.get(), 0, SEEK_END) != 0 || std::fflush(fFile.get()) != 0) {
     fFailed = true;
     return false;
   }
   fDataBytes += data.size();
-  // The header always tells the sound written so far, so the file plays whole wherever writing stops.
-  if (!WriteHeader(static_cast<std::uint32_t>(fDataBytes)) || std::fseek(fFile.get(), 0, SEEK_END) != 0 ||
-      std::fflush(fFile.get()) != 0) {
-    fFailed = true;
-    return false;
-  }
   return true;
 }
 
@@ -114,7 +114,13 @@ std::int64_t TRiffWaveWriter::Repair(const std::string& path) {
 
 bool TRiffWaveWriter::Finish() {
   if (!fFile) return false;
-  bool ok = !fFailed;
+  if (fFailed) {
+    // What the failed call left behind goes; the header is set to the sound before it.
+    std::fclose(fFile.release());
+    return truncate(fPath.c_str(), static_cast<off_t>(kHeaderBytes + fDataBytes)) == 0 &&
+           Repair(fPath) == static_cast<std::int64_t>(fDataBytes);
+  }
+  bool ok = true;
   // RIFF chunks start on even offsets, so odd data gets a pad byte that the data size leaves out.
   if (ok && (fDataBytes & 1)) ok = std::fputc(0, fFile.get()) != EOF;
   ok = ok && WriteHeader(static_cast<std::uint32_t>(fDataBytes));

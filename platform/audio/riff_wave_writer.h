@@ -35,12 +35,13 @@ private:
   struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
-  TRiffWaveWriter(std::FILE* file, const TWaveFormat& format);
+  TRiffWaveWriter(std::FILE* file, std::string path, const TWaveFormat& format);
   bool WriteHeader(std::uint32_t dataBytes);
 
   std::unique_ptr<std::FILE, TFileCloser> fFile;
+  std::string fPath;
   TWaveFormat fFormat;
-  std::uint64_t fDataBytes = 0;
+  std::uint64_t fDataBytes = 0;  // written whole, the header telling them
   bool fFailed = false;
 };
 

@@ -49,12 +49,13 @@ std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
 // A threaded main loop with a context connected to the server; every member is used under the loop's lock.
 class TPulseConnection {
 public:
+  // The loop runs even when no server answers, so that a device can keep trying to reach one.
   TPulseConnection() {
     fLoop = pa_threaded_mainloop_new();
-    if (!fLoop || !Renew(&TPulseConnection::Signal, fLoop)) return;
-    if (pa_threaded_mainloop_start(fLoop) < 0) return;
+    if (!fLoop || pa_threaded_mainloop_start(fLoop) < 0) return;
     fRunning = true;
     std::lock_guard hold(*this);
+    if (!Renew(&TPulseConnection::Signal, fLoop)) return;
     for (;;) {
       const pa_context_state_t state = pa_context_get_state(fContext);
       if (state == PA_CONTEXT_READY) fReady = true;
@@ -75,6 +76,7 @@ public:
   TPulseConnection& operator=(const TPulseConnection&) = delete;
 
   bool Ready() const { return fReady; }
+  bool Running() const { return fRunning; }
   // The loop's lock, so that std::lock_guard can hold it.
   void lock() { pa_threaded_mainloop_lock(fLoop); }
   void unlock() { pa_threaded_mainloop_unlock(fLoop); }
@@ -268,9 +270,11 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
   if (!spec) return WAVERR_BADFORMAT;
 
   auto device = std::make_unique<TWaveInDevice>();
-  if (!device->Connection.Ready()) return MMSYSERR_NODRIVER;
-  device->Window = (fdwOpen & CALLBACK_WINDOW) ? HWND(dwCallback) : 0;
   TPulseConnection& pulse = device->Connection;
+  // Only the mapper can wait for a server (started after the program, say): the numbered devices are
+  // the sources of a server that answers.
+  if (!pulse.Running() || (!pulse.Ready() && uDeviceID != WAVE_MAPPER)) return MMSYSERR_NODRIVER;
+  device->Window = (fdwOpen & CALLBACK_WINDOW) ? HWND(dwCallback) : 0;
   std::lock_guard hold(pulse);
   std::string source = kDefaultMonitor;
   if (uDeviceID != WAVE_MAPPER) {
@@ -282,6 +286,13 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
   device->Spec = *spec;
   std::memset(&device->Attributes, 0xFF, sizeof device->Attributes);
   device->Attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
+  if (!pulse.Ready()) {
+    // Opened all the same: it keeps trying to reach a server, as after losing one.
+    device->Opened = true;
+    device->Lost();
+    *phwi = device.release();
+    return MMSYSERR_NOERROR;
+  }
   bool ready = false;
   if (device->ConnectStream()) {
     for (;;) {

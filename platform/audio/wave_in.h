@@ -35,7 +35,9 @@ constexpr std::uint32_t CALLBACK_WINDOW = 0x10000;
 constexpr std::uint32_t MM_WIM_DATA = 0x3C0;
 
 // Formats: PCM of 8, 16, 24 or 32 bits and IEEE float of 32 bits, 1 to 8 channels. dwCallback is the
-// window (an HWND) for CALLBACK_WINDOW; dwInstance is not used by window callbacks.
+// window (an HWND) for CALLBACK_WINDOW; dwInstance is not used by window callbacks. The mapper opens also
+// while no sound server runs, and starts delivering once one does; a numbered device then gives
+// MMSYSERR_NODRIVER.
 MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx* pwfx, std::uintptr_t dwCallback,
                     std::uintptr_t dwInstance, std::uint32_t fdwOpen);
 // Refused with WAVERR_STILLPLAYING while buffers are queued.

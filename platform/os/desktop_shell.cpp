@@ -2,6 +2,9 @@
 
 #include "platform/os/process.h"
 
+#include <cctype>
+#include <cstdlib>
+
 namespace pvx {
 
 namespace {
@@ -30,7 +33,40 @@ std::string MailtoOf(const std::string& address) {
   return uri;
 }
 
+// True when any of the programs is found on PATH.
+bool AnyOnPath(const std::vector<std::string>& programs) {
+  std::vector<std::string> arguments{"/bin/sh", "-c",
+                                     "for p; do command -v \"$p\" >/dev/null 2>&1 && exit 0; done; exit 1", "sh"};
+  arguments.insert(arguments.end(), programs.begin(), programs.end());
+  return RunProcess(arguments) == 0;
+}
+
+// The scheme of an address in lower case ("https"), or empty for a path.
+std::string SchemeOf(const std::string& target) {
+  const std::size_t colon = target.find(':');
+  if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(target[0]))) return {};
+  std::string scheme;
+  for (const char c : target.substr(0, colon)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.') return {};
+    scheme += static_cast<char>(std::tolower(byte));
+  }
+  return scheme;
+}
+
 }  // namespace
+
+bool DesktopCanOpen(const std::string& target) {
+  if (!AnyOnPath({"xdg-open"})) return false;
+  const std::string scheme = SchemeOf(target);
+  if (scheme.empty() || scheme == "file" || DesktopHandles("x-scheme-handler/" + scheme)) return true;
+  if (scheme != "http" && scheme != "https") return false;
+  // The browsers xdg-open tries when the desktop names none: $BROWSER, then its own list.
+  const char* browser = std::getenv("BROWSER");
+  return (browser && *browser) || AnyOnPath({"x-www-browser", "www-browser", "firefox", "iceweasel", "seamonkey",
+                                             "mozilla", "epiphany", "konqueror", "chromium", "chromium-browser",
+                                             "google-chrome", "links2", "elinks", "links", "lynx", "w3m"});
+}
 
 bool OpenWithDesktop(const std::string& target) { return StartDetachedProcess({"xdg-open", target}); }
 

@@ -10,6 +10,11 @@ namespace pvx {
 // Opens the target without waiting; false when the desktop's opener is not installed.
 bool OpenWithDesktop(const std::string& target);
 
+// Whether opening the target can show anything: the opener is installed and, for an address ("https:",
+// "mailto:"), the desktop names an application for its scheme or, for a web page, a web browser that the
+// opener falls back on is installed. Files and folders need the opener only.
+bool DesktopCanOpen(const std::string& target);
+
 // Whether the desktop names an application for the type ("application/rtf", "x-scheme-handler/mailto").
 // Without one, the opener hands the target to a web browser, which shows nothing useful.
 bool DesktopHandles(const std::string& mimeType);

@@ -32,6 +32,9 @@ public:
   // Written as "1" or "0".
   bool WriteBool(const std::string& section, const std::string& key, bool value);
 
+  // Forgets every section, key and line read, so that the file gets only what is written after.
+  void Clear() { fLines.clear(); }
+
   // Writes the text to the file, through a temporary file beside it so that a failed write leaves the old
   // file whole. False when the file could not be written.
   bool UpdateFile() const;

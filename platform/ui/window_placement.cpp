@@ -1,6 +1,10 @@
 #include "platform/ui/window_placement.h"
 
+#include <algorithm>
+
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace pvx {
@@ -14,6 +18,53 @@ TWindowPosition WindowPosition(TWindowHandle window) {
 void MoveWindowTo(TWindowHandle window, TWindowPosition position) {
   // move() would place the frame's corner once the window is framed, and the client area's before.
   if (window) window->setGeometry(QRect(QPoint(position.Left, position.Top), window->size()));
+}
+
+namespace {
+
+// How much of a window's top edge must lie on a screen for its title bar to be in reach.
+constexpr int kGrip = 64;
+// Coordinates beyond any screen, kept clear of overflow.
+constexpr int kFar = 1 << 20;
+
+bool TitleInReach(const QRect& window, const QRect& screen) {
+  const QRect title(window.topLeft(), QSize(window.width(), std::min(window.height(), kGrip)));
+  const QRect shown = screen.intersected(title);
+  return !shown.isEmpty() && shown.height() == title.height() && shown.width() >= std::min(window.width(), kGrip);
+}
+
+}  // namespace
+
+TWindowPosition KeepOnScreen(TWindowHandle window, TWindowPosition position) {
+  if (!window) return position;
+  const QRect wanted(QPoint(std::clamp(position.Left, -kFar, kFar), std::clamp(position.Top, -kFar, kFar)),
+                     window->size());
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty() || std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return TitleInReach(wanted, screen->availableGeometry());
+      }))
+    return position;
+  // Off every screen: onto the one it overlaps most, else the nearest, as a whole.
+  QRect best;
+  long long bestOverlap = -1;
+  long long bestDistance = 0;
+  for (const QScreen* screen : screens) {
+    const QRect area = screen->availableGeometry();
+    const QRect overlap = area.intersected(wanted);
+    const long long covered = overlap.isEmpty() ? 0 : static_cast<long long>(overlap.width()) * overlap.height();
+    const QPoint apart = area.center() - wanted.center();
+    const long long distance =
+        static_cast<long long>(apart.x()) * apart.x() + static_cast<long long>(apart.y()) * apart.y();
+    if (covered > bestOverlap || (covered == bestOverlap && distance < bestDistance)) {
+      best = area;
+      bestOverlap = covered;
+      bestDistance = distance;
+    }
+  }
+  // The right and bottom edges first, so that the top left corner wins when the window is the larger.
+  const int left = std::max(best.left(), std::min(wanted.left(), best.right() + 1 - wanted.width()));
+  const int top = std::max(best.top(), std::min(wanted.top(), best.bottom() + 1 - wanted.height()));
+  return {left, top};
 }
 
 void SetWindowTopMost(TWindowHandle window, bool topMost) {

@@ -17,6 +17,10 @@ struct TWindowPosition {
 // framed and is placed exactly, so a position read and set again does not drift by the frame's size.
 TWindowPosition WindowPosition(TWindowHandle window);
 void MoveWindowTo(TWindowHandle window, TWindowPosition position);
+// The position as it is while the window's title bar is in reach on a screen that exists; otherwise (a
+// place saved on a larger or a second monitor) moved for the whole window to lie on the screen it overlaps
+// most, or the nearest. A window larger than its screen keeps its top left corner on it.
+TWindowPosition KeepOnScreen(TWindowHandle window, TWindowPosition position);
 
 // Puts the window into the band of windows that stay on top (true) or takes it out, keeping its place and
 // size and without activating it.

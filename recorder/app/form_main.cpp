@@ -41,6 +41,9 @@ constexpr int kGaugeTop = 32512;
 constexpr int kLevelDecayMs = 20;
 constexpr int kLevelDecay = 160 * kLevelDecayMs;
 constexpr char kMixerProgram[] = "pavucontrol";
+constexpr char kNoSoundServerAtStart[] =
+    "No sound server is running, so there is nothing to record from yet. The recorder starts listening as soon "
+    "as the sound server (PulseAudio or PipeWire) runs.";
 
 // Moves a gauge toward the level of peak: up to it at once, down by at most drop. True while the gauge
 // still stands above it.
@@ -80,7 +83,7 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
     move((screen.width() - width()) / 2, (screen.height() - GlobalVars.FullHeight) / 2);
     RegWriteString("Path", GlobalVars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
   }
-  LoadFormPosition("FormPos", this, "");
+  LoadFormPosition(kFormPositionSection, this, "");
   if (GlobalVars.OP_ShowBottomPanel) {
     if (GlobalVars.OP_ShowMixerWindows)
       ShowMixerPanel();
@@ -163,6 +166,7 @@ void TFormMain::WMDeferredStart() {
   FlashStausTimer->stop();
   if (GlobalVars.ShowTroubleshooter) ActionTroubleshooterExecute();
   show();
+  if (fNoSoundServer) ShowMessage(kNoSoundServerAtStart, QMessageBox::Warning);
   RecoverRecordings();
 }
 
@@ -187,6 +191,7 @@ void TFormMain::UpdateActions() {
 void TFormMain::ListDevices() {
   int current = AudioRecord.CurrentDevice();
   const int count = AudioRecord.DeviceCount();
+  fNoSoundServer = !AudioRecord.ServerRunning();
   ComboBoxDevice->clear();
   for (int device = 1; device <= count; ++device) {
     AudioRecord.SelectDevice(device);
@@ -318,6 +323,8 @@ int TFormMain::ShowDialog(QDialog& dialog) { return RunDialog(fDialogs, dialog, 
 // A gauge jumps up to a louder block at once and falls toward a quieter one, so a steady sound shows a
 // steady level however far apart the blocks come.
 void TFormMain::LevelDataChanged() {
+  // Sound arrives, so a sound server that was missing has started: its devices can be listed now.
+  if (fNoSoundServer) ListDevices();
   fLastLeftPeak = deAudioControlSource->LeftPeak();
   fLastRightPeak = deAudioControlSource->RightPeak();
   LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
@@ -374,16 +381,25 @@ void TFormMain::ActionWindowsMixerExecute() {
     ShowMessage(QString("The volume control \"%1\" is not installed.").arg(kMixerProgram), QMessageBox::Warning);
 }
 
-void TFormMain::ActionProductPageExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.HomePage)); }
+void TFormMain::ActionProductPageExecute() { OpenWithDesktop(GlobalVars.HomePage); }
 
-void TFormMain::ActionViewWelcomeExecute() { fDialogs.ShellOpen(QString::fromStdString(GlobalVars.WelcomePage)); }
+void TFormMain::ActionViewWelcomeExecute() { OpenWithDesktop(GlobalVars.WelcomePage); }
+
+void TFormMain::OpenWithDesktop(const std::string& target) {
+  const QString shown = QString::fromStdString(target);
+  if (!fDialogs.ShellOpen(shown))
+    ShowMessage(QString("\"%1\" could not be opened: no program on this computer opens it (a web page needs a "
+                        "web browser).")
+                    .arg(shown),
+                QMessageBox::Warning);
+}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   QCoreApplication::processEvents();
   ActionRecordStopExecute();
   FinishWriters(true);
   SaveSettings(GlobalVars);
-  if (!SaveFormPosition("FormPos", this, ""))
+  if (!SaveFormPosition(kFormPositionSection, this, ""))
     ShowMessage("The window position could not be saved.", QMessageBox::Critical);
   QWidget::closeEvent(event);
 }

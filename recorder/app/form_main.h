@@ -139,6 +139,8 @@ private:
   void ListDevices();
   void SelectBottomPage(bool mixer);
   void ShowMessage(const QString& text, QMessageBox::Icon icon);
+  // Opens a web page, file or folder with the desktop, saying so when nothing there can open it.
+  void OpenWithDesktop(const std::string& target);
   // Places a dialog over the window and shows it modally.
   int ShowDialog(QDialog& dialog);
   void DeliverMessages();
@@ -162,8 +164,11 @@ private:
   void SetStatus(const QString& text, bool flashing);
   // Lists the finished recordings; with wait, waits for those still being written.
   void FinishWriters(bool wait);
-  void ShowWriteFailure(const std::string& fileName);
+  // Says that writing failed: the recording was cut short (kept) or nothing of it could be kept.
+  void ShowWriteFailure(const std::string& fileName, bool kept);
   void ShowNothingRecorded();
+  // Says that the capture could not start or continue, in plain words when no sound server runs.
+  void ShowCaptureError(const char* what);
   void AppendFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
@@ -194,9 +199,10 @@ private:
   std::unique_ptr<TdeAudioControlSource> deAudioControlSource;
   std::unique_ptr<TRecordingWriter> fWriter;
   std::vector<std::unique_ptr<TRecordingWriter>> fClosingWriters;
-  bool fWriteFailureShown = false;
   // The last recording ended in an error the user was told of, which also says why no file came of it.
   bool fRecordingErrorShown = false;
+  // No sound server answered when the devices were last listed; the first sound that arrives lists them.
+  bool fNoSoundServer = false;
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order

@@ -160,7 +160,7 @@ void TFormMain::ActionListCopyExecute() {
 
 void TFormMain::ActionOpenFolderExecute() {
   const std::string fileName = GetSelectedFile();
-  if (!fileName.empty()) fDialogs.ShellOpen(QString::fromStdString(FolderOf(fileName)));
+  if (!fileName.empty()) OpenWithDesktop(FolderOf(fileName));
 }
 
 // The audio editor is started by name, beside the recorder first, then wherever the system finds programs.

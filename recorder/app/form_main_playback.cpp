@@ -50,10 +50,14 @@ void TFormMain::StartPlayback(const std::string& fileName) {
   if (FPlayPaused) {
     AudioFile->Seek(FPlayOffset, TAudioFile2::kSeekFromStart);
   } else {
-    if (!AudioFile->OpenRead(PathToWide(fileName), 0, 1) || AudioFile->OpenError() != 0) return;
     FPlayOffset = 0;
-    if (AudioFile->Length() == 0) {
+    // A file without sound to decode (empty, damaged, not audio at all) is said, not passed over in silence.
+    if (!AudioFile->OpenRead(PathToWide(fileName), 0, 1) || AudioFile->OpenError() != 0 || AudioFile->Length() == 0) {
       StopPlayback();
+      ShowMessage(QString("The file \"%1\" cannot be played: it holds no sound this program can read (it may be "
+                          "empty, damaged or not a sound file).")
+                      .arg(QString::fromStdString(fileName)),
+                  QMessageBox::Warning);
       return;
     }
     AudioPlayer.SetFormat(AudioFile->SampleRate(), AudioFile->Channels());

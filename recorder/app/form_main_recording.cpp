@@ -129,15 +129,13 @@ void TFormMain::StartRecording(const std::string& fileName) {
   fWriter = std::make_unique<TRecordingWriter>(std::move(AudioFile), fileName, [this] {
     QMetaObject::invokeMethod(this, [this] { FinishWriters(false); }, Qt::QueuedConnection);
   });
-  fWriteFailureShown = false;
   fRecordingErrorShown = false;
   AudioFile = std::make_unique<TAudioFile2>();
   SetupOutput(*AudioFile);
   AudioRecord.SetBlockSize(AudioRecord.BytesForMs(kBlockMs));
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    fRecordingErrorShown = true;
-    ShowMessage("Error when start recording.", QMessageBox::Critical);
+    ShowCaptureError("Error when start recording.");
     StopRecording();
     return;
   }
@@ -165,8 +163,7 @@ void TFormMain::ContinueRecording() {
   FRecordPaused = false;
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    fRecordingErrorShown = true;
-    ShowMessage("Error when continue recording.", QMessageBox::Critical);
+    ShowCaptureError("Error when continue recording.");
     StopRecording();
     return;
   }
@@ -191,6 +188,16 @@ void TFormMain::StopRecording() {
   SetStatus("Ready!", false);
 }
 
+void TFormMain::ShowCaptureError(const char* what) {
+  fRecordingErrorShown = true;
+  if (AudioRecord.LastError() == TAudioRecord2::kNoServer)
+    ShowMessage("No sound server is running, so nothing can be recorded. Please start the sound server "
+                "(PulseAudio or PipeWire) and try again.",
+                QMessageBox::Critical);
+  else
+    ShowMessage(what, QMessageBox::Critical);
+}
+
 void TFormMain::SetStatus(const QString& text, bool flashing) {
   LabelStaus->setText(text);
   if (flashing) {
@@ -211,18 +218,20 @@ void TFormMain::RecordBlock() {
   if (!FRecording || !fWriter) return;
   TAudioBlock block = AudioRecord.GetBlock();
   if (!block.empty()) fWriter->Write(std::move(block));
-  if (fWriter->Failed() && !fWriteFailureShown) {
-    fWriteFailureShown = true;
-    const std::string name = fWriter->Path();
+  // The recording ends where the disk gave out; the message follows once its file is completed.
+  if (fWriter->Failed()) {
     StopRecording();
     UpdateActions();
-    ShowWriteFailure(name);
   }
 }
 
-void TFormMain::ShowWriteFailure(const std::string& fileName) {
-  ShowMessage(QString("The recording could not be written to \"%1\" (is the disk full?). It was not kept.")
-                  .arg(QString::fromStdString(fileName)),
+void TFormMain::ShowWriteFailure(const std::string& fileName, bool kept) {
+  const QString name = QString::fromStdString(fileName);
+  ShowMessage(kept ? QString("The recording \"%1\" was cut short: the disk could not take any more (is it full?). "
+                             "What was recorded up to then is kept.")
+                         .arg(name)
+                   : QString("The recording could not be written to \"%1\" (is the disk full?). It was not kept.")
+                         .arg(name),
               QMessageBox::Critical);
 }
 
@@ -249,11 +258,10 @@ void TFormMain::FinishWriters(bool wait) {
     const bool kept = writer.Kept();
     const bool failed = writer.Failed();
     it = fClosingWriters.erase(it);
-    if (kept)
-      AddFileToList(path, true);
-    else if (failed && !fWriteFailureShown)
-      ShowWriteFailure(path);
-    else if (!failed && !fRecordingErrorShown)
+    if (kept) AddFileToList(path, true);
+    if (failed)
+      ShowWriteFailure(path, kept);
+    else if (!kept && !fRecordingErrorShown)
       ShowNothingRecorded();
   }
 }

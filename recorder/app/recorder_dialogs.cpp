@@ -33,7 +33,7 @@ TRecorderDialogs DesktopRecorderDialogs() {
   dialogs.BrowseFolder = [](QWidget* owner, std::string& folder, const std::string& title) {
     return pvx::BrowseForFolder(owner, folder, title, "");
   };
-  dialogs.ShellOpen = [](const QString& target) { ShellOpenBusy(target.toStdString()); };
+  dialogs.ShellOpen = [](const QString& target) { return ShellOpenBusy(target.toStdString()); };
   dialogs.StartProgram = [](const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
   };

@@ -25,8 +25,8 @@ struct TRecorderDialogs {
   std::function<QStringList(QWidget* owner, const QString& folder, const QString& filter)> OpenFiles;
   // The folder picker; true with the chosen folder in folder.
   std::function<bool(QWidget* owner, std::string& folder, const std::string& title)> BrowseFolder;
-  // Opens a file, folder or web address with the desktop.
-  std::function<void(const QString& target)> ShellOpen;
+  // Opens a file, folder or web address with the desktop; false when nothing on the desktop can open it.
+  std::function<bool(const QString& target)> ShellOpen;
   // Starts a program without waiting for it; false when it could not be started.
   std::function<bool(const QString& program, const QStringList& arguments)> StartProgram;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/os/desktop_shell.h"
 #include "platform/ui/control_tree.h"
 #include "platform/ui/window_placement.h"
 #include "workbench/util/util_funcs.h"
@@ -27,9 +28,11 @@ void ReplaceFontBelow(TWindowHandle parent, const std::string& oldName, const st
 
 }  // namespace
 
-void ShellOpenBusy(const std::string& target) {
+bool ShellOpenBusy(const std::string& target) {
   const TBusyScope busy;
+  if (!DesktopCanOpen(target)) return false;
   ShellOpen(target);
+  return true;
 }
 
 std::string FormatDecimals(int digits, double value, double addend) {

@@ -19,8 +19,9 @@ public:
   TBusyScope& operator=(const TBusyScope&) = delete;
 };
 
-// Opens a file, folder or address with the desktop while the busy cursor shows.
-void ShellOpenBusy(const std::string& target);
+// Opens a file, folder or address with the desktop while the busy cursor shows; false when nothing on
+// the desktop can open it (no web browser for a web page, say).
+bool ShellOpenBusy(const std::string& target);
 
 // The sum with at most digits decimals (0 to 18), trailing zeros and a bare point dropped, at least one
 // integer digit, "." as separator and no thousands separator: 1.5, 3, 0.25.

@@ -68,7 +68,7 @@ void TRecordingWriter::Run() {
     }
   }
   bool kept = false;
-  if (wroteSound && !failed)
+  if (wroteSound)
     kept = fFile->Close();
   else
     fFile->Discard();

@@ -27,15 +27,16 @@ public:
   TRecordingWriter& operator=(const TRecordingWriter&) = delete;
 
   void Write(TAudioBlock block);
-  // Completes the output after the blocks handed over so far. An output that received no sound or could
-  // not be written is dropped, so no empty or broken file remains under the name.
+  // Completes the output after the blocks handed over so far. An output whose writing failed (a full
+  // disk) is completed over the sound that fitted; one that received no sound is dropped, so no empty or
+  // broken file remains under the name.
   void Finish();
 
   // Waits until the output is completed or dropped (Finish must have been called).
   void Wait();
   bool Done() const;
 
-  // A block could not be written (the output will be dropped).
+  // A block could not be written: the recording is cut short there.
   bool Failed() const;
   // After finished: the file stands under its name.
   bool Kept() const;

@@ -1,5 +1,7 @@
 #include "recorder/app/settings_file.h"
 
+#include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -24,56 +26,64 @@ struct TSettingKey {
   const char* Section;
   const char* Name;  // the key, named as the field
   std::variant<TByteField, TIntegerField, TBooleanField, TTextField> Field;
+  // The values a number may take; one outside leaves the field at its default.
+  std::int32_t Low = 0;
+  std::int32_t High = 0;
 };
 
 #define PVX_SETTING(section, field) TSettingKey{section, #field, &TGlobalVars::field}
+#define PVX_NUMBER(section, field, low, high) TSettingKey{section, #field, &TGlobalVars::field, low, high}
+
+// The ranges of the levels and times as the Options dialog offers them.
+constexpr std::int32_t kLevelLow = -92;
+constexpr std::int32_t kLevelHigh = 100;
 
 // Every stored key, in the order in which the file is read and written.
 const TSettingKey kSettingKeys[] = {
-    PVX_SETTING("SYSTEM", OutputWAVType),
-    PVX_SETTING("SYSTEM", OutputWAVPersets),
-    PVX_SETTING("SYSTEM", OutputWAVSampleType),
-    PVX_SETTING("SYSTEM", OutputWAVBitesPerSample),
-    PVX_SETTING("SYSTEM", OutputWAVMode),
-    PVX_SETTING("SYSTEM", OutputMP3Type),
-    PVX_SETTING("SYSTEM", OutputMP3Presets),
-    PVX_SETTING("SYSTEM", OutputMP3Mode),
+    PVX_NUMBER("SYSTEM", OutputWAVType, 0, 1),
+    PVX_NUMBER("SYSTEM", OutputWAVPersets, 0, 2),
+    PVX_NUMBER("SYSTEM", OutputWAVSampleType, 0, 9),
+    PVX_NUMBER("SYSTEM", OutputWAVBitesPerSample, 0, 3),
+    PVX_NUMBER("SYSTEM", OutputWAVMode, 0, 1),
+    PVX_NUMBER("SYSTEM", OutputMP3Type, 0, 1),
+    PVX_NUMBER("SYSTEM", OutputMP3Presets, 0, 10),
+    PVX_NUMBER("SYSTEM", OutputMP3Mode, 0, 3),
     PVX_SETTING("SYSTEM", OutputMP3CBR),
-    PVX_SETTING("SYSTEM", OutputMP3CBRBitRate),
-    PVX_SETTING("SYSTEM", OutputMP3VBRBitRateMin),
-    PVX_SETTING("SYSTEM", OutputMP3VBRBitRateMax),
+    PVX_NUMBER("SYSTEM", OutputMP3CBRBitRate, 0, 13),
+    PVX_NUMBER("SYSTEM", OutputMP3VBRBitRateMin, 0, 12),
+    PVX_NUMBER("SYSTEM", OutputMP3VBRBitRateMax, 0, 12),
     PVX_SETTING("SYSTEM", OutputMP3QualityLevel),
-    PVX_SETTING("SYSTEM", OutputMP3QualityLevelValue),
-    PVX_SETTING("SYSTEM", OutputMP3ABRBitRate),
+    PVX_NUMBER("SYSTEM", OutputMP3QualityLevelValue, 0, 9),
+    PVX_NUMBER("SYSTEM", OutputMP3ABRBitRate, 0, 13),
     PVX_SETTING("SYSTEM", OutputMP3WriteXING),
     PVX_SETTING("SYSTEM", OutputMP3Checksum),
-    PVX_SETTING("SYSTEM", OutputOGGType),
-    PVX_SETTING("SYSTEM", OutputOGGPresets),
-    PVX_SETTING("SYSTEM", OutputOGGMode),
+    PVX_NUMBER("SYSTEM", OutputOGGType, 0, 1),
+    PVX_NUMBER("SYSTEM", OutputOGGPresets, 0, 6),
+    PVX_NUMBER("SYSTEM", OutputOGGMode, 0, 1),
     PVX_SETTING("SYSTEM", OutputOGGABR),
-    PVX_SETTING("SYSTEM", OutputOGGABRBitRate),
-    PVX_SETTING("SYSTEM", OutputOGGQualityValue),
-    PVX_SETTING("SYSTEM", OutputWMAPresets),
+    PVX_NUMBER("SYSTEM", OutputOGGABRBitRate, 0, 6),
+    PVX_NUMBER("SYSTEM", OutputOGGQualityValue, 1, 100),
+    PVX_NUMBER("SYSTEM", OutputWMAPresets, 0, 6),
     PVX_SETTING("AGC", AGCEnabled),
-    PVX_SETTING("AGC", AGCAttackTime),
-    PVX_SETTING("AGC", AGCHightLevel),
-    PVX_SETTING("AGC", AGCLowLevel),
+    PVX_NUMBER("AGC", AGCAttackTime, 0, 10000),
+    PVX_NUMBER("AGC", AGCHightLevel, kLevelLow, kLevelHigh),
+    PVX_NUMBER("AGC", AGCLowLevel, kLevelLow, kLevelHigh),
     PVX_SETTING("Accu", AccuEnabled),
-    PVX_SETTING("Accu", AccuAttackTime),
-    PVX_SETTING("Accu", AccuReleaseTime),
-    PVX_SETTING("Accu", AccuAttackLevel),
-    PVX_SETTING("Accu", AccuReleaseLevel),
+    PVX_NUMBER("Accu", AccuAttackTime, 10, 5000),
+    PVX_NUMBER("Accu", AccuReleaseTime, 10, 10000),
+    PVX_NUMBER("Accu", AccuAttackLevel, kLevelLow, kLevelHigh),
+    PVX_NUMBER("Accu", AccuReleaseLevel, kLevelLow, kLevelHigh),
     PVX_SETTING("SYSTEM", OP_OutputFolder),
-    PVX_SETTING("SYSTEM", OP_OutputFormat),
+    PVX_NUMBER("SYSTEM", OP_OutputFormat, 0, 3),
     PVX_SETTING("SYSTEM", OP_AutoMakeName),
     PVX_SETTING("SYSTEM", OP_SetTop),
     PVX_SETTING("SYSTEM", OP_ActiveHotKey),
     PVX_SETTING("SYSTEM", OP_HotKeyStartRecording),
     PVX_SETTING("SYSTEM", OP_HotKeyStopRecording),
     PVX_SETTING("SYSTEM", OP_EnableSchRecording),
-    PVX_SETTING("SYSTEM", OP_SchDate),
+    PVX_NUMBER("SYSTEM", OP_SchDate, 0, 2),
     PVX_SETTING("SYSTEM", OP_SchDateOnce),
-    PVX_SETTING("SYSTEM", OP_SchDateWeekly),
+    PVX_NUMBER("SYSTEM", OP_SchDateWeekly, 0, 6),
     PVX_SETTING("SYSTEM", OP_SchTimeStartAt),
     PVX_SETTING("SYSTEM", OP_SchTimeStopAt),
     PVX_SETTING("SYSTEM", ShowTroubleshooter),
@@ -84,20 +94,30 @@ const TSettingKey kSettingKeys[] = {
 };
 
 #undef PVX_SETTING
+#undef PVX_NUMBER
 
+// Text as the settings hold it: UTF-8 without control characters.
+bool IsSettingText(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
+         QString::fromUtf8(text).toUtf8().toStdString() == text;
+}
+
+// A value out of its range, a number that is none, or text that is no text leaves the field's default.
 void ReadKey(const TIniFile& file, const TSettingKey& key, TGlobalVars& vars) {
   std::visit(
       [&](auto field) {
         auto& value = vars.*field;
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::uint8_t>)
-          value = static_cast<std::uint8_t>(file.ReadInteger(key.Section, key.Name, value));
-        else if constexpr (std::is_same_v<T, std::int32_t>)
-          value = file.ReadInteger(key.Section, key.Name, value);
-        else if constexpr (std::is_same_v<T, bool>)
+        if constexpr (std::is_same_v<T, bool>) {
           value = file.ReadBool(key.Section, key.Name, value);
-        else
-          value = file.ReadString(key.Section, key.Name, value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          const std::string text = file.ReadString(key.Section, key.Name, value);
+          // An empty output folder would put recordings in whatever folder the program was started from.
+          if (IsSettingText(text) && !(text.empty() && field == &TGlobalVars::OP_OutputFolder)) value = text;
+        } else {
+          const std::int32_t number = file.ReadInteger(key.Section, key.Name, value);
+          if (number >= key.Low && number <= key.High) value = static_cast<T>(number);
+        }
       },
       key.Field);
 }
@@ -150,8 +170,14 @@ bool LoadSettings(TGlobalVars& vars) {
 
 bool SaveSettings(const TGlobalVars& vars) {
   TIniFile file(GetSettingsFileName());
+  // The file gets the record and the window's place, nothing else it may have gathered (damage, say).
+  const std::string left = file.ReadString(kFormPositionSection, "x", "");
+  const std::string top = file.ReadString(kFormPositionSection, "y", "");
+  file.Clear();
   bool written = true;
   for (const TSettingKey& key : kSettingKeys) written = WriteKey(file, key, vars) && written;
+  if (!left.empty()) file.WriteString(kFormPositionSection, "x", left);
+  if (!top.empty()) file.WriteString(kFormPositionSection, "y", top);
   written = file.UpdateFile() && written;
   RegWriteString("Path", vars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
   return written;
@@ -162,7 +188,7 @@ void LoadFormPosition(const std::string& section, TWindowHandle window, const st
   const TWindowPosition current = WindowPosition(window);
   const std::int32_t left = file.ReadInteger(section, "x", current.Left);
   const std::int32_t top = file.ReadInteger(section, "y", current.Top);
-  MoveWindowTo(window, {left < 0 ? 0 : left, top < 0 ? 0 : top});
+  MoveWindowTo(window, KeepOnScreen(window, {left < 0 ? 0 : left, top < 0 ? 0 : top}));
 }
 
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName) {

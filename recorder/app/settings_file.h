@@ -28,8 +28,12 @@ bool LoadSettings(TGlobalVars& vars);
 // settings file could not be written.
 bool SaveSettings(const TGlobalVars& vars);
 
+// The section of the main window's place in the settings file.
+inline constexpr char kFormPositionSection[] = "FormPos";
+
 // Read and write the window's left and top as "x" and "y" of the section in the file, the settings file
-// when the name is blank. A negative coordinate read becomes 0; a missing one keeps the window's.
+// when the name is blank. A negative coordinate read becomes 0; a missing one keeps the window's; a place
+// off the screens (saved on a larger monitor) moves onto one.
 void LoadFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 

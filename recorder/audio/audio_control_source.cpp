@@ -37,17 +37,21 @@ void* TdeAudioControlSource::QueryInterface(const TGUID& IID) {
 }
 
 void TdeAudioControlSource::ConvertBlock(IdeAudioSubject* Subject, const void* Data, std::int32_t Size) {
-  // The chain is rebuilt for every block, so a producer may change its format at any time.
-  fConvertor->SetActive(false);
-  Subject->GetFormat()->AssignTo(fConvertor->FormatIn());
-  TdeWaveFormat& out = fConvertor->FormatOut();
-  out.SetDefaults();
-  out.SetBitsPerSample(16);
-  out.SetChannels(2);
-  out.SetSamplesPerSec(48000);
-  out.SetAvgBytesPerSec(192000);
-  out.SetBlockAlign(4);
-  fConvertor->SetActive(true);
+  // The chain is built once for each format the producer sends, so a producer may change its format at any
+  // time, and the blocks of one format pass through one resampler as the single stream they are.
+  const TdeWaveFormat* format = Subject->GetFormat();
+  if (!fConvertor->Active() || !format->Equals(fConvertor->FormatIn())) {
+    fConvertor->SetActive(false);
+    format->AssignTo(fConvertor->FormatIn());
+    TdeWaveFormat& out = fConvertor->FormatOut();
+    out.SetDefaults();
+    out.SetBitsPerSample(16);
+    out.SetChannels(2);
+    out.SetSamplesPerSec(48000);
+    out.SetAvgBytesPerSec(192000);
+    out.SetBlockAlign(4);
+    fConvertor->SetActive(true);
+  }
   fConvertor->Convert(Data, Size);
   ComputePeaks(fConvertor->OutputData(), fConvertor->OutputSize());
   DataReady();

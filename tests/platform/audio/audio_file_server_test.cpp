@@ -15,6 +15,7 @@
 #include "platform/os/file_names.h"
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/killed_recording.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -327,6 +328,53 @@ TEST(AudioFileServer, EmptyOutputReadsAsZeroLength) {
   }
 }
 
+// A disk that fills up during a recording: writing stops at the first block that does not fit, and Close
+// keeps the blocks before it as a whole file of its format that plays as long as they last.
+// An output of a recording test: its file name, format code, settings and the codec ffprobe names.
+struct TOutputCase {
+  const char* Name;
+  int Format;
+  std::function<void(TAudioFile2&)> Setup;
+  const char* Codec;
+};
+
+TEST(AudioFileServer, AFullDiskKeepsTheBlocksThatFitted) {
+  const std::vector<TOutputCase> cases = {
+      {"take.wav", TAudioFile2::kFormatWav, [](TAudioFile2& f) { f.SetWaveFormat(44100, 2, 16); }, "pcm_s16le"},
+      {"cbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3CBRFormat(44100, 128, 2); }, "mp3"},
+      {"vbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3Encoder(VariableBitRateEncoder(0)); }, "mp3"},
+      {"take.ogg", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 128, 0, 0, -1); }, "vorbis"},
+  };
+  for (const TOutputCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string path = dir.File(c.Name);
+    TAudioFile2 file;
+    c.Setup(file);
+    ASSERT_TRUE(file.CreateOutput(Wide(path), c.Format));
+    const auto samples = test::SineSamples(file.SampleRate(), file.Channels(), 60.0, 440, 0.5);
+    const std::size_t step = static_cast<std::size_t>(PcmBytesForMs(file.SampleRate(), file.Channels(), 200)) / 2;
+    int fitted = 0;
+    {
+      const test::TFileSizeLimit limit(48 * 1024);
+      ASSERT_TRUE(limit.Held());
+      for (std::size_t at = 0; at < samples.size(); at += step, ++fitted)
+        if (!file.WriteBlock(SamplesToBlock({samples.data() + at, std::min(step, samples.size() - at)}))) break;
+      ASSERT_LT(fitted * step, samples.size()) << "the disk never filled";
+      EXPECT_FALSE(file.WriteBlock(SamplesToBlock({samples.data(), step}))) << "later blocks are refused";
+      EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file is left";
+    auto probe = test::ProbeAudio(path);
+    EXPECT_EQ(probe["codec_name"], c.Codec);
+    // An encoder holds back a frame or two of the last block that fitted.
+    EXPECT_NEAR(std::atof(probe["duration"].c_str()), fitted * 0.2, 0.1) << fitted << " blocks";
+    const auto decoded = test::DecodeWithFfmpeg(path, 1);
+    EXPECT_NEAR(decoded.size() / 44100.0, fitted * 0.2, 0.1);
+    EXPECT_NEAR(test::DominantFrequency(decoded, 44100), 440, 2);
+  }
+}
+
 std::vector<std::string> HiddenFiles(const TTempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
@@ -337,20 +385,14 @@ std::vector<std::string> HiddenFiles(const TTempDir& dir) {
 // A process killed while it records leaves a file that plays up to its last block, and the next
 // RecoverOutputs puts it under the name it was recording to.
 TEST(AudioFileServer, KilledRecordingIsRecoveredUpToItsLastBlock) {
-  struct TKillCase {
-    const char* Name;
-    int Format;
-    std::function<void(TAudioFile2&)> Setup;
-    const char* Codec;
-  };
-  const std::vector<TKillCase> cases = {
+  const std::vector<TOutputCase> cases = {
       {"take.wav", TAudioFile2::kFormatWav, [](TAudioFile2& f) { f.SetWaveFormat(44100, 2, 16); }, "pcm_s16le"},
       {"take.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3CBRFormat(44100, 128, 2); }, "mp3"},
       {"vbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3Encoder(VariableBitRateEncoder(0)); }, "mp3"},
       {"take.ogg", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 128, 0, 0, -1); }, "vorbis"},
       {"take.wma", TAudioFile2::kFormatWma, [](TAudioFile2& f) { f.SetWmaPreset(10); }, "wmav2"},
   };
-  for (const TKillCase& c : cases) {
+  for (const TOutputCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string path = dir.File(c.Name);
@@ -364,8 +406,14 @@ TEST(AudioFileServer, KilledRecordingIsRecoveredUpToItsLastBlock) {
     EXPECT_TRUE(HiddenFiles(dir).empty());
     auto probe = test::ProbeAudio(path);
     EXPECT_EQ(probe["codec_name"], c.Codec);
-    // An encoder holds back a frame or two of the last block, which the kill takes with it.
-    EXPECT_NEAR(std::atof(probe["duration"].c_str()), 2.0, 0.3);
+    // An encoder holds back a frame or two of the last block, which the kill takes with it. An MP3 gets the
+    // header that tells its length, so players need not guess it from the first frames.
+    const bool mp3 = c.Format == TAudioFile2::kFormatMp3;
+    EXPECT_NEAR(std::atof(probe["duration"].c_str()), 2.0, mp3 ? 0.1 : 0.3);
+    if (mp3) {
+      const std::string head = test::ReadFileBytes(path).substr(0, 40);
+      EXPECT_TRUE(head.find("Xing") == 36 || head.find("Info") == 36) << "no VBR header";
+    }
     const auto decoded = test::DecodeWithFfmpeg(path, 1);
     EXPECT_NEAR(decoded.size() / 44100.0, 2.0, 0.3);
     EXPECT_NEAR(test::DominantFrequency(decoded, 44100), 440, 2);

@@ -238,6 +238,23 @@ TEST_F(AudioRecordServerTest, StreamsLeaveTheServerAtStop) {
   EXPECT_EQ(ServerList("sink-inputs").find("\"Playback\""), std::string::npos);
 }
 
+// Devices chosen while no server ran are no choice: once one runs, its default device records.
+TEST_F(AudioRecordServerTest, ADeviceChosenBeforeTheServerRanGivesWayToItsDefault) {
+  fDaemon->End();
+  TAudioRecord2 record;
+  EXPECT_FALSE(record.ServerRunning());
+  EXPECT_EQ(record.DeviceCount(), 0);
+  record.SelectDevice(record.CurrentDevice());
+  record.Start();
+  EXPECT_EQ(record.LastError(), TAudioRecord2::kNoServer);
+  ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
+  EXPECT_TRUE(record.ServerRunning());
+  record.Start();
+  EXPECT_EQ(record.LastError(), 0);
+  EXPECT_NE(record.DeviceName().find("Monitor"), std::string::npos) << record.DeviceName();
+  record.Stop();
+}
+
 // Without a server there are no devices and capture does not start.
 TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
   const char* old = std::getenv("PULSE_SERVER");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,13 +142,16 @@ TEST(GlobalHotKeys, FollowTheirKeyToANewKeycodeWhenTheKeyboardMapChanges) {
   ASSERT_TRUE(RegisterHotKey(wnd, 3, MOD_SHIFT, 0x76));  // Shift+F7
   const auto f7 = xcb_keycode_t(MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC));
   const auto f8 = xcb_keycode_t(MapVirtualKeyA(0x77, MAPVK_VK_TO_VSC));
+  // Each event gets its own time, however long the one before it took on a busy machine.
+  const auto deliverUntil = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) ProcessMessages(std::chrono::milliseconds(50));
+    return done();
+  };
   SwapKeycodes(f7, f8);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC) != f8 && std::chrono::steady_clock::now() < deadline)
-    ProcessMessages(std::chrono::milliseconds(50));
-  ASSERT_EQ(MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC), f8);
+  ASSERT_TRUE(deliverUntil([&] { return MapVirtualKeyA(0x76, MAPVK_VK_TO_VSC) == f8; }));
   ASSERT_TRUE(test::TPrivateXServer::Press("shift+F7"));  // now the keycode that was F8's
-  while (received.empty() && std::chrono::steady_clock::now() < deadline) ProcessMessages(std::chrono::milliseconds(100));
+  ASSERT_TRUE(deliverUntil([&] { return !received.empty(); }));
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].WParam, 3u);
   EXPECT_TRUE(UnregisterHotKey(wnd, 3));

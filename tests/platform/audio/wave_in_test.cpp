@@ -157,14 +157,26 @@ TEST_F(WaveInTest, RefusesUnknownDevicesFormatsAndFlags) {
   EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
 }
 
-TEST(WaveInWithoutServer, ReportsNoDriver) {
-  setenv("PULSE_SERVER", "unix:/nonexistent/pvx-no-server", 1);
-  HWAVEIN device = nullptr;
-  const TWaveFormatEx format = CdFormat();
-  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
-  EXPECT_EQ(device, nullptr);
+// Opened before any sound server runs (a program started at login), the mapper waits for one and captures
+// once it is there; the numbered devices need a server that answers.
+TEST_F(WaveInTest, TheMapperOpenedBeforeTheServerCapturesOnceItRuns) {
+  fDaemon->End();
   EXPECT_EQ(waveInGetNumDevs(), 0u);
-  unsetenv("PULSE_SERVER");
+  const TWaveFormatEx format = CdFormat();
+  HWAVEIN numbered = nullptr;
+  EXPECT_EQ(waveInOpen(&numbered, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  EXPECT_EQ(numbered, nullptr);
+  TCollector collector;
+  HWAVEIN device = nullptr;
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  OpenWithBuffers(device, collector, buffers);
+  const bool started = fDaemon->Start();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(started) << fDaemon->Why();
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  EXPECT_TRUE(HearTone(device, collector, *fDaemon)) << "nothing was heard once the server ran";
+  ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
 }
 
 }  // namespace

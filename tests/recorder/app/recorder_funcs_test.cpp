@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/fake_command.h"
@@ -18,13 +19,39 @@ namespace {
 TEST(RecorderFuncsTest, ShellOpenBusyOpensAndRestoresTheCursor) {
   test::OffscreenApplication();
   test::TFakeCommand opener("xdg-open", 0);
-  ShellOpenBusy("https://www.corvanta.example/");
+  test::TFakeCommand browser("x-www-browser", 0);
+  EXPECT_TRUE(ShellOpenBusy("https://www.corvanta.example/"));
   EXPECT_EQ(opener.Arguments(), "https://www.corvanta.example/\n");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // The busy counter is back at 0: one more level shows and hides the hourglass again.
   BeginBusy();
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EndBusy();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// With no web browser and no program for its scheme, an address cannot be opened, and the caller is told.
+TEST(RecorderFuncsTest, ShellOpenBusyTellsWhenNothingCanOpenTheTarget) {
+  test::OffscreenApplication();
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* savedBrowser = std::getenv("BROWSER");
+  const std::string browser = savedBrowser ? savedBrowser : "";
+  unsetenv("BROWSER");
+  {
+    test::TFakeCommand opener("xdg-open", 0);
+    test::TFakeCommand mime("xdg-mime", 0, "");  // the desktop names no application
+    // Only the two stand-ins are found: no browser of the machine's.
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", path.substr(0, path.size() - savedPath.size() - 1).c_str(), 1);
+    EXPECT_FALSE(ShellOpenBusy("https://www.corvanta.example/welcome.htm"));
+    EXPECT_FALSE(ShellOpenBusy("mailto:support@corvanta.example"));
+    EXPECT_TRUE(ShellOpenBusy("/tmp")) << "a folder needs the opener only";
+    setenv("PATH", path.c_str(), 1);
+  }
+  setenv("PATH", "/nonexistent", 1);  // no opener at all
+  EXPECT_FALSE(ShellOpenBusy("/tmp"));
+  setenv("PATH", savedPath.c_str(), 1);
+  if (savedBrowser) setenv("BROWSER", browser.c_str(), 1);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

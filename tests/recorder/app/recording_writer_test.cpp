@@ -1,14 +1,13 @@
 #include "recorder/app/recording_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 
 #include "platform/os/file_names.h"
 #include "tests/platform/audio/audio_test_signals.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::recorder {
@@ -57,21 +56,18 @@ TEST(RecordingWriter, KeepsOnlyRecordingsThatReceivedSound) {
   }
 }
 
-// A disk that fills up during the recording: the writer reports the failure and no broken file remains.
-TEST(RecordingWriter, AFullDiskLeavesNoFile) {
+// A disk that fills up during the recording: the writer reports the failure and keeps, as a whole file
+// under its name, the 1.4 s of sound that fitted.
+TEST(RecordingWriter, AFullDiskKeepsTheSoundThatFitted) {
   test::TTempDir dir;
   const std::string path = dir.File("full.wav");
   auto file = std::make_unique<TAudioFile2>();
   ASSERT_TRUE(file->SetWaveFormat(44100, 2, 16));
   ASSERT_TRUE(file->CreateOutput(PathToWide(path), TAudioFile2::kFormatWav));
-  // A file-size limit makes writes past it fail as on a full disk.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   {
+    // Seven blocks of 200 ms and the header fit in 256 KiB, the eighth does not.
+    const test::TFileSizeLimit limit(256 * 1024);
+    ASSERT_TRUE(limit.Held());
     TRecordingWriter writer(std::move(file), path, nullptr);
     const std::vector<std::int16_t> tone = test::SineSamples(44100, 2, 2.0, 1000, 0.5);
     const std::size_t step = 8820 * 2;
@@ -80,12 +76,13 @@ TEST(RecordingWriter, AFullDiskLeavesNoFile) {
     writer.Finish();
     writer.Wait();
     EXPECT_TRUE(writer.Failed());
-    EXPECT_FALSE(writer.Kept());
+    EXPECT_TRUE(writer.Kept());
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(EntryCount(dir.Path()), 0u);
+  EXPECT_EQ(EntryCount(dir.Path()), 1u) << "no temporary file is left";
+  auto probe = test::ProbeAudio(path);
+  EXPECT_EQ(probe["codec_name"], "pcm_s16le");
+  EXPECT_EQ(probe["duration"], "1.400000");
+  EXPECT_EQ(std::filesystem::file_size(path), 44u + 7 * 35280);
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ struct TScriptedDialogs {
       folder = *PickedFolder;
       return true;
     };
-    dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target.toStdString()); };
+    dialogs.ShellOpen = [this](const QString& target) {
+      Opened.push_back(target.toStdString());
+      return true;
+    };
     return dialogs;
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -136,7 +138,7 @@ TEST_F(SettingsFileTest, EveryStoredSettingSurvivesTheFile) {
   changed.OutputWAVBitesPerSample = 3;
   changed.OutputWAVMode = 1;
   changed.OutputMP3Type = 1;
-  changed.OutputMP3Presets = 255;
+  changed.OutputMP3Presets = 10;
   changed.OutputMP3Mode = 3;
   changed.OutputMP3CBR = false;
   changed.OutputMP3CBRBitRate = 13;
@@ -174,8 +176,8 @@ TEST_F(SettingsFileTest, EveryStoredSettingSurvivesTheFile) {
   changed.AccuEnabled = true;
   changed.AccuAttackTime = 5000;
   changed.AccuReleaseTime = 10;
-  changed.AccuAttackLevel = -2147483647 - 1;
-  changed.AccuReleaseLevel = 2147483647;
+  changed.AccuAttackLevel = -92;
+  changed.AccuReleaseLevel = 100;
   changed.OP_ShowMixerWindows = true;
   changed.OP_ShowBottomPanel = false;
   changed.DeleteFromDisk = false;
@@ -206,11 +208,25 @@ TEST_F(SettingsFileTest, DamagedOrPartialFilesKeepTheDefaults) {
   };
   const Case cases[] = {
       {"only the format", "[SYSTEM]\nOP_OutputFormat=2\n", [](TGlobalVars& v) { v.OP_OutputFormat = 2; }},
-      {"low eight bits", "[SYSTEM]\nOutputMP3Presets=264\nOutputWAVMode=-1\n",
+      {"out of range",
+       "[SYSTEM]\nOP_OutputFormat=99\nOutputMP3Presets=-5\nOutputWAVSampleType=1000\nOutputWAVMode=-1\n"
+       "OutputMP3VBRBitRateMax=13\nOutputOGGQualityValue=0\nOutputWMAPresets=256\nOP_SchDateWeekly=7\n"
+       "[AGC]\nAGCAttackTime=-1\nAGCLowLevel=101\n[Accu]\nAccuAttackTime=9\nAccuReleaseLevel=-93\n",
+       [](TGlobalVars&) {}},
+      {"ranges hold their ends",
+       "[SYSTEM]\nOP_OutputFormat=3\nOutputMP3Presets=0\nOutputWAVSampleType=9\nOutputOGGQualityValue=1\n"
+       "[AGC]\nAGCLowLevel=-92\n",
        [](TGlobalVars& v) {
-         v.OutputMP3Presets = 8;
-         v.OutputWAVMode = 255;
+         v.OP_OutputFormat = 3;
+         v.OutputMP3Presets = 0;
+         v.OutputWAVSampleType = 9;
+         v.OutputOGGQualityValue = 1;
+         v.AGCLowLevel = -92;
        }},
+      {"an empty output folder is the default one", "[SYSTEM]\nOP_OutputFolder=\nLastOpenDir=\n",
+       [](TGlobalVars& v) { v.LastOpenDir.clear(); }},
+      {"text that is no text", std::string("[SYSTEM]\nOP_OutputFolder=\xff\xfe/x\nOP_HotKeyStartRecording=F\x01") + "5\n",
+       [](TGlobalVars&) {}},
       {"any integer is true", "[system]\noutputmp3cbr=5\nOutputMP3Checksum=-1\n",
        [](TGlobalVars& v) { v.OutputMP3Checksum = true; }},
       {"bad numbers", "[SYSTEM]\nOutputMP3CBR=yes\nOP_OutputFormat=2.0\n[AGC]\nAGCAttackTime=abc\nAGCLowLevel=\n",
@@ -238,6 +254,26 @@ TEST_F(SettingsFileTest, DamagedOrPartialFilesKeepTheDefaults) {
   EXPECT_EQ(TIniFile(GetSettingsFileName()).ReadString("SYSTEM", "OutputMP3CBR", ""), "1");
 }
 
+// Whatever else a damaged file holds is not written back: the file gets the record and the window's place.
+TEST_F(SettingsFileTest, SavingDropsWhatTheRecordDoesNotHold) {
+  const TGlobalVars defaults = DefaultSettings(FixedMoment());
+  ASSERT_TRUE(SaveSettings(defaults));
+  const std::string clean = pvx::test::ReadFileBytes(GetSettingsFileName());
+  std::string junk;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 3072; ++i) {
+    seed = seed * 1103515245 + 12345;
+    junk += static_cast<char>(seed >> 16);
+  }
+  pvx::test::WriteFileBytes(GetSettingsFileName(),
+                            junk + "\n[FormPos]\nx=12\ny=34\n[SYSTEM]\nOP_OutputFormat=99\n" + junk);
+  TGlobalVars vars = defaults;
+  ASSERT_TRUE(LoadSettings(vars));
+  EXPECT_EQ(vars, defaults);
+  ASSERT_TRUE(SaveSettings(vars));
+  EXPECT_EQ(pvx::test::ReadFileBytes(GetSettingsFileName()), clean + "[FormPos]\nx=12\ny=34\n");
+}
+
 TEST_F(SettingsFileTest, SettingsFallBackToTheUserFolderWhenTheirOwnCannotBeMade) {
   std::filesystem::create_directories(Config());
   pvx::test::WriteFileBytes(Config() + "/Corvanta", "a file in the way");
@@ -250,6 +286,7 @@ TEST_F(SettingsFileTest, SettingsFallBackToTheUserFolderWhenTheirOwnCannotBeMade
 TEST_F(SettingsFileTest, FormPositionReadsAndWritesLeftAndTop) {
   pvx::test::OffscreenApplication();
   QWidget window;
+  window.resize(200, 100);
   MoveWindowTo(&window, {100, 50});
 
   // Nothing stored yet: the window stays.
@@ -261,6 +298,21 @@ TEST_F(SettingsFileTest, FormPositionReadsAndWritesLeftAndTop) {
   LoadFormPosition("FormPos", &window, "   ");
   EXPECT_EQ(WindowPosition(&window).Left, 0);
   EXPECT_EQ(WindowPosition(&window).Top, 40);
+
+  // A place off the screen, saved on a larger monitor, comes back onto the screen there is.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* text;
+    int left, top;
+  } offScreen[] = {{"[FormPos]\nx=40\ny=99999\n", 40, screen.bottom() + 1 - 100},
+                   {"[FormPos]\nx=99999\ny=99999\n", screen.right() + 1 - 200, screen.bottom() + 1 - 100},
+                   {"[FormPos]\nx=2147483647\ny=30\n", screen.right() + 1 - 200, 30}};
+  for (const auto& c : offScreen) {
+    pvx::test::WriteFileBytes(GetSettingsFileName(), c.text);
+    LoadFormPosition("FormPos", &window, "");
+    EXPECT_EQ(WindowPosition(&window).Left, c.left) << c.text;
+    EXPECT_EQ(WindowPosition(&window).Top, c.top) << c.text;
+  }
 
   MoveWindowTo(&window, {321, 123});
   ASSERT_TRUE(SaveFormPosition("FormPos", &window, ""));

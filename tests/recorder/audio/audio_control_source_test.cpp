@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "recorder/audio/audio_errors.h"
@@ -94,6 +95,32 @@ TEST_F(LevelSourceTest, FollowsAProducerThatChangesItsFormat) {
   EXPECT_EQ(source.LeftPeak(), 16384);
   EXPECT_EQ(source.RightPeak(), 0);  // -1.0 becomes -32768
   EXPECT_EQ(changes, 2);
+}
+
+// The blocks of one format pass through one resampler: converted, they join into one unbroken tone, as the
+// sound card delivered it, without the resampler starting afresh at every block.
+TEST_F(LevelSourceTest, BlocksOfOneFormatJoinIntoOneStream) {
+  producer.Format = test::WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+  constexpr double kAmplitude = 16000;
+  constexpr double kHz = 1000;
+  std::vector<std::int16_t> joined;
+  std::size_t frame = 0;
+  for (int block = 0; block < 10; ++block) {
+    std::vector<std::int16_t> samples;
+    for (int k = 0; k < 4410; ++k, ++frame) {
+      const auto s = static_cast<std::int16_t>(std::lround(kAmplitude * std::sin(2 * M_PI * kHz * frame / 44100.0)));
+      samples.insert(samples.end(), {s, s});
+    }
+    producer.Send(Block(samples));
+    joined.insert(joined.end(), source.LeftSamples(), source.LeftSamples() + source.FrameCount());
+  }
+  EXPECT_NEAR(double(joined.size()), 48000, 100);
+  // Between two samples at 48000 Hz the tone moves by at most 2 pi f / 48000 of its amplitude.
+  const double steepest = kAmplitude * 2 * M_PI * kHz / 48000;
+  double largest = 0;
+  for (std::size_t k = 64; k + 1 < joined.size(); ++k)  // past the resampler's start
+    largest = std::max(largest, std::abs(double(joined[k + 1]) - joined[k]));
+  EXPECT_LT(largest, steepest * 1.1);
 }
 
 TEST_F(LevelSourceTest, AConversionFailureReachesTheProducerAndKeepsThePeaks) {

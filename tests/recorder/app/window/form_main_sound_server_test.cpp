@@ -2,6 +2,7 @@
 // and the next recording work again without a restart of the program.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QProgressBar>
 #include <chrono>
 
@@ -33,6 +34,48 @@ TEST_F(FormMainSoundServerTest, GaugesAndRecordingComeBackAfterTheServerRestarts
   const std::string path = Form->FileItemOf(0).FileName;
   auto probe = pvx::test::ProbeAudio(path);
   EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3) << "the recording is not whole";
+  EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), 44100), 1000, 2);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// Started at login before the sound server: the window says in plain words that none runs, and once one
+// starts, the gauges show its sound, the devices are listed and Record records.
+TEST_F(FormMainSoundServerTest, StartedBeforeTheServerItRecordsOnceTheServerRuns) {
+  fDaemon->End();
+  struct TRestart {
+    pvx::test::TPulseTestDaemon& Daemon;
+    ~TRestart() {
+      if (!Daemon.Running()) Daemon.Start();
+    }
+  } restart{*fDaemon};
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("No sound server is running")) << Messages[0].Text.toStdString();
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+  EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").count(), 0);
+  Messages.clear();
+  Click("Recordbutton");
+  EXPECT_FALSE(Form->Recording());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("No sound server is running")) << Messages[0].Text.toStdString();
+  ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
+  Messages.clear();
+
+  ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
+  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound()) << "the gauges stay at 0 after the server started";
+  ASSERT_TRUE(test::PumpUntil([this] { return Child<QComboBox>("ComboBoxDevice").count() > 0; }));
+  EXPECT_TRUE(Child<QComboBox>("ComboBoxDevice").currentText().contains("Monitor"))
+      << Child<QComboBox>("ComboBoxDevice").currentText().toStdString();
+
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
+  test::PumpFor(1.5);
+  Click("Stopbutton");
+  ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  const std::string path = Form->FileItemOf(0).FileName;
+  EXPECT_GT(std::stod(pvx::test::ProbeAudio(path)["duration"]), 1.0);
   EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), 44100), 1000, 2);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QSlider>
@@ -14,6 +16,7 @@
 #include "recorder/app/settings_file.h"
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace pvx::recorder {
 namespace {
@@ -69,10 +72,11 @@ TEST_F(FormMainTest, ShowsTheMonitorOfTheSoundCardAndItsLevel) {
                    [&](int value) { loudestRight = std::max(loudestRight, value); });
   auto player = fDaemon->Play(pvx::test::StereoTone(20.0, 1000, 16000));
   ASSERT_TRUE(WaitForSound());
-  test::PumpFor(1.0);
+  // The gauges reach the tone's level (a loaded machine may take many blocks), and go no higher.
+  const auto atLevel = [](int loudest, int level) { return std::abs(Decibels(loudest, level)) <= 1; };
+  EXPECT_TRUE(test::PumpUntil([&] { return atLevel(loudestLeft, 16000) && atLevel(loudestRight, 8000); }))
+      << loudestLeft << " " << loudestRight;
   player->End();
-  EXPECT_NEAR(Decibels(loudestLeft, 16000), 0, 1) << loudestLeft;
-  EXPECT_NEAR(Decibels(loudestRight, 8000), 0, 1) << loudestRight;
   // The gauges fall back once the sound stops, and nothing was too loud.
   EXPECT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
   EXPECT_FALSE(Child<QLabel>("LabelHigh").isVisible());
@@ -335,15 +339,85 @@ TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
   SetEnv("PULSE_SERVER", "unix:" + Home() + "/no-such-server");
   Messages.clear();
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  Messages.clear();  // the level meters' own complaint
+  Messages.clear();  // the start's own word that no server runs
   Click("Recordbutton");
   EXPECT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
   EXPECT_FALSE(Form->Recording());
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].Text, "Error when start recording.");
+  EXPECT_EQ(Messages[0].Text,
+            "No sound server is running, so nothing can be recorded. Please start the sound server (PulseAudio or "
+            "PipeWire) and try again.");
   EXPECT_EQ(Messages[0].Caption, "Corvanta");
   EXPECT_TRUE(FilesIn(GlobalVars.OP_OutputFolder).empty());
   EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+// A disk that fills up while recording cuts the recording short: the 1.4 s of sound that fitted are kept as
+// a whole file, listed, and the user is told why the recording stopped.
+TEST_F(FormMainTest, AFullDiskCutsTheRecordingShortAndKeepsWhatFitted) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  {
+    // Seven blocks of 200 ms of CD sound and the header fit in 256 KiB, the eighth does not.
+    const pvx::test::TFileSizeLimit limit(256 * 1024);
+    ASSERT_TRUE(limit.Held());
+    Click("Recordbutton");
+    ASSERT_TRUE(Form->Recording());
+    ASSERT_TRUE(test::PumpUntil([&] { return !Form->Recording() && Form->RecordingsWritten() && !Messages.empty(); }));
+  }
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  const std::string path = Form->FileItemOf(0).FileName;
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text.toStdString(),
+            "The recording \"" + path +
+                "\" was cut short: the disk could not take any more (is it full?). What was recorded up to then is kept.");
+  auto probe = pvx::test::ProbeAudio(path);
+  EXPECT_EQ(probe["codec_name"], "pcm_s16le");
+  EXPECT_EQ(probe["duration"], "1.400000");
+  EXPECT_EQ(FilesIn(GlobalVars.OP_OutputFolder), std::vector<std::string>{path}) << "no temporary file is left";
+}
+
+// A list entry without sound to decode, and a web page with no browser to show it: each says what failed.
+TEST_F(FormMainTest, WhatCannotBePlayedOrOpenedIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::string empty = Home() + "/empty.wav";
+  const std::string text = Home() + "/notes.mp3";
+  pvx::test::WriteFileBytes(empty, "");
+  pvx::test::WriteFileBytes(text, "These are notes, not sound.\n");
+  FilesToOpen = {QString::fromStdString(empty), QString::fromStdString(text)};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    const std::string path = Form->FileItemOf(row).FileName;
+    SCOPED_TRACE(path);
+    SelectRow(row);
+    Messages.clear();
+    Trigger("ActionPlay");
+    EXPECT_FALSE(Form->Playing());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.startsWith(QString::fromStdString("The file \"" + path + "\" cannot be played")))
+        << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Child<QAction>("ActionRecord").isEnabled());
+  }
+
+  CanOpen = false;
+  Messages.clear();
+  Trigger("ActionViewWelcome");
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].toStdString(), GlobalVars.WelcomePage);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.contains("could not be opened")) << Messages[0].Text.toStdString();
+  EXPECT_TRUE(Messages[0].Text.contains("web browser"));
+}
+
+// A place saved on a larger monitor, below the bottom of this screen, opens the window on the screen.
+TEST_F(FormMainTest, AWindowSavedOffTheScreenOpensOnIt) {
+  pvx::test::WriteFileBytes(GetSettingsFileName(), "[FormPos]\nx=40\ny=99999\n");
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(Form->geometry()))
+      << Form->geometry().x() << "," << Form->geometry().y() << " on " << screen.width() << "x" << screen.height();
+  EXPECT_EQ(Form->geometry().x(), 40);
 }
 
 // Voice activation over pure silence keeps nothing; the user is told so instead of finding no file.

@@ -98,7 +98,10 @@ protected:
     Dialogs.ShowModal = [this](QDialog& dialog) { return AnswerModal ? AnswerModal(dialog) : int(QDialog::Rejected); };
     Dialogs.OpenFiles = [this](QWidget*, const QString&, const QString&) { return FilesToOpen; };
     Dialogs.BrowseFolder = [](QWidget*, std::string&, const std::string&) { return false; };
-    Dialogs.ShellOpen = [this](const QString& target) { Opened.push_back(target); };
+    Dialogs.ShellOpen = [this](const QString& target) {
+      Opened.push_back(target);
+      return CanOpen;
+    };
     Dialogs.StartProgram = [this](const QString& program, const QStringList& arguments) {
       Started.push_back(program + " " + arguments.join(" "));
       return true;
@@ -166,6 +169,7 @@ protected:
   std::function<int(QDialog&)> AnswerModal;
   QStringList FilesToOpen;
   std::vector<QString> Opened;
+  bool CanOpen = true;  // what the desktop answers to an open
   std::vector<QString> Started;
   std::unique_ptr<TFormMain> Form;
   std::unique_ptr<pvx::test::TChildProcess> Tone;
