@@ -13,6 +13,7 @@
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/encoding_cmaps.h"
+#include "engine/fonts/font_program_kind.h"
 #include "engine/fonts/font_streams.h"
 #include "engine/fonts/glyph_keys.h"
 #include "engine/fonts/heisei_kakugo_widths.h"
@@ -85,8 +86,13 @@ private:
   }
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
-  // The outliner of the descriptor's FontFile3 (bare CFF or OpenType), when there is one.
-  void ReadCFFProgram();
+  // The outliner of the embedded program under the first FontFile key that holds data (the subtype's own key
+  // first), read as what its bytes say it is. A program that gives no glyphs is dropped and reported: the
+  // installed face then stands in.
+  void ReadEmbeddedProgram(bool type1Family);
+  void ReadType1Program(TPDFObject* stream);
+  void ReadCFFProgram(const std::string& program, bool type1Family);
+  void ReadTrueTypeProgram(std::unique_ptr<TPDFTrueTypeRasterizer2> outliner);
   // The installed Japanese face that draws a Japan1 CID font without a program, asked for characters.
   void UseJapaneseFace();
   // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
@@ -176,13 +182,81 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::NewType1Decoder() const {
   return decoder;
 }
 
-void TFontLoad::ReadCFFProgram() {
-  auto cff = NewType1Decoder();
-  if (ReadFontStream(Descriptor->GetValue("FontFile3"), fEvents,
-                     [&cff](TPDFStream& stream) { cff->LoadCFFStream(stream); })) {
-    if (EncodingName.empty()) cff->GetEncoding(Names);
-    Rasterizer = std::move(cff);
+void TFontLoad::ReadEmbeddedProgram(bool type1Family) {
+  static constexpr std::array<std::string_view, 3> kType1FamilyKeys = {"FontFile3", "FontFile", "FontFile2"};
+  static constexpr std::array<std::string_view, 3> kTrueTypeFamilyKeys = {"FontFile2", "FontFile3", "FontFile"};
+  const bool buildOutliners = fCollection.BuildOutliners;
+  bool embedded = false;
+  for (const std::string_view key : type1Family ? kType1FamilyKeys : kTrueTypeFamilyKeys) {
+    TPDFObject* stream = Descriptor->GetValue(key);
+    embedded = embedded || pdf_cast<TPDFStream>(Lookup(stream));
+    const std::string program = FontStreamData(stream, fEvents);
+    if (program.empty()) continue;
+    TFontProgramKind kind = FontProgramKind(program);
+    if (kind == TFontProgramKind::Unknown)
+      kind = key == "FontFile"    ? TFontProgramKind::Type1
+             : key == "FontFile2" ? TFontProgramKind::Sfnt
+                                  : TFontProgramKind::CFF;
+    // The CFF reader takes OpenType CFF fonts as they are.
+    if (kind == TFontProgramKind::Sfnt && program.starts_with("OTTO")) kind = TFontProgramKind::CFF;
+    // Text extraction needs no outlines, only the encoding built into a CFF program of a Type 1 font.
+    if (kind == TFontProgramKind::Type1 && buildOutliners) ReadType1Program(stream);
+    if (kind == TFontProgramKind::CFF && (buildOutliners || type1Family)) ReadCFFProgram(program, type1Family);
+    if (kind == TFontProgramKind::Sfnt && buildOutliners) {
+      auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
+      outliner->Parser().LoadFromString(program);
+      if (auto decoder = SfntCFFOutliner(outliner->Parser(), program))
+        Rasterizer = std::move(decoder);
+      else
+        ReadTrueTypeProgram(std::move(outliner));
+    }
+    const auto* trueType = dynamic_cast<const TPDFTrueTypeRasterizer2*>(Rasterizer.get());
+    const auto* decoder = dynamic_cast<const TPDFType1Decoder*>(Rasterizer.get());
+    if ((trueType && trueType->Parser().GetGlyphCount() < 1) || (decoder && decoder->CharStrings().empty()))
+      Rasterizer.reset();
+    break;
   }
+  if (buildOutliners && embedded && !Rasterizer)
+    fCollection.LoadErrors.push_back("font " + FaceName + ": embedded font program unusable, substitute face drawn");
+}
+
+void TFontLoad::ReadType1Program(TPDFObject* stream) {
+  auto decoder = NewType1Decoder();
+  ReadFontStream(stream, fEvents, [&decoder](TPDFStream& data) { decoder->SplitFontFile(data); });
+  decoder->ParseFontProgram();
+  decoder->ReadPrivateDict();
+  // The font dictionary's own encoding wins over the program's, also for a font flagged symbolic (subsets
+  // often are).
+  if (EncodingName.empty()) decoder->GetEncoding(Names);
+  Rasterizer = std::move(decoder);
+}
+
+void TFontLoad::ReadCFFProgram(const std::string& program, bool type1Family) {
+  auto cff = NewType1Decoder();
+  TMemoryStream data(program);
+  cff->LoadCFF(data);
+  if (type1Family && EncodingName.empty()) cff->GetEncoding(Names);
+  Rasterizer = std::move(cff);
+}
+
+// A program with a symbol character map and neither a Unicode nor a Macintosh one can only be read by its
+// codes, whatever the flags say. One flagged symbolic that has no symbol map but a Unicode one, in a font
+// dictionary that names its encoding, is read through the glyph names of that encoding, as every other reader
+// does: its codes would pick arbitrary Unicode characters (many producers flag every embedded font symbolic).
+void TFontLoad::ReadTrueTypeProgram(std::unique_ptr<TPDFTrueTypeRasterizer2> outliner) {
+  const TPDFTrueTypeParser& parser = outliner->Parser();
+  const bool symbolMap = parser.FindEncoding(3, 0) >= 0;
+  const bool unicodeMap = parser.FindUnicodeEncoding() >= 0;
+  const bool codesOnly = symbolMap && !unicodeMap && parser.FindEncoding(1, 0) < 0;
+  const bool namesOnly = !symbolMap && unicodeMap && !EncodingName.empty();
+  outliner->SetFontFlags(codesOnly ? Flags | kFlagSymbolic : namesOnly ? Flags & ~kFlagSymbolic : Flags);
+  if (outliner->Symbolic()) {
+    for (std::size_t code = 0; code < Names.size(); ++code) Names[code] = CIDGlyphKey(static_cast<std::int64_t>(code));
+    SymbolicOrComposite = true;
+    SymbolicDifferences = Differences;
+    if (!fCollection.KeepSymbolicDifferences) Differences = nullptr;
+  }
+  Rasterizer = std::move(outliner);
 }
 
 void TFontLoad::UseJapaneseFace() {
@@ -228,21 +302,7 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
   if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
     if (Descriptor) {
       ReadMetrics();
-      if (buildOutliners) {
-        auto decoder = NewType1Decoder();
-        if (ReadFontStream(Descriptor->GetValue("FontFile"), fEvents,
-                           [&decoder](TPDFStream& stream) { decoder->SplitFontFile(stream); })) {
-          decoder->ParseFontProgram();
-          decoder->ReadPrivateDict();
-          // The font dictionary's own encoding wins over the program's, also for a font flagged symbolic
-          // (subsets often are).
-          if (EncodingName.empty()) decoder->GetEncoding(Names);
-          Rasterizer = std::move(decoder);
-        }
-      }
-      ReadCFFProgram();
-      // A CID font that says CFF but embeds a TrueType program is drawn by that program, as other readers do.
-      if (!Rasterizer && subtype == "CIDFontType0" && Descriptor->GetValue("FontFile2")) ReadOutliner(font, "CIDFontType2");
+      ReadEmbeddedProgram(true);
       // A Japanese CID font without a program is drawn by an installed Japanese face, as HeiseiKakuGo-W5 is.
       if (!Rasterizer && (FaceName.starts_with(kHeiseiKakuGo) || (subtype == "CIDFontType0" && IsJapan1(font))))
         UseJapaneseFace();
@@ -279,37 +339,8 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
     if (!Descriptor) return;
     ReadMetrics();
     if (!buildOutliners) return;
-    const std::string program = FontStreamData(Descriptor->GetValue("FontFile2"), fEvents);
-    if (program.empty()) {
-      // A CID font that says TrueType but embeds a CFF program is drawn by that program, as other readers do.
-      if (subtype == "CIDFontType2") ReadCFFProgram();
-      if (!Rasterizer && subtype == "CIDFontType2" && IsJapan1(font)) UseJapaneseFace();
-      return;
-    }
-    auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-    outliner->Parser().LoadFromString(program);
-    if (auto decoder = SfntCFFOutliner(outliner->Parser(), program)) {
-      Rasterizer = std::move(decoder);
-      return;
-    }
-    // A program with a symbol character map and neither a Unicode nor a Macintosh one can only be read by
-    // its codes, whatever the flags say. One flagged symbolic that has no symbol map but a Unicode one, in a
-    // font dictionary that names its encoding, is read through the glyph names of that encoding, as every
-    // other reader does: its codes would pick arbitrary Unicode characters (many producers flag every
-    // embedded font symbolic).
-    const TPDFTrueTypeParser& parser = outliner->Parser();
-    const bool symbolMap = parser.FindEncoding(3, 0) >= 0;
-    const bool unicodeMap = parser.FindUnicodeEncoding() >= 0;
-    const bool codesOnly = symbolMap && !unicodeMap && parser.FindEncoding(1, 0) < 0;
-    const bool namesOnly = !symbolMap && unicodeMap && !EncodingName.empty();
-    outliner->SetFontFlags(codesOnly ? Flags | kFlagSymbolic : namesOnly ? Flags & ~kFlagSymbolic : Flags);
-    if (outliner->Symbolic()) {
-      for (std::size_t code = 0; code < Names.size(); ++code) Names[code] = CIDGlyphKey(static_cast<std::int64_t>(code));
-      SymbolicOrComposite = true;
-      SymbolicDifferences = Differences;
-      if (!fCollection.KeepSymbolicDifferences) Differences = nullptr;
-    }
-    Rasterizer = std::move(outliner);
+    ReadEmbeddedProgram(false);
+    if (!Rasterizer && subtype == "CIDFontType2" && IsJapan1(font)) UseJapaneseFace();
   } else if (subtype == "Type3") {
     if (!buildOutliners) return;
     auto outliner = std::make_unique<TPDFType3Rasterizer>();

@@ -1,6 +1,7 @@
 #include "engine/fonts/truetype_parser.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/fonts/font_data_reader.h"
 #include "engine/fonts/macintosh_glyph_names.h"
@@ -17,9 +18,16 @@ constexpr std::int64_t kMaxOutlineItems = std::int64_t{1} << 23;
 constexpr std::int64_t kOutlineItemsPerDataByte = 8;
 constexpr std::size_t kMaxCmapPairs = std::size_t{1} << 21;
 constexpr std::int64_t kMaxCmapRecords = 256;
+// Format 8 begins with one bit per 16-bit value: whether it starts a 32-bit code.
+constexpr std::int64_t kMixedCodesBitmapSize = 8192;
 
 // hmtx and the glyph matrix divide by the em; a font that claims 0 units is read like one without a head table.
 constexpr std::uint16_t kDefaultUnitsPerEm = 2048;
+// The ems the format allows; another value is a corrupt head, read like a missing one.
+constexpr std::uint16_t kMinUnitsPerEm = 16;
+constexpr std::uint16_t kMaxUnitsPerEm = 16384;
+// Not yet known: the head table did not say.
+constexpr std::int16_t kUnknownLocaFormat = -1;
 
 constexpr std::int64_t kMaxLocaOffset = 0xFFFFFF;
 
@@ -32,6 +40,7 @@ class TPDFTrueTypeParser::TLoader {
 public:
   TLoader(TPDFTrueTypeParser& parser, std::string_view data)
       : fParser(parser),
+        fData(data),
         fReader(data),
         fOutlineBudget(
             std::min(kMaxOutlineItems, kOutlineItemsPerDataByte * static_cast<std::int64_t>(data.size()) + 65536)) {}
@@ -86,26 +95,41 @@ private:
     }
   }
 
+  // The table's bytes, cut at the end of the data; empty when the font lacks it.
+  std::string_view TableData(std::string_view tag) const {
+    const std::int32_t index = fParser.IndexOfTable(tag);
+    if (index < 0) return {};
+    const TPDFTTDirectoryEntry& entry = fParser.fDirectory[static_cast<std::size_t>(index)];
+    if (entry.Offset < 0 || entry.Offset >= static_cast<std::int64_t>(fData.size())) return {};
+    return fData.substr(static_cast<std::size_t>(entry.Offset), entry.Length);
+  }
+
+  // Only the head's own bytes are read: what a table cut short lacks is taken from the other tables (the loca
+  // format) or from the default (the em).
   void ReadHead() {
     fParser.fUnitsPerEm = kDefaultUnitsPerEm;
-    if (!SeekTable("head")) return;
+    fParser.fIndexToLocFormat = kUnknownLocaFormat;
+    const std::string_view data = TableData("head");
+    if (data.empty()) return;
+    TFontDataReader reader(data);
     TPDFTTheadTable& head = fParser.fHead;
-    head.Version = fReader.Fixed();
-    head.FontRevision = fReader.Fixed();
-    fReader.Skip(8);  // checksum adjustment, magic number
-    head.Flags = fReader.U16();
-    head.UnitsPerEm = fReader.U16();
-    fReader.Skip(16);  // created, modified
-    head.XMin = fReader.S16();
-    head.YMin = fReader.S16();
-    head.XMax = fReader.S16();
-    head.YMax = fReader.S16();
-    head.MacStyle = fReader.U16();
-    fReader.Skip(4);  // lowest readable size, font direction hint
-    head.IndexToLocFormat = fReader.S16();
-    head.GlyphDataFormat = fReader.S16();
-    fParser.fIndexToLocFormat = head.IndexToLocFormat;
-    if (head.UnitsPerEm != 0) fParser.fUnitsPerEm = head.UnitsPerEm;
+    head.Version = reader.Fixed();
+    head.FontRevision = reader.Fixed();
+    reader.Skip(8);  // checksum adjustment, magic number
+    head.Flags = reader.U16();
+    head.UnitsPerEm = reader.U16();
+    reader.Skip(16);  // created, modified
+    head.XMin = reader.S16();
+    head.YMin = reader.S16();
+    head.XMax = reader.S16();
+    head.YMax = reader.S16();
+    head.MacStyle = reader.U16();
+    reader.Skip(4);  // lowest readable size, font direction hint
+    const bool hasLocaFormat = reader.Remaining() >= 2;
+    head.IndexToLocFormat = reader.S16();
+    head.GlyphDataFormat = reader.S16();
+    if (hasLocaFormat) fParser.fIndexToLocFormat = head.IndexToLocFormat;
+    if (head.UnitsPerEm >= kMinUnitsPerEm && head.UnitsPerEm <= kMaxUnitsPerEm) fParser.fUnitsPerEm = head.UnitsPerEm;
   }
 
   void ReadMaxp() {
@@ -114,14 +138,23 @@ private:
     fParser.fGlyphCount = fReader.U16();
   }
 
+  // A loca format other than short (0) or long (1), none, or long offsets the table has no room for: the
+  // format is the one whose offsets fill the loca table.
   void ReadLoca() {
     if (!SeekTable("loca")) return;
+    std::int16_t format = fParser.fIndexToLocFormat;
+    const std::int64_t entries = std::int64_t{fParser.fGlyphCount} + 1;
+    const bool roomForLong = static_cast<std::int64_t>(TableData("loca").size()) >= 4 * entries;
+    if (format != 0 && (format != 1 || !roomForLong)) {
+      format = roomForLong ? 1 : 0;
+      fParser.fIndexToLocFormat = format;
+    }
     std::vector<std::int64_t>& offsets = fParser.fGlyphOffsets;
     offsets.assign(std::size_t{fParser.fGlyphCount} + 1, 0);
     for (std::int64_t& offset : offsets) {
-      if (fParser.fIndexToLocFormat == 0) {
+      if (format == 0) {
         offset = std::int64_t{fReader.U16()} * 2;
-      } else if (fParser.fIndexToLocFormat == 1) {
+      } else {
         const std::uint32_t value = fReader.U32();
         offset = value > kMaxLocaOffset ? 0 : value;
       }
@@ -291,27 +324,84 @@ private:
       record.Offset = fReader.U32();
     }
     for (TPDFTTEncodingRecord& record : table.Records) {
-      fReader.Seek(cmap + record.Offset);
+      const std::int64_t start = cmap + record.Offset;
+      fReader.Seek(start);
       record.Format = fReader.U16();
-      const std::uint16_t length = fReader.U16();
-      record.Language = fReader.U16();
-      if (record.Format == 0)
-        ReadByteEncoding(record);
-      else if (record.Format == 4)
-        ReadSegmentMapping(record, cmap + record.Offset + length);
-      else if (record.Format == 6)
-        ReadTrimmedMapping(record);
+      std::int64_t length = 0;
+      if (record.Format >= 8) {
+        // The formats of 32-bit codes have 32-bit lengths and languages after a reserved field.
+        fReader.Skip(2);
+        length = fReader.U32();
+        record.Language = static_cast<std::uint16_t>(fReader.U32());
+      } else {
+        length = fReader.U16();
+        record.Language = fReader.U16();
+      }
+      switch (record.Format) {
+        case 0: ReadByteEncoding(record); break;
+        case 2: ReadHighByteMapping(record); break;
+        case 4: ReadSegmentMapping(record, start + length); break;
+        case 6: {
+          const std::uint16_t first = fReader.U16();
+          ReadTrimmedMapping(record, first, fReader.U16());
+          break;
+        }
+        case 8:
+          fReader.Skip(kMixedCodesBitmapSize);
+          ReadGroups(record, false);
+          break;
+        case 10: {
+          const std::uint32_t first = fReader.U32();
+          ReadTrimmedMapping(record, first, fReader.U32());
+          break;
+        }
+        case 12: ReadGroups(record, false); break;
+        case 13: ReadGroups(record, true); break;
+        default: break;
+      }
     }
   }
 
+  // Codes beyond 16 bits are named by no glyph key, so their pairs are not kept.
   void AddPair(TPDFTTEncodingRecord& record, std::uint32_t code, std::uint32_t glyph) {
+    if (code > 0xFFFF) return;
     ++fCmapPairs;
     record.Codes.push_back(static_cast<std::uint16_t>(code));
     record.GlyphIds.push_back(static_cast<std::uint16_t>(glyph));
   }
 
+  bool PairsLeft() const { return fCmapPairs < kMaxCmapPairs; }
+
   void ReadByteEncoding(TPDFTTEncodingRecord& record) {
-    for (std::uint32_t code = 0; code < 256 && fCmapPairs < kMaxCmapPairs; ++code) AddPair(record, code, fReader.U8());
+    for (std::uint32_t code = 0; code < 256 && PairsLeft(); ++code) AddPair(record, code, fReader.U8());
+  }
+
+  // Format 2, of one- and two-byte codes: each high byte picks a subheader; subheader 0 maps the one-byte codes.
+  // A subheader's range offset counts from its own position to the glyph of its first code.
+  void ReadHighByteMapping(TPDFTTEncodingRecord& record) {
+    std::array<std::uint16_t, 256> keys{};
+    for (std::uint16_t& key : keys) key = fReader.U16();
+    const std::int64_t subheaders = fReader.Position();
+    for (std::uint32_t high = 0; high < keys.size() && PairsLeft(); ++high) {
+      const std::uint32_t subheader = keys[high] / 8u;
+      fReader.Seek(subheaders + 8 * std::int64_t{subheader});
+      const std::uint16_t first = fReader.U16();
+      const std::uint16_t count = fReader.U16();
+      const std::int16_t delta = fReader.S16();
+      const std::int64_t glyphs = fReader.Position() + fReader.U16();
+      if (fReader.AtEnd()) continue;
+      const auto glyphOf = [&](std::uint32_t low) -> std::uint32_t {
+        fReader.Seek(glyphs + 2 * (std::int64_t{low} - first));
+        const std::uint32_t glyph = fReader.U16();
+        return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
+      };
+      if (subheader == 0) {
+        if (high >= first && high < std::uint32_t{first} + count) AddPair(record, high, glyphOf(high));
+        continue;
+      }
+      for (std::uint32_t low = first; low < std::min(std::uint32_t{first} + count, 256u) && PairsLeft(); ++low)
+        AddPair(record, high << 8 | low, glyphOf(low));
+    }
   }
 
   void ReadSegmentMapping(TPDFTTEncodingRecord& record, std::int64_t end) {
@@ -330,9 +420,9 @@ private:
     glyphIds.resize(
         static_cast<std::size_t>(std::clamp<std::int64_t>((end - fReader.Position()) / 2, 0, fReader.Remaining() / 2)));
     for (std::uint16_t& glyph : glyphIds) glyph = fReader.U16();
-    for (std::size_t segment = 0; segment < segments && fCmapPairs < kMaxCmapPairs; ++segment) {
+    for (std::size_t segment = 0; segment < segments && PairsLeft(); ++segment) {
       if (endCodes[segment] == 0xFFFF || endCodes[segment] < startCodes[segment]) continue;
-      for (std::uint32_t code = startCodes[segment]; code <= endCodes[segment] && fCmapPairs < kMaxCmapPairs; ++code) {
+      for (std::uint32_t code = startCodes[segment]; code <= endCodes[segment] && PairsLeft(); ++code) {
         std::uint32_t glyph = 0;
         if (rangeOffsets[segment] == 0) {
           glyph = code + deltas[segment];
@@ -348,13 +438,25 @@ private:
     }
   }
 
-  void ReadTrimmedMapping(TPDFTTEncodingRecord& record) {
-    const std::uint16_t first = fReader.U16();
-    const std::uint16_t count = fReader.U16();
-    for (std::uint32_t i = 0; i < count && !fReader.AtEnd() && fCmapPairs < kMaxCmapPairs; ++i)
+  // Formats 6 and 10: a run of glyphs for the codes from the first on, 16-bit or 32-bit first code and count.
+  void ReadTrimmedMapping(TPDFTTEncodingRecord& record, std::uint32_t first, std::uint32_t count) {
+    if (first > 0xFFFF) return;
+    count = std::min(count, 0x10000 - first);
+    for (std::uint32_t i = 0; i < count && !fReader.AtEnd() && PairsLeft(); ++i)
       AddPair(record, first + i, fReader.U16());
   }
 
+  // Formats 8, 12 and 13: groups of codes mapped to consecutive glyphs, or (13) all to one glyph.
+  void ReadGroups(TPDFTTEncodingRecord& record, bool oneGlyph) {
+    const std::uint32_t groups = fReader.U32();
+    for (std::uint32_t i = 0; i < groups && !fReader.AtEnd() && PairsLeft(); ++i) {
+      const std::uint32_t first = fReader.U32();
+      const std::uint32_t last = std::min<std::uint32_t>(fReader.U32(), 0xFFFF);
+      const std::uint32_t glyph = fReader.U32();
+      for (std::uint32_t code = first; code <= last && PairsLeft(); ++code)
+        AddPair(record, code, oneGlyph ? glyph : glyph + (code - first));
+    }
+  }
   void ReadHhea() {
     if (!SeekTable("hhea") || fReader.U32() != 0x00010000) return;
     fReader.Skip(30);  // the metrics
@@ -374,6 +476,7 @@ private:
   }
 
   TPDFTrueTypeParser& fParser;
+  std::string_view fData;
   TFontDataReader fReader;
   std::int64_t fOutlineBudget;
   std::size_t fCmapPairs = 0;
@@ -419,7 +522,8 @@ std::int32_t TPDFTrueTypeParser::FindEncoding(std::int32_t platformID, std::int3
 }
 
 std::int32_t TPDFTrueTypeParser::FindUnicodeEncoding() const {
-  if (const std::int32_t windows = FindEncoding(3, 1); windows >= 0) return windows;
+  for (const std::int32_t windowsEncoding : {1, 10})
+    if (const std::int32_t windows = FindEncoding(3, windowsEncoding); windows >= 0) return windows;
   std::int32_t found = -1;
   for (std::size_t i = 0; i < fCmap.Records.size(); ++i)
     if (fCmap.Records[i].PlatformID == 0 && !fCmap.Records[i].Codes.empty()) found = static_cast<std::int32_t>(i);

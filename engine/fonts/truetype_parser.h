@@ -117,8 +117,8 @@ public:
 
   // The last subtable of that platform and encoding, -1 when absent.
   std::int32_t FindEncoding(std::int32_t platformID, std::int32_t encodingID) const;
-  // The subtable that maps Unicode values: the Windows (3,1) one, else a Unicode-platform (0,x) one that
-  // maps some codes (subsetters often keep only that); -1 when there is none.
+  // The subtable that maps Unicode values: the Windows (3,1) one, else the Windows (3,10) one, else a
+  // Unicode-platform (0,x) one that maps some codes (subsetters often keep only that); -1 when there is none.
   std::int32_t FindUnicodeEncoding() const;
   // An empty record (platform and encoding 0) when index is out of range.
   const TPDFTTEncodingRecord& GetEncoding(std::int32_t index) const;

@@ -98,7 +98,11 @@ TEST(TrueTypeParser, CharacterMapFormatsAgreeWithFreeType) {
                           {0x2000, 0x2002, 3, {1, 2, 3}},
                           {0xFFF0, 0xFFF1, 66, {}}})},
       {3, 0, test::CmapFormat6(0xF041, trimmed)},
-      {3, 10, test::CmapFormat12({{0x1F600, 0x1F603, 10}})},
+      {3, 10, test::CmapFormat12({{0x3000, 0x3002, 20}, {0x1F600, 0x1F603, 10}})},
+      {1, 1, test::CmapFormat2(0x41, {1, 2, 3, 0, 5}, 0x81, 3)},
+      {0, 4, test::CmapGroups(8, {{0x30, 0x39, 40}, {0x100, 0x101, 60}})},
+      {3, 3, test::CmapFormat10(0x2100, {5, 6, 7})},
+      {0, 6, test::CmapGroups(13, {{0x400, 0x40F, 9}, {0x410, 0x410, 11}})},
   };
   std::vector<std::string> glyphs(100, test::SimpleGlyph({test::Square(0, 0, 100)}));
   const std::string font = test::TestFont(glyphs, cmaps).Build();
@@ -106,10 +110,11 @@ TEST(TrueTypeParser, CharacterMapFormatsAgreeWithFreeType) {
   ASSERT_TRUE(oracle.Face());
   TPDFTrueTypeParser parser;
   parser.LoadFromString(font);
-  ASSERT_EQ(parser.EncodingCount(), 4);
+  ASSERT_EQ(parser.EncodingCount(), 8);
 
-  for (const auto& [platform, encoding, format] : std::vector<std::array<int, 3>>{{1, 0, 0}, {3, 1, 4}, {3, 0, 6}}) {
-    ASSERT_TRUE(oracle.SelectCharmap(platform, encoding));
+  for (const auto& [platform, encoding, format] : std::vector<std::array<int, 3>>{
+           {1, 0, 0}, {3, 1, 4}, {3, 0, 6}, {3, 10, 12}, {1, 1, 2}, {0, 4, 8}, {3, 3, 10}, {0, 6, 13}}) {
+    ASSERT_TRUE(oracle.SelectCharmap(platform, encoding)) << platform << "," << encoding;
     const TPDFTTEncodingRecord& record = parser.GetEncoding(parser.FindEncoding(platform, encoding));
     EXPECT_EQ(record.Format, format);
     ASSERT_FALSE(record.Codes.empty());
@@ -128,10 +133,64 @@ TEST(TrueTypeParser, CharacterMapFormatsAgreeWithFreeType) {
   EXPECT_EQ(glyphOf(0x2001), 5);
   EXPECT_EQ(glyphOf(0x101), 0);
   EXPECT_EQ(glyphOf(0xFFFF), -1);
-  // Format 12 codes do not fit the 16-bit pairs: the subtable is listed without pairs.
+  // Codes beyond 16 bits, which no glyph key names, are left out.
   const TPDFTTEncodingRecord& wide = parser.GetEncoding(parser.FindEncoding(3, 10));
-  EXPECT_EQ(wide.Format, 12);
-  EXPECT_TRUE(wide.Codes.empty());
+  EXPECT_EQ(wide.Codes, (std::vector<std::uint16_t>{0x3000, 0x3001, 0x3002}));
+  // Format 2: one-byte codes through subheader 0, two-byte codes of the high byte 0x81 with their delta.
+  const TPDFTTEncodingRecord& mixed = parser.GetEncoding(parser.FindEncoding(1, 1));
+  EXPECT_EQ(mixed.Codes, (std::vector<std::uint16_t>{0x41, 0x42, 0x43, 0x44, 0x45, 0x8141, 0x8142, 0x8143, 0x8144,
+                                                     0x8145}));
+  EXPECT_EQ(mixed.GlyphIds, (std::vector<std::uint16_t>{1, 2, 3, 0, 5, 4, 5, 6, 0, 8}));
+}
+
+// A font whose only Unicode map is the full-repertoire Windows one (3,10) is read through it.
+TEST(TrueTypeParser, FullRepertoireMapIsAUnicodeMap) {
+  const std::vector<std::string> glyphs(3, test::SimpleGlyph({test::Square(0, 0, 100)}));
+  TPDFTrueTypeParser parser;
+  parser.LoadFromString(
+      test::TestFont(glyphs, {{1, 0, test::CmapFormat0({})}, {3, 10, test::CmapFormat12({{0x41, 0x42, 1}})}}).Build());
+  EXPECT_EQ(parser.FindUnicodeEncoding(), parser.FindEncoding(3, 10));
+}
+
+// The loca format when head does not give it: a value other than 0 or 1, a head cut short before it, or long
+// offsets that the table has no room for: the format whose offsets fill the loca table. A head cut short
+// keeps the fields it holds.
+TEST(TrueTypeParser, LocaFormatFromTheTableSizes) {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(100, 0, 600)}),
+                                           test::SimpleGlyph({{{50, 0}, {750, 0}, {400, 700}}})};
+  struct TCase {
+    std::int16_t Format;      // the loca format the tables are written in
+    std::int16_t HeadFormat;  // the format head claims
+    std::size_t HeadLength;   // head cut to this many bytes
+    std::uint16_t UnitsPerEm;
+  };
+  for (const TCase c : {TCase{1, 256, 54, 1000}, TCase{0, 256, 54, 1000}, TCase{1, -1, 54, 1000}, TCase{0, 2, 54, 1000},
+                        TCase{1, 1, 40, 1000}, TCase{0, 1, 50, 1000}, TCase{1, 0, 16, 2048}, TCase{0, 1, 54, 1000}}) {
+    SCOPED_TRACE(testing::Message() << "format " << c.Format << ", head says " << c.HeadFormat << ", head of "
+                                    << c.HeadLength << " bytes");
+    test::TSfntBuilder builder = test::TestFont(glyphs, {});
+    builder.Tables["head"] = test::HeadTable(1000, c.HeadFormat).substr(0, c.HeadLength);
+    builder.SetGlyphs(glyphs, c.Format);
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(builder.Build());
+    ASSERT_EQ(parser.GetGlyphCount(), 3);
+    EXPECT_EQ(parser.UnitsPerEm(), c.UnitsPerEm);
+    EXPECT_EQ(parser.GetGlyph(1).Points, (std::vector<TPDFTTPoint>{{100, 0}, {700, 0}, {700, 600}, {100, 600}}));
+    EXPECT_EQ(parser.GetGlyph(2).Points.size(), 3u);
+  }
+}
+
+// An em outside the 16 to 16384 units the format allows is a corrupt head, read like a missing one.
+TEST(TrueTypeParser, EmOutsideTheFormatsRange) {
+  const std::vector<std::string> glyphs(2, test::SimpleGlyph({test::Square(0, 0, 100)}));
+  for (const std::uint16_t em : {0, 1, 15, 16385, 65535}) {
+    test::TSfntBuilder builder = test::TestFont(glyphs, {}, test::PostTableVersion(0x00030000), em);
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(builder.Build());
+    EXPECT_EQ(parser.UnitsPerEm(), 2048) << em;
+    EXPECT_EQ(parser.GetGlyph(1).Points.size(), 4u) << em;
+  }
 }
 
 TEST(TrueTypeParser, TablesOfASmallFont) {

@@ -430,16 +430,58 @@ inline std::string CmapFormat6(std::uint16_t first, const std::vector<std::uint1
   return out;
 }
 
-// Format 12 groups of (first code, last code, first glyph).
-inline std::string CmapFormat12(const std::vector<std::array<std::uint32_t, 3>>& groups) {
+// Formats 8, 12 and 13: groups of (first code, last code, glyph); format 8 after a bitmap that marks no 16-bit
+// value as the start of a 32-bit code.
+inline std::string CmapGroups(std::uint16_t format, const std::vector<std::array<std::uint32_t, 3>>& groups) {
+  const std::string bitmap(format == 8 ? 8192 : 0, '\0');
   std::string out;
-  PutU16(out, 12);
+  PutU16(out, format);
   PutU16(out, 0);
-  PutU32(out, static_cast<std::uint32_t>(16 + 12 * groups.size()));
+  PutU32(out, static_cast<std::uint32_t>(16 + bitmap.size() + 12 * groups.size()));
   PutU32(out, 0);
+  out += bitmap;
   PutU32(out, static_cast<std::uint32_t>(groups.size()));
   for (const auto& group : groups)
     for (std::uint32_t v : group) PutU32(out, v);
+  return out;
+}
+
+// Format 12 groups of (first code, last code, first glyph).
+inline std::string CmapFormat12(const std::vector<std::array<std::uint32_t, 3>>& groups) {
+  return CmapGroups(12, groups);
+}
+
+// Format 10: glyphs for the codes from first on.
+inline std::string CmapFormat10(std::uint32_t first, const std::vector<std::uint16_t>& glyphs) {
+  std::string out;
+  PutU16(out, 10);
+  PutU16(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(20 + 2 * glyphs.size()));
+  PutU32(out, 0);
+  PutU32(out, first);
+  PutU32(out, static_cast<std::uint32_t>(glyphs.size()));
+  for (std::uint16_t g : glyphs) PutU16(out, g);
+  return out;
+}
+
+// Format 2 with one-byte codes from first on (subheader 0) and, when high is not 0, two-byte codes of that high
+// byte, their low bytes from first on (subheader 1) with delta added; both share the glyph array.
+inline std::string CmapFormat2(std::uint16_t first, const std::vector<std::uint16_t>& glyphs, std::uint8_t high = 0,
+                               std::int16_t delta = 0) {
+  const std::uint16_t subheaders = high == 0 ? 1 : 2;
+  std::string out;
+  PutU16(out, 2);
+  PutU16(out, static_cast<std::uint16_t>(6 + 512 + 8 * subheaders + 2 * glyphs.size()));
+  PutU16(out, 0);
+  for (int key = 0; key < 256; ++key) PutU16(out, high != 0 && key == high ? 8 : 0);
+  for (std::uint16_t subheader = 0; subheader < subheaders; ++subheader) {
+    PutU16(out, first);
+    PutU16(out, static_cast<std::uint16_t>(glyphs.size()));
+    PutU16(out, static_cast<std::uint16_t>(subheader == 0 ? 0 : delta));
+    // From this field to the glyph array.
+    PutU16(out, static_cast<std::uint16_t>(2 + 8 * (subheaders - 1 - subheader)));
+  }
+  for (std::uint16_t g : glyphs) PutU16(out, g);
   return out;
 }
 

@@ -18,25 +18,13 @@
 #include "engine/fonts/font_collection.h"
 #include "engine/render/page_render.h"
 #include "engine/render/page_text.h"
-#include "tests/engine/fonts/truetype_test_support.h"
-#include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/render/pdftoppm_share.h"
+#include "tests/engine/render/shapes_fonts.h"
 
 namespace pvx {
 namespace {
 
 constexpr double kMaxDifferent = 0.01;
-
-// Glyph 0 a small box, then a square, a triangle, a tall bar and a wide bar, each 800 units wide.
-std::string ShapesFont() {
-  const std::vector<std::string> glyphs = {
-      test::SimpleGlyph({test::Square(0, 0, 100)}),
-      test::SimpleGlyph({test::Square(100, 0, 600)}),
-      test::SimpleGlyph({{{50, 0}, {750, 0}, {400, 700}}}),
-      test::SimpleGlyph({{{300, 0}, {500, 0}, {500, 750}, {300, 750}}}),
-      test::SimpleGlyph({{{50, 300}, {750, 300}, {750, 500}, {50, 500}}})};
-  return test::WithBearingsAtBoxes(test::TestFont(glyphs, {}).Build());
-}
 
 // A CIDToGIDMap stream that sends each CID to its glyph.
 std::string CIDToGIDStream(const std::map<int, int>& glyphs) {
@@ -47,44 +35,6 @@ std::string CIDToGIDStream(const std::map<int, int>& glyphs) {
     data[static_cast<std::size_t>(cid) * 2 + 1] = static_cast<char>(glyph & 0xFF);
   }
   return test::StreamBody("", data);
-}
-
-// A CFF program of the same shapes as ShapesFont (glyph 0 empty): CID-keyed with the charset given (a CID
-// per glyph after the first), or a plain font with glyph names.
-std::string ShapesCFF(const std::vector<int>& cids) {
-  using test::DictInt;
-  using test::T2;
-  test::TCFFProgram program;
-  const auto outline = [](std::initializer_list<double> start, std::initializer_list<double> lines) {
-    return T2({800}) + T2(start) + "\x15" + T2(lines) + "\x05\x0e";
-  };
-  program.CharStrings = {"\x0e", outline({100, 0}, {600, 0, 0, 600, -600, 0}), outline({50, 0}, {700, 0, -350, 700}),
-                         outline({300, 0}, {200, 0, 0, 750, -200, 0}), outline({50, 300}, {700, 0, 0, 200, -700, 0})};
-  std::string charset(1, '\0');  // format 0: a SID or CID per glyph after the first
-  for (std::size_t glyph = 1; glyph < program.CharStrings.size(); ++glyph) {
-    const int value = cids.empty() ? 33 + static_cast<int>(glyph) : cids[glyph - 1];  // "A" is SID 34
-    charset += static_cast<char>(value >> 8);
-    charset += static_cast<char>(value & 0xFF);
-  }
-  program.Charset = charset;
-  if (!cids.empty()) {
-    program.TopDict = DictInt(391) + DictInt(392) + DictInt(0) + "\x0c\x1e";  // ROS Adobe-Identity-0
-    program.Strings = {"Adobe", "Identity"};
-    program.FDSelect = std::string("\x00", 1) + std::string(program.CharStrings.size(), '\0');
-    program.FontDictSubrs = {{"\x0b"}};
-  }
-  return program.Bytes();
-}
-
-// The CFF program in an OpenType font of the tables it needs.
-std::string OpenTypeOf(const std::string& cff, std::uint16_t glyphs) {
-  test::TSfntBuilder font;
-  font.Tables["CFF "] = cff;
-  font.Tables["head"] = test::HeadTable(1000, 0);
-  font.Tables["hhea"] = test::HheaTable(glyphs);
-  font.Tables["hmtx"] = test::HmtxTable(std::vector<std::uint16_t>(glyphs, 800));
-  font.Tables["maxp"] = test::MaxpTable(glyphs);
-  return font.Build(0x4F54544F);  // "OTTO"
 }
 
 struct TCIDPage {
@@ -111,7 +61,7 @@ struct TCIDPage {
 // Objects: 5 the Type 0 font, 6 its CID font, 7 the descriptor, 8 the program, 9 the CIDToGIDMap.
 std::string CIDPagePdf(const TCIDPage& page) {
   const bool cff = !page.CFF.empty();
-  const std::string program = cff ? page.CFF : ShapesFont();
+  const std::string program = cff ? page.CFF : test::ShapesFont();
   test::TPageParts parts(page.Content, "<< /Font << /F 5 0 R >> >>",
                          {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Shapes /Encoding " + page.Encoding +
                               " /DescendantFonts [6 0 R] " + page.Type0Entries + " >>",
@@ -127,7 +77,7 @@ std::string CIDPagePdf(const TCIDPage& page) {
                           test::StreamBody(!cff            ? "/Length1 " + std::to_string(program.size())
                                            : page.OpenType ? "/Subtype /OpenType"
                                                            : "/Subtype /CIDFontType0C",
-                                           page.OpenType ? OpenTypeOf(program, 5) : program),
+                                           page.OpenType ? test::OpenTypeOf(program, 5) : program),
                           CIDToGIDStream(page.CIDToGID)});
   parts.Extra.insert(parts.Extra.end(), page.More.begin(), page.More.end());
   parts.MediaBox = "[0 0 200 200]";
@@ -197,11 +147,11 @@ std::vector<TCIDCase> CIDCases() {
     // A CFF program that is not CID-keyed: the CIDs index its glyphs.
     TCIDPage page;
     page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
-    page.CFF = ShapesCFF({});
+    page.CFF = test::ShapesCFF({});
     cases.push_back({"PlainCFFIndexedByCID", page});
     // A CID-keyed one: the CIDs go through its charset, and a CID it lacks (2) is its glyph 0, not glyph 2.
     page.Content = kLine + "<0007 0005 0002 0002> Tj ET";
-    page.CFF = ShapesCFF({5, 7, 9, 0x400});
+    page.CFF = test::ShapesCFF({5, 7, 9, 0x400});
     cases.push_back({"CIDKeyedCFFThroughItsCharset", page});
     // In an OpenType font the CIDs are glyph indices, charset or not, as pdftoppm reads them (mutool goes
     // through the charset).
@@ -211,7 +161,7 @@ std::vector<TCIDCase> CIDCases() {
     page.OpenType = false;
     // Programs under the other CID font subtype are drawn by what they are.
     page.Content = kLine + "<0002 0001 0004 0003> Tj ET";
-    page.CFF = ShapesCFF({});
+    page.CFF = test::ShapesCFF({});
     page.Subtype = "/CIDFontType2";
     cases.push_back({"CFFProgramOfACIDFontType2", page});
     page.CFF.clear();

@@ -1,0 +1,146 @@
+// Embedded font programs that are unusual or damaged, drawn beside pdftoppm's rendering (or mutool's, where
+// pdftoppm cannot read the program): character maps of every format, a loca format the head gets wrong,
+// programs filed under another FontFile key than their kind's. Every page shows four glyphs of distinct shapes,
+// so that boxes, missing or wrong glyphs change far more than 1 % of the page. A program no reader can use is
+// drawn with the installed face that stands in for the font, and the page's errors say so.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/render/page_render.h"
+#include "tests/engine/render/pdftoppm_share.h"
+#include "tests/engine/render/shapes_fonts.h"
+
+namespace pvx {
+namespace {
+
+constexpr double kMaxDifferent = 0.01;
+// Where the loca format lies in the head table.
+constexpr std::size_t kIndexToLocFormatOffset = 50;
+
+// The four shapes under the codes A to D.
+const std::string kLine = "BT /F 40 Tf 10 80 Td (ABCD) Tj ET";
+
+struct TProgramCase {
+  const char* Name = "";
+  std::string Program;
+  std::string Subtype = "/TrueType";
+  std::string FileKey = "FontFile2";
+  // Entries of the program stream besides its length.
+  std::string StreamEntries;
+  // pdftoppm does not read the program; mutool does.
+  bool ByMutool = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const TProgramCase& c) { return out << c.Name; }
+
+TProgramCase Case(const char* name, std::string program, std::string subtype = "/TrueType",
+                  std::string fileKey = "FontFile2", std::string streamEntries = "") {
+  TProgramCase c;
+  c.Name = name;
+  c.Program = std::move(program);
+  c.Subtype = std::move(subtype);
+  c.FileKey = std::move(fileKey);
+  c.StreamEntries = std::move(streamEntries);
+  return c;
+}
+
+// Objects: 5 the font, 6 its descriptor (flagged non-symbolic), 7 the program.
+std::string ProgramPagePdf(const TProgramCase& c) {
+  test::TPageParts parts(kLine, "<< /Font << /F 5 0 R >> >>",
+                         {"<< /Type /Font /Subtype " + c.Subtype +
+                              " /BaseFont /ABCDEF+Shapes /FirstChar 65 /LastChar 68 /Widths [800 800 800 800] "
+                              "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+                          "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 32 /FontBBox [0 0 800 800] "
+                          "/ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /" + c.FileKey + " 7 0 R >>",
+                          test::StreamBody(c.StreamEntries, c.Program)});
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
+// The shapes font whose only map, a Windows one of the encoding given, holds codes A to D in the subtable given.
+std::string MappedShapes(const std::string& subtable, std::uint16_t encoding = 1) {
+  return test::ShapesFont({{3, encoding, subtable}});
+}
+
+std::vector<TProgramCase> ProgramCases() {
+  std::vector<TProgramCase> cases;
+  // Character maps in the formats of 32-bit codes (8, 10, 12, 13) and of one- and two-byte codes (2), the only
+  // maps of their fonts: an Arial-like font whose (3,1) and (1,0) maps are both of format 12 drew boxes.
+  const std::string groups = test::CmapFormat12({{0x41, 0x44, 1}});
+  cases.push_back(Case("Format12MapsOnly", test::ShapesFont({{1, 0, groups}, {3, 1, groups}})));
+  cases.push_back(Case("Format12FullRepertoireMap", MappedShapes(groups, 10)));
+  cases.push_back(Case("Format13Map", MappedShapes(test::CmapGroups(13, {{0x41, 0x42, 1}, {0x43, 0x44, 3}}))));
+  cases.push_back(Case("Format2Map", MappedShapes(test::CmapFormat2(0x41, {4, 3, 2, 1}))));
+  TProgramCase wide = Case("Format10Map", MappedShapes(test::CmapFormat10(0x41, {4, 3, 2, 1})));
+  wide.ByMutool = true;
+  cases.push_back(wide);
+  TProgramCase mixed = Case("Format8Map", MappedShapes(test::CmapGroups(8, {{0x41, 0x44, 1}})));
+  mixed.ByMutool = true;
+  cases.push_back(mixed);
+  const std::vector<test::TCmapSubtable> unicodeMap = {{3, 1, test::CmapFormat4({{0x41, 0x44, -0x40, {}}})}};
+  {
+    // Long loca offsets under a head that gives their format as 256.
+    test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
+    font.Tables["head"] = test::HeadTable(1000, 1);
+    font.SetGlyphs(test::ShapeGlyphs(), 1);
+    std::string program = test::WithBearingsAtBoxes(font.Build());
+    const std::size_t head = program.find("head");
+    program.replace(test::GetU32(program, head + 8) + kIndexToLocFormatOffset, 2, std::string("\1\0", 2));
+    cases.push_back(Case("LocaFormatOutsideZeroAndOne", program));
+  }
+  const std::string unicodeShapes = test::ShapesFont(unicodeMap);
+  // Programs under the key of another kind.
+  cases.push_back(Case("CFFUnderFontFile", test::ShapesCFF({}), "/Type1", "FontFile"));
+  const std::string openType = "/Subtype /OpenType";
+  cases.push_back(Case("TrueTypeUnderFontFile3", unicodeShapes, "/TrueType", "FontFile3", openType));
+  cases.push_back(Case("TrueTypeUnderFontFile3OfAType1Font", unicodeShapes, "/Type1", "FontFile3", openType));
+  cases.push_back(Case("OpenTypeCFFUnderFontFile", test::OpenTypeOf(test::ShapesCFF({}), 5), "/Type1", "FontFile"));
+  return cases;
+}
+
+class FontProgramRenderTest : public testing::TestWithParam<TProgramCase> {};
+
+TEST_P(FontProgramRenderTest, MatchesPdftoppm) {
+  if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, ProgramPagePdf(GetParam()));
+  const double share = test::DifferentShare(path, 1, 72, u"", "", GetParam().ByMutool);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, kMaxDifferent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FontProgramRenderTest, testing::ValuesIn(ProgramCases()),
+                         [](const testing::TestParamInfo<TProgramCase>& info) { return info.param.Name; });
+
+// Programs that give no glyphs (no data, data of no known kind, a font without glyphs): the text is drawn with
+// the installed face that stands in for the font, and the page's errors name the font.
+TEST(FontProgram, UnusableProgramDrawsTheSubstituteFace) {
+  const std::vector<TProgramCase> cases = {
+      Case("empty FontFile3", "", "/Type1", "FontFile3", "/Subtype /Type1C"),
+      Case("no font data", "not a font at all"),
+      Case("a TrueType font without glyphs", test::TestFont({}, {}).Build()),
+  };
+  for (const TProgramCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(ProgramPagePdf(c), u""), TPDFDocument::kLoaded);
+    TMemoryStream bitmap;
+    std::string errorText;
+    RenderPageToStream(document.PageTree(), 1, kFormatBMP, 72, 90, DefaultGDIPlusSettings(), bitmap, errorText, 2, {});
+    EXPECT_EQ(errorText, "font ABCDEF+Shapes: embedded font program unusable, substitute face drawn");
+    // Ink where the line is: the stand-in face's glyphs.
+    test::TRenderedDocument ours(ProgramPagePdf(c));
+    ours.Render(1, 72);
+    int dark = 0;
+    for (int y = 80; y < 130; ++y)
+      for (int x = 10; x < 150; ++x) dark += (ours.Pixel(x, y) & 0xFF) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100);
+  }
+}
+
+}  // namespace
+}  // namespace pvx
