@@ -35,9 +35,14 @@ TEST(DesktopFolderChooser, OpensOnTheFolderChosenLast) {
   const std::string second = root.File("second");
   std::filesystem::create_directory(first);
   std::filesystem::create_directory(second);
+  const std::string elsewhere = root.File("elsewhere");
+  std::filesystem::create_directory(elsewhere);
   const TFolderChooser choose = DesktopFolderChooser();
   std::string openedOn;
   EXPECT_EQ(PickOnce(choose, first, openedOn), first);
+  // Another file dialog (opening a document) meanwhile visits a folder of its own.
+  std::string ignored;
+  EXPECT_EQ(PickOnce(DesktopFolderChooser(), elsewhere, ignored), elsewhere);
   EXPECT_EQ(PickOnce(choose, second, openedOn), second);
   EXPECT_EQ(openedOn, first);
   // A cancelled picker leaves the folder to open on as it was.
