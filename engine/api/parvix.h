@@ -193,6 +193,9 @@ public:
   // The files of the list merged in order into the output; the number of files, 0 on failure with the last
   // error of the failing step (a full disk while writing the output gives 403 and leaves it as it was).
   std::int32_t MergeFileList(const std::u16string& listName, const std::u16string& outputFileName);
+  // The input of the list that the last failed MergeFileList could not take (unreadable, not a PDF,
+  // encrypted); empty when it succeeded or failed on its output.
+  const std::u16string& FailedMergeInput() const { return fFailedMergeInput; }
   // The output appears only when the merge succeeded.
   std::int32_t MergeTwoFiles(const std::u16string& firstFileName, const std::u16string& secondFileName,
                              const std::u16string& outputFileName);
@@ -263,6 +266,7 @@ private:
   std::int32_t fLastError = kParvixNoError;
   TParvixIdTable fIdTable;
   std::vector<TFileList> fFileLists;
+  std::u16string fFailedMergeInput;
   std::u16string fTempFolder;  // ends in "/"
   std::string fRenderError;
   TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();

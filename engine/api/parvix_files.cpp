@@ -2,6 +2,7 @@
 // the selected document through whole loaded documents, and the named file lists of a list merge.
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 
 #include "engine/api/parvix.h"
@@ -69,11 +70,27 @@ bool TParvix::CopyWholeFile(const std::u16string& sourceFileName, const std::u16
 }
 
 std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u16string& outputFileName) {
+  fFailedMergeInput.clear();
   if (CheckTempFolder() != 1) return 0;
   const TFileList* list = FindFileList(WideToAnsi(listName));
   if (!list || list->Files.empty()) return 0;
   const std::vector<std::u16string>& files = list->Files;
-  if (files.size() == 1) return CopyWholeFile(files[0], outputFileName) ? 1 : 0;
+  // A step that failed on an input: the first of its inputs from the list that a merge cannot take.
+  const auto nameFailedInput = [&](std::span<const std::u16string> stepInputs) {
+    if (fLastError != kInputUnreadable && fLastError != kNotReadableByDirectAccess && fLastError != kEncryptedMergeInput)
+      return;
+    for (const std::u16string& input : stepInputs) {
+      if (CheckMergeInput(input) != kDirectAccessDone) {
+        fFailedMergeInput = input;
+        return;
+      }
+    }
+  };
+  if (files.size() == 1) {
+    if (CopyWholeFile(files[0], outputFileName)) return 1;
+    nameFailedInput(std::span(files).first(1));
+    return 0;
+  }
 
   // Each step merges the result so far (moved to the second temporary file) with the next file into the
   // first; a failing step ends the merge without touching the output.
@@ -83,8 +100,14 @@ std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u
   const std::u16string temp2 = fTempFolder + std::u16string(kMergeTemp2) + id;
   RemoveFile(temp1);
   bool merged = MergeTwoFiles(files[0], files[1], temp1) == 1;
-  for (std::size_t k = 2; merged && k < files.size(); ++k)
-    merged = CopyWholeFile(temp1, temp2) && RemoveFile(temp1) && MergeTwoFiles(temp2, files[k], temp1) == 1;
+  if (!merged) nameFailedInput(std::span(files).first(2));
+  for (std::size_t k = 2; merged && k < files.size(); ++k) {
+    merged = CopyWholeFile(temp1, temp2) && RemoveFile(temp1);
+    if (merged && MergeTwoFiles(temp2, files[k], temp1) != 1) {
+      merged = false;
+      nameFailedInput(std::span(files).subspan(k, 1));
+    }
+  }
   merged = merged && CopyWholeFile(temp1, outputFileName);
   RemoveFile(temp1);
   RemoveFile(temp2);

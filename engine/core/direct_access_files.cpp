@@ -86,7 +86,32 @@ int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& out
   return result;
 }
 
+// Why a merge cannot take an input: encrypted, or not a file with a page tree that direct access reads.
+int MergeInputFault(TSmartPDFReader& reader, TSmartPDFDocument& document, TSmartPDFInfo& info) {
+  if (info.GetSecurityValue(0) != "0") return kEncryptedMergeInput;
+  if (reader.Status() != TSmartPDFReader::kLoaded || !document.Pages() || !document.PagesRef())
+    return kNotReadableByDirectAccess;
+  return kDirectAccessDone;
+}
+
 }  // namespace
+
+int CheckMergeInput(const std::u16string& input) {
+  std::unique_ptr<TParvixWideFileStream> stream;
+  try {
+    stream = OpenWideFileStream(input, 0x20);
+  } catch (const std::exception&) {
+    return kInputUnreadable;
+  }
+  try {
+    TSmartPDFReader reader(*stream);
+    TSmartPDFDocument document(reader);
+    TSmartPDFInfo info(reader, u"");
+    return MergeInputFault(reader, document, info);
+  } catch (const std::exception&) {
+    return kNotReadableByDirectAccess;
+  }
+}
 
 int MergeStreams(TStream& first, TStream& second, TStream& output) {
   TSmartPDFReader readerA(first);
@@ -95,10 +120,12 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
   TSmartPDFDocument b(readerB);
   TSmartPDFInfo infoA(readerA, u"");
   TSmartPDFInfo infoB(readerB, u"");
-  if (infoA.GetSecurityValue(0) != "0" || infoB.GetSecurityValue(0) != "0") return kEncryptedMergeInput;
-  if (readerA.Status() != TSmartPDFReader::kLoaded || readerB.Status() != TSmartPDFReader::kLoaded)
-    return kNotReadableByDirectAccess;
-  if (!a.Pages() || !a.PagesRef() || !b.Pages() || !b.PagesRef()) return kNotReadableByDirectAccess;
+  // An encrypted input is named before one that cannot be read.
+  const int faultA = MergeInputFault(readerA, a, infoA);
+  const int faultB = MergeInputFault(readerB, b, infoB);
+  if (faultA == kEncryptedMergeInput || faultB == kEncryptedMergeInput) return kEncryptedMergeInput;
+  if (faultA != kDirectAccessDone) return faultA;
+  if (faultB != kDirectAccessDone) return faultB;
 
   readerA.PrepareTrailer();
   readerB.PrepareTrailer();

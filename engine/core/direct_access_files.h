@@ -30,6 +30,10 @@ int MergeStreams(TStream& first, TStream& second, TStream& output);
 // or is one of the inputs).
 int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output);
 
+// Whether a merge can take the file as one of its inputs: done, 401 (it cannot be opened), 409 or 410 as
+// MergeStreams would answer for it.
+int CheckMergeInput(const std::u16string& input);
+
 // Copies input byte for byte onto output, with the results of MergeTwoFiles: output gets the whole copy
 // or stays as it was.
 int CopyWholeFile(const std::u16string& input, const std::u16string& output);

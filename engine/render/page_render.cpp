@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <future>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/core/page_tree.h"
@@ -349,46 +351,70 @@ struct TRenderRun {
     }
   }
 
-  // The picture formats written from the page bitmap.
+  // The picture formats written from the page bitmap. A writer that refuses (a picture it cannot encode, a
+  // stream that took only part of it) fails the page.
   static void WriteBitmap(std::int32_t format, std::int32_t quality, double dpi, TBitmap& bitmap, TStream& stream) {
+    bool written = true;
     switch (format) {
       case kFormatBMP: bitmap.SaveToStreamAs24Bits(stream); break;
       case kFormatJPEG: {
         TPDFJPEGImage jpeg;
         jpeg.AssignBitmap(bitmap);
         jpeg.Options.Quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100));
-        jpeg.SaveToStream(stream);
+        written = jpeg.SaveToStream(stream);
         break;
       }
       case kFormatPNG: TPNGWriter::SaveBitmap(bitmap, RoundToPixel(dpi), stream); break;
       case kFormatGIF: {
         TPDFGIFWriter gif;
         gif.SetBitmap(bitmap);
-        gif.SaveToStream(stream);
+        written = gif.SaveToStream(stream);
         break;
       }
-      case kFormatTIFF: SaveBitmapAsTIFF(bitmap, stream, dpi); break;
-      case kFormatBilevelTIFF: SaveBitmapAsBilevelTIFF(bitmap, stream, dpi); break;
+      case kFormatTIFF: written = SaveBitmapAsTIFF(bitmap, stream, dpi); break;
+      case kFormatBilevelTIFF: written = SaveBitmapAsBilevelTIFF(bitmap, stream, dpi); break;
       default: break;
     }
+    if (!written) throw std::runtime_error("the picture could not be encoded");
   }
 };
 
 // A page's file, written under a temporary name beside it and renamed into place once the page is whole, so
 // that a page whose rendering or writing fails leaves no partial file (and an older file of that name as it
-// was). Pictures are simply made again, so the rename does not wait for the data to reach the disk.
-std::unique_ptr<TAtomicFileWriter> CreatePageFile(const std::u16string& fileName) {
-  std::string path;
-  if (!WideToPath(fileName, path)) throw EFCreateError();
-  auto file = std::make_unique<TAtomicFileWriter>(path);
-  file->GuardReplace = false;
-  if (!file->IsOpen()) throw EFCreateError();
-  return file;
-}
+// was). Pictures are simply made again, so the rename does not wait for the data to reach the disk. A
+// failure names the page and its reason; a write that fell short (a full disk) gives the system's reason,
+// whatever the writer made of it.
+class TPageFile {
+public:
+  TPageFile(const std::u16string& fileNamePattern, std::int32_t page) : fPage(page) {
+    std::string path;
+    if (!WideToPath(PageFileName(fileNamePattern, page), path)) Fail("the file name cannot be used here");
+    fFile = std::make_unique<TAtomicFileWriter>(path);
+    fFile->GuardReplace = false;
+    if (!fFile->IsOpen()) Fail("the file cannot be created");
+  }
 
-void CommitPageFile(TAtomicFileWriter& file) {
-  if (!file.Commit()) throw EFCreateError();
-}
+  // Writes the page with write and renames it into place.
+  template <class TWrite>
+  void Write(TWrite write) {
+    try {
+      write(fFile->Stream());
+    } catch (const std::exception& error) {
+      Fail(error.what());
+    }
+    if (!fFile->Commit()) Fail("the file cannot be renamed into place");
+  }
+
+private:
+  [[noreturn]] void Fail(const std::string& reason) const {
+    const int error = fFile ? fFile->Error() : 0;
+    throw std::runtime_error("Page " + IntToText(fPage) + " could not be written: " +
+                             (error != 0 ? std::string(std::strerror(error)) : reason) + ".");
+  }
+
+  std::int32_t fPage;
+  std::unique_ptr<TAtomicFileWriter> fFile;
+};
 
 // The formats written on other threads while the next page renders: JPEG, whose encoder works from a copy of
 // its own anyway. A PNG page compresses its strips on several threads from the page bitmap itself, and a BMP
@@ -427,9 +453,7 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
       // Nothing would be written alongside it (a one-page range, or the writers have caught up): handing the
       // page to a thread would only add the wait for that thread to be scheduled, which on a busy machine is
       // longer than a small page takes.
-      const std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
-      run.Write(format, quality, file->Stream());
-      CommitPageFile(*file);
+      TPageFile(fileNamePattern, n).Write([&](TStream& stream) { run.Write(format, quality, stream); });
       break;
     }
     TWritten page;
@@ -445,11 +469,10 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
       }
       page->AssignAs24Bits(*run.Renderer.Bitmap);
     }
-    std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
+    auto file = std::make_unique<TPageFile>(fileNamePattern, n);
     writing.push_back(std::async(std::launch::async, [format, quality, dpi = run.Renderer.DPI, page = std::move(page),
                                                       file = std::move(file)]() mutable {
-      TRenderRun::WriteBitmap(format, quality, dpi, *page, file->Stream());
-      CommitPageFile(*file);
+      file->Write([&](TStream& stream) { TRenderRun::WriteBitmap(format, quality, dpi, *page, stream); });
       return std::move(page);
     }));
   }
@@ -468,14 +491,15 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
     return 1;
   }
   for (std::int32_t n = first; n <= last; ++n) {
-    const std::unique_ptr<TAtomicFileWriter> file = CreatePageFile(PageFileName(fileNamePattern, n));
-    if (format == kFormatBMP) {
-      run.RenderBMP(tree.GetPage(n), file->Stream(), errorText);
-    } else {
-      run.Render(tree.GetPage(n), format, file->Stream(), errorText);
-      run.Write(format, quality, file->Stream());
-    }
-    CommitPageFile(*file);
+    // The formats that record while they render write into the page's file from the start.
+    TPageFile(fileNamePattern, n).Write([&](TStream& stream) {
+      if (format == kFormatBMP) {
+        run.RenderBMP(tree.GetPage(n), stream, errorText);
+      } else {
+        run.Render(tree.GetPage(n), format, stream, errorText);
+        run.Write(format, quality, stream);
+      }
+    });
   }
   return 1;
 }

@@ -38,7 +38,8 @@ TPDFRenderKind RenderKindOfFormat(std::int32_t format);
 std::u16string PageFileName(const std::u16string& pattern, std::int32_t page);
 
 // Writes pages first..last, one file each. Failures inside a page's content leave its text in errorText
-// (the last page's); a file that cannot be created or written raises, and the earlier pages keep their files.
+// (the last page's); a file that cannot be created or written whole raises with the page's number and the
+// reason, leaves no file of that page (an older one stays as it was), and the earlier pages keep their files.
 // Returns 1.
 std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int32_t last, double dpi,
                                 std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,

@@ -65,7 +65,10 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     const ssize_t n = ::write(fHandle, static_cast<const char*>(buffer) + done,
                               static_cast<std::size_t>(std::min(count - done, kMaxTransfer)));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (fWriteError == 0) fWriteError = n < 0 ? errno : EIO;
+      break;
+    }
     done += n;
   }
   return done;
@@ -213,7 +216,9 @@ int MakeTemporary(const std::string& target, std::string& temporary) {
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(std::string targetPath)
-    : fTarget(FollowLinks(std::move(targetPath))), fStream(MakeTemporary(fTarget, fTemporary)) {}
+    : fTarget(FollowLinks(std::move(targetPath))), fStream(MakeTemporary(fTarget, fTemporary)) {
+  if (!IsOpen()) fError = errno;
+}
 
 TAtomicFileWriter::~TAtomicFileWriter() {
   if (!fCommitted && !fTemporary.empty()) ::unlink(fTemporary.c_str());
@@ -221,26 +226,44 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 
 bool TAtomicFileWriter::Commit() {
   if (!IsOpen() || fCommitted) return false;
+  // A short write leaves a short file, whatever the writer made of it.
+  if (fStream.WriteError() != 0) {
+    fError = fStream.WriteError();
+    return false;
+  }
   if (fTemporary.empty()) {
     // The unnamed file gets a name beside the target for as long as the rename takes.
     const std::string descriptor = "/proc/self/fd/" + std::to_string(fStream.Handle());
     for (int attempt = 0; attempt < 100 && fTemporary.empty(); ++attempt) {
       const std::string name = SiblingName(fTarget);
       if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) fTemporary = name;
-      else if (errno != EEXIST) return false;
+      else if (errno != EEXIST) break;
     }
-    if (fTemporary.empty()) return false;
+    if (fTemporary.empty()) {
+      fError = errno;
+      return false;
+    }
   }
   if (!GuardReplace &&
       ::renameat2(AT_FDCWD, fTemporary.c_str(), AT_FDCWD, fTarget.c_str(), RENAME_EXCHANGE) == 0) {
     // The temporary name holds the old file now.
     ::unlink(fTemporary.c_str());
   } else if (::rename(fTemporary.c_str(), fTarget.c_str()) != 0) {
+    fError = errno;
     return false;
   }
   fCommitted = true;
   RemoveLeftovers(fTarget);
   return true;
+}
+
+int ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  TAtomicFileWriter writer(path);
+  if (writer.IsOpen()) {
+    writer.Stream().Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    writer.Commit();
+  }
+  return writer.Error();
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {

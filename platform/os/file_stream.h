@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/os/stream.h"
 
@@ -28,6 +29,9 @@ public:
   std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
 
   int Handle() const { return fHandle; }
+  // The system's error code of the first write that fell short (a full disk, a file size limit); 0 when
+  // every write went through. Writers that ignore a short count still leave it here.
+  int WriteError() const { return fWriteError; }
 
 protected:
   void SetHandle(int handle) { fHandle = handle; }
@@ -35,6 +39,7 @@ protected:
 
 private:
   int fHandle;
+  int fWriteError = 0;
 };
 
 // The mode a new file gets under the process's umask, read without changing the mask (which other threads
@@ -58,8 +63,11 @@ public:
   // False when the temporary file could not be made.
   bool IsOpen() const { return fStream.Handle() >= 0; }
   TStream& Stream() { return fStream; }
-  // Renames the temporary file over the target.
+  // Renames the temporary file over the target; false, leaving the target alone, also when any write into
+  // the stream fell short.
   bool Commit();
+  // Why the file could not be made, written or committed: the system's error code; 0 when nothing failed.
+  int Error() const { return fError != 0 ? fError : fStream.WriteError(); }
 
   // Whether Commit may wait for the new data to reach the disk when it replaces a file: ext4 writes a file out
   // before a rename over another, guarding programs that never sync. Outputs that are simply made again (a
@@ -72,7 +80,13 @@ private:
   std::string fTemporary;
   TFileStream fStream;
   bool fCommitted = false;
+  int fError = 0;
 };
+
+// Writes bytes as the whole content of the file at path through a TAtomicFileWriter: the file is replaced
+// only when all of them were written. Answers 0, or the system's error code of what failed (the file
+// keeps its earlier bytes then).
+int ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // True when both paths name the same existing file (same device and inode).
 bool IsSameFile(const std::string& first, const std::string& second);

@@ -109,11 +109,7 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 bool TIniFile::UpdateFile() const {
   std::string text;
   for (const std::string& line : fLines) text.append(line).push_back('\n');
-  TAtomicFileWriter writer(fFileName);
-  if (!writer.IsOpen()) return false;
-  const auto size = static_cast<std::int64_t>(text.size());
-  if (writer.Stream().Write(text.data(), size) != size) return false;
-  return writer.Commit();
+  return ReplaceFileContents(fFileName, text) == 0;
 }
 
 }  // namespace pvx

@@ -316,12 +316,11 @@ void TFormMain::dxBarLargeButtonLoadClick() {
     if (FPDF->LoadFromFile(fileName.toStdU16String(), u"") == 1)
       FFileName = fileName;
     else
-      fDialogs.MessageBox(this, "The PDF could not be opened.", ApplicationTitle(), QMessageBox::Critical);
+      fDialogs.MessageBox(this, ToQString(OpenFailedText(*FPDF, u"")), ApplicationTitle(), QMessageBox::Critical);
   }
   if (FFileName.isEmpty()) {
     FPDF.reset();
-    ClearPreview();
-    ieDisplay->ShowScrollBars(false);
+    ShowNoDocument();
     return;
   }
   FCurrentPage = 1;
@@ -402,10 +401,14 @@ bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
 
 void TFormMain::dxBarLargeButtonCloseClick() {
   FPDF.reset();
-  ClearPreview();
-  ieDisplay->ShowScrollBars(false);
+  ShowNoDocument();
   FFileName.clear();
   SelectZoomItem(kZoom100Item);
+}
+
+void TFormMain::ShowNoDocument() {
+  ClearPreview();
+  ieDisplay->ShowScrollBars(false);
   const QSignalBlocker quiet(dxBarComboPage);
   FillWithPageNumbers(*dxBarComboPage, 0);
   dxBarComboPage->setCurrentIndex(0);

@@ -199,6 +199,8 @@ private:
   void PreviewPageRendered(std::uint64_t request, const QImage& page);
   // The preview shows nothing and waits for no page.
   void ClearPreview();
+  // Nothing of a closed document stays in view: an empty preview, page combos of "0", no page count.
+  void ShowNoDocument();
   void SelectZoomItem(int index);
   std::int32_t FitZoom(bool width);
   TPageContext PageContext();

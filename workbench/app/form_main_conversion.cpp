@@ -94,17 +94,19 @@ void TFormMain::dxBarComboToChange(const QComboBox& combo) {
 }
 
 void TFormMain::dxBarLargeButtonSetAsFromClick() {
+  if (!DocumentIsOpen(ConversionContext(), FPDF.get())) return;
   FFromPage = FCurrentPage;
   RefillPageCombos();
 }
 
 void TFormMain::dxBarLargeButtonSetAsEndClick() {
+  if (!DocumentIsOpen(ConversionContext(), FPDF.get())) return;
   FToPage = FCurrentPage;
   RefillPageCombos();
 }
 
 void TFormMain::dxBarLargeButtonAllPagesClick() {
-  if (!FPDF) return;
+  if (!DocumentIsOpen(ConversionContext(), FPDF.get())) return;
   FFromPage = 1;
   FToPage = FPDF->PageCount();
   RefillPageCombos();

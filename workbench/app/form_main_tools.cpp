@@ -63,12 +63,12 @@ void TFormMain::SaveDocumentAs(const std::u16string& fileName) {
 }
 
 void TFormMain::dxBarLargeButtonSavePDFClick() {
-  if (FPDF && !FFileName.isEmpty()) SaveDocumentAs(ApplyPdfSaveRule(FromQString(FFileName)));
+  if (DocumentIsOpen(PageContext(), FPDF.get())) SaveDocumentAs(ApplyPdfSaveRule(FromQString(FFileName)));
 }
 
 // The dialog opens on the document's own name and folder, not on the folder some other dialog used last.
 void TFormMain::dxBarLargeButtonSaveAsClick() {
-  if (!FPDF) return;
+  if (!DocumentIsOpen(PageContext(), FPDF.get())) return;
   if (const std::optional<std::u16string> target = RunSaveDialog(FromQString(FFileName)))
     SaveDocumentAs(ApplyPdfSaveRule(*target));
 }
@@ -89,6 +89,8 @@ void TFormMain::dxBarLargeButtonApplyaDigitalSignatureClick() { ApplyDigitalSign
 
 void TFormMain::dxBarLargeButtonViewSecurityDetailsClick() {
   if (!FPDF) dxBarLargeButtonLoadClick();
+  // A load the user cancelled or that failed has said all there is to say.
+  if (!FPDF) return;
   FShowSecurityTab = true;
   dxBarLargeButtonDocPropertiesClick();
   FShowSecurityTab = false;

@@ -1,6 +1,5 @@
 #include "workbench/pages/conversion_pages.h"
 
-#include <QFile>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -51,7 +50,7 @@ std::string ExtractedFolder(const std::string& chosenFolder, const std::u16strin
 
 void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
                        const std::u16string& documentFileName, const TConversionSettings& settings) {
-  if (!pdf) return;
+  if (!DocumentIsOpen(context, pdf)) return;
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const TBusy busy;
@@ -61,15 +60,18 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   const std::u16string pattern =
       FromQString(QString::fromStdString(folder + "page%poutput")) + ImageFormatExt(settings.Format);
   // The engine puts a reversed range in order itself.
-  const bool rendered =
-      pdf->RenderPagesToFiles(settings.DPI, settings.FromPage, settings.ToPage, settings.Format, pattern) != 0;
-  context.Message(rendered ? u"The pages were rendered successfully." : u"The pages were not rendered successfully.",
-                  TMessageIcon::Information);
+  if (pdf->RenderPagesToFiles(settings.DPI, settings.FromPage, settings.ToPage, settings.Format, pattern) != 0) {
+    context.Message(u"The pages were rendered successfully.", TMessageIcon::Information);
+    return;
+  }
+  // The engine names the page that failed and why (a full disk, a folder that cannot be written).
+  context.Message(u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
+                  TMessageIcon::Warning);
 }
 
 void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
                      const std::u16string& documentFileName, const TConversionSettings& settings) {
-  if (!pdf) return;
+  if (!DocumentIsOpen(context, pdf)) return;
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const TBusy busy;
@@ -77,21 +79,16 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
   ForceFolder(folder);
-  const QString fileName = QString::fromStdString(folder + "pageoutput.txt");
-  QFile file(fileName);
   const QByteArray bytes = ToQString(text).toUtf8() + "\r\n";
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-    context.Message(FromQString(QStringLiteral("Cannot create file \"%1\".").arg(fileName)), TMessageIcon::Error);
-    return;
-  }
-  file.close();
+  const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!WriteOutputFile(context, folder + "pageoutput.txt", content)) return;
   context.Message(text.empty() ? u"The pages were not extracted successfully." : u"The pages were extracted successfully.",
                   TMessageIcon::Information);
 }
 
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
-  if (!pdf) return;
+  if (!DocumentIsOpen(context, pdf)) return;
   const TBusy busy;
   ExportTextToWordProcessor(context, RangeText(*pdf, documentFileName, settings));
 }

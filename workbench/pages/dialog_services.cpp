@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -31,6 +32,12 @@ std::optional<std::u16string> RunQtFileDialog(QWidget* owner, const TFileDialogR
 
 }  // namespace
 
+bool DocumentIsOpen(const TPageContext& context, const TParvix* pdf) {
+  if (pdf) return true;
+  context.Message(u"No PDF is open. Please load one with Load PDF first.", TMessageIcon::Information);
+  return false;
+}
+
 QMessageBox::Icon BoxIcon(TMessageIcon icon) {
   switch (icon) {
     case TMessageIcon::Information: return QMessageBox::Information;
@@ -57,6 +64,15 @@ std::u16string ApplyPdfSaveRule(const std::u16string& fileName) {
   if (fileName.size() >= extension.size() && fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0)
     return fileName;
   return fileName + extension;
+}
+
+std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix) {
+  const QString path = ToQString(inputFileName);
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  // Up to the name's last dot; a dot in a folder's name does not count.
+  const qsizetype stemEnd = path.size() - name.size() + (dot < 0 ? name.size() : dot);
+  return FromQString(path.left(stemEnd)) + suffix;
 }
 
 }  // namespace pvx

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace pvx {
 
+class TParvix;
+
 enum class TMessageIcon { Information, Warning, Error };
 
 // Shows one message with an OK button and returns when it is dismissed.
@@ -46,6 +48,9 @@ struct TPageContext {
   TFileDialogFunction FileDialog;
 };
 
+// True when pdf holds an open document; otherwise tells the user that the command needs one.
+bool DocumentIsOpen(const TPageContext& context, const TParvix* pdf);
+
 // The message box icon of a message.
 QMessageBox::Icon BoxIcon(TMessageIcon icon);
 
@@ -55,6 +60,10 @@ TPageContext DefaultPageContext(QWidget* owner, const std::u16string& applicatio
 
 // The chosen output name with ".pdf" appended unless its last four characters are ".pdf" exactly.
 std::u16string ApplyPdfSaveRule(const std::u16string& fileName);
+
+// The input's path less its extension, followed by suffix ("/docs/report_secure.pdf"): proposed beside the
+// input, so that a save dialog opens in the input's folder rather than the last one any dialog used.
+std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix);
 
 inline QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 inline std::u16string FromQString(const QString& text) { return text.toStdU16String(); }

@@ -136,6 +136,7 @@ void TFormDigitalSignature::ButtonOKClick() {
       return;
     }
   }
+  SaveDialog.FileName = ProposedOutputName(FromQString(EditFileName->text().trimmed()), u"_signed.pdf");
   const std::optional<std::u16string> output = fContext.FileDialog(this, SaveDialog);
   if (!output) return;
   SaveDialog.FileName = ApplyPdfSaveRule(*output);

@@ -338,7 +338,7 @@ void TFormProperties::ApplyOpenAction() {
 
 void ShowDocumentProperties(const TPageContext& context, TParvix* document, const std::u16string& fileName,
                             bool showSecurityTab) {
-  if (!document) return;
+  if (!DocumentIsOpen(context, document)) return;
   TFormProperties form(context.Owner, *document);
   form.Fill(fileName);
   CenterOnOwner(form, context.Owner);

@@ -99,6 +99,17 @@ TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const s
   return written;
 }
 
+// Why a list merge failed: the input it could not take, by name, or else the output.
+std::u16string MergeFailedText(const TParvix& merge) {
+  const std::u16string& input = merge.FailedMergeInput();
+  if (input.empty())
+    return u"The files could not be merged. Check that the folder is writable and has room.";
+  const std::u16string why = merge.LastError() == kParvixEncryptedMergeInput ? u" is encrypted."
+                             : merge.LastError() == kParvixInputUnreadable  ? u" cannot be read."
+                                                                            : u" is not a PDF file that can be read.";
+  return u"The files could not be merged: \"" + input + u"\"" + why;
+}
+
 }  // namespace
 
 std::u16string ReplaceInvalidFileChars(std::u16string text, const std::u16string& replacement) {
@@ -129,9 +140,7 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
                         output.toStdU16String() + u".",
                     TMessageIcon::Information);
   else
-    context.Message(u"The files could not be merged. Check that each is a readable PDF file and that the folder "
-                    u"is writable and has room.",
-                    TMessageIcon::Warning);
+    context.Message(MergeFailedText(merge), TMessageIcon::Warning);
 }
 
 std::string SplitFolder(const std::string& chosenFolder, const std::u16string& documentFileName) {
@@ -140,7 +149,7 @@ std::string SplitFolder(const std::string& chosenFolder, const std::u16string& d
 
 void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
               const std::u16string& documentFileName, const TSplitSettings& settings) {
-  if (!pdf) return;
+  if (!DocumentIsOpen(context, pdf)) return;
   if (settings.Mode == TSplitMode::EveryN && settings.EveryN < 1) {
     context.Message(u"Please enter a number of pages of at least 1.", TMessageIcon::Information);
     return;

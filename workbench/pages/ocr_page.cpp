@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
@@ -102,10 +101,7 @@ void TOCRPage::dxBarLargeButtonSaveTextClick() {
   std::string bytes;
   if (!plain.isEmpty())
     for (const QString& line : plain.split('\n')) bytes += WideToAnsi(line.toStdU16String()) + "\r\n";
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  file.close();
-  if (!file) fServices.Context.Message(u"Cannot create file \"" + *chosen + u"\".", TMessageIcon::Error);
+  WriteOutputFile(fServices.Context, path, bytes);
 }
 
 void TOCRPage::dxBarLargeButtonClearTextWindowClick() { fMemoDoc->clear(); }

@@ -1,16 +1,21 @@
 #include "workbench/pages/output_folder.h"
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "platform/os/file_stream.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {
 
 TFolderChooser DesktopFolderChooser() {
-  return [](QWidget* owner, const std::string& title) -> std::optional<std::string> {
-    std::string folder;
+  // Each picker opens on the folder chosen last, where the user most likely wants the next output too.
+  return [last = std::make_shared<std::string>()](QWidget* owner, const std::string& title) -> std::optional<std::string> {
+    std::string folder = *last;
     if (!BrowseForFolder(owner, folder, title, "")) return std::nullopt;
+    *last = folder;
     return folder;
   };
 }
@@ -22,6 +27,15 @@ std::optional<std::string> ChooseOutputFolder(const TPageContext& context, const
 void ForceFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+}
+
+bool WriteOutputFile(const TPageContext& context, const std::string& path, std::string_view bytes) {
+  const int error = ReplaceFileContents(path, bytes);
+  if (error == 0) return true;
+  context.Message(FromQString(QStringLiteral("Cannot create file \"%1\": %2.")
+                                  .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(error)))),
+                  TMessageIcon::Error);
+  return false;
 }
 
 TBusy::TBusy() { BeginBusy(); }

@@ -1,6 +1,5 @@
 #include "workbench/pages/password_commands.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "workbench/pages/password_forms.h"
@@ -13,7 +12,7 @@ namespace {
 bool LoadChosenFile(const TPageContext& context, std::unique_ptr<TParvix>& passwordPDF, const std::u16string& input,
                     const std::u16string& password) {
   if (passwordPDF->LoadFromFile(input, password) == 1) return true;
-  context.Message(u"The PDF could not be opened.", TMessageIcon::Error);
+  context.Message(OpenFailedText(*passwordPDF, password), TMessageIcon::Error);
   passwordPDF.reset();
   return false;
 }
@@ -32,14 +31,10 @@ bool SaveUnderChosenName(const TPageContext& context, const TPasswordFileDialogs
 
 }  // namespace
 
-// Beside the input, so the save dialog opens in the input's folder rather than the last one any dialog used.
-std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix) {
-  const QString path = ToQString(inputFileName);
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  // Up to the name's last dot; a dot in a folder's name does not count.
-  const qsizetype stemEnd = path.size() - name.size() + (dot < 0 ? name.size() : dot);
-  return FromQString(path.left(stemEnd)) + suffix;
+std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password) {
+  if (pdf.LastError() != kParvixWrongPassword) return u"The PDF could not be opened.";
+  return password.empty() ? u"The PDF could not be opened: it is protected by an open password."
+                          : u"The PDF could not be opened: the password is wrong.";
 }
 
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

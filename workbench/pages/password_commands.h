@@ -19,8 +19,9 @@ struct TPasswordFileDialogs {
   std::function<std::optional<std::u16string>(const std::u16string& proposedName)> SavePDF;
 };
 
-// The file-name part of the input less its extension, followed by suffix ("report_secure.pdf").
-std::u16string ProposedOutputName(const std::u16string& inputFileName, const std::u16string& suffix);
+// What a load that failed says: "The PDF could not be opened.", and why when the password was not
+// accepted (none given: the file needs one; one given: it is wrong).
+std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password);
 
 // Encrypts a chosen file with an open password (AES-128, no permissions) into a file the user names.
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

@@ -59,7 +59,7 @@ std::int32_t TPrintDialog::FromPage() const { return fFrom->value(); }
 std::int32_t TPrintDialog::ToPage() const { return fTo->value(); }
 
 void PrintDocument(const TPageContext& context, TParvix* pdf, const std::u16string& jobTitle) {
-  if (!pdf) return;
+  if (!DocumentIsOpen(context, pdf)) return;
   TPrintDialog dialog(context.Owner, EnumPrinters(), pdf->PageCount());
   CenterOnOwner(dialog, context.Owner);
   if (context.RunModal(dialog) != QDialog::Accepted || dialog.PrinterName().empty()) return;

@@ -184,6 +184,38 @@ TEST_F(ParvixFiles, MergesNamedFileLists) {
   EXPECT_TRUE(std::filesystem::is_empty(fEngineTemp));
 }
 
+TEST_F(ParvixFiles, AFailedListMergeNamesTheInputItCouldNotTake) {
+  const std::string good = Shared("gs-manpage.pdf");
+  const std::string missing = fTemp.File("missing.pdf");
+  const std::string encrypted = Shared("enc-aes-128.pdf");
+  struct {
+    const char* name;
+    std::vector<std::string> files;
+    std::string output;
+    std::int32_t lastError;
+    std::string failed;
+  } const kCases[] = {
+      {"the only file missing", {missing}, fTemp.File("out.pdf"), 401, missing},
+      {"first of two not a PDF", {fText, good}, fTemp.File("out.pdf"), 409, fText},
+      {"second of two encrypted", {good, encrypted}, fTemp.File("out.pdf"), 410, encrypted},
+      {"third missing", {good, good, missing, fText}, fTemp.File("out.pdf"), 401, missing},
+      {"fourth not a PDF", {good, good, good, fText}, fTemp.File("out.pdf"), 409, fText},
+      {"the output's folder missing", {good, good}, fTemp.File("no/out.pdf"), 403, ""},
+      {"all well", {good, good}, fTemp.File("out.pdf"), 0, ""},
+  };
+  int list = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string name = Wide("list" + std::to_string(++list));
+    for (const std::string& file : c.files) fApi->AddToFileList(name, Wide(file));
+    EXPECT_EQ(fApi->MergeFileList(name, Wide(c.output)), c.lastError == 0 ? static_cast<std::int32_t>(c.files.size()) : 0);
+    if (c.lastError != 0) {
+      EXPECT_EQ(fApi->LastError(), c.lastError);
+    }
+    EXPECT_EQ(fApi->FailedMergeInput(), Wide(c.failed));
+  }
+}
+
 TEST_F(ParvixFiles, ListMergeNeedsAWritableTemporaryFolder) {
   setenv("TMPDIR", fTemp.File("no-such-folder").c_str(), 1);
   TParvix api;

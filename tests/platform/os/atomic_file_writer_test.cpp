@@ -1,7 +1,7 @@
 // Writing outputs through a temporary file: the replaced file keeps its mode, a symbolic link keeps pointing
 // at the file it names (which gets the new bytes), and neither a dropped nor a killed write leaves a
 // temporary file or a half-written target behind; a temporary file that a killed save did leave goes with the
-// next save of its target, while everything else beside it stays.
+// next save of its target, while everything else beside it stays; a write that falls short is never committed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/os/file_stream.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -155,6 +157,31 @@ TEST(AtomicFileWriter, TheNextSaveRemovesOnlyOurOwnLeftovers) {
   ASSERT_TRUE(Write(target, "newer"));
   expected.erase("out.pdf.pvxsave-Run123");
   EXPECT_EQ(Names(folder.Path()), expected);
+}
+
+// A write that falls short (a full disk) refuses the commit with the system's reason, also when the writer
+// ignored the short count, and the earlier file keeps its bytes.
+TEST(AtomicFileWriter, AShortWriteIsNeverCommitted) {
+  test::TTempDir folder;
+  const std::string target = folder.File("out.txt");
+  test::WriteFileBytes(target, "earlier");
+  const std::string bytes(4096, 'x');
+  const test::TFileSizeLimit limit(1000);
+  ASSERT_TRUE(limit.Held());
+  {
+    TAtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_LT(writer.Stream().Write(bytes.data(), static_cast<std::int64_t>(bytes.size())),
+              static_cast<std::int64_t>(bytes.size()));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(writer.Error(), EFBIG);
+  }
+  EXPECT_EQ(ReplaceFileContents(target, bytes), EFBIG);
+  EXPECT_EQ(ReplaceFileContents(folder.File("no/such/folder/out.txt"), "x"), ENOENT);
+  EXPECT_EQ(test::ReadFileBytes(target), "earlier");
+  EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(ReplaceFileContents(target, "new"), 0);
+  EXPECT_EQ(test::ReadFileBytes(target), "new");
 }
 
 }  // namespace

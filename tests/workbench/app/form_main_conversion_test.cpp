@@ -113,7 +113,9 @@ TEST_F(FormMainConversion, WithoutADocumentNothingIsAsked) {
   Form->dxBarLargeButtonPDFtoImageClick();
   Form->dxBarLargeButtonPDFtoTXTClick();
   EXPECT_EQ(Choices, 0);
-  EXPECT_TRUE(Recorder.Messages.empty());
+  ASSERT_EQ(Recorder.Messages.size(), 2u);
+  for (const test::TShownMessage& message : Recorder.Messages)
+    EXPECT_EQ(message.Text, "No PDF is open. Please load one with Load PDF first.");
 }
 
 }  // namespace

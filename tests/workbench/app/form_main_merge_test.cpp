@@ -152,9 +152,11 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   edit.insert("7 x");
   EXPECT_EQ(edit.text(), "1,3-7 x");
 
-  // Split without a document asks nothing.
+  // Split without a document says so and asks nothing else.
   Press(form, "PDF Split", "Split PDF");
-  EXPECT_TRUE(Window.Recorder.Messages.empty());
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text, "No PDF is open. Please load one with Load PDF first.");
+  Window.Recorder.Messages.clear();
 
   const std::string document = Write("report.pdf", NumberedPagesPdf("R", 23));
   Window.Open(document);

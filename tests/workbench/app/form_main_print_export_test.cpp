@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QSpinBox>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +36,9 @@ public:
 private:
   std::string fSaved;
 };
+
+// The exported documents waiting in the temporary folder.
+QStringList ExportedDocuments() { return QDir(QDir::tempPath()).entryList({"pdf-text-*.rtf"}, QDir::Files); }
 
 // Waits (bounded) for a file that a program started without waiting will write.
 std::string WaitForFile(const std::string& path) {
@@ -71,9 +75,11 @@ TEST_F(FormMainPrintExport, PrintOpensTheDialogOverTheOpenDocument) {
 TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
   test::TTempDir standIn;
   const std::string received = standIn.File("received");
-  test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/bin/cp \"$2\" '" + received + ".rtf'\nprintf '%s\\n' \"$@\" > '" +
+  // The stand-in takes the document away, as nothing else would remove it from the temporary folder.
+  test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/bin/mv \"$2\" '" + received + ".rtf'\nprintf '%s\\n' \"$@\" > '" +
                                                      received + ".part' && /bin/mv '" + received + ".part' '" + received + "'\n");
   chmod(standIn.File("lowriter").c_str(), 0755);
+  const QStringList before = ExportedDocuments();
   Window.Open(Document);
   Window.Form->FromCombo(1).setCurrentIndex(2);
   Window.Form->ToCombo(1).setCurrentIndex(1);  // 3 to 2: taken as 2 to 3
@@ -93,6 +99,7 @@ TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
   EXPECT_EQ(rtf.find("W page 1"), std::string::npos);
   EXPECT_EQ(rtf.find("W page 4"), std::string::npos);
   EXPECT_TRUE(Window.Recorder.Messages.empty());
+  EXPECT_EQ(ExportedDocuments(), before);
 }
 
 TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsTold) {

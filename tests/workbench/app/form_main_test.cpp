@@ -251,22 +251,39 @@ TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
   EXPECT_EQ(form.Preview().ShownSize().height(), form.Preview().ClientHeight());
 }
 
+// Nothing of a closed document is left in view: no page, no page count, page and range combos of "0".
+void ExpectShowsNoDocument(TFormMain& form) {
+  EXPECT_TRUE(form.FileName().isEmpty());
+  EXPECT_TRUE(form.Preview().Bitmap().isNull());
+  EXPECT_EQ(form.PageCombo().count(), 1);
+  EXPECT_EQ(form.PageCombo().currentText(), "0");
+  EXPECT_EQ(form.OCRPageCombo().currentText(), "0");
+  EXPECT_TRUE(form.PageCountLabel().text().isEmpty());
+  for (int group = 0; group < 2; ++group) {
+    EXPECT_EQ(form.FromCombo(group).currentText(), "0");
+    EXPECT_EQ(form.ToCombo(group).currentText(), "0");
+  }
+}
+
 TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {
   TOpenWindow window(kAllTabsOn);
-  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
   test::TTempDir folder;
   test::WriteFileBytes(folder.File("notes.pdf"), "these are notes, not a document\n");
-  for (const std::string& path : {folder.File("notes.pdf"), folder.File("missing.pdf"),
-                                  test::TestDataPath("pdf/enc-aes-256.pdf")}) {
+  const std::pair<std::string, QString> kCases[] = {
+      {folder.File("notes.pdf"), "The PDF could not be opened."},
+      {folder.File("missing.pdf"), "The PDF could not be opened."},
+      {test::TestDataPath("pdf/enc-aes-256.pdf"), "The PDF could not be opened: it is protected by an open password."},
+  };
+  for (const auto& [path, message] : kCases) {
     SCOPED_TRACE(path);
+    window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
     window.Recorder.Messages.clear();
     window.Open(path);
     ASSERT_EQ(window.Recorder.Messages.size(), 1u);
-    EXPECT_EQ(window.Recorder.Messages[0].Text, "The PDF could not be opened.");
+    EXPECT_EQ(window.Recorder.Messages[0].Text, message);
     EXPECT_EQ(window.Recorder.Messages[0].Caption, "Test Bench");
     EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
-    EXPECT_TRUE(window.Form->FileName().isEmpty());
-    EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+    ExpectShowsNoDocument(*window.Form);
     // With nothing open the page commands do nothing.
     window.Form->dxBarLargeButtonNextClick();
     EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
@@ -278,8 +295,7 @@ TEST(FormMain, CancelledLoadAndCloseLeaveNoDocument) {
   window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
   window.Open("");
   EXPECT_TRUE(window.Recorder.Messages.empty());
-  EXPECT_TRUE(window.Form->FileName().isEmpty());
-  EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
+  ExpectShowsNoDocument(*window.Form);
 
   window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
   const_cast<QComboBox&>(window.Form->ZoomCombo()).setCurrentIndex(7);
@@ -287,8 +303,37 @@ TEST(FormMain, CancelledLoadAndCloseLeaveNoDocument) {
   EXPECT_TRUE(window.Form->Preview().Bitmap().isNull());
   EXPECT_EQ(window.Form->ZoomCombo().currentText(), "100%");
   EXPECT_EQ(window.Form->Zoom(), 200);
-  EXPECT_EQ(window.Form->PageCombo().count(), 1);
-  EXPECT_EQ(window.Form->PageCombo().currentText(), "0");
+  ExpectShowsNoDocument(*window.Form);
+}
+
+// Every command that works on the open document says that there is none, and asks nothing else.
+TEST(FormMain, CommandsWithoutADocumentSaySo) {
+  TOpenWindow window(kAllTabsOn);
+  int foldersAsked = 0;
+  window.Form->ChooseConversionFolder = [&](QWidget*, const std::string&) {
+    ++foldersAsked;
+    return std::optional<std::string>();
+  };
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  window.Open("");
+  const std::pair<const char*, const char*> kCommands[] = {
+      {"PDF Preview", "&Print"},          {"PDF Preview", "&Save"},
+      {"PDF Preview", "&Save as"},        {"PDF Preview", "&Document properties"},
+      {"Set Page", "Set as From Page"},   {"Set Page", "Set as End Page"},
+      {"Set Page", "All Pages"},          {"PDF to Image", "Convert PDF to Image"},
+      {"PDF to TXT", "Convert PDF to TXT"}, {"PDF to TXT", "Export to Word"},
+      {"PDF Split", "Split PDF"},
+  };
+  for (const auto& [group, command] : kCommands) {
+    SCOPED_TRACE(command);
+    window.Recorder.Messages.clear();
+    test::Press(*window.Form, group, command);
+    ASSERT_EQ(window.Recorder.Messages.size(), 1u);
+    EXPECT_EQ(window.Recorder.Messages[0].Text, "No PDF is open. Please load one with Load PDF first.");
+    EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Information);
+  }
+  EXPECT_EQ(foldersAsked, 0);
+  EXPECT_TRUE(window.Recorder.FileRequests.empty());
 }
 
 // Pages render on a thread of their own: while page 1 is held back the window has the page count, its timers

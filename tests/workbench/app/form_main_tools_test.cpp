@@ -128,12 +128,14 @@ TEST(FormMainTools, AFailedSaveIsReported) {
   EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
 }
 
-TEST(FormMainTools, SaveWithoutADocumentDoesNothing) {
+TEST(FormMainTools, SaveWithoutADocumentSaysSoAndAsksNothing) {
   TOpenWindow window(kAllTabsOn);
   window.Recorder.FileAnswers.push_back(u"/nonexistent/never.pdf");
   for (const char* button : {"&Save", "&Save as", "&Document properties"}) Press(*window.Form, "PDF Preview", button);
   EXPECT_TRUE(window.Recorder.FileRequests.empty());
-  EXPECT_TRUE(window.Recorder.Messages.empty());
+  ASSERT_EQ(window.Recorder.Messages.size(), 3u);
+  for (const test::TShownMessage& message : window.Recorder.Messages)
+    EXPECT_EQ(message.Text, "No PDF is open. Please load one with Load PDF first.");
 }
 
 TEST(FormMainTools, DocumentPropertiesShowAndChangeTheOpenDocument) {
@@ -211,7 +213,7 @@ TEST(FormMainTools, PasswordButtonsEncryptAndDecryptChosenFiles) {
     const char* message;
     QMessageBox::Icon icon;
   } cases[] = {
-      {"wrong", "The PDF could not be opened.", QMessageBox::Critical},
+      {"wrong", "The PDF could not be opened: the password is wrong.", QMessageBox::Critical},
       {"s3cret", "The document was decrypted successfully.", QMessageBox::Information},
   };
   for (const TCase& c : cases) {

@@ -145,6 +145,9 @@ TEST_F(ConversionPagesTest, NothingHappensWithoutADocumentOrAFolder) {
   ConvertPDFToImage(Page.Context(), Choose(Temp.Path()), nullptr, Wide(Document), {1, 1, 5, 50});
   ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), nullptr, Wide(Document), {1, 1, 5, 50});
   EXPECT_TRUE(ChooseTitles.empty());
+  const TRecordedMessage noDocument = {u"No PDF is open. Please load one with Load PDF first.", TMessageIcon::Information};
+  EXPECT_EQ(Page.Messages, std::vector<TRecordedMessage>(2, noDocument));
+  Page.Messages.clear();
   ConvertPDFToImage(Page.Context(), Choose(std::nullopt), &PDF, Wide(Document), {1, 1, 5, 50});
   ConvertPDFToTXT(Page.Context(), Choose(std::nullopt), &PDF, Wide(Document), {1, 1, 5, 50});
   EXPECT_EQ(ChooseTitles.size(), 2u);
@@ -160,12 +163,13 @@ TEST_F(ConversionPagesTest, AFolderThatCannotBeMadeFailsWithAMessage) {
   ConvertPDFToImage(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
   const std::vector<TRecordedMessage> image = {
       {Wide(blocked + "/a.b_Extracted_Images/"), TMessageIcon::Information},
-      {u"The pages were not rendered successfully.", TMessageIcon::Information}};
+      {u"The pages were not rendered successfully.\nPage 1 could not be written: Not a directory.", TMessageIcon::Warning}};
   EXPECT_EQ(Page.Messages, image);
   Page.Messages.clear();
   ConvertPDFToTXT(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
   const std::vector<TRecordedMessage> text = {
-      {Wide("Cannot create file \"" + blocked + "/a.b_Extracted_TXT/pageoutput.txt\"."), TMessageIcon::Error}};
+      {Wide("Cannot create file \"" + blocked + "/a.b_Extracted_TXT/pageoutput.txt\": Not a directory."),
+       TMessageIcon::Error}};
   EXPECT_EQ(Page.Messages, text);
 }
 

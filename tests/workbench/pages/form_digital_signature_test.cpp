@@ -59,6 +59,8 @@ TEST_F(DigitalSignatureForm, SignsIntoTheChosenFileAndCloses) {
   EXPECT_TRUE(fPage.FileRequests[0].Save);
   EXPECT_TRUE(fPage.FileRequests[0].OverwritePrompt);
   EXPECT_EQ(fPage.FileRequests[0].Filter, u"PDF Files (*.pdf)|*.pdf");
+  // Proposed beside the input, so that the dialog opens in the input's folder.
+  EXPECT_EQ(fPage.FileRequests[0].FileName, Wide(test::TestDataPath("pdf/gs-manpage_signed.pdf")));
   EXPECT_EQ(fPage.Messages,
             (std::vector<TRecordedMessage>{{u"The file was signed successfully", TMessageIcon::Information}}));
   EXPECT_EQ(fForm->result(), QDialog::Accepted);

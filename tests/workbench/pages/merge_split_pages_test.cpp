@@ -106,7 +106,8 @@ TEST_F(MergeSplit, AFailedMergeKeepsTheEarlierResult) {
   MergePDF(Page.Context(), Chooser(), {Wide(Write("a.pdf", NumberedPagesPdf("A", 1))), Wide(damaged)});
   ASSERT_EQ(Page.Messages.size(), 1u);
   EXPECT_EQ(Page.Messages[0].Icon, TMessageIcon::Warning);
-  EXPECT_EQ(test::Narrow(Page.Messages[0].Text).rfind("The files could not be merged.", 0), 0u) << test::Narrow(Page.Messages[0].Text);
+  EXPECT_EQ(Page.Messages[0].Text,
+            u"The files could not be merged: \"" + Wide(damaged) + u"\" is not a PDF file that can be read.");
   EXPECT_EQ(test::ReadFileBytes(Output.File("merged_files.pdf")), earlier);
   EXPECT_EQ(FilesIn(Output.Path()), std::vector<std::string>{"merged_files.pdf"});
 }
@@ -239,6 +240,9 @@ TEST_F(MergeSplit, SplitsByAPageRangeText) {
 TEST_F(MergeSplit, WithoutADocumentOrAFolderNothingIsWritten) {
   SplitPDF(Page.Context(), Chooser(), nullptr, u"", {TSplitMode::EveryN, 10, u""});
   EXPECT_TRUE(Titles.empty());
+  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                               {u"No PDF is open. Please load one with Load PDF first.", TMessageIcon::Information}}));
+  Page.Messages.clear();
   const std::string document = Write("x.pdf", NumberedPagesPdf("X", 2));
   const std::unique_ptr<TParvix> pdf = Open(document);
   Answer.reset();

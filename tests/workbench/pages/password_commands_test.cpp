@@ -125,6 +125,8 @@ TEST_F(PasswordCommands, AddPasswordStopsWhereTheUserOrTheEngineSaysNo) {
   } cases[] = {
       {"open cancelled", "", true, true, {}, false},
       {"not a PDF", notPdf, true, true, {{u"The PDF could not be opened.", TMessageIcon::Error}}, false},
+      {"protected by an open password", test::TestDataPath("pdf/enc-aes-128.pdf"), true, true,
+       {{u"The PDF could not be opened: it is protected by an open password.", TMessageIcon::Error}}, false},
       {"password dialog cancelled", test::TestDataPath("pdf/gs-manpage.pdf"), false, true, {}, true},
       {"already encrypted", test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), true, true,
        {{u"The document could not be encrypted.", TMessageIcon::Error}}, true},
@@ -183,7 +185,7 @@ TEST_F(PasswordCommands, RemovePasswordFailures) {
       {"open cancelled", "", "user1", {}},
       {"password dialog cancelled", test::TestDataPath("pdf/enc-aes-128.pdf"), nullptr, {}},
       {"wrong password", test::TestDataPath("pdf/enc-aes-128.pdf"), "User1",
-       {{u"The PDF could not be opened.", TMessageIcon::Error}}},
+       {{u"The PDF could not be opened: the password is wrong.", TMessageIcon::Error}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
