@@ -3,9 +3,11 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "engine/api/parvix.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
 
@@ -19,15 +21,17 @@ const char16_t* const kImageFormatExts[] = {u".bmp", u".jpg", u".wmf", u".emf", 
 constexpr std::int32_t kRunningText = 0;
 
 // The text of the range, pages in order (a reversed range put in order first), nothing between pages.
-// Pages outside the document have no text; the range read is bounded by the document.
-std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings) {
+// Pages outside the document have no text; the range read is bounded by the document. Reading stops at the
+// next page once cancelled (when given) turns true.
+std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings,
+                         const std::atomic<bool>* cancelled = nullptr) {
   std::int32_t first = settings.FromPage;
   std::int32_t last = settings.ToPage;
   if (last < first) std::swap(first, last);
   first = std::max(first, 1);
   last = std::min(last, pdf.PageCount());
   std::u16string text;
-  for (std::int32_t page = first; page <= last; ++page)
+  for (std::int32_t page = first; page <= last && !(cancelled && *cancelled); ++page)
     text += pdf.GetFilePageText(documentFileName, u"", page, kRunningText);
   return text;
 }
@@ -92,8 +96,13 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
   if (!pdf) return;
-  const TBusy busy;
-  ExportTextToWordProcessor(context, RangeText(*pdf, documentFileName, settings));
+  std::u16string text;
+  if (!TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
+                            [&](const std::atomic<bool>& cancelled) {
+                              text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                            }))
+    return;
+  ExportTextToWordProcessor(context, text);
 }
 
 }  // namespace pvx
