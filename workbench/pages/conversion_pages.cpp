@@ -96,13 +96,16 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
   if (!pdf) return;
-  std::u16string text;
+  // Reading every page and starting the word processor both take a while: neither runs on the window's
+  // thread, and Cancel stops before the next page and hands nothing over.
+  std::u16string failure;
   if (!TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
                             [&](const std::atomic<bool>& cancelled) {
-                              text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                              const std::u16string text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                              if (!cancelled) failure = HandTextToWordProcessor(text);
                             }))
     return;
-  ExportTextToWordProcessor(context, text);
+  if (!failure.empty()) context.Message(failure, TMessageIcon::Error);
 }
 
 }  // namespace pvx

@@ -166,11 +166,13 @@ void TScanPage::AppendPage(std::int32_t index) { fImageEnMView->AppendThumbnail(
 void TScanPage::dxBarLargeButtonAddClick() {
   const QStringList files = fServices.OpenImages(window());
   if (files.isEmpty()) return;
-  // Large pictures take seconds to decode: they are read off the window's thread, each into pages of its own
-  // that join the list once all are read. Cancel stops before the next file.
+  // Large pictures take seconds to decode and to scale down: they are read and their thumbnails made off the
+  // window's thread, each into pages of its own that join the list once all are read. Cancel stops before
+  // the next file.
   struct TImported {
     QString File;
     TIEMultiImage Pages;
+    std::vector<QImage> Thumbnails;
     std::string Failure;
   };
   std::list<TImported> imported;
@@ -183,6 +185,9 @@ void TScanPage::dxBarLargeButtonAddClick() {
                            one.File = file;
                            try {
                              one.Pages.AppendFromFile(file.toStdString());
+                             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i)
+                               one.Thumbnails.push_back(
+                                   TThumbnailList::ThumbnailPicture(ImageFromBitmap(one.Pages.Bitmap(i))));
                            } catch (const std::exception& error) {
                              one.Failure = error.what();
                            }
@@ -194,9 +199,8 @@ void TScanPage::dxBarLargeButtonAddClick() {
       fServices.Message(FromQString(QString::fromStdString(one.Failure)), TMessageIcon::Error);
       continue;
     }
-    const std::int32_t first = fImages.ImageCount();
     fImages.AppendImages(std::move(one.Pages));
-    for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
+    for (const QImage& thumbnail : one.Thumbnails) fImageEnMView->AppendThumbnail(thumbnail);
   }
   if (fImages.ImageCount() > 0) {
     fImageEnMView->SetSelectedIndex(0);
