@@ -1,6 +1,9 @@
 // The recognition plug-in library: OCR objects backed by Tesseract.
+#include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -25,6 +28,15 @@ std::string TesseractLanguage(const char* code) {
 
 tesseract::TessBaseAPI& Api(void* ocr) { return *static_cast<tesseract::TessBaseAPI*>(ocr); }
 
+// Tesseract's OpenMP threads spin while they wait for each other: on a busy machine one page took many
+// minutes instead of seconds. The runtime reads OMP_THREAD_LIMIT only once, while the program's libraries are
+// set up (Qt's own dependencies load it before main), so the limit is set here instead, for the thread that
+// recognises: its parallel regions run on that thread alone and never oversubscribe the machine.
+void RecogniseOnThisThreadOnly() { omp_set_max_active_levels(0); }
+
+// Tesseract asks between words whether to go on.
+bool Cancelled(void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); }
+
 struct TText {
   std::unique_ptr<char[]> Utf8;
 };
@@ -33,6 +45,7 @@ struct TText {
 
 PLUGIN_ENTRY void* ievision_create_ocr(const char* language, int) {
   if (!language) return nullptr;
+  RecogniseOnThisThreadOnly();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, TesseractLanguage(language).c_str()) != 0) return nullptr;
   return api.release();
@@ -60,7 +73,7 @@ PLUGIN_ENTRY int ievision_ocr_set_resolution(void* ocr, int dpi, int) {
 
 PLUGIN_ENTRY int ievision_ocr_recognize(void* ocr, const unsigned char* pixels, int width, int height,
                                         int bytesPerLine, int left, int top, int rectWidth, int rectHeight, int,
-                                        void** text) {
+                                        const std::atomic<bool>* cancel, void** text) {
   if (!ocr || !pixels || !text || width <= 0 || height <= 0 || bytesPerLine < width * 3 || left < 0 || top < 0 ||
       rectWidth <= 0 || rectHeight <= 0 || left > width - rectWidth || top > height - rectHeight)
     return kStatusBadArgument;
@@ -73,8 +86,16 @@ PLUGIN_ENTRY int ievision_ocr_recognize(void* ocr, const unsigned char* pixels, 
     std::memcpy(area.data() + y * rowLength, pixels + std::size_t(top + y) * bytesPerLine + std::size_t(left) * 3,
                 rowLength);
   api.SetImage(area.data(), rectWidth, rectHeight, 3, static_cast<int>(rowLength));
-  std::unique_ptr<char[]> found(api.GetUTF8Text());
+  RecogniseOnThisThreadOnly();
+  tesseract::ETEXT_DESC monitor;
+  if (cancel) {
+    monitor.cancel = Cancelled;
+    monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+  }
+  const bool recognised = api.Recognize(&monitor) == 0;
+  std::unique_ptr<char[]> found(recognised ? api.GetUTF8Text() : nullptr);
   api.Clear();
+  if (cancel && *cancel) return pvx::kPluginStatusCancelled;
   if (!found) return kStatusFailed;
   *text = new TText{std::move(found)};
   return 0;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/imaging/recognition_plugin_abi.h"
-
 namespace pvx {
 
 namespace {
@@ -47,7 +45,8 @@ void TOCRObject::SetResolution(std::int32_t dpi, std::int32_t reserved) {
   Check(fPlugin->fSetResolution(fHandle, dpi, reserved), "setting the resolution");
 }
 
-std::unique_ptr<TOCRText> TOCRObject::Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved) {
+std::unique_ptr<TOCRText> TOCRObject::Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved,
+                                               const std::atomic<bool>* cancel) {
   if (rect.Left < 0 || rect.Top < 0 || rect.Width <= 0 || rect.Height <= 0 ||
       rect.Left > bitmap.Width() - rect.Width || rect.Top > bitmap.Height() - rect.Height)
     throw EOCRError("the area to recognise lies outside the image");
@@ -66,9 +65,11 @@ std::unique_ptr<TOCRText> TOCRObject::Recognize(const TIEBitmap& bitmap, const T
     pixels = expanded.data();
   }
   void* text = nullptr;
-  Check(fPlugin->fRecognize(fHandle, pixels, bitmap.Width(), bitmap.Height(), static_cast<int>(bytesPerLine),
-                            rect.Left, rect.Top, rect.Width, rect.Height, reserved, &text),
-        "recognition");
+  const int status = fPlugin->fRecognize(fHandle, pixels, bitmap.Width(), bitmap.Height(),
+                                         static_cast<int>(bytesPerLine), rect.Left, rect.Top, rect.Width, rect.Height,
+                                         reserved, cancel, &text);
+  if (status == kPluginStatusCancelled) throw EOCRCancelled();
+  Check(status, "recognition");
   if (!text) throw EOCRError("the recognition plug-in answered no text");
   return std::make_unique<TOCRText>(fPlugin, text);
 }

@@ -2,12 +2,14 @@
 // a library without the entry points or missing language data all count as a missing plug-in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/imaging/ie_bitmap.h"
+#include "platform/imaging/recognition_plugin_abi.h"
 
 namespace pvx {
 
@@ -17,6 +19,12 @@ class TRecognitionPlugin;
 class EOCRError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+};
+
+// A recognition stopped by its caller.
+class EOCRCancelled : public EOCRError {
+public:
+  EOCRCancelled() : EOCRError("the recognition was cancelled") {}
 };
 
 // A rectangle of an image in pixels.
@@ -53,8 +61,10 @@ public:
 
   void SetLayout(std::int32_t layout, std::int32_t reserved);
   void SetResolution(std::int32_t dpi, std::int32_t reserved);
-  // The text inside the rectangle of the bitmap, which must lie within it.
-  std::unique_ptr<TOCRText> Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved);
+  // The text inside the rectangle of the bitmap, which must lie within it. Throws EOCRCancelled soon after
+  // *cancel (when given) turns true.
+  std::unique_ptr<TOCRText> Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 private:
   std::shared_ptr<TRecognitionPlugin> fPlugin;
@@ -82,7 +92,7 @@ private:
   void (*fFree)(void*) = nullptr;
   int (*fSetLayout)(void*, int, int) = nullptr;
   int (*fSetResolution)(void*, int, int) = nullptr;
-  int (*fRecognize)(void*, const unsigned char*, int, int, int, int, int, int, int, int, void**) = nullptr;
+  TPluginRecognize fRecognize = nullptr;
   const char* (*fTextOf)(void*) = nullptr;
   void (*fFreeText)(void*) = nullptr;
 };

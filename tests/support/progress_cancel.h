@@ -1,4 +1,4 @@
-// Pressing Cancel on the progress dialog that a window shows while long work runs.
+// The progress dialog that a window shows while long work runs: what it says, and pressing its Cancel.
 #pragma once
 
 #include <QApplication>
@@ -7,6 +7,14 @@
 #include <QWidget>
 
 namespace pvx::test {
+
+// The text of the progress dialog shown, empty when none is: long work shows one while the window turns.
+inline QString ShownProgressText() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible())
+      return progress->labelText();
+  return {};
+}
 
 // Clicks Cancel on the progress dialogs shown; true when there was one to click.
 inline bool ClickShownProgressCancel() {

@@ -88,35 +88,31 @@ void TFormMain::dxBarLargeButtonOCRClick() {
   if (!FOCR) return;
   // Recognition reads the page that the page combo names, and its selection on the preview.
   WaitForPreview();
-  const QImage& shown = ieDisplay->Bitmap();
+  const QImage shown = ieDisplay->Bitmap();
   const QRect selection = ieDisplay->Selection();
   if (!fPreviewShowsPage || !FPDF || shown.isNull()) {
     // A loaded picture is read at its own pixels.
-    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&] { return TOCRInput{shown, selection}; });
     return;
   }
   // A page shown at the view's zoom (about 54 DPI when it fits) is too coarse to read: recognition reads a
-  // rendering of its own at 300 DPI, and the selection is carried over to it.
-  constexpr std::int32_t kRecognitionDpi = 300;
-  TMemoryStream stream;
-  QImage page;
-  {
-    const TBusy busy;
-    if (FPDF->RenderPageToStream(kRecognitionDpi, FCurrentPage, 0, stream) != 0)
+  // rendering of its own at 300 DPI, made behind the progress dialog, and the selection is carried over to it.
+  PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&, pdf = FPDF.get(), pageNumber = FCurrentPage] {
+    constexpr std::int32_t kRecognitionDpi = 300;
+    TMemoryStream stream;
+    QImage page;
+    if (pdf->RenderPageToStream(kRecognitionDpi, pageNumber, 0, stream) != 0)
       page.loadFromData(QByteArray::fromStdString(stream.Data()));
-  }
-  if (page.isNull()) {  // too large to render at that resolution: read what the view shows
-    PanelDocument->dxBarLargeButtonOCRClick(FOCR, shown, selection);
-    return;
-  }
-  QRect area;
-  if (!selection.isEmpty()) {
+    // too large to render at that resolution: read what the view shows
+    if (page.isNull()) return TOCRInput{shown, selection};
+    if (selection.isEmpty()) return TOCRInput{page, QRect()};
     const double sx = static_cast<double>(page.width()) / shown.width();
     const double sy = static_cast<double>(page.height()) / shown.height();
-    area = QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx, selection.height() * sy).toAlignedRect() &
-           page.rect();
-  }
-  PanelDocument->dxBarLargeButtonOCRClick(FOCR, page, area);
+    const QRect area =
+        QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx, selection.height() * sy).toAlignedRect() &
+        page.rect();
+    return TOCRInput{page, area};
+  });
 }
 
 }  // namespace pvx

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
-#include <cstdlib>
 
 #include "platform/clipboard/qt/qt_clipboard.h"
 #include "platform/os/user_folders.h"
@@ -23,10 +22,6 @@ int MissingFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Recognition's OpenMP threads spin while they wait for each other: on a busy machine one page took many
-  // minutes instead of a second. One thread per recognition never oversubscribes the machine. It must be
-  // set before any thread starts and before the recognition library is loaded; a user's own setting stays.
-  ::setenv("OMP_THREAD_LIMIT", "1", 0);
   QApplication application(argc, argv);
   // Pictures reach the clipboard, and learn the screen's colour depth, through the application.
   pvx::UseQtClipboard();

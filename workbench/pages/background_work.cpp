@@ -3,8 +3,8 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
-#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace pvx {
 
@@ -14,38 +14,41 @@ constexpr int kDonePollMilliseconds = 50;
 
 }  // namespace
 
-TBackgroundWork::~TBackgroundWork() {
-  if (fThread.joinable()) fThread.join();
-}
-
 bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& text, bool cancellable,
-                          std::function<void()> work) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  fThread = std::thread([previous = std::move(fThread), work = std::move(work), done]() mutable {
-    if (previous.joinable()) previous.join();
-    work();
-    *done = true;
+                          const TWork& work) {
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancelled{false};
+  std::thread worker([&] {
+    work(cancelled);
+    done = true;
   });
 
   QProgressDialog progress(text, cancellable ? QStringLiteral("Cancel") : QString(), 0, 0, owner);
   progress.setWindowTitle(title);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
+  // The dialog would close itself on Cancel; it stays up, saying so, until the work has stopped.
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
   QEventLoop waiting;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
-    if (*done) waiting.quit();
+    if (done) waiting.quit();
   });
   // A Cancel stands even when the work happens to end before the loop sees it: the user was told it would not
   // be used.
-  bool cancelled = false;
   QObject::connect(&progress, &QProgressDialog::canceled, &waiting, [&] {
     cancelled = true;
-    waiting.quit();
+    progress.setLabelText(QStringLiteral("Cancelling..."));
+    progress.setCancelButtonText(QString());
+    progress.show();
   });
   poll.start(kDonePollMilliseconds);
   progress.show();
   waiting.exec();
+  // The loop also ends early when the program quits with the dialog still up: the work is not wanted then.
+  if (!done) cancelled = true;
+  worker.join();
   return !cancelled;
 }
 

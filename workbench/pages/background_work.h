@@ -1,10 +1,10 @@
-// Long work (recognition, scanning) on a thread of its own while the window goes on drawing and answering
-// behind a progress dialog.
+// Long work (recognition, scanning, rendering, splitting, printing) on a thread of its own while the window
+// goes on drawing and answering behind a progress dialog.
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
-#include <thread>
 
 class QWidget;
 
@@ -12,20 +12,16 @@ namespace pvx {
 
 class TBackgroundWork {
 public:
-  TBackgroundWork() = default;
-  // Waits for work still running: it may use objects its owner holds.
-  ~TBackgroundWork();
-  TBackgroundWork(const TBackgroundWork&) = delete;
-  TBackgroundWork& operator=(const TBackgroundWork&) = delete;
+  // The work is handed a flag that turns true once its outcome is no longer wanted; work looks at it between
+  // steps (pages, files, words) and ends early.
+  using TWork = std::function<void(const std::atomic<bool>& cancelled)>;
 
-  // Runs work (which must not throw) off the window's thread, showing text in a progress dialog over owner
-  // until it ends; true then. With cancellable, the dialog offers Cancel, which answers false at once while
-  // the work runs on to its end unseen: the next Run starts its work only after it, so work on one object
-  // never overlaps.
-  bool Run(QWidget* owner, const QString& title, const QString& text, bool cancellable, std::function<void()> work);
-
-private:
-  std::thread fThread;
+  // Runs work (which must not throw) off the window's thread, showing text in a progress dialog over owner,
+  // and returns once the work has ended: true when it ran to its end. With cancellable, the dialog offers
+  // Cancel, which raises the work's flag; the window goes on answering until the work has stopped. The
+  // window's event loop ending (the program quitting) raises the flag too. Since the work has always ended
+  // when this returns, it may use whatever its caller holds.
+  static bool Run(QWidget* owner, const QString& title, const QString& text, bool cancellable, const TWork& work);
 };
 
 }  // namespace pvx

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "engine/api/parvix.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
 
@@ -18,15 +20,17 @@ const char16_t* const kImageFormatExts[] = {u".bmp", u".jpg", u".wmf", u".emf", 
 constexpr std::int32_t kRunningText = 0;
 
 // The text of the range, pages in order (a reversed range put in order first), nothing between pages.
-// Pages outside the document have no text; the range read is bounded by the document.
-std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings) {
+// Pages outside the document have no text; the range read is bounded by the document. Reading stops at the
+// next page once cancelled (when given) turns true.
+std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings,
+                         const std::atomic<bool>* cancelled = nullptr) {
   std::int32_t first = settings.FromPage;
   std::int32_t last = settings.ToPage;
   if (last < first) std::swap(first, last);
   first = std::max(first, 1);
   last = std::min(last, pdf.PageCount());
   std::u16string text;
-  for (std::int32_t page = first; page <= last; ++page)
+  for (std::int32_t page = first; page <= last && !(cancelled && *cancelled); ++page)
     text += pdf.GetFilePageText(documentFileName, u"", page, kRunningText);
   return text;
 }
@@ -53,20 +57,29 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   if (!DocumentIsOpen(context, pdf)) return;
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
-  const TBusy busy;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_Images");
   ForceFolder(folder);
   context.Message(FromQString(QString::fromStdString(folder)), TMessageIcon::Information);
   const std::u16string pattern =
       FromQString(QString::fromStdString(folder + "page%poutput")) + ImageFormatExt(settings.Format);
-  // The engine puts a reversed range in order itself.
-  if (pdf->RenderPagesToFiles(settings.DPI, settings.FromPage, settings.ToPage, settings.Format, pattern) != 0) {
+  // Pages render off the window's thread, one at a time, so that Cancel stops before the next page. A
+  // reversed range is put in order.
+  const std::int32_t first = std::min(settings.FromPage, settings.ToPage);
+  const std::int32_t last = std::max(settings.FromPage, settings.ToPage);
+  bool rendered = true;
+  const bool finished = TBackgroundWork::Run(
+      context.Owner, "PDF to Image", "Rendering the pages...", true, [&](const std::atomic<bool>& cancelled) {
+        for (std::int32_t page = first; page <= last && rendered && !cancelled; ++page)
+          rendered = pdf->RenderPagesToFiles(settings.DPI, page, page, settings.Format, pattern) != 0;
+      });
+  if (!rendered) {
+    // The engine names the page that failed and why (a full disk, a folder that cannot be written).
+    context.Message(
+        u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
+        TMessageIcon::Warning);
+  } else if (finished) {
     context.Message(u"The pages were rendered successfully.", TMessageIcon::Information);
-    return;
   }
-  // The engine names the page that failed and why (a full disk, a folder that cannot be written).
-  context.Message(u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
-                  TMessageIcon::Warning);
 }
 
 void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
@@ -74,9 +87,13 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
   if (!DocumentIsOpen(context, pdf)) return;
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
-  const TBusy busy;
-  const std::u16string text = RangeText(*pdf, documentFileName, settings);
-
+  // Every page's text is read off the window's thread; Cancel stops before the next page and writes nothing.
+  std::u16string text;
+  if (!TBackgroundWork::Run(context.Owner, "PDF to TXT", "Reading the text of the pages...", true,
+                            [&](const std::atomic<bool>& cancelled) {
+                              text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                            }))
+    return;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
   ForceFolder(folder);
   const QByteArray bytes = ToQString(text).toUtf8() + "\r\n";
@@ -89,8 +106,16 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
   if (!DocumentIsOpen(context, pdf)) return;
-  const TBusy busy;
-  ExportTextToWordProcessor(context, RangeText(*pdf, documentFileName, settings));
+  // Reading every page and starting the word processor both take a while: neither runs on the window's
+  // thread, and Cancel stops before the next page and hands nothing over.
+  std::u16string failure;
+  if (!TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
+                            [&](const std::atomic<bool>& cancelled) {
+                              const std::u16string text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                              if (!cancelled) failure = HandTextToWordProcessor(text);
+                            }))
+    return;
+  if (!failure.empty()) context.Message(failure, TMessageIcon::Error);
 }
 
 }  // namespace pvx

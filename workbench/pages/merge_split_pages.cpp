@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 
 #include "engine/api/parvix.h"
 #include "platform/os/file_names.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/util/util_funcs.h"
 
@@ -47,10 +49,10 @@ void ReportSplit(const TPageContext& context, const TSplitCount& count, const st
 }
 
 TSplitCount SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& prefix,
-                        std::int32_t pagesPerFile) {
+                        std::int32_t pagesPerFile, const std::atomic<bool>& cancelled) {
   TSplitCount count;
   const std::int64_t pageCount = pdf.PageCount();
-  for (std::int64_t first = 1; first <= pageCount; first += pagesPerFile) {
+  for (std::int64_t first = 1; first <= pageCount && !cancelled; first += pagesPerFile) {
     const std::int64_t last = std::min<std::int64_t>(first + pagesPerFile - 1, pageCount);
     const std::u16string range = DecimalText(first) + u"-" + DecimalText(last);
     const std::u16string name = prefix + (pagesPerFile == 1 ? DecimalText(first) : range) + u".pdf";
@@ -81,12 +83,13 @@ std::u16string BookmarkFileTitle(std::u16string title) {
   return ReplaceInvalidFileChars(std::move(title), u"");
 }
 
-TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath) {
+TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath,
+                             const std::atomic<bool>& cancelled) {
   TSplitCount written;
   const std::int32_t openID = pdf.GetDocumentID(pdf.DocumentCount());
   const std::int32_t pageCount = pdf.PageCount();
   const std::int32_t count = pdf.OutlineCount();
-  for (std::int32_t i = 1; i <= count; ++i) {
+  for (std::int32_t i = 1; i <= count && !cancelled; ++i) {
     pdf.SelectDocument(openID);
     const std::int32_t id = pdf.GetOutlineID(i);
     const std::u16string title = BookmarkFileTitle(pdf.OutlineTitle(id));
@@ -127,13 +130,14 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
   }
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
-  const TBusy busy;
   const QString output = QString::fromStdString(AddTrailingBackslash(*chosen) + "merged_files.pdf");
   // The engine writes the output through a temporary file that replaces an earlier result only once the
-  // whole merge is written.
+  // whole merge is written; large files take a while, so the merge runs off the window's thread.
   TParvix merge;
   for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
-  const std::int32_t merged = merge.MergeFileList(kMergeListName, FromQString(output));
+  std::int32_t merged = 0;
+  TBackgroundWork::Run(context.Owner, "PDF Merge", "Merging the files...", false,
+                       [&](const std::atomic<bool>&) { merged = merge.MergeFileList(kMergeListName, FromQString(output)); });
   // The engine counts the files it merged; a merge that wrote nothing says so rather than "0 ... successfully".
   if (merged > 0)
     context.Message(FilesText(merged) + (merged == 1 ? u" was" : u" were") + u" merged successfully into " +
@@ -160,24 +164,35 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   }
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
-  const TBusy busy;
   const std::string folder = SplitFolder(*chosen, documentFileName);
   ForceFolder(folder);
   const std::u16string stemPath = PathToWide(folder + DocumentStem(documentFileName));
   const std::u16string shownFolder = PathToWide(folder);
-  switch (settings.Mode) {
-    case TSplitMode::EveryN:
-      ReportSplit(context, SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN), shownFolder);
-      break;
-    case TSplitMode::Bookmarks:
-      ReportSplit(context, SplitAtBookmarks(*pdf, stemPath + u"-", stemPath), shownFolder);
-      break;
-    case TSplitMode::PageRange: {
-      const bool extracted = pdf->ExtractFilePages(documentFileName, u"", stemPath + u"-new.pdf", settings.PageRange) == 1;
-      context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
-                      TMessageIcon::Information);
-      break;
-    }
+  // A large document takes a while: the parts are written off the window's thread, and Cancel stops after
+  // the part being written.
+  TSplitCount count;
+  bool extracted = false;
+  const bool finished = TBackgroundWork::Run(
+      context.Owner, "PDF Split", "Splitting the document...", true, [&](const std::atomic<bool>& cancelled) {
+        switch (settings.Mode) {
+          case TSplitMode::EveryN:
+            count = SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN, cancelled);
+            break;
+          case TSplitMode::Bookmarks: count = SplitAtBookmarks(*pdf, stemPath + u"-", stemPath, cancelled); break;
+          case TSplitMode::PageRange:
+            extracted =
+                pdf->ExtractFilePages(documentFileName, u"", stemPath + u"-new.pdf", settings.PageRange) == 1;
+            break;
+        }
+      });
+  if (!finished) {
+    context.Message(u"The split was cancelled: " + FilesText(count.Written) + u" written to " + shownFolder + u".",
+                    TMessageIcon::Information);
+  } else if (settings.Mode == TSplitMode::PageRange) {
+    context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
+                    TMessageIcon::Information);
+  } else {
+    ReportSplit(context, count, shownFolder);
   }
 }
 

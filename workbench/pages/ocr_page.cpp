@@ -4,10 +4,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
 #include "platform/os/ansi_code_page.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/output_folder.h"
 #include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
@@ -52,37 +54,29 @@ void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetResolution(0, 0);
 }
 
-void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection) {
-  if (picture.isNull() || !ocr) return;
-  const QRect area = selection.isEmpty() ? picture.rect() : selection;
-  std::shared_ptr<const TIEBitmap> bitmap;
-  try {
-    bitmap = std::make_shared<const TIEBitmap>(BitmapFromImage(picture));
-  } catch (const std::exception& error) {
-    fServices.Context.Message(QString::fromStdString(error.what()).toStdU16String(), TMessageIcon::Error);
-    return;
-  }
-  // Held by the work too: a cancelled recognition still writes its answer somewhere.
-  struct TOutcome {
-    std::u16string Text;
-    std::string Error;
-  };
-  auto outcome = std::make_shared<TOutcome>();
-  const bool finished =
-      fRecognition.Run(fServices.Context.Owner, "OCR", "Recognising the text...", true, [ocr, bitmap, area, outcome] {
+void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const std::function<TOCRInput()>& input) {
+  if (!ocr) return;
+  std::optional<std::u16string> text;
+  std::string failure;
+  const bool finished = TBackgroundWork::Run(
+      fServices.Context.Owner, "OCR", "Recognising the text...", true, [&](const std::atomic<bool>& cancelled) {
         try {
+          const TOCRInput in = input();
+          if (in.Picture.isNull() || cancelled) return;
+          const QRect area = in.Selection.isEmpty() ? in.Picture.rect() : in.Selection;
+          const TIEBitmap bitmap = BitmapFromImage(in.Picture);
           PrepareOCR(*ocr);
-          outcome->Text = ocr->Recognize(*bitmap, {area.left(), area.top(), area.width(), area.height()}, 0)->Text();
+          text = ocr->Recognize(bitmap, {area.left(), area.top(), area.width(), area.height()}, 0, &cancelled)->Text();
         } catch (const std::exception& error) {
-          outcome->Error = *error.what() ? error.what() : "The text could not be recognised.";
+          failure = *error.what() ? error.what() : "The text could not be recognised.";
         }
       });
   if (!finished) return;  // cancelled: the text window keeps its text
-  if (!outcome->Error.empty()) {
-    fServices.Context.Message(QString::fromStdString(outcome->Error).toStdU16String(), TMessageIcon::Error);
+  if (!failure.empty()) {
+    fServices.Context.Message(QString::fromStdString(failure).toStdU16String(), TMessageIcon::Error);
     return;
   }
-  SetText(outcome->Text);
+  if (text) SetText(*text);
 }
 
 void TOCRPage::dxBarLargeButtonSaveTextClick() {

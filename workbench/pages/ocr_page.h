@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "workbench/pages/background_work.h"
 #include "workbench/pages/dialog_services.h"
 
 class QPlainTextEdit;
@@ -21,6 +20,12 @@ class TOCRObject;
 
 // The text with every CR LF pair replaced by one blank; a lone CR or LF stays.
 std::u16string RemoveLineBreaks(const std::u16string& text);
+
+// What recognition reads: a picture, and the rectangle of it to read (empty for the whole picture).
+struct TOCRInput {
+  QImage Picture;
+  QRect Selection;
+};
 
 struct TOCRServices {
   TPageContext Context;
@@ -40,10 +45,11 @@ public:
 
   // The two setting calls of the OCR object, each with (0, 0).
   static void PrepareOCR(TOCRObject& ocr);
-  // Recognises the selection of the picture, or the whole picture without one, into the text window.
-  // Recognition runs off the window's thread behind a progress dialog whose Cancel leaves the text window
+  // Recognises the selection of the picture that input makes, or the whole picture without one, into the
+  // text window. Making the picture (a page rendered at reading resolution can take seconds) and recognition
+  // run off the window's thread behind a progress dialog whose Cancel stops them and leaves the text window
   // as it was. Tells the user when the plug-in fails; the text window then keeps its text.
-  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const QImage& picture, const QRect& selection);
+  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const std::function<TOCRInput()>& input);
   void dxBarLargeButtonSaveTextClick();
   void dxBarLargeButtonClearTextWindowClick();
   void dxBarLargeButtonRemoveLineBreaksClick();
@@ -53,9 +59,6 @@ public:
 private:
   TOCRServices fServices;
   QPlainTextEdit* fMemoDoc;
-  // A cancelled recognition runs on to its end (the plug-in cannot be interrupted); the next one waits for
-  // it, since the OCR object serves one recognition at a time.
-  TBackgroundWork fRecognition;
 };
 
 }  // namespace pvx

@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <atomic>
 #include <exception>
+#include <string>
 
 #include "engine/api/parvix.h"
 #include "platform/print/printer.h"
+#include "workbench/pages/background_work.h"
 
 namespace pvx {
 
@@ -64,14 +67,19 @@ void PrintDocument(const TPageContext& context, TParvix* pdf, const std::u16stri
   CenterOnOwner(dialog, context.Owner);
   if (context.RunModal(dialog) != QDialog::Accepted || dialog.PrinterName().empty()) return;
   const std::int32_t options = pdf->BuildPrintOptions(kActualSize, kAutoRotateCenter, jobTitle);
-  // The engine lets a printer that goes away mid-job reach its caller; the command ends with a message
-  // instead of taking the window down.
-  try {
-    pdf->PrintPages(dialog.PrinterName(), dialog.FromPage(), dialog.ToPage(), options);
-  } catch (const std::exception& error) {
-    context.Message(u"The document could not be printed: " + QString::fromUtf8(error.what()).toStdU16String(),
+  // The pages are rendered for the printer off the window's thread. The engine lets a printer that goes away
+  // mid-job reach its caller; the command ends with a message instead of taking the window down.
+  std::string failure;
+  TBackgroundWork::Run(context.Owner, "Print", "Printing...", false, [&](const std::atomic<bool>&) {
+    try {
+      pdf->PrintPages(dialog.PrinterName(), dialog.FromPage(), dialog.ToPage(), options);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  });
+  if (!failure.empty())
+    context.Message(u"The document could not be printed: " + QString::fromUtf8(failure).toStdU16String(),
                     TMessageIcon::Error);
-  }
 }
 
 }  // namespace pvx

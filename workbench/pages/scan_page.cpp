@@ -12,9 +12,11 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <list>
 
 #include "platform/imaging/ie_qimage.h"
 #include "workbench/image_pdf/image_pdf_writer.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/image_editor.h"
 #include "workbench/pages/output_folder.h"
 #include "workbench/pages/thumbnail_list.h"
@@ -164,20 +166,41 @@ void TScanPage::AppendPage(std::int32_t index) { fImageEnMView->AppendThumbnail(
 void TScanPage::dxBarLargeButtonAddClick() {
   const QStringList files = fServices.OpenImages(window());
   if (files.isEmpty()) return;
-  {
-    TBusy busy;
-    for (const QString& file : files) {
-      if (file.isEmpty()) continue;
-      fServices.SetCaption(file);
-      const std::int32_t first = fImages.ImageCount();
-      try {
-        fImages.AppendFromFile(file.toStdString());
-      } catch (const EIEImageReadError& error) {
-        fServices.Message(FromQString(QString::fromStdString(error.what())), TMessageIcon::Error);
-        continue;
-      }
-      for (std::int32_t i = first; i < fImages.ImageCount(); ++i) AppendPage(i);
+  // Large pictures take seconds to decode and to scale down: they are read and their thumbnails made off the
+  // window's thread, each into pages of its own that join the list once all are read. Cancel stops before
+  // the next file.
+  struct TImported {
+    QString File;
+    TIEMultiImage Pages;
+    std::vector<QImage> Thumbnails;
+    std::string Failure;
+  };
+  std::list<TImported> imported;
+  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Importing the pictures...", true,
+                       [&](const std::atomic<bool>& cancelled) {
+                         for (const QString& file : files) {
+                           if (cancelled) return;
+                           if (file.isEmpty()) continue;
+                           TImported& one = imported.emplace_back();
+                           one.File = file;
+                           try {
+                             one.Pages.AppendFromFile(file.toStdString());
+                             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i)
+                               one.Thumbnails.push_back(
+                                   TThumbnailList::ThumbnailPicture(ImageFromBitmap(one.Pages.Bitmap(i))));
+                           } catch (const std::exception& error) {
+                             one.Failure = error.what();
+                           }
+                         }
+                       });
+  for (TImported& one : imported) {
+    fServices.SetCaption(one.File);
+    if (!one.Failure.empty()) {
+      fServices.Message(FromQString(QString::fromStdString(one.Failure)), TMessageIcon::Error);
+      continue;
     }
+    fImages.AppendImages(std::move(one.Pages));
+    for (const QImage& thumbnail : one.Thumbnails) fImageEnMView->AppendThumbnail(thumbnail);
   }
   if (fImages.ImageCount() > 0) {
     fImageEnMView->SetSelectedIndex(0);
@@ -186,12 +209,10 @@ void TScanPage::dxBarLargeButtonAddClick() {
 }
 
 void TScanPage::dxBarLargeButtonScanClick() {
+  // Looking for scanners takes seconds when the network is searched too.
   std::vector<TIEAcquireSource> sources;
-  {
-    // Looking for scanners takes seconds when the network is searched too.
-    TBusy busy;
-    sources = ListAcquireSources();
-  }
+  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Looking for scanners...", false,
+                       [&](const std::atomic<bool>&) { sources = ListAcquireSources(); });
   if (sources.empty()) {
     fServices.Message(u"No scanner was found. Check that the scanner is connected and switched on, and that "
                       u"its driver is installed (\"scanimage -L\" lists the scanners that can be used).",
@@ -204,7 +225,7 @@ void TScanPage::dxBarLargeButtonScanClick() {
   // The scanner works off the window's thread, into pages of its own that join the list once it is done.
   TIEMultiImage scanned;
   std::string failure;
-  fScanning.Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&] {
+  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&](const std::atomic<bool>&) {
     try {
       AcquireFromSource(*source, scanned);
     } catch (const EIEAcquireError& error) {

@@ -14,7 +14,6 @@
 
 #include "platform/imaging/multi_image.h"
 #include "platform/imaging/sane_scanner.h"
-#include "workbench/pages/background_work.h"
 #include "workbench/pages/dialog_services.h"
 
 class QAction;
@@ -118,7 +117,6 @@ private:
   void EditSelected(const std::function<void()>& edit);
 
   TScanServices fServices;
-  TBackgroundWork fScanning;
   TThumbnailList* fImageEnMView;
   TImageEditor* fImageEnVect;
   QComboBox* dxBarComboPaperSize;

@@ -29,9 +29,12 @@ void TThumbnailList::AppendThumbnail(const QImage& image) {
   SetThumbnail(Count() - 1, image);
 }
 
+QImage TThumbnailList::ThumbnailPicture(const QImage& image) {
+  return image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 void TThumbnailList::SetThumbnail(int index, const QImage& image) {
-  fThumbnails.at(static_cast<std::size_t>(index)) = QPixmap::fromImage(
-      image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  fThumbnails.at(static_cast<std::size_t>(index)) = QPixmap::fromImage(ThumbnailPicture(image));
   Changed();
 }
 

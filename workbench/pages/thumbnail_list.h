@@ -19,6 +19,10 @@ public:
 
   explicit TThumbnailList(QWidget* parent);
 
+  // What a thumbnail shows of an image: the image scaled to fit the thumbnail's square. Picture work only,
+  // so it may run off the window's thread; a picture made by it is shown as it is.
+  static QImage ThumbnailPicture(const QImage& image);
+
   int Count() const { return static_cast<int>(fThumbnails.size()); }
   void AppendThumbnail(const QImage& image);
   void SetThumbnail(int index, const QImage& image);

@@ -33,21 +33,24 @@ std::string RtfDocument(const std::u16string& text) {
   return rtf + "}";
 }
 
-void ExportTextToWordProcessor(const TPageContext& context, const std::u16string& text) {
+std::u16string HandTextToWordProcessor(const std::u16string& text) {
   // The document stays after the command: the word processor reads it once it has started.
   QTemporaryFile file(QDir::tempPath() + "/pdf-text-XXXXXX.rtf");
   file.setAutoRemove(false);
   const std::string rtf = RtfDocument(text);
   if (!file.open() || file.write(rtf.data(), static_cast<qint64>(rtf.size())) != static_cast<qint64>(rtf.size())) {
     file.remove();
-    context.Message(u"The text could not be written into a temporary document.", TMessageIcon::Error);
-    return;
+    return u"The text could not be written into a temporary document.";
   }
   file.close();
-  if (OpenInWordProcessor(file.fileName().toStdString())) return;
+  if (OpenInWordProcessor(file.fileName().toStdString())) return {};
   file.remove();
-  context.Message(u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.",
-                  TMessageIcon::Error);
+  return u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.";
+}
+
+void ExportTextToWordProcessor(const TPageContext& context, const std::u16string& text) {
+  const std::u16string failure = HandTextToWordProcessor(text);
+  if (!failure.empty()) context.Message(failure, TMessageIcon::Error);
 }
 
 }  // namespace pvx

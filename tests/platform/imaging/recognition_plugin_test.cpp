@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
@@ -64,6 +66,29 @@ TEST_F(RecognitionPluginTest, RecognisesOnlyTheRectangleAndRefusesOnesOutside) {
   EXPECT_THROW(OCR->Recognize(Page, {1, 0, Page.Width(), 10}, 0), EOCRError);
   EXPECT_THROW(OCR->Recognize(Page, {0, 0, 0, 10}, 0), EOCRError);
   EXPECT_THROW(OCR->SetLayout(-3, 0), EOCRError);
+}
+
+// Recognition's threads spin against each other on a busy machine, and the program cannot limit them from
+// its environment once started: recognition runs on the thread that asks for it, as the program is started
+// (the tests' environment sets no thread limit either).
+TEST_F(RecognitionPluginTest, RecognisesOnTheCallingThreadAlone) {
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+  };
+  const auto before = threads();
+  std::thread recognition([this] { EXPECT_FALSE(Recognize({0, 0, Page.Width(), Page.Height() / 4}).isEmpty()); });
+  recognition.join();
+  EXPECT_FALSE(Recognize({0, 0, Page.Width(), Page.Height() / 4}).isEmpty());
+  EXPECT_EQ(threads(), before);
+}
+
+// A cancelled recognition stops between words and says so; the object then serves the next one.
+TEST_F(RecognitionPluginTest, StopsWhenCancelled) {
+  std::atomic<bool> cancel{true};
+  EXPECT_THROW(OCR->Recognize(Page, {0, 0, Page.Width(), Page.Height()}, 0, &cancel), EOCRCancelled);
+  cancel = false;
+  EXPECT_TRUE(QString::fromStdU16String(OCR->Recognize(Page, {0, 0, Page.Width(), Page.Height() / 10}, 0, &cancel)->Text())
+                  .contains("User Commands"));
 }
 
 TEST(RecognitionPluginLoadTest, AMissingLibraryOrLanguageIsNoPlugin) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "tests/platform/imaging/ocr_page_oracle.h"
 #include "tests/support/fake_command.h"
@@ -18,6 +19,7 @@
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "platform/imaging/recognition_plugin.h"
 #include "workbench/pages/ocr_page.h"
 
 namespace pvx {
@@ -145,8 +147,8 @@ TEST_F(FormMainOCR, TheSettingsGroupTurnsThePagesWithItsOwnCombo) {
   EXPECT_EQ(pages.currentText(), "0");
 }
 
-// Cancel leaves the text window as it was, at once; the next recognition waits for the abandoned one and
-// then reads the picture as usual.
+// Cancel stops recognition and leaves the text window as it was; the next recognition reads the picture as
+// usual.
 TEST_F(FormMainOCR, CancelKeepsTheTextAndTheNextRecognitionWorks) {
   // The running head of the page, to keep recognition short.
   ASSERT_EQ(test::RenderFirstPageAt300DPI(Document, Output.File("page")), 0);
@@ -162,6 +164,28 @@ TEST_F(FormMainOCR, CancelKeepsTheTextAndTheNextRecognitionWorks) {
   EXPECT_EQ(Memo().toPlainText(), "kept");
   Form->dxBarLargeButtonOCRClick();
   EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
+}
+
+// What recognition reads is made off the window's thread (a page is rendered at reading resolution, which
+// takes seconds), behind the progress dialog.
+TEST_F(FormMainOCR, ThePictureIsMadeBehindTheProgressDialog) {
+  const auto plugin = TRecognitionPlugin::Load(
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../workbench/app/libievision.so");
+  ASSERT_TRUE(plugin);
+  const std::shared_ptr<TOCRObject> ocr = plugin->CreateOCR(":ENG", 0);
+  ASSERT_TRUE(ocr);
+  Form->OCRPage().SetText(u"kept");
+  std::thread::id maker;
+  QString shown;
+  Form->OCRPage().dxBarLargeButtonOCRClick(ocr, [&] {
+    maker = std::this_thread::get_id();
+    QMetaObject::invokeMethod(qApp, [&shown] { shown = test::ShownProgressText(); }, Qt::BlockingQueuedConnection);
+    return TOCRInput{};  // nothing to read
+  });
+  EXPECT_NE(maker, std::thread::id());
+  EXPECT_NE(maker, std::this_thread::get_id());
+  EXPECT_EQ(shown, "Recognising the text...");
+  EXPECT_EQ(Memo().toPlainText(), "kept");
 }
 
 TEST_F(FormMainOCR, TextWindowCommands) {

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QSpinBox>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "tests/workbench/pages/numbered_pages_pdf.h"
 #include "workbench/app/form_main.h"
@@ -100,6 +102,25 @@ TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
   EXPECT_EQ(rtf.find("W page 4"), std::string::npos);
   EXPECT_TRUE(Window.Recorder.Messages.empty());
   EXPECT_EQ(ExportedDocuments(), before);
+}
+
+// The pages' text is read behind a progress dialog while the window turns; its Cancel hands nothing over.
+TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelHandsNothingOver) {
+  test::TTempDir empty;
+  Window.Open(Document);
+  QString shown;
+  bool cancelled = false;
+  QTimer::singleShot(0, [&] {
+    shown = test::ShownProgressText();
+    cancelled = test::ClickShownProgressCancel();
+  });
+  {
+    const TPathOverride path(empty.Path());
+    Press(*Window.Form, "PDF to TXT", "Export to Word");
+  }
+  EXPECT_EQ(shown, "Reading the text of the pages...");
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(Window.Recorder.Messages.empty());  // no word processor was looked for
 }
 
 TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsTold) {

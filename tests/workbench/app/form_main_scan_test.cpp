@@ -15,6 +15,7 @@
 #include "platform/imaging/ie_qimage.h"
 #include "tests/support/fake_command.h"
 #include "tests/support/child_answer.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/support/sane_test_backend.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -121,7 +122,11 @@ TEST_F(FormMainScan, TabShowsItsGroupsAndStartsWithThePlaceholder) {
 
 TEST_F(FormMainScan, ImportMakesEveryFrameAPageInOrder) {
   MakeInputs();
+  // Pictures are read while the window turns.
+  QString shown;
+  QTimer::singleShot(0, [&shown] { shown = test::ShownProgressText(); });
   Page().dxBarLargeButtonAddClick();
+  EXPECT_EQ(shown, "Importing the pictures...");
   EXPECT_EQ(PageSizes(), (std::vector<QSize>{{100, 50}, {60, 80}, {70, 70}, {120, 90}, {40, 30}}));
   EXPECT_EQ(Page().ImageEnMView().Count(), 5);
   EXPECT_EQ(Page().ImageEnMView().SelectedIndex(), 0);
@@ -331,12 +336,16 @@ TEST_F(FormMainScan, ScanWithoutAScannerSaysSo) {
       asked = true;
       return std::optional<std::string>();
     };
+    // Scanners are looked for while the window turns.
+    QString looking;
+    QTimer::singleShot(0, [&looking] { looking = test::ShownProgressText(); });
     Page().dxBarLargeButtonScanClick();
-    std::string shown = asked ? "asked" : "not asked";
+    std::string shown = (looking == "Looking for scanners..." ? "looked|" : "not looked|") +
+                        std::string(asked ? "asked" : "not asked");
     for (const auto& message : Recorder.Messages) shown += "|" + message.Text.toStdString();
     return shown + "|" + std::to_string(Images().ImageCount());
   });
-  EXPECT_EQ(answer.rfind("not asked|No scanner was found.", 0), 0u) << answer;
+  EXPECT_EQ(answer.rfind("looked|not asked|No scanner was found.", 0), 0u) << answer;
   EXPECT_EQ(answer.substr(answer.rfind('|')), "|0");
 }
 

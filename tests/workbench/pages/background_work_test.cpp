@@ -1,5 +1,5 @@
-// Long work on a thread of its own behind a progress dialog: the window goes on turning, Cancel answers at
-// once, and work on one object never overlaps.
+// Long work on a thread of its own behind a progress dialog: the window goes on turning, and Cancel stops
+// the work.
 #include "workbench/pages/background_work.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +28,13 @@ void ClickCancelSoon(std::atomic<bool>& clicked, const std::function<void()>& be
 TEST(BackgroundWork, WorkRunsOffTheWindowThreadWhileTheWindowTurns) {
   test::OffscreenApplication();
   QWidget owner;
-  TBackgroundWork work;
   const std::thread::id window = std::this_thread::get_id();
   std::thread::id worker;
   int ticks = 0;
   QTimer clock;
   QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
   clock.start(5);
-  EXPECT_TRUE(work.Run(&owner, "Title", "Working...", true, [&] {
+  EXPECT_TRUE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
     worker = std::this_thread::get_id();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }));
@@ -43,41 +42,42 @@ TEST(BackgroundWork, WorkRunsOffTheWindowThreadWhileTheWindowTurns) {
   EXPECT_GT(ticks, 0);
 }
 
-// Cancel answers false at once while the work runs on unseen; the next work starts only after it.
-TEST(BackgroundWork, CancelAnswersAtOnceAndTheNextWorkWaitsForTheFirst) {
-  test::OffscreenApplication();
-  QWidget owner;
-  TBackgroundWork work;
-  std::atomic<bool> release{false}, firstEnded{false}, clicked{false};
-  ClickCancelSoon(clicked);
-  EXPECT_FALSE(work.Run(&owner, "Title", "Working...", true, [&] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    firstEnded = true;
-  }));
-  EXPECT_TRUE(clicked);
-  EXPECT_FALSE(firstEnded);
-  bool secondSawFirstEnded = false;
-  QTimer::singleShot(20, [&release] { release = true; });
-  EXPECT_TRUE(work.Run(&owner, "Title", "Working...", true, [&] { secondSawFirstEnded = firstEnded; }));
-  EXPECT_TRUE(secondSawFirstEnded);
-}
-
 // A Cancel clicked after the work has ended but before the window has noticed still stands: what the user
 // cancelled is not used.
 TEST(BackgroundWork, ACancelStandsWhenTheWorkEndsFirst) {
   test::OffscreenApplication();
   QWidget owner;
-  TBackgroundWork work;
   std::atomic<bool> release{false}, ended{false}, clicked{false};
   ClickCancelSoon(clicked, [&] {
     release = true;
     while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  EXPECT_FALSE(work.Run(&owner, "Title", "Working...", true, [&] {
+  EXPECT_FALSE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ended = true;
   }));
   EXPECT_TRUE(clicked);
+}
+
+// Cancel tells the work that its outcome is no longer wanted: work that looks at the flag stops, and Run
+// answers false once it has, so the work never outlives what its caller holds.
+TEST(BackgroundWork, CancelStopsTheWorkAndAnswersOnceItHasStopped) {
+  test::OffscreenApplication();
+  QWidget owner;
+  std::atomic<bool> clicked{false};
+  bool sawCancel = false, ended = false;
+  ClickCancelSoon(clicked);
+  EXPECT_FALSE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>& cancelled) {
+    // Bounded, so that a work never told to stop cannot hang the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!cancelled && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawCancel = cancelled.load();
+    ended = true;
+  }));
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(sawCancel);
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // page counts, where each page came from, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
 #include "engine/api/parvix.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/pages/numbered_pages_pdf.h"
 #include "tests/workbench/pages/page_test_support.h"
 #include "tests/workbench/pages/pdf_output_oracle.h"
@@ -147,6 +149,31 @@ TEST_F(MergeSplit, SplitsEveryNPages) {
                                                       TMessageIcon::Information}));
   }
   EXPECT_EQ(Page.Messages.size(), std::size(kCases));
+}
+
+// A long split runs behind a progress dialog while the window turns; its Cancel stops the split after the
+// part being written, and every part written is whole.
+TEST_F(MergeSplit, ASplitRunsBehindAProgressDialogAndCancelStopsIt) {
+  const std::string document = Write("report.pdf", NumberedPagesPdf("R", 23));
+  const std::unique_ptr<TParvix> pdf = Open(document);
+  QString shown;
+  bool cancelled = false;
+  QTimer::singleShot(0, [&] {
+    shown = test::ShownProgressText();
+    cancelled = test::ClickShownProgressCancel();
+  });
+  SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::EveryN, 1, u""});
+  EXPECT_EQ(shown, "Splitting the document...");
+  ASSERT_TRUE(cancelled);
+  const std::string folder = Output.File("report_Splited_Files/");
+  const std::vector<std::string> written = FilesIn(folder);
+  for (const std::string& name : written) EXPECT_TRUE(test::QpdfCheckPasses(folder + name)) << name;
+  const std::u16string files =
+      written.size() == 1 ? u"1 file" : Wide(std::to_string(written.size())) + u" files";
+  ASSERT_EQ(Page.Messages.size(), 1u);
+  EXPECT_EQ(Page.Messages.back(), (TRecordedMessage{u"The split was cancelled: " + files + u" written to " +
+                                                        Wide(folder) + u".",
+                                                    TMessageIcon::Information}));
 }
 
 // A part that cannot be written (a folder stands where its file would go) is counted and reported.

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <cstdio>
 #include <map>
 
@@ -14,6 +15,7 @@
 #include "tests/engine/images/outside_tools.h"
 #include "tests/platform/print/private_print_server.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/pages/page_test_support.h"
 #include "tests/workbench/pages/pdf_output_oracle.h"
 #include "workbench/pages/print_dialog.h"
@@ -77,7 +79,11 @@ TEST_F(PrintDialog, PrintsTheChosenRangeOnTheChosenPrinter) {
     dialog.ToSpin().setValue(3);
     dialog.Buttons().button(QDialogButtonBox::Ok)->click();
   });
+  // The pages are made for the printer while the window turns.
+  QString shown;
+  QTimer::singleShot(0, [&shown] { shown = test::ShownProgressText(); });
   PrintDocument(Page.Context(), &pdf, u"Coloured pages");
+  EXPECT_EQ(shown, "Printing...");
   EXPECT_EQ(Page.ModalRuns, 1);
   EXPECT_TRUE(Page.Messages.empty());
   const std::string printed = fFolder.File("job.pdf");

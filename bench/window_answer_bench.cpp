@@ -1,0 +1,123 @@
+// How long the workbench's window stops answering while its long commands run: a timer of the window's
+// thread ticks every 10 ms, and the longest gap between two ticks during a command is the longest time the
+// window could not draw or take input. The commands run on a book through the window's own handlers, their
+// dialogs answered at once: open, paging, split every 10 pages, PDF to TXT of the whole book, Export to Word
+// of the whole book, PDF to Image of 20 pages, import of a picture, and OCR of the page shown.
+// Usage: window_answer_bench BOOK PICTURE. Prints one line a command: "<command>: longest wait MS ms, took MS ms".
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bench/scripted_dialogs.h"
+#include "platform/os/user_folders.h"
+#include "workbench/app/application_title.h"
+#include "workbench/app/form_main.h"
+#include "workbench/pages/merge_split_pages.h"
+
+namespace {
+
+// The longest gap between two turns of the window's event loop since the last reset.
+class TAnswerWatch {
+public:
+  TAnswerWatch() {
+    fClock.start();
+    QObject::connect(&fTimer, &QTimer::timeout, [this] { Tick(); });
+    fTimer.start(10);
+  }
+  void Reset() {
+    fLast = fClock.elapsed();
+    fWorst = 0;
+  }
+  void Tick() {
+    const qint64 now = fClock.elapsed();
+    fWorst = std::max(fWorst, now - fLast);
+    fLast = now;
+  }
+  qint64 Worst() const { return fWorst; }
+
+private:
+  QElapsedTimer fClock;
+  QTimer fTimer;
+  qint64 fLast = 0;
+  qint64 fWorst = 0;
+};
+
+void Settle(int milliseconds) {
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+void Measure(TAnswerWatch& watch, const char* name, const std::function<void()>& command) {
+  Settle(300);
+  watch.Reset();
+  QElapsedTimer took;
+  took.start();
+  command();
+  const qint64 elapsed = took.elapsed();
+  Settle(100);
+  watch.Tick();
+  std::printf("%s: longest wait %lld ms, took %lld ms\n", name, static_cast<long long>(watch.Worst()),
+              static_cast<long long>(elapsed));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: window_answer_bench BOOK PICTURE\n");
+    return 2;
+  }
+  const QString book = QString::fromLocal8Bit(argv[1]);
+  const QString picture = QString::fromLocal8Bit(argv[2]);
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  pvx::SetApplicationTitle("window_answer_bench");
+  pvx::TFormMain form(pvx::ExecutableFolder() + "../workbench/app/", pvx::bench::ScriptedDialogs(book));
+  form.show();
+  const std::string output = std::filesystem::temp_directory_path() / ("window_answer_bench." + std::to_string(::getpid()));
+  std::filesystem::create_directories(output);
+  form.ChooseConversionFolder = [&output](QWidget*, const std::string&) { return std::optional<std::string>(output); };
+  form.OpenImages = [&picture](QWidget*) { return QStringList{picture}; };
+  TAnswerWatch watch;
+
+  Measure(watch, "open", [&] {
+    form.dxBarLargeButtonLoadClick();
+    form.WaitForPreview();
+  });
+  Measure(watch, "paging 20 pages", [&] {
+    for (int page = 0; page < 20; ++page) {
+      form.dxBarLargeButtonNextClick();
+      form.WaitForPreview();
+    }
+  });
+  form.dxBarLargeButtonFirstClick();
+  form.WaitForPreview();
+  Measure(watch, "split every 10 pages", [&] {
+    form.SplitModeButton(pvx::TSplitMode::EveryN).trigger();
+    form.SplitEveryEdit().setValue(10);
+    form.dxBarLargeButtonSplitPDFClick();
+  });
+  form.dxBarLargeButtonAllPagesClick();
+  Measure(watch, "PDF to TXT of every page", [&] { form.dxBarLargeButtonPDFtoTXTClick(); });
+  Measure(watch, "Export to Word of every page", [&] { form.dxBarLargeButtonExporttoWordClick(); });
+  form.FromCombo(0).setCurrentIndex(0);
+  form.ToCombo(0).setCurrentIndex(19);
+  Measure(watch, "PDF to Image of 20 pages", [&] { form.dxBarLargeButtonPDFtoImageClick(); });
+  Measure(watch, "import a picture", [&] { form.ScanPage().dxBarLargeButtonAddClick(); });
+  if (form.HasOCR()) Measure(watch, "OCR of the page shown", [&] { form.dxBarLargeButtonOCRClick(); });
+  std::filesystem::remove_all(output);
+  return 0;
+}
