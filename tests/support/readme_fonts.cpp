@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "tests/support/test_support.h"
@@ -12,8 +14,10 @@ namespace pvx::test {
 
 namespace {
 
-// The font packages scripts/setup.sh installs.
-constexpr const char* kFontPackages = "fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic";
+// The font packages scripts/setup.sh installs, and fontconfig's own rules.
+constexpr const char* kFontPackages =
+    "fontconfig-config fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic";
+constexpr std::string_view kRulesFolder = "/etc/fonts/conf.d/";
 
 bool IsFontFile(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();
@@ -47,18 +51,28 @@ bool UseReadmeFontsOnly() {
     if (error) return false;
     std::istringstream files(RunCommand(std::string("dpkg-query -L ") + kFontPackages + " 2>/dev/null").Output);
     int linked = 0;
+    // The rules of these packages (which faces stand for Helvetica or Times, which for Japanese), but not
+    // those that read the user's own fonts.
+    std::set<std::string> rules;
     for (std::string line; std::getline(files, line);) {
       const std::filesystem::path path(line);
+      if (line.starts_with(kRulesFolder) && path.extension() == ".conf" && !line.ends_with("-user.conf") &&
+          !line.ends_with("-local.conf")) {
+        rules.insert(line);
+        continue;
+      }
       if (!IsFontFile(path) || !std::filesystem::is_regular_file(path, error)) continue;
       std::filesystem::create_symlink(path, std::filesystem::path(fonts) / path.filename(), error);
       if (!error) ++linked;
     }
     if (linked == 0) return false;
-    // No rules of /etc/fonts: packages add folders and preferences there.
+    // Only those rules of /etc/fonts: other packages add folders and preferences there.
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                       "  <dir>" + XmlText(fonts) + "</dir>\n"
+                       "  <cachedir>" + XmlText(folder.File("cache")) + "</cachedir>\n";
+    for (const std::string& rule : rules) text += "  <include ignore_missing=\"yes\">" + XmlText(rule) + "</include>\n";
     const std::string config = folder.File("fonts.conf");
-    WriteFileBytes(config, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                           "  <dir>" + XmlText(fonts) + "</dir>\n"
-                           "  <cachedir>" + XmlText(folder.File("cache")) + "</cachedir>\n</fontconfig>\n");
+    WriteFileBytes(config, text + "</fontconfig>\n");
     return setenv("FONTCONFIG_FILE", config.c_str(), 1) == 0;
   }();
   return done;

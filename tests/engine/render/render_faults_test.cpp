@@ -151,8 +151,8 @@ std::string Type3SpacingPage() {
                   {test::StreamBody("", "600 0 0 0 500 500 d1 0 0 500 500 re f")});
 }
 
-// Squares of a Type 3 font in a text rendering mode over a red page, then the page's lower half painted blue:
-// modes 3 and 7 paint no glyph (and pdftoppm clips nothing by Type 3 glyphs).
+// Squares of a Type 3 font in a text rendering mode over a red page, then a blue band below them: modes 3 and
+// 7 paint no glyph, and 7 clips what follows to the glyphs (pdftoppm paints them and clips nothing).
 std::string Type3RenderModePage(int mode) {
   return PagePdf(test::TPageParts(
       "1 0 0 rg 0 0 100 100 re f 0 g BT /F 30 Tf " + std::to_string(mode) +
@@ -424,7 +424,7 @@ const TFaultCase kFaultCases[] = {
     {"CIDFontDictFontMatrix", CIDFontDictMatrixPage},
     {"Type3CharacterAndWordSpacing", Type3SpacingPage},
     {"Type3InvisibleText", [] { return Type3RenderModePage(3); }},
-    {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7); }},
+    {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7); }, true},
     {"FontResourceNameWithAnEscape", [] { return HelveticaPage("Lorem#20ipsum", "", ""); }},
     // The shading resource is the page's content stream (object 4), which is no shading.
     {"ShadingThatIsTheContentStream", [] { return HelveticaPage("F1", "/Sh sh", "/Shading << /Sh 4 0 R >>"); }},
