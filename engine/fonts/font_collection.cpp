@@ -69,7 +69,7 @@ std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
     if (!Current->ToUnicodeRanges.empty() || Current->CIDSystemInfo.empty()) return {};
     // Through the CID and the character collection's Unicode map.
     if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty())
-      return CollectionCIDToUnicode(Current->CIDSystemInfo, TextCID(static_cast<std::uint32_t>(code)));
+      return CollectionCIDToUnicode(Current->CIDSystemInfo, CodeToCID(static_cast<std::uint32_t>(code)));
     std::u16string text =
         PredefinedCodeToUnicode(Current->EncodingName, Current->CIDSystemInfo, static_cast<std::uint32_t>(code));
     // Under Identity-H and -V the code is the CID, whatever its collection.
@@ -82,19 +82,6 @@ std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
   // An unknown glyph stands for the character of its own code.
   if (text == std::u16string(1, u'\0')) return std::u16string(1, static_cast<char16_t>(code));
   return text;
-}
-
-std::uint16_t TPDFFontCollection::TextCID(std::uint32_t code) const {
-  const std::uint16_t cid = CodeToCID(code);
-  if (!Current->Vertical) return cid;
-  // A vertical predefined CMap sends punctuation and brackets to the CIDs of their vertical forms; the text
-  // is that of its horizontal twin.
-  const std::string_view name = Current->EncodingName;
-  std::shared_ptr<const TParvixCMap> twin;
-  if (name == "V") twin = LoadCMapFile("H");
-  else if (name.ends_with("-V")) twin = LoadCMapFile(std::string(name.substr(0, name.size() - 1)) + "H");
-  const std::uint16_t horizontal = twin ? twin->LookupCID(0, code) : 0;
-  return horizontal != 0 ? horizontal : cid;
 }
 
 TPDFObject* TPDFFontCollection::LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }

@@ -94,9 +94,6 @@ public:
   std::uint16_t CodeToCID(std::uint32_t code) const;
   // The Unicode text of one code of the current font; empty when nothing maps it.
   std::u16string CodeToUnicode(std::int32_t code) const;
-  // The CID whose text a code of the current composite font stands for: under a vertical predefined CMap,
-  // the CID its horizontal twin gives the code.
-  std::uint16_t TextCID(std::uint32_t code) const;
 
   // OnLookup when set, else the reference's own resolution; other objects come back as they are.
   TPDFObject* LookupObject(TPDFObject* object) const;

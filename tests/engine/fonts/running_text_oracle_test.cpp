@@ -143,41 +143,5 @@ TEST(RunningTextOracle, GivesTheWordsOfPdftotextRaw) {
   }
 }
 
-// A page of "日本語のテキスト、「縦書き」。" in a Japanese CID font without a program, under a predefined CMap.
-std::string JapanesePage(const std::string& cmap, const std::string& hexText) {
-  return test::OnePagePdf(
-      "<< /Font << /F1 4 0 R >> >>", "BT /F1 8 Tf 10 190 Td <" + hexText + "> Tj ET",
-      {"<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /" + cmap + " /DescendantFonts [ 5 0 R ] >>",
-       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering "
-       "(Japan1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 >>",
-       "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [ 0 -141 1000 859 ] /ItalicAngle 0 "
-       "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"});
-}
-
-// Text in columns reads as the same text in lines (pdftotext gives a line per character of a column).
-TEST(RunningTextOracle, VerticalCMapsGiveTheTextOfTheirHorizontalTwins) {
-  struct TTwin {
-    const char* Horizontal;
-    const char* Vertical;
-    const char* HexText;
-  };
-  const TTwin twins[] = {
-      {"90ms-RKSJ-H", "90ms-RKSJ-V", "93FA967B8CEA82CC8365834C83588367814181758F638F9182AB81768142"},
-      {"EUC-H", "EUC-V", "C6FCCBDCB8ECA4CEA5C6A5ADA5B9A5C8A1A2A1D6BDC4BDF1A4ADA1D7A1A3"},
-      {"UniJIS-UCS2-H", "UniJIS-UCS2-V", "65E5672C8A9E306E30C630AD30B930C83001300C7E2666F8304D300D3002"},
-  };
-  for (const TTwin& twin : twins) {
-    const test::TTempDir folder;
-    const std::string horizontal = folder.File("h.pdf");
-    const std::string vertical = folder.File("v.pdf");
-    test::WriteFileBytes(horizontal, JapanesePage(twin.Horizontal, twin.HexText));
-    test::WriteFileBytes(vertical, JapanesePage(twin.Vertical, twin.HexText));
-    const std::u16string ours = RunningText(horizontal);
-    const std::u16string theirs = test::PdftotextPages(horizontal, "", "-raw").at(0);
-    EXPECT_EQ(test::WordF1(theirs, ours), 1.0) << twin.Horizontal << ": " << WideToUTF8(ours);
-    EXPECT_EQ(RunningText(vertical), ours) << twin.Vertical << ": " << WideToUTF8(RunningText(vertical));
-  }
-}
-
 }  // namespace
 }  // namespace pvx
