@@ -104,14 +104,18 @@ void ApplyDifferences(TCodeStrings& names, const TPDFArray* differences) {
 
 void GlyphNamesToAnsi(const TCodeStrings& names, TCodeStrings& codes) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::uint8_t code = UnicodeToWinAnsi(GlyphNameToUnicode(names[i]));
+    const std::u16string text = GlyphNameToUnicodeText(names[i]);
+    std::uint8_t code = text.size() == 1 ? UnicodeToWinAnsi(text.front()) : 0;
     if (code == 0) code = UnicodeToWinAnsi(CIDNameValue(names[i]));
     codes[i] = std::string(1, static_cast<char>(code));
   }
 }
 
 void GlyphNamesToUnicode(const TCodeStrings& names, TCodeWideStrings& chars) {
-  for (std::size_t i = 0; i < names.size(); ++i) chars[i] = std::u16string(1, GlyphNameToUnicode(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    chars[i] = GlyphNameToUnicodeText(names[i]);
+    if (chars[i].empty()) chars[i] = std::u16string(1, u'\0');
+  }
 }
 
 void GetStandardWidths(std::int32_t fontIndex, const TCodeStrings& names, TCodeWidths& widths) {

@@ -42,10 +42,10 @@ void ForEachDifference(const TPDFArray& differences,
                        const std::function<void(std::int64_t code, const std::string& glyphName)>& visit);
 // Stores the names of a /Differences array (may be nullptr) at their codes; codes outside 0..255 are skipped.
 void ApplyDifferences(TCodeStrings& names, const TPDFArray* differences);
-// For each name the one-byte WinAnsi text of its Unicode value ("\0" when there is none); a name "CID:n" whose
-// glyph-list lookup gives nothing takes the WinAnsi character of Unicode value n.
+// For each name the one-byte WinAnsi text of the one character it stands for ("\0" when there is none); a name
+// "CID:n" whose glyph-list lookup gives nothing takes the WinAnsi character of Unicode value n.
 void GlyphNamesToAnsi(const TCodeStrings& names, TCodeStrings& codes);
-// For each name the one character of its glyph-list value (U+0000 when unknown).
+// For each name the characters it stands for (GlyphNameToUnicodeText; U+0000 when unknown).
 void GlyphNamesToUnicode(const TCodeStrings& names, TCodeWideStrings& chars);
 // Widths by glyph name in standard font fontIndex: 1..12 over the Latin glyphs, 13 over the Symbol glyphs;
 // a name the font lacks gets 750. Other indexes leave widths unchanged.
@@ -54,6 +54,10 @@ void GetStandardWidths(std::int32_t fontIndex, const TCodeStrings& names, TCodeW
 std::int32_t StandardGlyphIndex(std::string_view name);
 // The value of a glyph name in the built-in glyph list; 0 for a name it does not hold ("uni0041" included).
 std::uint16_t GlyphNameToUnicode(std::string_view name);
+// The characters a glyph name stands for, by the Adobe Glyph List specification's algorithm: the part before a
+// period, its components between underscores each a name of the list, "uni" and groups of four upper-case
+// hexadecimal digits, or "u" and four to six; empty when none stands for anything.
+std::u16string GlyphNameToUnicodeText(std::string_view name);
 // The first Latin glyph with that value, else the first Symbol glyph, else empty.
 std::string UnicodeToGlyphName(std::uint16_t unicode);
 // The WinAnsi code of the first Latin glyph with that value; 0 when there is none.

@@ -22,6 +22,50 @@ const std::string& GlyphListData() {
 
 std::uint8_t ByteAt(const std::string& data, std::size_t index) { return static_cast<std::uint8_t>(data[index]); }
 
+// The value of upper-case hexadecimal digits; -1 for any other character or no digits.
+std::int64_t UpperHexValue(std::string_view digits) {
+  if (digits.empty()) return -1;
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    if (c >= '0' && c <= '9') value = value * 16 + (c - '0');
+    else if (c >= 'A' && c <= 'F') value = value * 16 + (c - 'A' + 10);
+    else return -1;
+  }
+  return value;
+}
+
+bool IsScalarValue(std::int64_t value) { return value >= 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF); }
+
+void AppendScalar(std::u16string& text, std::int64_t value) {
+  if (value < 0x10000) {
+    text += static_cast<char16_t>(value);
+    return;
+  }
+  value -= 0x10000;
+  text += static_cast<char16_t>(0xD800 + (value >> 10));
+  text += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+}
+
+// One component of a glyph name: a name of the list, "uni" and groups of four digits, or "u" and four to six
+// digits; empty for anything else.
+std::u16string ComponentText(std::string_view component) {
+  if (const std::uint16_t value = GlyphNameToUnicode(component); value != 0) return std::u16string(1, static_cast<char16_t>(value));
+  std::u16string text;
+  if (component.starts_with("uni") && component.size() > 3 && (component.size() - 3) % 4 == 0) {
+    for (std::size_t at = 3; at < component.size(); at += 4) {
+      const std::int64_t value = UpperHexValue(component.substr(at, 4));
+      if (!IsScalarValue(value)) return {};
+      AppendScalar(text, value);
+    }
+    return text;
+  }
+  if (component.starts_with('u') && component.size() >= 5 && component.size() <= 7) {
+    const std::int64_t value = UpperHexValue(component.substr(1));
+    if (IsScalarValue(value)) AppendScalar(text, value);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::uint16_t GlyphNameToUnicode(std::string_view name) {
@@ -43,6 +87,18 @@ std::uint16_t GlyphNameToUnicode(std::string_view name) {
     at += 1 + length + 2;
   }
   return 0;
+}
+
+std::u16string GlyphNameToUnicodeText(std::string_view name) {
+  // A suffix after a period names a variant of the same characters (one.oldstyle, a.sc).
+  name = name.substr(0, name.find('.'));
+  std::u16string text;
+  while (!name.empty()) {
+    const std::size_t underscore = name.find('_');
+    text += ComponentText(name.substr(0, underscore));
+    name = underscore == std::string_view::npos ? std::string_view() : name.substr(underscore + 1);
+  }
+  return text;
 }
 
 }  // namespace pvx

@@ -264,19 +264,7 @@ private:
     while (end < fText.size() && !IsPDFWhiteSpace(Byte(end)) && !IsPDFDelimiter(Byte(end))) ++end;
     const std::string_view raw = fText.substr(fPos + 1, end - fPos - 1);
     fPos = end;
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(raw[i]);
-      if (c == '#' && i + 2 < raw.size() && IsHexDigitChar(static_cast<unsigned char>(raw[i + 1])) &&
-          IsHexDigitChar(static_cast<unsigned char>(raw[i + 2]))) {
-        text += static_cast<char>(HexDigitValue(static_cast<unsigned char>(raw[i + 1])) * 16 +
-                                  HexDigitValue(static_cast<unsigned char>(raw[i + 2])));
-        i += 2;
-      } else {
-        text += static_cast<char>(c);
-      }
-    }
+    std::string text = TPDFStructure::DecodeName(raw);
     return fStructure.NewName(std::move(text));
   }
 
@@ -313,5 +301,22 @@ std::string TPDFStructure::DecodeLiteralString(std::string_view text) {
 }
 
 std::string TPDFStructure::DecodeHexString(std::string_view text) { return ASCIIHexDecodeText(text); }
+
+std::string TPDFStructure::DecodeName(std::string_view text) {
+  std::string name;
+  name.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '#' && i + 2 < text.size() && IsHexDigitChar(static_cast<unsigned char>(text[i + 1])) &&
+        IsHexDigitChar(static_cast<unsigned char>(text[i + 2]))) {
+      name += static_cast<char>(HexDigitValue(static_cast<unsigned char>(text[i + 1])) * 16 +
+                                HexDigitValue(static_cast<unsigned char>(text[i + 2])));
+      i += 2;
+    } else {
+      name += static_cast<char>(c);
+    }
+  }
+  return name;
+}
 
 }  // namespace pvx

@@ -81,6 +81,8 @@ public:
   static std::string DecodeLiteralString(std::string_view text);
   // Bytes of a hexadecimal string given with its angle brackets.
   static std::string DecodeHexString(std::string_view text);
+  // The text of a name given without its slash: each #xx is the byte of its two hexadecimal digits.
+  static std::string DecodeName(std::string_view text);
 
   TLookupEvent OnLookup;
   TMakeIndirectEvent OnMakeIndirect;

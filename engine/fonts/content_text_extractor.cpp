@@ -9,6 +9,7 @@
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
 #include "engine/fonts/font_streams.h"
+#include "engine/fonts/type3_rasterizer.h"
 #include "platform/os/ansi_code_page.h"
 
 namespace pvx {
@@ -189,6 +190,16 @@ private:
   }
   void MoveTextMatrix();
   void MoveText(bool setLeading);
+  // Mode 0: the blank and line breaks the move to text about to be shown at (x, Y) stands for.
+  void PlaceShownText(double x);
+  // Notes that the text shown ends where the position now is.
+  void EndShownText() {
+    fEndX = fX;
+    fEndY = fY;
+  }
+  // The width of the blank of the current composite font, in thousandths of an em: its CID's, when a code
+  // of the font stands for a blank; the default otherwise.
+  double CompositeSpaceWidth(const TPDFFontCollectionData& font) const;
   void HandleOperator(std::string_view token, TContentTokenizer& tokenizer);
   // The text of a form XObject, read with the form's resources where it has its own.
   void ShowForm(std::string_view name);
@@ -196,7 +207,13 @@ private:
   TPDFExtractor& fExtractor;
   std::int32_t fMode;
   std::u16string& fText;
-  double fX = 0, fY = 0, fLineX = 0, fLineY = 0, fPrevX = 0, fPrevY = 0, fArrayStartX = 0;
+  double fX = 0, fY = 0, fLineX = 0, fLineY = 0, fArrayStartX = 0;
+  // Where the last shown text ended: a move is measured from there to where the next text starts, however
+  // many positioning operators (a new Tm, then a Td from its origin) lie between.
+  double fEndX = 0, fEndY = 0;
+  // The last positioning operator since text was shown; its rules guess the blank and line breaks.
+  enum class TMove { None, Tm, Td, TD };
+  TMove fPendingMove = TMove::None;
   double fLeading = 0, fCharSpacing = 0, fWordSpacing = 0, fFontSize = 12, fTmScale = 1;
   std::int32_t fSpaceCode = kBlankCode;
   double fSpaceWidth = kDefaultSpaceWidth;
@@ -217,7 +234,7 @@ private:
   std::array<std::string, 6> fHistory;
   // Whether a font of this page is current: the collection's current font may still be another page's.
   bool fFontSelected = false;
-  TPDFIndRef* fFontReference = nullptr;
+  TPDFFontCollectionData* fFont = nullptr;
 };
 
 double TTextScan::TextWidth(std::string_view bytes) const {
@@ -299,9 +316,12 @@ void TTextScan::Show(const std::u16string& shown, double x) {
 
 void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
   fArrayStartX = fX;
+  bool shows = false;
   for (std::string_view token = tokenizer.Next(); !token.empty() && token != "]"; token = tokenizer.Next()) {
     double number = 0;
     if (IsStringToken(token)) {
+      if (!shows) PlaceShownText(fArrayStartX);
+      shows = true;
       const std::string bytes = DecodeStringToken(token);
       const bool spaced = LettersSpaced();
       fArrayText += Decode(bytes, spaced);
@@ -315,29 +335,30 @@ void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
       if (-number > fSpaceWidth / 2 || StepsBackIntoBlank(number * fTmScale * fFontSize / 1000)) fArrayText += u' ';
     }
   }
+  if (shows) EndShownText();
 }
 
 void TTextScan::SelectFont() {
   const std::string& name = Operand(2);
-  const std::string resourceName = name.empty() ? std::string() : name.substr(1);
+  // Resource keys were read with their #xx escapes decoded; so is the operand.
+  const std::string resourceName = name.empty() ? std::string() : TPDFStructure::DecodeName(name.substr(1));
   if (fMode == kModeStringLines) fBaseFont = fExtractor.FindBaseFontName(resourceName);
-  TPDFIndRef* reference = fExtractor.FindFontReference(resourceName);
-  if (!reference) return;
-  TPDFFontCollection& collection = *fExtractor.FontCollection;
-  collection.SelectFont(reference);
-  if (!collection.Current) return;
+  TPDFFontCollectionData* font = fExtractor.SelectFontResource(resourceName);
+  if (!font) return;
   fFontSelected = true;
-  fFontReference = reference;
-  const TPDFFontCollectionData& font = *collection.Current;
-  fWidths = font.Widths;
-  fCIDWidths = font.IsComposite && font.CIDWidths ? &fExtractor.CIDWidthsOf(font) : nullptr;
-  fTexts = font.AnsiTexts;
+  fFont = font;
+  fWidths = font->Widths;
+  // A Type 3 font gives its widths in glyph space, which its FontMatrix maps to text space.
+  if (const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get()))
+    for (double& width : fWidths) width *= type3->FontMatrix.a * 1000;
+  fCIDWidths = font->IsComposite && font->CIDWidths ? &fExtractor.CIDWidthsOf(*font) : nullptr;
+  fTexts = font->AnsiTexts;
   fFontSize = NumberOr(1, 12);
   const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
   fSpaceCode = kBlankCode;
   if (!isBlank(kBlankCode)) {
     // A font whose codes end early can still show a blank at its last code.
-    if (collection.Current->LastChar < 255) fTexts[255] = " ";
+    if (font->LastChar < 255) fTexts[255] = " ";
     for (std::size_t code = 0; code < fTexts.size(); ++code)
       if (isBlank(code)) {
         fSpaceCode = static_cast<std::int32_t>(code);
@@ -346,26 +367,36 @@ void TTextScan::SelectFont() {
   }
   // A blank without width (some producers give the space glyph none, since they never show it) would
   // make every kerning step and every letter spacing a word break.
-  const double width = fWidths[static_cast<std::size_t>(fSpaceCode)];
-  fSpaceWidth = !isBlank(static_cast<std::size_t>(fSpaceCode)) || width == kUnknownWidth || width < kMinSpaceWidth
-                    ? kDefaultSpaceWidth
-                    : width;
+  const bool blank = fCIDWidths || isBlank(static_cast<std::size_t>(fSpaceCode));
+  const double width = fCIDWidths ? CompositeSpaceWidth(*font) : fWidths[static_cast<std::size_t>(fSpaceCode)];
+  fSpaceWidth = !blank || width == kUnknownWidth || width < kMinSpaceWidth ? kDefaultSpaceWidth : width;
+}
+
+double TTextScan::CompositeSpaceWidth(const TPDFFontCollectionData& font) const {
+  const TPDFFontCollection& collection = *fExtractor.FontCollection;
+  std::int64_t spaceCode = -1;
+  for (const TPDFCMapEntry& entry : font.ToUnicodeRanges) {
+    // A blank is a destination of one unit.
+    if (entry.Values.size() != 1 || entry.Values.front() > kBlankCode ||
+        kBlankCode - entry.Values.front() > entry.LastCode - entry.FirstCode)
+      continue;
+    spaceCode = entry.FirstCode + (kBlankCode - entry.Values.front());
+    break;
+  }
+  if (spaceCode < 0 && font.ToUnicodeRanges.empty() && collection.CodeToUnicode(kBlankCode) == u" ")
+    spaceCode = kBlankCode;
+  if (spaceCode < 0) return kUnknownWidth;
+  return (*fCIDWidths)[collection.CodeToCID(static_cast<std::uint32_t>(spaceCode))];
 }
 
 void TTextScan::MoveTextMatrix() {
   // Only a matrix that scales both axes alike, without rotation, gives the scale.
   if (Operand(5) == "0" && Operand(4) == "0" && Operand(3) == Operand(6)) fTmScale = NumberOr(6, 1.0);
-  const double e = NumberOr(2, 0);
-  const double f = NumberOr(1, 0);
-  if (fMode == kModeRunningText && !EndsWithLineBreak(fText) && IsWordGap(e - fX, f - fY)) fText += u' ';
-  fX = e;
-  if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) {
-    if (std::abs(f - fY) >= LineThreshold() / 2) AppendLineBreak();
-    if (std::abs(f - fY) >= LineThreshold()) AppendLineBreak();
-  }
-  fY = f;
+  fX = NumberOr(2, 0);
+  fY = NumberOr(1, 0);
   fLineX = fX;
   fLineY = fY;
+  fPendingMove = TMove::Tm;
 }
 
 void TTextScan::MoveText(bool setLeading) {
@@ -378,11 +409,19 @@ void TTextScan::MoveText(bool setLeading) {
   }
   fLineX = fX;
   fLineY = fY;
-  if (fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
-  const bool blank = setLeading ? fX - fPrevX >= BlankWidth() : IsWordGap(fX - fPrevX, fY - fPrevY);
+  fPendingMove = setLeading ? TMove::TD : TMove::Td;
+}
+
+void TTextScan::PlaceShownText(double x) {
+  const TMove move = std::exchange(fPendingMove, TMove::None);
+  if (move == TMove::None || fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
+  const double dx = x - fEndX;
+  const double dy = fY - fEndY;
+  const bool blank = move == TMove::TD ? dx >= BlankWidth() : IsWordGap(dx, dy);
   if (blank) fText += u' ';
-  if (std::abs(fY - fPrevY) >= LineThreshold() / 2) AppendLineBreak();
-  if (fY - fPrevY >= LineThreshold()) AppendLineBreak();
+  if (std::abs(dy) >= LineThreshold() / 2) AppendLineBreak();
+  // A new text matrix a line's height away leaves an empty line either way; a move by Td only upwards.
+  if ((move == TMove::Tm ? std::abs(dy) : dy) >= LineThreshold()) AppendLineBreak();
 }
 
 void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokenizer) {
@@ -412,8 +451,10 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
       NextLine();
       if (fMode == kModeRunningText && !EndsWithLineBreak(fText)) AppendLineBreak();
     }
+    PlaceShownText(fX);
     Show(Decode(fCurrentString, LettersSpaced()), fX);
     fX += TextWidth(fCurrentString);
+    EndShownText();
     fCurrentString.clear();
   } else if (token == "TJ") {
     Show(fArrayText, fArrayStartX);
@@ -440,7 +481,7 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
 
 void TTextScan::ShowForm(std::string_view name) {
   if (name.size() < 2 || name[0] != '/') return;
-  const TPDFExtractor::TFormText* form = fExtractor.OpenForm(name.substr(1));
+  const TPDFExtractor::TFormText* form = fExtractor.OpenForm(TPDFStructure::DecodeName(name.substr(1)));
   if (!form) return;
   struct TScope {
     TPDFExtractor& Extractor;
@@ -458,15 +499,13 @@ void TTextScan::ShowForm(std::string_view name) {
   TTextScan(fExtractor, fMode, fText).Run(form->Content);
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
   // The form selected fonts of its own.
-  if (fFontSelected && fFontReference) fExtractor.FontCollection->SelectFont(fFontReference);
+  if (fFontSelected) fExtractor.FontCollection->Current = fFont;
 }
 
 void TTextScan::Run(std::string_view content) {
   TContentTokenizer tokenizer(content);
   for (std::string_view token = tokenizer.Next(); !token.empty(); token = tokenizer.Next()) {
     HandleOperator(token, tokenizer);
-    fPrevX = fX;
-    fPrevY = fY;
     std::move_backward(fHistory.begin(), fHistory.end() - 1, fHistory.end());
     fHistory[0] = token == "[" ? "]" : std::string(token);
   }
@@ -551,8 +590,22 @@ std::string TPDFExtractor::FindBaseFontName(std::string_view resourceName) {
   return baseFont;
 }
 
-TPDFIndRef* TPDFExtractor::FindFontReference(std::string_view resourceName) const {
-  return FontDictionary ? pdf_cast<TPDFIndRef>(FontDictionary->GetValue(resourceName)) : nullptr;
+TPDFFontCollectionData* TPDFExtractor::SelectFontResource(std::string_view resourceName) {
+  TPDFObject* entry = FontDictionary ? FontDictionary->GetValue(resourceName) : nullptr;
+  if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry)) {
+    FontCollection->SelectFont(reference);
+    return FontCollection->Current;
+  }
+  TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry);
+  if (!direct) return nullptr;
+  // A font written in the resources has no object number to find it by: each is loaded once per extractor.
+  auto [found, added] = DirectFonts.try_emplace(direct, nullptr);
+  if (added) {
+    FontCollection->LoadDirectFont(direct);
+    found->second = FontCollection->Current;
+  }
+  FontCollection->Current = found->second;
+  return found->second;
 }
 
 }  // namespace pvx

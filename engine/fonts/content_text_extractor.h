@@ -58,8 +58,9 @@ public:
   void SetResources(TPDFDictionary& resources);
   // The BaseFont name of the font resource, empty when there is none; cached per resource name.
   std::string FindBaseFontName(std::string_view resourceName);
-  // The reference under which the Font dictionary lists the resource, or nullptr.
-  TPDFIndRef* FindFontReference(std::string_view resourceName) const;
+  // Makes the font the Font dictionary lists under the name (by reference or written in place) the
+  // collection's current one and returns it; nullptr when there is none.
+  TPDFFontCollectionData* SelectFontResource(std::string_view resourceName);
 
   // The fill colour as "#" and six hexadecimal digits, blue first.
   std::string ColorText = "#000000";
@@ -83,6 +84,8 @@ public:
   TParvixCaseSensitiveStringList BaseFontCacheNames;
   TPDFFontCollection* FontCollection;
   TPDFDictionary* FontDictionary = nullptr;
+  // The records of the fonts written in place in Font dictionaries, loaded so far.
+  std::map<const TPDFDictionary*, TPDFFontCollectionData*> DirectFonts;
   // The standard encoding's glyph names, whose texts stand until a font is selected.
   TCodeStrings GlyphNames;
 };

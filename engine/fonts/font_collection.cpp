@@ -61,9 +61,11 @@ std::uint16_t TPDFFontCollection::CodeToCID(std::uint32_t code) const {
 std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {
   if (!Current || code < 0) return {};
   if (Current->IsComposite) {
-    for (const TPDFCMapEntry& entry : Current->ToUnicodeRanges)
-      if (code >= entry.FirstCode && code <= entry.LastCode)
-        return CMapEntryText(entry, static_cast<std::uint32_t>(code));
+    // A later entry for a code overrides an earlier one, as for simple fonts.
+    const TPDFCMap& ranges = Current->ToUnicodeRanges;
+    for (auto entry = ranges.rbegin(); entry != ranges.rend(); ++entry)
+      if (code >= entry->FirstCode && code <= entry->LastCode)
+        return CMapEntryText(*entry, static_cast<std::uint32_t>(code));
     if (!Current->ToUnicodeRanges.empty() || Current->CIDSystemInfo.empty()) return {};
     // Through the CID and the character collection's Unicode map.
     if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty())

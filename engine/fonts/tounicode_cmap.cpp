@@ -154,8 +154,9 @@ void ParseToUnicode(std::string_view text, bool& oneByteCodes, TPDFCMap& ranges)
 
 std::u16string CMapEntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
   std::u16string text;
-  for (const std::int32_t value : entry.Values)
-    text += static_cast<char16_t>((std::int64_t{value} + code - entry.FirstCode) & 0xFFFF);
+  for (const std::int32_t value : entry.Values) text += static_cast<char16_t>(value);
+  // A destination of several units (a surrogate pair, a ligature) steps only in its last one.
+  if (!text.empty()) text.back() = static_cast<char16_t>((std::int64_t{text.back()} + code - entry.FirstCode) & 0xFFFF);
   return text;
 }
 

@@ -95,7 +95,8 @@ void TPDFRenderer::SelectStateFont() {
   }
   TPDFDictionary* fonts = name.starts_with('/') ? ResourceDictionary("Font") : nullptr;
   if (!fonts) return;
-  TPDFObject* entry = fonts->GetValue(std::string_view(name).substr(1));
+  // Resource keys were read with their #xx escapes decoded; so is the operand.
+  TPDFObject* entry = fonts->GetValue(TPDFStructure::DecodeName(std::string_view(name).substr(1)));
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry)) FontCollection->SelectFont(reference);
   else if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry)) FontCollection->LoadDirectFont(direct);
 }
@@ -139,8 +140,10 @@ void TPDFRenderer::DrawTextOutlines() {
   // Masks are made while the string is shown: its fill state must be in place before.
   const bool masks = PaintsGlyphMasks(rasterizer, type3);
   if (masks) fGlyphCache.Begin(*run.Canvas);
+  // A Type 3 glyph is painted by its procedure, which the invisible modes (3, and 7 that only clips) must not run.
+  const bool invisibleType3 = type3 && (state.TextRenderMode == 3 || state.TextRenderMode == 7);
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
-    if (!run.Painting || !rasterizer) return;
+    if (!run.Painting || !rasterizer || invisibleType3) return;
     if (masks) {
       fGlyphCache.AddGlyph(*rasterizer, Matrix, x, y, key);
       return;

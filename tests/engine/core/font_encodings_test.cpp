@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "engine/core/pdf_structure.h"
 #include "engine/core/standard_font_tables.h"
@@ -146,6 +147,18 @@ TEST(EncodingGlyphNames, ApplyDifferences) {
   EXPECT_EQ(names[255], "q");
   ApplyDifferences(names, nullptr);
   EXPECT_EQ(names[255], "q");
+}
+
+// Names beyond the list, read as the Adobe Glyph List specification says: suffixes dropped, ligatures joined by
+// underscores, uni and u forms of upper-case hexadecimal digits, surrogates refused.
+TEST(EncodingGlyphNames, NamesReadByTheGlyphListAlgorithm) {
+  const std::pair<const char*, std::u16string> cases[] = {
+      {"one.os", u"1"},           {"a.sc", u"a"},       {"f_f_i", u"ffi"},  {"T_h", u"Th"},
+      {"uni00410042", u"AB"},     {"uni00E9.alt", u"\u00E9"}, {"u1D452", u"\U0001D452"}, {"u0041", u"A"},
+      {"uniD835DC4E", u""},       {"uni0041004", u""},  {"uni0041zz", u""}, {"u0041a", u""},
+      {"ud835", u""},             {".notdef", u""},     {"g123", u""},      {"Euro_uni0041", u"\u20ACA"},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(GlyphNameToUnicodeText(name), text) << name;
 }
 
 TEST(EncodingGlyphNames, NamesToTexts) {

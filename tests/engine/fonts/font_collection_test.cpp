@@ -173,7 +173,9 @@ TEST(FontCollection, CodeToUnicodeOfCompositeFonts) {
   };
   const TCase cases[] = {
       {"range with offset", {{0x20, 0x7E, {0x41}}}, "Identity-H", "Adobe-Identity-0", 0x22, u"C"},
-      {"first holding entry wins", {{0x10, 0x30, {0x61}}, {0x20, 0x20, {0x5A}}}, "", "", 0x20, u"q"},
+      {"the last holding entry wins", {{0x10, 0x30, {0x61}}, {0x20, 0x20, {0x5A}}}, "", "", 0x20, u"Z"},
+      {"a later range over an exact code", {{0x20, 0x20, {0x5A}}, {0x10, 0x30, {0x61}}}, "", "", 0x20, u"q"},
+      {"several units step in their last", {{0x01, 0x03, {0xD835, 0xDC4E}}}, "", "", 0x02, u"\U0001D44F"},
       {"several units", {{0x05, 0x05, {0x66, 0x69}}}, "", "", 0x05, u"fi"},
       {"code in no range", {{0x20, 0x7E, {0x41}}}, "Identity-H", "Adobe-Identity-0", 0x90, u""},
       {"units wrap at 65536", {{0x00, 0x10, {0xFFFF}}}, "", "", 0x02, std::u16string(1, u'\x0001')},

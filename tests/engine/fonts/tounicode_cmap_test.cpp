@@ -99,7 +99,9 @@ TEST(ParseToUnicode, RangesGiveConsecutiveUnits) {
   const TPDFCMap ranges =
       Parse(CMapText("<00> <FF>", "2 beginbfrange\n<20> <7E> <0041>\n<80> <81> <0041FFFF>\nendbfrange"));
   EXPECT_EQ(CodeText(ranges, 0x22), u"C");
-  EXPECT_EQ(CodeText(ranges, 0x81), std::u16string(u"B\0", 2));  // every value counts up, modulo 65536
+  // Only the last unit counts up (modulo 65536): the others are the leading part of one character, as the
+  // high half of a surrogate pair is.
+  EXPECT_EQ(CodeText(ranges, 0x81), std::u16string(u"A\0", 2));
   EXPECT_EQ(CodeText(ranges, 0x7F), u"");
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/engine/render/pdftoppm_share.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/readme_fonts.h"
 
 namespace pvx {
 namespace {
@@ -39,10 +40,16 @@ std::ostream& operator<<(std::ostream& out, const TSweepCase& c) {
 
 std::string SweepFile(const std::string& name) { return "tests/engine/fonts/sweep/" + name + ".pdf"; }
 
+// The face that stands in for a font a page does not embed depends on the fonts installed, for pdftoppm as
+// for us (Droid Sans Fallback, which Ghostscript recommends, takes the place of IPA Gothic): this program, and
+// the renderers it starts, see only the fonts the README installs. Set before any test looks for a font.
+const bool kReadmeFontsOnly = test::UseReadmeFontsOnly();
+
 class FontSweepTest : public testing::TestWithParam<TSweepCase> {};
 
 TEST_P(FontSweepTest, MatchesPdftoppm) {
   if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm, ps2pdf or pdftocairo is not installed";
+  ASSERT_TRUE(kReadmeFontsOnly) << "the fonts scripts/setup.sh installs are missing";
   const std::string file = SweepFile(GetParam().File);
   const double coarse = GetParam().Ceiling > 0 ? GetParam().Ceiling : kMaxDifferent;
   for (const auto& [dpi, ceiling] : {std::pair{kSweepDpi, coarse}, std::pair{kFineDpi, kMaxDifferentFine}}) {

@@ -151,6 +151,27 @@ std::string Type3SpacingPage() {
                   {test::StreamBody("", "600 0 0 0 500 500 d1 0 0 500 500 re f")});
 }
 
+// Squares of a Type 3 font in a text rendering mode over a red page, then a blue band below them: modes 3 and
+// 7 paint no glyph, and 7 clips what follows to the glyphs (pdftoppm paints them and clips nothing).
+std::string Type3RenderModePage(int mode) {
+  return PagePdf(test::TPageParts(
+      "1 0 0 rg 0 0 100 100 re f 0 g BT /F 30 Tf " + std::to_string(mode) +
+          " Tr 5 60 Td (aaa) Tj ET 0 0 1 rg 0 0 100 40 re f",
+      "<< /Font << /F 5 0 R >> >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq] >> /FirstChar 97 "
+       "/LastChar 97 /Widths [1000] >>",
+       test::StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}));
+}
+
+// Text in Helvetica before and after a content item that is not drawn as the page asks.
+std::string HelveticaPage(const std::string& fontName, const std::string& between, const std::string& resources) {
+  return PagePdf(test::TPageParts("BT /" + fontName + " 24 Tf 5 70 Td (Text) Tj ET " + between + " BT /" + fontName +
+                                      " 24 Tf 5 20 Td (After) Tj ET",
+                                  "<< /Font << /" + fontName + " 5 0 R >> " + resources + " >>",
+                                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+}
+
 // A TrueType subset as other producers write it (no glyph names), of a small .notdef box and two large
 // glyphs, shown as "AB" through WinAnsiEncoding or the encoding given, the font not symbolic.
 std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::string& encoding = "/WinAnsiEncoding") {
@@ -402,6 +423,11 @@ const TFaultCase kFaultCases[] = {
     {"Type1FontMatrix", Type1HalfMatrixPage},
     {"CIDFontDictFontMatrix", CIDFontDictMatrixPage},
     {"Type3CharacterAndWordSpacing", Type3SpacingPage},
+    {"Type3InvisibleText", [] { return Type3RenderModePage(3); }},
+    {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7); }, true},
+    {"FontResourceNameWithAnEscape", [] { return HelveticaPage("Lorem#20ipsum", "", ""); }},
+    // The shading resource is the page's content stream (object 4), which is no shading.
+    {"ShadingThatIsTheContentStream", [] { return HelveticaPage("F1", "/Sh sh", "/Shading << /Sh 4 0 R >>"); }},
     // A symbol character map only: its codes are looked up as the font's own.
     {"TrueTypeSubsetWithSymbolMapOnly",
      [] { return TrueTypeSubsetPage({3, 0, test::CmapFormat4({{0xF041, 0xF042, 1 - 0xF041 + 65536, {}}})}); }},

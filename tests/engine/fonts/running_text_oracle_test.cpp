@@ -1,0 +1,147 @@
+// Small pages, each setting text one way that producers do, whose running text (mode 0) must give the words
+// pdftotext -raw gives for the same file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/fonts/content_text_extractor.h"
+#include "tests/engine/fonts/page_text_test_support.h"
+#include "tests/support/pdf_builder.h"
+
+namespace pvx {
+namespace {
+
+// A ToUnicode CMap stream over two-byte codes with the given sections.
+std::string ToUnicodeStream(const std::string& sections) {
+  return test::StreamBody("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                              "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                                  sections + "\nendcmap end end");
+}
+
+// A Type 0 font (object 4) under Identity-H with a ToUnicode map (object 5) and a CIDFontType2 descendant
+// (object 6) whose dictionary ends with the given entries.
+std::vector<std::string> CompositeFont(const std::string& toUnicodeSections, const std::string& descendantEntries) {
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /ToUnicode 5 0 R "
+          "/DescendantFonts [ 6 0 R ] >>",
+          ToUnicodeStream(toUnicodeSections),
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Comp /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Identity) /Supplement 0 >> " + descendantEntries + " >>"};
+}
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+// Helvetica whose codes 1 to 10 are the letters of "Direct font", which only its encoding tells.
+const std::string kCodedHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+                                    "[ 1 /D /i /r /e /c /t /space /f /o /n ] >> >>";
+const std::string kDirectFont = "<0102030405060708090A06>";
+
+// Each letter shown in a text object of its own, placed by a Td from the origin of a new text matrix, at
+// the advance of Helvetica at 12 points; words a blank apart.
+std::string LetterByLetter(const std::vector<std::string>& words) {
+  const auto advance = [](char letter) {
+    switch (letter) {
+      case 'N': return 722;
+      case 'm': return 833;
+      case 'r': return 333;
+      default: return 556;
+    }
+  };
+  std::string content;
+  double x = 20;
+  for (const std::string& word : words) {
+    for (const char letter : word) {
+      content += "BT /F1 12 Tf 1 0 0 1 0 0 Tm " + std::to_string(x) + " 100 Td (" + letter + ") Tj ET\n";
+      x += advance(letter) * 12 / 1000.0;
+    }
+    x += 278 * 12 / 1000.0;
+  }
+  return content;
+}
+
+// A Type 3 font of FontMatrix 0.012, whose glyphs are 50 units wide (the grave accent 44), with each letter
+// shown by itself at its advance.
+std::vector<std::string> Type3Font() {
+  return {"<< /Type /Font /Subtype /Type3 /FontBBox [ 0 0 100 100 ] /FontMatrix [ 0.012 0 0 0.012 0 0 ] "
+          "/CharProcs << /a 5 0 R /grave 5 0 R /b 5 0 R >> /Encoding << /Type /Encoding /Differences [ 96 /grave /a "
+          "/b ] >> /FirstChar 96 /LastChar 98 /Widths [ 44 50 50 ] >>",
+          test::StreamBody("", "50 0 0 0 40 60 d1 0 0 40 60 re f")};
+}
+
+std::string Type3Letters() {
+  std::string content;
+  double x = 20;
+  for (const char letter : std::string("ab`ab")) {
+    content += "BT /T3 10 Tf " + std::to_string(x) + " 100 Td (" + letter + ") Tj ET\n";
+    x += (letter == '`' ? 44 : 50) * 0.012 * 10;
+  }
+  return content;
+}
+
+struct TOracleCase {
+  const char* Label;
+  std::string Resources;
+  std::string Content;
+  std::vector<std::string> Objects;  // numbered from 4
+};
+
+const TOracleCase kCases[] = {
+    {"a composite font's blank as wide as its CID's W entry, kerned by less than its font's MissingWidth",
+     "<< /Font << /C1 4 0 R >> >>", "BT /C1 12 Tf 10 100 Td [ <0010001100120013> -226 <00140015001600170018> ] TJ ET",
+     [] {
+       std::vector<std::string> objects = CompositeFont(
+           "2 beginbfrange <0010> <0013> <0050> <0014> <0018> <0041> endbfrange\n"
+           "1 beginbfchar <0003> <0020> endbfchar",
+           "/FontDescriptor 7 0 R /DW 600 /W [ 3 [ 250 ] ]");
+       // Embedded, so that no installed face lends the font its widths.
+       objects.push_back("<< /Type /FontDescriptor /FontName /Comp /Flags 4 /FontBBox [ 0 0 1000 1000 ] /ItalicAngle 0 "
+                         "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 500 /FontFile2 8 0 R >>");
+       objects.push_back(test::StreamBody("", test::ReadFileBytes(kDejaVuSans)));
+       return objects;
+     }()},
+    {"letters each in a text object of their own, placed from the origin of a new text matrix",
+     "<< /Font << /F1 4 0 R >> >>", LetterByLetter({"Name", "Lorem"}), {kHelvetica}},
+    {"Type 3 widths through the FontMatrix", "<< /Font << /T3 4 0 R >> >>", Type3Letters(), Type3Font()},
+    {"a ToUnicode range to surrogate pairs, and an exact code after a malformed range", "<< /Font << /C1 4 0 R >> >>",
+     "BT /C1 12 Tf 10 100 Td <000100020003> Tj 0 -20 Td <0010> Tj ET",
+     CompositeFont("2 beginbfrange <0001> <0003> <D835DC4E> <0010> <0010> <00> endbfrange\n"
+                   "1 beginbfchar <0010> <0058> endbfchar",
+                   "/DW 600")},
+    {"glyph names with suffixes, ligatures, uni and u forms", "<< /Font << /F1 4 0 R >> >>",
+     "BT /F1 12 Tf 10 100 Td (ABCDE) Tj ( FG) Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [ 65 /one.os /a.sc /f_f_i "
+      "/uni00410042 /u1D452 /uni00E9.alt /T_h ] >> >>"}},
+    {"a font written in the page's Font dictionary", "<< /Font << /F1 " + kCodedHelvetica + " >> >>",
+     "BT /F1 12 Tf 10 100 Td " + kDirectFont + " Tj ET", {}},
+    {"a font resource whose name holds #20", "<< /Font << /Lorem#20ipsum 4 0 R >> >>",
+     "BT /Lorem#20ipsum 12 Tf 10 100 Td " + kDirectFont + " Tj ET", {kCodedHelvetica}},
+};
+
+std::u16string RunningText(const std::string& path) {
+  TPDFDocument document;
+  EXPECT_EQ(document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded);
+  TPDFDictionary& page = *document.PageTree().GetPage(1);
+  TPDFFontCollection collection;
+  collection.BuildOutliners = true;
+  TPDFExtractor extractor(*test::PageResources(page), collection);
+  std::u16string text;
+  extractor.ExtractText(test::PageContent(page), 0, text);
+  return text;
+}
+
+TEST(RunningTextOracle, GivesTheWordsOfPdftotextRaw) {
+  for (const TOracleCase& c : kCases) {
+    const test::TTempDir folder;
+    const std::string path = folder.File("page.pdf");
+    test::WriteFileBytes(path, test::OnePagePdf(c.Resources, c.Content, c.Objects));
+    const std::u16string theirs = test::PdftotextPages(path, "", "-raw").at(0);
+    const std::u16string ours = RunningText(path);
+    EXPECT_FALSE(test::Words(theirs).empty()) << c.Label;
+    EXPECT_EQ(test::WordF1(theirs, ours), 1.0)
+        << c.Label << "\n  ours:   " << WideToUTF8(test::NormalizedSpace(ours))
+        << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(theirs));
+  }
+}
+
+}  // namespace
+}  // namespace pvx
