@@ -295,6 +295,8 @@ private:
   void ApplyStrokeState();
   // Kind 3: colour, fill and stroke of the path built on the EPS writer.
   void PaintEPSPath(bool stroke, bool fill, bool evenOdd);
+  // A decoded image painted on the run's back-end into the unit square of Matrix.
+  void PaintImage(TPDFImageDecoder& decoder);
   // Kind 3: the image drawn into the unit square of Matrix.
   void DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key);
   void ApplyFillState(std::uint8_t fillRule);

@@ -133,9 +133,16 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
                                       : "Direct" + std::to_string(reinterpret_cast<std::uintptr_t>(stream));
     DrawEPSImage(*decoder, key);
   } else if (run.Canvas) {
-    run.Canvas->SetSoftMask(run.State.SoftMask);
-    decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
+    PaintImage(*decoder);
   }
+}
+
+void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
+  TRun& run = *fRun;
+  // A stencil filled with a shading paints it: the back-end takes the fill state, the pattern placed.
+  if (decoder.MaskKind() == kImageMaskStencil && PaintsPattern(run.State.FillPattern)) ApplyFillState(1);
+  else run.Canvas->SetSoftMask(run.State.SoftMask);
+  decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }
 
 void TPDFRenderer::DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key) {
@@ -180,8 +187,7 @@ void TPDFRenderer::DoInlineImage() {
     return;
   }
   run.Canvas->SetMatrix(Matrix);
-  run.Canvas->SetSoftMask(run.State.SoftMask);
-  decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
+  PaintImage(decoder);
 }
 
 void TPDFRenderer::ApplyFormMatrix(TPDFDictionary* form) {

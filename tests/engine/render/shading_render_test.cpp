@@ -85,6 +85,24 @@ std::string PatchBoundary() {
       {20, 20, 20, 80, 40, 140, 20, 180, 80, 200, 140, 160, 180, 180, 160, 120, 200, 60, 180, 20, 120, 40, 60, 0});
 }
 
+// An 8 x 8 ring as a stencil mask painted over most of the page (an image XObject, or inline) with the
+// fill's shading pattern (half transparent with alpha).
+std::string StencilPage(bool inlineImage, bool alpha = false) {
+  const std::string ring = Bytes({0x3C, 0x7E, 0xE7, 0xC3, 0xC3, 0xE7, 0x7E, 0x3C});
+  const std::string place = std::string(alpha ? "/Half gs " : "") + "/Pattern cs /P scn q 160 0 0 160 20 20 cm ";
+  test::TPageParts parts(
+      "0 1 0 rg 0 0 200 200 re f " + place +
+          (inlineImage ? "BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " + ring + " EI Q" : "/Ring Do Q"),
+      "<< /Pattern << /P 5 0 R >> /XObject << /Ring 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>",
+      {"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function " +
+           kRedToBlue + " >> >>",
+       test::StreamBody("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                        "/Decode [1 0]",
+                        ring)});
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
 const TShadingCase kShadingCases[] = {
     // Function-based: a calculator function of x and y over a Domain placed by the Matrix.
     {"FunctionBasedByCalculator",
@@ -214,6 +232,10 @@ const TShadingCase kShadingCases[] = {
                           "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /BBox [50 50 150 120] "
                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
      }},
+    // A stencil mask filled with a shading pattern paints the shading through its shape.
+    {"StencilMaskFilledWithShading", [] { return StencilPage(false); }},
+    {"InlineStencilMaskFilledWithShading", [] { return StencilPage(true); }},
+    {"StencilMaskFilledWithShadingAtHalfAlpha", [] { return StencilPage(false, true); }},
     // A Lab ramp and an ICCBased gray one.
     {"LabAxial",
      [] {
