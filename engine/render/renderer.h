@@ -4,9 +4,11 @@
 // procedures, annotation appearances) runs as a nested run of the same renderer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -306,6 +308,8 @@ private:
   void SetPatternMatrix(const TPVXPattern& pattern);
   // The clip of a form's BBox or an annotation's Rect, through the current matrix.
   void ClipToRectangle(double x1, double y1, double x2, double y2);
+  // Adds the rectangle, through the current matrix, to the path built on the target.
+  void TraceRectangle(TPDFGenericCanvas& target, double x1, double y1, double x2, double y2) const;
   // Where paths are built: the EPS canvas on kind 3, else the run's back-end; nullptr for none.
   TPDFGenericCanvas* PathTarget() const;
 
@@ -380,6 +384,8 @@ private:
   void DoXObjectOperator();
   // Puts a form's own Matrix (when it is six numbers) in front of Matrix.
   void ApplyFormMatrix(TPDFDictionary* form);
+  // A form's BBox when it is four numbers or more (the first four taken).
+  std::optional<std::array<double, 4>> FormBBox(TPDFDictionary* form);
   void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
   void TrimImageCache();
   void DoInlineImage();

@@ -71,11 +71,8 @@ void TPDFRenderer::DoXObject(std::string_view name) {
     SaveGraphicsState();
     UseInheritedState = true;
     InheritedState = run.State;
-    TPDFArray* box = pdf_cast<TPDFArray>(ResolveObject(dictionary->GetValue("BBox")));
-    if (box && box->Count() >= 4 && box->IsAllNumeric()) {
-      const auto at = [box](std::int32_t i) { return pdf_cast<TPDFNumeric>(box->GetItem(i))->GetValue(); };
-      ClipToRectangle(at(0), at(1), at(2), at(3));
-    }
+    if (const std::optional<std::array<double, 4>> box = FormBBox(dictionary))
+      ClipToRectangle((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
     ExecuteContent(run.Canvas, stream, reference, {});
     RestoreGraphicsState(true);
   } else if (subtype == "Image" && Kind != TPDFRenderKind::Text) {
@@ -188,6 +185,13 @@ void TPDFRenderer::DoInlineImage() {
   }
   run.Canvas->SetMatrix(Matrix);
   PaintImage(decoder);
+}
+
+std::optional<std::array<double, 4>> TPDFRenderer::FormBBox(TPDFDictionary* form) {
+  TPDFArray* box = pdf_cast<TPDFArray>(ResolveObject(form->GetValue("BBox")));
+  if (!box || box->Count() < 4 || !box->IsAllNumeric()) return std::nullopt;
+  const auto at = [box](std::int32_t i) { return pdf_cast<TPDFNumeric>(box->GetItem(i))->GetValue(); };
+  return std::array<double, 4>{at(0), at(1), at(2), at(3)};
 }
 
 void TPDFRenderer::ApplyFormMatrix(TPDFDictionary* form) {
