@@ -1,6 +1,7 @@
 #!/bin/sh
 # Page rendering: `pdfprobe render` (load the file, render one page to PNG at 150 DPI) against
-# `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files.
+# `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on a
+# page of shadings under soft masks written for the run.
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
@@ -13,3 +14,9 @@ for item in tex-manual.pdf:5 tex-form.pdf:3 gs-manpage.pdf:1 rl-truetype.pdf:1 i
   theirs=$(median_ms 5 pdftoppm -r 150 -png -f "$page" -l "$page" -singlefile "$data/$file" "$work/theirs")
   printf '%-22s %5s %10s %12s %8s\n' "$file" "$page" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
+
+# A page of shadings under soft masks, written for the run.
+python3 "$here/masked_shadings_page.py" "$work/masked-shadings.pdf"
+ours=$(median_ms 5 "$probe" render "$work/masked-shadings.pdf" 1 "$work/ours.png" --dpi 150)
+theirs=$(median_ms 5 pdftoppm -r 150 -png -singlefile "$work/masked-shadings.pdf" "$work/theirs")
+printf '%-22s %5s %10s %12s %8s\n' masked-shadings.pdf 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"

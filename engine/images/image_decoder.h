@@ -61,7 +61,8 @@ public:
   void LoadInlineImage(const TPDFInlineImage& image, TPDFStructure* structure);
 
   // Paints the image onto the unit square mapped through matrix; a stencil mask in fillColor
-  // (R + 256 G + 65536 B). An image that failed to decode is not painted; nothing raises.
+  // (R + 256 G + 65536 B), or in the canvas' fill shading when it has one. An image that failed to decode is
+  // not painted; nothing raises.
   void Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor);
   // The size of the prepared stream, else of the data (the stream's own bytes when a codec read them in place).
   std::int64_t GetDataSize() const;

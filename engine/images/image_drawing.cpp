@@ -161,9 +161,16 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
       }
     }
     fPreparedStream->SetPosition(0);
-    if (fMaskKind == kImageMaskStencil) PatchPNGPalette(*fPreparedStream, "SetTrans", fillColor);
-    canvas.DrawPNGStream(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x, bottomLeft.y);
-    if (fMaskKind == kImageMaskStencil) PatchPNGPalette(*fPreparedStream, "Reset", fillColor);
+    const bool stencil = fMaskKind == kImageMaskStencil;
+    // A stencil filled with a shading is drawn white as the shape the shading paints through.
+    const bool shaded = stencil && canvas.FillsWithShading();
+    if (stencil) PatchPNGPalette(*fPreparedStream, "SetTrans", shaded ? 0xFFFFFF : fillColor);
+    if (shaded)
+      canvas.FillThroughPicture(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                bottomLeft.y);
+    else
+      canvas.DrawPNGStream(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x, bottomLeft.y);
+    if (stencil) PatchPNGPalette(*fPreparedStream, "Reset", fillColor);
   } catch (const std::exception&) {
     // A failing image leaves the page without it.
   }

@@ -441,7 +441,8 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     strokeBrush = CreateShadingBrush(fStrokePattern, fStrokeAlpha, fStrokeMatrix);
   GpPen* pen = stroke ? CreatePen(strokeBrush) : nullptr;
   if (fPath) {
-    if (shading) FillWithShading(shading, *fFillPattern);
+    if (shading)
+      FillWithShading(shading, *fFillPattern, [&](GpBrush* b) { gdiPlus.GdipFillPath(fGraphics, b, fPath); });
     if (brush) gdiPlus.GdipFillPath(fGraphics, brush, fPath);
     if (pen) gdiPlus.GdipDrawPath(fGraphics, pen, fPath);
   }
@@ -526,7 +527,8 @@ void TPDFPicasso::RestoreClip(GpRegion* region) {
 
 // ---- Shading brushes ----
 
-void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern) {
+void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern,
+                                  const std::function<void(GpBrush*)>& paint) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   GpRegion* saved = nullptr;
   if (const auto& box = pattern.BBox(); box && gdiPlus.GdipCreateRegion(&saved) == Ok) {
@@ -550,11 +552,11 @@ void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern) {
     GpSolidFill* background = nullptr;
     gdiPlus.GdipCreateSolidFill(ShadingARGB(*pattern.Background(), fFillAlpha), &background);
     if (background) {
-      gdiPlus.GdipFillPath(fGraphics, background, fPath);
+      paint(background);
       gdiPlus.GdipDeleteBrush(background);
     }
   }
-  gdiPlus.GdipFillPath(fGraphics, brush, fPath);
+  paint(brush);
   if (saved) {
     gdiPlus.GdipSetClipRegion(fGraphics, saved, CombineModeReplace);
     gdiPlus.GdipDeleteRegion(saved);

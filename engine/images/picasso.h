@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,8 +123,14 @@ public:
   // Nothing when the path, moved by (x, y) device pixels, lies wholly outside the clip (another band of a page
   // drawn in bands): it is not filled, as nothing of it would show there.
   std::optional<TPDFCoverageMask> TakePathCoverage(std::int32_t x = 0, std::int32_t y = 0);
-  // Paints the fill colour with its alpha through the mask, moved by (x, y) device pixels.
+  // Paints the fill colour, or the fill's shading, with its alpha through the mask, moved by (x, y) device
+  // pixels.
   void FillCoverage(const TPDFCoverageMask& mask, std::int32_t x = 0, std::int32_t y = 0);
+  // Whether the fill paints a shading that FillThroughPicture can paint.
+  bool FillsWithShading() const;
+  // Paints the fill through a picture drawn onto the parallelogram of the image corners given, as much as
+  // each pixel of the picture is white (a stencil drawn white on transparency).
+  void FillThroughPicture(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
 
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;
@@ -185,8 +192,11 @@ private:
   void PaintGDI(bool fill, bool stroke);
   void PaintGDIPlus(bool fill, bool stroke);
   void PaintHTML(bool fill, bool stroke);
-  // Fills the path with a shading brush inside the shading's BBox, over its Background unless sh paints it.
-  void FillWithShading(GpBrush* brush, const TPVXPattern& pattern);
+  // GDI+ painting with the entry points of coverage masks.
+  bool PaintsMasks() const;
+  // Paints a shading brush by paint (the path, or a mask) inside the shading's BBox, over its Background
+  // unless sh paints it.
+  void FillWithShading(GpBrush* brush, const TPVXPattern& pattern, const std::function<void(GpBrush*)>& paint);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);

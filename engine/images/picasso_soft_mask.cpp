@@ -6,8 +6,8 @@ namespace pvx {
 
 namespace {
 
-// Mask pictures kept at most; each is a page of pixels.
-constexpr std::size_t kKeptMaskPictures = 4;
+// The pixels of the mask pictures kept at most (4 bytes each), besides the one in force.
+constexpr std::size_t kKeptMaskPixels = std::size_t{1} << 24;
 
 }  // namespace
 
@@ -17,12 +17,12 @@ void TPDFPicasso::SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask) {
   if (!gdiPlus.GdipSetSoftMask) return;
   fSoftMask = std::move(mask);
   if (!fSoftMask) {
-    gdiPlus.GdipSetSoftMask(fGraphics, nullptr);
+    gdiPlus.GdipSetSoftMask(fGraphics, nullptr, 0, 0);
     return;
   }
   for (const auto& [kept, picture] : fMaskPictures) {
     if (kept == fSoftMask) {
-      gdiPlus.GdipSetSoftMask(fGraphics, picture);
+      gdiPlus.GdipSetSoftMask(fGraphics, picture, fSoftMask->Left, fSoftMask->Top);
       return;
     }
   }
@@ -35,12 +35,15 @@ void TPDFPicasso::SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask) {
                                       pixels.data(), &picture);
   }
   if (!picture) {
-    gdiPlus.GdipSetSoftMask(fGraphics, nullptr);
+    gdiPlus.GdipSetSoftMask(fGraphics, nullptr, 0, 0);
     return;
   }
-  gdiPlus.GdipSetSoftMask(fGraphics, picture);
-  // The oldest picture goes; it is not the one in force, which was just made.
-  if (fMaskPictures.size() == kKeptMaskPictures) {
+  gdiPlus.GdipSetSoftMask(fGraphics, picture, fSoftMask->Left, fSoftMask->Top);
+  // The oldest pictures go while the kept ones pass the budget; never the one in force, which was just made.
+  std::size_t kept = 0;
+  for (const auto& [keptMask, keptPicture] : fMaskPictures) kept += keptMask->Levels.size();
+  while (!fMaskPictures.empty() && kept > kKeptMaskPixels) {
+    kept -= fMaskPictures.front().first->Levels.size();
     gdiPlus.GdipDisposeImage(fMaskPictures.front().second);
     fMaskPictures.erase(fMaskPictures.begin());
   }

@@ -542,19 +542,23 @@ void TPDFRenderer::PaintEPSPath(bool stroke, bool fill, bool evenOdd) {
   if (run.Painting) eps.Stroke();
 }
 
+void TPDFRenderer::TraceRectangle(TPDFGenericCanvas& target, double x1, double y1, double x2, double y2) const {
+  bool first = true;
+  for (const TPDFPoint& corner : {TPDFPoint{x1, y1}, TPDFPoint{x1, y2}, TPDFPoint{x2, y2}, TPDFPoint{x2, y1}}) {
+    const TPDFPoint p = TransformPoint(corner);
+    if (first) target.MoveTo(p.x, p.y);
+    else target.LineTo(p.x, p.y);
+    first = false;
+  }
+  target.ClosePath();
+}
+
 void TPDFRenderer::ClipToRectangle(double x1, double y1, double x2, double y2) {
   TRun& run = *fRun;
   TPDFGenericCanvas* target = PathTarget();
   if (target) {
     OpenPath(*target);
-    bool first = true;
-    for (const TPDFPoint& corner : {TPDFPoint{x1, y1}, TPDFPoint{x1, y2}, TPDFPoint{x2, y2}, TPDFPoint{x2, y1}}) {
-      const TPDFPoint p = TransformPoint(corner);
-      if (first) target->MoveTo(p.x, p.y);
-      else target->LineTo(p.x, p.y);
-      first = false;
-    }
-    target->ClosePath();
+    TraceRectangle(*target, x1, y1, x2, y2);
     if (Kind == TPDFRenderKind::EPS) {
       EPSCanvas->Clip(false);
     } else {

@@ -4,9 +4,11 @@
 // procedures, annotation appearances) runs as a nested run of the same renderer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -295,6 +297,8 @@ private:
   void ApplyStrokeState();
   // Kind 3: colour, fill and stroke of the path built on the EPS writer.
   void PaintEPSPath(bool stroke, bool fill, bool evenOdd);
+  // A decoded image painted on the run's back-end into the unit square of Matrix.
+  void PaintImage(TPDFImageDecoder& decoder);
   // Kind 3: the image drawn into the unit square of Matrix.
   void DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key);
   void ApplyFillState(std::uint8_t fillRule);
@@ -304,6 +308,8 @@ private:
   void SetPatternMatrix(const TPVXPattern& pattern);
   // The clip of a form's BBox or an annotation's Rect, through the current matrix.
   void ClipToRectangle(double x1, double y1, double x2, double y2);
+  // Adds the rectangle, through the current matrix, to the path built on the target.
+  void TraceRectangle(TPDFGenericCanvas& target, double x1, double y1, double x2, double y2) const;
   // Where paths are built: the EPS canvas on kind 3, else the run's back-end; nullptr for none.
   TPDFGenericCanvas* PathTarget() const;
 
@@ -378,6 +384,8 @@ private:
   void DoXObjectOperator();
   // Puts a form's own Matrix (when it is six numbers) in front of Matrix.
   void ApplyFormMatrix(TPDFDictionary* form);
+  // A form's BBox when it is four numbers or more (the first four taken).
+  std::optional<std::array<double, 4>> FormBBox(TPDFDictionary* form);
   void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
   void TrimImageCache();
   void DoInlineImage();

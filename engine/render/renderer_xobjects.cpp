@@ -71,11 +71,8 @@ void TPDFRenderer::DoXObject(std::string_view name) {
     SaveGraphicsState();
     UseInheritedState = true;
     InheritedState = run.State;
-    TPDFArray* box = pdf_cast<TPDFArray>(ResolveObject(dictionary->GetValue("BBox")));
-    if (box && box->Count() >= 4 && box->IsAllNumeric()) {
-      const auto at = [box](std::int32_t i) { return pdf_cast<TPDFNumeric>(box->GetItem(i))->GetValue(); };
-      ClipToRectangle(at(0), at(1), at(2), at(3));
-    }
+    if (const std::optional<std::array<double, 4>> box = FormBBox(dictionary))
+      ClipToRectangle((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
     ExecuteContent(run.Canvas, stream, reference, {});
     RestoreGraphicsState(true);
   } else if (subtype == "Image" && Kind != TPDFRenderKind::Text) {
@@ -133,9 +130,16 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
                                       : "Direct" + std::to_string(reinterpret_cast<std::uintptr_t>(stream));
     DrawEPSImage(*decoder, key);
   } else if (run.Canvas) {
-    run.Canvas->SetSoftMask(run.State.SoftMask);
-    decoder->Draw(*run.Canvas, Matrix, run.State.FillColor);
+    PaintImage(*decoder);
   }
+}
+
+void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
+  TRun& run = *fRun;
+  // A stencil filled with a shading paints it: the back-end takes the fill state, the pattern placed.
+  if (decoder.MaskKind() == kImageMaskStencil && PaintsPattern(run.State.FillPattern)) ApplyFillState(1);
+  else run.Canvas->SetSoftMask(run.State.SoftMask);
+  decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }
 
 void TPDFRenderer::DrawEPSImage(const TPDFImageDecoder& decoder, std::string_view key) {
@@ -180,8 +184,14 @@ void TPDFRenderer::DoInlineImage() {
     return;
   }
   run.Canvas->SetMatrix(Matrix);
-  run.Canvas->SetSoftMask(run.State.SoftMask);
-  decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
+  PaintImage(decoder);
+}
+
+std::optional<std::array<double, 4>> TPDFRenderer::FormBBox(TPDFDictionary* form) {
+  TPDFArray* box = pdf_cast<TPDFArray>(ResolveObject(form->GetValue("BBox")));
+  if (!box || box->Count() < 4 || !box->IsAllNumeric()) return std::nullopt;
+  const auto at = [box](std::int32_t i) { return pdf_cast<TPDFNumeric>(box->GetItem(i))->GetValue(); };
+  return std::array<double, 4>{at(0), at(1), at(2), at(3)};
 }
 
 void TPDFRenderer::ApplyFormMatrix(TPDFDictionary* form) {

@@ -100,9 +100,10 @@ GpStatus GdipCreateMeshGradient(GpMeshGradient** brush);
 GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points, std::int32_t pointCount,
                                   const ARGB* colors);
 // This layer's soft mask: everything painted after it shows only as much as the alpha of the mask's pixel
-// at the same device position (the mask's top left at the device origin); nullptr paints unmasked again.
-// The mask's pixels are read where they lie: the picture must stay until another mask replaces it.
-GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask);
+// at the same device position (the mask's top left at device pixel (x, y)), and nothing outside the mask;
+// nullptr paints unmasked again. The mask's pixels are read where they lie: the picture must stay until
+// another mask replaces it.
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, std::int32_t x, std::int32_t y);
 // This layer's coverage masks: 8-bit masks in device pixels, rows stride bytes apart (a multiple of 4), whose
 // first byte lies on device pixel (bounds.X, bounds.Y). A path is turned into one once and the mask painted
 // many times, as glyphs are. Neither works while recording (NotImplemented).

@@ -202,9 +202,11 @@ public:
   CompositingQuality Quality = CompositingQualityDefault;
   GpUnit PageUnit = UnitDisplay;
   GpRegion Clip;
-  // The soft mask in force (GdipSetSoftMask), and whether the painting under way goes to a group that the
-  // mask is applied to when it ends.
+  // The soft mask in force (GdipSetSoftMask) with the device pixel of its top left, and whether the
+  // painting under way goes to a group that the mask is applied to when it ends.
   TCairoSurface SoftMask;
+  std::int32_t SoftMaskX = 0;
+  std::int32_t SoftMaskY = 0;
   bool MaskedGroupOpen = false;
 };
 

@@ -86,8 +86,19 @@ void PrepareContext(GpGraphics& graphics) {
   cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                               : CAIRO_OPERATOR_OVER);
-  // Under a soft mask the painting goes to a group first, which the mask then lets through.
+  // Under a soft mask the painting goes to a group first, which the mask then lets through; nothing shows
+  // outside the mask, so the group (and what is painted into it) is clipped to it.
   if (graphics.SoftMask && !graphics.MaskedGroupOpen) {
+    cairo_save(context);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    cairo_identity_matrix(context);
+    cairo_new_path(context);
+    cairo_rectangle(context, graphics.SoftMaskX, graphics.SoftMaskY,
+                    cairo_image_surface_get_width(graphics.SoftMask.get()),
+                    cairo_image_surface_get_height(graphics.SoftMask.get()));
+    cairo_clip(context);
+    cairo_set_matrix(context, &matrix);
     cairo_push_group(context);
     graphics.MaskedGroupOpen = true;
   }
@@ -99,10 +110,9 @@ void FinishPainting(GpGraphics& graphics) {
   if (graphics.MaskedGroupOpen) {
     graphics.MaskedGroupOpen = false;
     cairo_pop_group_to_source(context);
-    cairo_save(context);
     cairo_identity_matrix(context);
     cairo_set_operator(context, CAIRO_OPERATOR_OVER);
-    cairo_mask_surface(context, graphics.SoftMask.get(), 0, 0);
+    cairo_mask_surface(context, graphics.SoftMask.get(), graphics.SoftMaskX, graphics.SoftMaskY);
     cairo_restore(context);
   }
   cairo_surface_flush(graphics.Surface.get());
@@ -393,7 +403,7 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode m
   return Ok;
 }
 
-GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, std::int32_t x, std::int32_t y) {
   if (!graphics) return InvalidParameter;
   if (!mask) {
     graphics->SoftMask.reset();
@@ -404,6 +414,8 @@ GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask) {
   TCairoSurface surface = bitmap->CreateSurface(nullptr);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
   graphics->SoftMask = std::move(surface);
+  graphics->SoftMaskX = x;
+  graphics->SoftMaskY = y;
   return Ok;
 }
 

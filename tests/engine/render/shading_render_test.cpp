@@ -50,18 +50,21 @@ std::string ShadingPage(const std::string& content, const std::string& shading, 
 }
 
 // The page's shading and a blue square painted under a soft mask whose group (object 8) draws a gray ramp
-// over the left three quarters of the page (or what groupContent draws); maskEntries give the kind and
-// more.
+// over the left three quarters of the page (or what groupContent draws, in the box and space given);
+// maskEntries give the kind and more, content what the page paints.
 std::string SoftMaskPage(const std::string& maskEntries,
-                         const std::string& groupContent = "0 0 150 200 re W n /Ramp sh") {
+                         const std::string& groupContent = "0 0 150 200 re W n /Ramp sh",
+                         const std::string& groupBox = "[0 0 200 200]", const std::string& groupSpace = "/DeviceGray",
+                         const std::string& content = "0 1 0 rg 0 0 200 200 re f q /M gs /Sh sh 0 0 1 rg 120 120 60 "
+                                                      "60 re f Q 1 0 0 rg 0 0 20 20 re f") {
   test::TPageParts parts(
-      "0 1 0 rg 0 0 200 200 re f q /M gs /Sh sh 0 0 1 rg 120 120 60 60 re f Q 1 0 0 rg 0 0 20 20 re f",
+      content,
       "<< /Shading << /Sh 5 0 R >> /ExtGState << /M 6 0 R >> >>",
       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] /Extend [true true] /Function " +
            kRedToBlue + " >>",
        "<< /Type /ExtGState /SMask 7 0 R >>", "<< /Type /Mask /G 8 0 R " + maskEntries + " >>",
-       test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray "
-                        ">> /Resources << /Shading << /Ramp << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 150 "
+       test::StreamBody("/Type /XObject /Subtype /Form /BBox " + groupBox + " /Group << /S /Transparency /CS " +
+                            groupSpace + " >> /Resources << /Shading << /Ramp << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 150 "
                         "0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> /ExtGState "
                         "<< /Quarter << /ca 0.25 >> >> >>",
                         groupContent)});
@@ -83,6 +86,24 @@ std::string Mesh(const std::string& entries, const std::string& data) {
 std::string PatchBoundary() {
   return Bytes(
       {20, 20, 20, 80, 40, 140, 20, 180, 80, 200, 140, 160, 180, 180, 160, 120, 200, 60, 180, 20, 120, 40, 60, 0});
+}
+
+// An 8 x 8 ring as a stencil mask painted over most of the page (an image XObject, or inline) with the
+// fill's shading pattern (half transparent with alpha).
+std::string StencilPage(bool inlineImage, bool alpha = false) {
+  const std::string ring = Bytes({0x3C, 0x7E, 0xE7, 0xC3, 0xC3, 0xE7, 0x7E, 0x3C});
+  const std::string place = std::string(alpha ? "/Half gs " : "") + "/Pattern cs /P scn q 160 0 0 160 20 20 cm ";
+  test::TPageParts parts(
+      "0 1 0 rg 0 0 200 200 re f " + place +
+          (inlineImage ? "BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " + ring + " EI Q" : "/Ring Do Q"),
+      "<< /Pattern << /P 5 0 R >> /XObject << /Ring 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>",
+      {"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function " +
+           kRedToBlue + " >> >>",
+       test::StreamBody("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                        "/Decode [1 0]",
+                        ring)});
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
 }
 
 const TShadingCase kShadingCases[] = {
@@ -207,6 +228,17 @@ const TShadingCase kShadingCases[] = {
      [] {
        return SoftMaskPage("/S /Alpha", "0.2 g 0 0 100 200 re f /Quarter gs 0 0 1 rg 100 0 60 200 re f");
      }},
+    // The group's BBox bounds the mask: outside it the mask is the backdrop's level, black (nothing shows)
+    // or mid gray; and an empty group in CMYK without BC, over a fill painted beneath it, hides nothing.
+    {"SoftMaskInsideItsGroupBBox",
+     [] { return SoftMaskPage("/S /Luminosity", "1 g 0 0 200 200 re f", "[0 0 100 120]"); }},
+    {"SoftMaskOutsideItsGroupBBoxOverBackdrop",
+     [] { return SoftMaskPage("/S /Luminosity /BC [0.5]", "1 g 0 0 200 200 re f", "[30 30 100 120]"); }},
+    {"EmptyCMYKSoftMaskOverAFill",
+     [] {
+       return SoftMaskPage("/S /Luminosity", "q Q", "[0 0 200 200]", "/DeviceCMYK",
+                           "0 1 0 rg 0 0 200 200 re f q /M gs 1 1 1 rg 0 0 200 200 re f Q");
+     }},
     // The BBox bounds what sh paints.
     {"ShadingInsideItsBBox",
      [] {
@@ -214,6 +246,10 @@ const TShadingCase kShadingCases[] = {
                           "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /BBox [50 50 150 120] "
                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
      }},
+    // A stencil mask filled with a shading pattern paints the shading through its shape.
+    {"StencilMaskFilledWithShading", [] { return StencilPage(false); }},
+    {"InlineStencilMaskFilledWithShading", [] { return StencilPage(true); }},
+    {"StencilMaskFilledWithShadingAtHalfAlpha", [] { return StencilPage(false, true); }},
     // A Lab ramp and an ICCBased gray one.
     {"LabAxial",
      [] {

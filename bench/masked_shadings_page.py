@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes a page of 39 axial and 2 radial shadings under 15 luminosity soft masks, each mask's group a gray
+ramp over a panel of its own: the kind of page a layout program writes for soft, fading panels.
+
+    bench/masked_shadings_page.py OUT.pdf
+"""
+import sys
+
+W, H = 612, 792
+COLOURS = ["1 0 0", "0 0 1", "0 0.6 0", "1 0.8 0", "0.5 0 0.5", "0 0.7 0.7"]
+
+
+def stream(entries, content):
+    data = content.encode("latin-1")
+    return b"<< " + entries.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def write_pdf(objects, path):
+    data = b"%PDF-1.7\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    data += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def main(path):
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None, None]
+
+    def add(body):
+        objects.append(body if isinstance(body, bytes) else body.encode())
+        return len(objects)
+
+    def axial(x0, y0, x1, y1, c0, c1, space="/DeviceRGB"):
+        return add("<< /ShadingType 2 /ColorSpace %s /Coords [%g %g %g %g] /Extend [true true] /Function << "
+                   "/FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >> >>" % (space, x0, y0, x1, y1, c0, c1))
+
+    def radial(x, y, r, c0, c1):
+        return add("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [%g %g 0 %g %g %g] /Extend [true true] "
+                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >> >>" % (x, y, x, y, r, c0, c1))
+
+    def panel(m):
+        return (m % 3) * 204, (m // 3) * 158
+
+    states, shadings = [], []
+    for m in range(15):
+        x, y = panel(m)
+        ramp = axial(x, y, x + 204, y + 158, "0", "1", "/DeviceGray")
+        group = add(stream("/Type /XObject /Subtype /Form /BBox [%d %d %d %d] /Group << /S /Transparency /CS "
+                           "/DeviceGray >> /Resources << /Shading << /R %d 0 R >> >>" % (x, y, x + 204, y + 158, ramp),
+                           "q %d %d 204 158 re W n /R sh Q" % (x, y)))
+        states.append(add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >>" % group))
+    for n in range(39 - 15):
+        a = n * 37 % W
+        shadings.append(axial(a, 0, W - a, H, COLOURS[n % 6], COLOURS[(n + 1) % 6]))
+    shadings.append(radial(300, 400, 300, "1 1 1", "0 0 0.5"))
+    shadings.append(radial(150, 600, 200, "1 1 0", "0.5 0 0"))
+    content = ["1 1 1 rg 0 0 %d %d re f" % (W, H)]
+    for i in range(len(shadings)):
+        x, y = panel(i % 15)
+        content.append("q /G%d gs %d %d 324 238 re W n /S%d sh Q" % (i % 15, x - 60, y - 40, i))
+    resources = "<< /ExtGState << %s >> /Shading << %s >> >>" % (
+        " ".join("/G%d %d 0 R" % (i, s) for i, s in enumerate(states)),
+        " ".join("/S%d %d 0 R" % (i, s) for i, s in enumerate(shadings)))
+    objects[2] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources %s >>"
+                  % (W, H, resources)).encode()
+    objects[3] = stream("", "\n".join(content))
+    write_pdf(objects, path)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
