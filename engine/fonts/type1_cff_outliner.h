@@ -78,6 +78,9 @@ public:
   std::int32_t CharstringType = 1;
   TCodeStrings BuiltInEncoding;
   double GlyphScale = 1.0;
+  // What a Type 1 program's FontMatrix does to its outlines beyond GlyphScale (a slant, unequal axes, an
+  // offset), in glyph space; the identity for most programs.
+  TPDFMatrix GlyphShape{1, 0, 0, 1, 0, 0};
   std::map<std::string, std::vector<std::string>, std::less<>> CommandCache;
   bool IsCIDKeyed = false;
   // Resolves indirect Length1/2/3 of a FontFile stream; apart from the base class's OnLookup.
@@ -94,5 +97,7 @@ public:
 // The first element of the dictionary's FontMatrix times 1000: how large its glyph space is against one of 1000
 // units per em; 0 when it has no usable FontMatrix.
 double FontMatrixScale(const TPDFDictionary* dictionary);
+// The dictionary's FontMatrix divided by its first element; the identity when it has no usable FontMatrix.
+TPDFMatrix FontMatrixShape(const TPDFDictionary* dictionary);
 
 }  // namespace pvx
