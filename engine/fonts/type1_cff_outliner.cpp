@@ -139,6 +139,20 @@ bool TPDFType1Decoder::BuildGlyphCommands(std::string_view glyphKey) {
   return found;
 }
 
+std::optional<double> TPDFType1Decoder::GlyphAdvance(std::string_view glyphKey) {
+  if (CharstringType != 1 || GetCharString(glyphKey).empty()) return std::nullopt;
+  BuildGlyphCommands(glyphKey);
+  for (const std::string& entry : Commands) {
+    const std::string_view name = EntryName(entry);
+    if (name != "hsbw" && name != "sbw") continue;
+    TEntryArguments arguments(entry);
+    arguments.Next();
+    if (name == "sbw") arguments.Next();
+    return arguments.Next() * GlyphScale;
+  }
+  return std::nullopt;
+}
+
 bool TPDFType1Decoder::BuildType1Commands(std::string_view glyphKey) {
   return TType1Interpreter(*this).BuildType1Commands(glyphKey);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ public:
   void GetEncoding(TCodeStrings& names) const { names = BuiltInEncoding; }
   // Fills Commands for the key, through CommandCache; false when the glyph has no charstring.
   bool BuildGlyphCommands(std::string_view glyphKey);
+  // A Type 1 glyph's advance width (from hsbw or sbw) in thousandths of an em; nothing for a glyph the
+  // program lacks and for CFF programs, whose charstrings do not always carry it.
+  std::optional<double> GlyphAdvance(std::string_view glyphKey);
 
   // Type 1 reader, called in this order by the loader. SplitFontFile cuts the FontFile stream into its three
   // parts by Length1/2/3; ParseFontProgram reads FontDict and BuiltInEncoding from the clear text;
