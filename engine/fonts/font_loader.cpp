@@ -285,6 +285,7 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
           FaceName = StandardGroupFace(StandardGroup);
           TPDFTrueTypeRasterizer2* trueType = nullptr;
           Rasterizer = InstalledFaceOutliner(trueType);
+          StandIn = true;
         }
       }
     }

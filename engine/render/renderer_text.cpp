@@ -16,6 +16,8 @@ namespace pvx {
 
 namespace {
 
+constexpr std::string_view kNotdefGlyph = ".notdef";
+
 constexpr TPDFMatrix Translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
 
 std::string DecodeShownString(std::string_view operand) {
@@ -142,7 +144,8 @@ void TPDFRenderer::DrawTextOutlines() {
   // A stand-in face for a narrow one draws its glyphs narrower about their origins.
   const double narrow = font->StandInWidthScale;
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
-    if (!run.Painting || !rasterizer) return;
+    // The .notdef of a stand-in face is its own box, not the font's: other readers draw nothing there.
+    if (!run.Painting || !rasterizer || (font->StandIn && key == kNotdefGlyph)) return;
     const TPDFMatrix glyphMatrix = narrow != 1 ? MultiplyMatrix(TPDFMatrix{narrow, 0, 0, 1, 0, 0}, Matrix) : Matrix;
     if (masks) {
       fGlyphCache.AddGlyph(*rasterizer, glyphMatrix, x / narrow, y, key);

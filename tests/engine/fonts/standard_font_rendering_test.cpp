@@ -151,7 +151,8 @@ int InkRightEdge(const TInk& ink) {
 
 // Where a line ends follows from the font's widths, whichever face stands in: a space drawn too wide or
 // glyphs drawn wider than their widths end it far from where pdftoppm ends it. Before the fixes that came
-// with these cases, the line ended 80 and 12 pixels further right.
+// with these cases, the line ended 80 and 12 pixels further right, and the stand-in face's .notdef box was
+// drawn for the space.
 TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
   if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
     GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
@@ -171,7 +172,8 @@ TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
   };
   const TCase cases[] = {
       {"code 32 mapped to .notdef in a standard font",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [ 32 /.notdef ] >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
+       "/Differences [ 32 /.notdef ] >> >>",
        "Hello big World"},
       {"a narrow face without program",
        "<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /Encoding /WinAnsiEncoding /FirstChar 32 "
@@ -200,12 +202,17 @@ TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
                                " " + test::ShellQuote(base))
                   .Status,
               0);
-    const int ours = InkRightEdge(TInk(mine));
-    const int theirs = InkRightEdge(TInk(base + ".png"));
-    std::printf("%s: ink ends at %d, pdftoppm's at %d\n", c.Name, ours, theirs);
+    const TInk ourInk(mine);
+    const TInk theirInk(base + ".png");
+    const int ours = InkRightEdge(ourInk);
+    const int theirs = InkRightEdge(theirInk);
+    std::printf("%s: ink ends at %d, pdftoppm's at %d; unmatched ink %.3f\n", c.Name, ours, theirs,
+                UnmatchedInk(ourInk, theirInk));
     ASSERT_GT(theirs, 0);
-    // Faces differ by a pixel or two in where a glyph's ink ends.
+    // Faces differ by a pixel or two in where a glyph's ink ends. A box drawn for .notdef leaves 0.05 of the
+    // ink unmatched, glyphs at the stand-in face's own widths 0.3; the right glyphs 0.012.
     EXPECT_NEAR(ours, theirs, 4);
+    EXPECT_LT(UnmatchedInk(ourInk, theirInk), 0.03);
   }
 }
 
