@@ -38,6 +38,12 @@ public:
   std::string FaceName = "Arial";
   // nullptr when the font got no outliner.
   std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  // The outliner is an installed face standing in for a font without program: a composite font picks its
+  // glyphs by the characters its codes stand for, not by CIDs, which number another program's glyphs.
+  bool StandIn = false;
+  // How much narrower than the stand-in face the font's own widths make it (a narrow face): its glyphs are
+  // drawn that much narrower, as other readers draw them; 1 when they are drawn as the face has them.
+  double StandInWidthScale = 1;
   // The glyph key of each code 0..255.
   TCodeStrings GlyphNames;
   // A Type 0 font.

@@ -32,9 +32,14 @@ constexpr double kUnknownWidth = 750;
 constexpr std::int32_t kDefaultCIDWidth = 1000;
 constexpr std::string_view kHeiseiKakuGo = "HeiseiKakuGo-W5";
 constexpr std::string_view kDingbatsFace = "TRXDingbats";
+constexpr std::size_t kSpaceCode = 32;
 
 // Font descriptor flag of a symbolic font.
 constexpr std::int32_t kFlagSymbolic = 4;
+// A font whose "m" is narrower than this share of the stand-in face's is a narrow face; one narrower than the
+// smallest share is taken for widths that mean something else.
+constexpr double kNarrowStandIn = 0.9;
+constexpr double kNarrowestStandIn = 0.01;
 
 std::int32_t ClampedInt(std::int64_t value) {
   return static_cast<std::int32_t>(
@@ -56,6 +61,8 @@ public:
   void ReadDescriptorAndEncoding(const TPDFDictionary& font);
   void ReadOutliner(TPDFDictionary& font, std::string_view subtype);
   void UseInstalledFace(std::string_view subtype);
+  // A stand-in face clearly wider than the font's own widths is drawn narrower (StandInWidthScale).
+  void FitStandInWidths();
   void ApplyNames();
   void ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_view subtype);
 
@@ -125,6 +132,12 @@ public:
   bool SymbolicOrComposite = false;
   bool EncodingOneByteCodes = false;
   std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  bool StandIn = false;
+  // The TrueType outliner of the installed face that stands in, when it is one.
+  TPDFTrueTypeRasterizer2* StandInFace = nullptr;
+  double StandInWidthScale = 1;
+  // The font dictionary gives FirstChar, LastChar and Widths.
+  bool WidthsGiven = false;
   TCodeStrings AnsiTexts;
   std::unique_ptr<TParvixStringList> CIDWidths;
   std::int32_t LastChar = 0;
@@ -332,6 +345,7 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
           FaceName = StandardGroupFace(StandardGroup);
           TPDFTrueTypeRasterizer2* trueType = nullptr;
           Rasterizer = InstalledFaceOutliner(trueType);
+          StandIn = true;
         }
       }
     }
@@ -354,9 +368,24 @@ void TFontLoad::ReadOutliner(TPDFDictionary& font, std::string_view subtype) {
 
 void TFontLoad::UseInstalledFace(std::string_view subtype) {
   if (!fCollection.BuildOutliners || Rasterizer || subtype == "Type0") return;
-  TPDFTrueTypeRasterizer2* trueType = nullptr;
-  Rasterizer = InstalledFaceOutliner(trueType);
-  if (trueType) trueType->GetWidths(Names, Widths);
+  Rasterizer = InstalledFaceOutliner(StandInFace);
+  StandIn = true;
+  if (StandInFace) StandInFace->GetWidths(Names, Widths);
+}
+
+void TFontLoad::FitStandInWidths() {
+  if (!StandInFace || !WidthsGiven || (Flags & kFlagSymbolic)) return;
+  // The width of "m" tells a narrow face from the one standing in for it, as other readers tell it.
+  const auto m = std::find(Names.begin(), Names.end(), "m");
+  if (m == Names.end()) return;
+  const auto code = static_cast<std::size_t>(m - Names.begin());
+  TCodeStrings names;
+  names[code] = "m";
+  TCodeWidths faceWidths{};
+  StandInFace->GetWidths(names, faceWidths);
+  const double own = Widths[code];
+  const double face = faceWidths[code];
+  if (face > 0 && own > kNarrowestStandIn * face && own < kNarrowStandIn * face) StandInWidthScale = own / face;
 }
 
 TCodeStrings TFontLoad::TextNames(bool useSymbolicDifferences) const {
@@ -383,6 +412,15 @@ void TFontLoad::ApplyNames() {
   } else {
     GetStandardWidths(StandardGroup, Names, Widths);
   }
+  if (StandardGroup > 0 && StandardGroup < kSymbolFontIndex && StandardGlyphIndex(Names[kSpaceCode]) <= 0) {
+    // A file that maps code 32 to .notdef (or to a name the font lacks) still means a space there, as other
+    // readers take it.
+    TCodeStrings space;
+    space[kSpaceCode] = "space";
+    TCodeWidths spaceWidths{};
+    GetStandardWidths(StandardGroup, space, spaceWidths);
+    Widths[kSpaceCode] = spaceWidths[kSpaceCode];
+  }
   GlyphNamesToAnsi(TextNames(false), AnsiTexts);
 }
 
@@ -394,7 +432,20 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
   if (!type0 && !type2) {
     const TPDFNumeric* firstChar = Value<TPDFNumeric>(font, "FirstChar");
     const TPDFArray* widths = Value<TPDFArray>(font, "Widths");
-    if (!firstChar || !lastChar || !widths) return;
+    if (!widths) {
+      // Without widths in the file, an embedded Type 1 program's own advances count, as other readers take
+      // them (a Symbol font embedded without Widths).
+      if (auto* type1 = dynamic_cast<TPDFType1Decoder*>(Rasterizer.get()); type1 && Descriptor)
+        for (std::size_t code = 0; code < Names.size(); ++code)
+          if (const auto advance = type1->GlyphAdvance(Names[code])) Widths[code] = *advance;
+      return;
+    }
+    if (!firstChar || !lastChar) return;
+    WidthsGiven = true;
+    // Codes the array does not reach take MissingWidth, which is 0 when the descriptor has none, as other
+    // readers take them.
+    const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
+    Widths.fill(missingWidth ? missingWidth->GetValue() : 0);
     const std::int64_t first = firstChar->GetInteger();
     for (std::int32_t i = 0; i < widths->Count() && first + i <= LastChar; ++i) {
       if (first + i < 0) continue;
@@ -437,6 +488,8 @@ std::unique_ptr<TPDFFontCollectionData> TFontLoad::MakeRecord(std::int32_t objec
   record->AnsiTexts = AnsiTexts;
   record->FaceName = FaceName;
   record->Rasterizer = std::move(Rasterizer);
+  record->StandIn = StandIn;
+  record->StandInWidthScale = StandInWidthScale;
   record->GlyphNames = Names;
   record->CIDWidths = std::move(CIDWidths);
   record->Ascent = Ascent;
@@ -517,6 +570,7 @@ void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {
     load.UseInstalledFace(subtype);
     load.ApplyNames();
     load.ReadWidthsAndCIDData(*dictionary, subtype);
+    load.FitStandInWidths();
   } else {
     GlyphNamesToAnsi(load.Names, load.AnsiTexts);
   }

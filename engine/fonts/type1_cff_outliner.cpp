@@ -1,5 +1,6 @@
 #include "engine/fonts/type1_cff_outliner.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine/core/pdf_numbers.h"
@@ -138,6 +139,20 @@ bool TPDFType1Decoder::BuildGlyphCommands(std::string_view glyphKey) {
   return found;
 }
 
+std::optional<double> TPDFType1Decoder::GlyphAdvance(std::string_view glyphKey) {
+  if (CharstringType != 1 || GetCharString(glyphKey).empty()) return std::nullopt;
+  BuildGlyphCommands(glyphKey);
+  for (const std::string& entry : Commands) {
+    const std::string_view name = EntryName(entry);
+    if (name != "hsbw" && name != "sbw") continue;
+    TEntryArguments arguments(entry);
+    arguments.Next();
+    if (name == "sbw") arguments.Next();
+    return arguments.Next() * GlyphScale;
+  }
+  return std::nullopt;
+}
+
 bool TPDFType1Decoder::BuildType1Commands(std::string_view glyphKey) {
   return TType1Interpreter(*this).BuildType1Commands(glyphKey);
 }
@@ -161,8 +176,8 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
       cached->second.Scale = FDGlyphScales[static_cast<std::size_t>(CurrentFD)];
   }
   const double fdScale = cached->second.Scale;
-  PaintGenericShape(canvas, cached->second.Shape,
-                    MultiplyMatrix(TPDFMatrix{fdScale, 0, 0, fdScale, 0, 0}, GlyphPlacement(scaled, x, y)));
+  const TPDFMatrix shape = MultiplyMatrix(TPDFMatrix{fdScale, 0, 0, fdScale, 0, 0}, GlyphShape);
+  PaintGenericShape(canvas, cached->second.Shape, MultiplyMatrix(shape, GlyphPlacement(scaled, x, y)));
   return found;
 }
 
@@ -171,6 +186,24 @@ double FontMatrixScale(const TPDFDictionary* dictionary) {
   const TPDFNumeric* first = matrix ? pdf_cast<TPDFNumeric>(matrix->GetItem(0)) : nullptr;
   const double scale = first ? first->GetValue() * 1000 : 0;
   return std::isfinite(scale) ? scale : 0;
+}
+
+TPDFMatrix FontMatrixShape(const TPDFDictionary* dictionary) {
+  constexpr TPDFMatrix kIdentity{1, 0, 0, 1, 0, 0};
+  const TPDFArray* matrix = dictionary ? pdf_cast<TPDFArray>(dictionary->GetValue("FontMatrix")) : nullptr;
+  if (!matrix || matrix->Count() != 6) return kIdentity;
+  std::array<double, 6> values{};
+  for (std::int32_t i = 0; i < 6; ++i) {
+    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(matrix->GetItem(i));
+    if (!number) return kIdentity;
+    values[static_cast<std::size_t>(i)] = number->GetValue();
+  }
+  const double a = values[0];
+  if (a == 0) return kIdentity;
+  const TPDFMatrix shape{1, values[1] / a, values[2] / a, values[3] / a, values[4] / a, values[5] / a};
+  for (const double value : {shape.b, shape.c, shape.d, shape.e, shape.f})
+    if (!std::isfinite(value)) return kIdentity;
+  return shape;
 }
 
 }  // namespace pvx

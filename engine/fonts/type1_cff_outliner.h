@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ public:
   void GetEncoding(TCodeStrings& names) const { names = BuiltInEncoding; }
   // Fills Commands for the key, through CommandCache; false when the glyph has no charstring.
   bool BuildGlyphCommands(std::string_view glyphKey);
+  // A Type 1 glyph's advance width (from hsbw or sbw) in thousandths of an em; nothing for a glyph the
+  // program lacks and for CFF programs, whose charstrings do not always carry it.
+  std::optional<double> GlyphAdvance(std::string_view glyphKey);
 
   // Type 1 reader, called in this order by the loader. SplitFontFile cuts the FontFile stream into its three
   // parts by Length1/2/3; ParseFontProgram reads FontDict and BuiltInEncoding from the clear text;
@@ -78,6 +82,9 @@ public:
   std::int32_t CharstringType = 1;
   TCodeStrings BuiltInEncoding;
   double GlyphScale = 1.0;
+  // What a Type 1 program's FontMatrix does to its outlines beyond GlyphScale (a slant, unequal axes, an
+  // offset), in glyph space; the identity for most programs.
+  TPDFMatrix GlyphShape{1, 0, 0, 1, 0, 0};
   std::map<std::string, std::vector<std::string>, std::less<>> CommandCache;
   bool IsCIDKeyed = false;
   // Resolves indirect Length1/2/3 of a FontFile stream; apart from the base class's OnLookup.
@@ -94,5 +101,7 @@ public:
 // The first element of the dictionary's FontMatrix times 1000: how large its glyph space is against one of 1000
 // units per em; 0 when it has no usable FontMatrix.
 double FontMatrixScale(const TPDFDictionary* dictionary);
+// The dictionary's FontMatrix divided by its first element; the identity when it has no usable FontMatrix.
+TPDFMatrix FontMatrixShape(const TPDFDictionary* dictionary);
 
 }  // namespace pvx

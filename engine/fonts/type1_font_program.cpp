@@ -73,6 +73,13 @@ std::size_t EexecStart(std::string_view data, std::size_t keyword) {
   return at;
 }
 
+// A clear text that ends with the keyword and the white space after it, as the stream's Length1 should cut it.
+bool EndsAtEexec(std::string_view clear) {
+  std::size_t end = clear.size();
+  while (end > 0 && IsWhiteSpace(static_cast<unsigned char>(clear[end - 1]))) --end;
+  return end < clear.size() && clear.substr(0, end).ends_with("eexec");
+}
+
 // Where the enciphered part ends when the stream's Length2 does not say: at the trailer of zeros that ends
 // every program, else at the end.
 std::size_t EexecEnd(std::string_view data, std::size_t start) {
@@ -304,33 +311,35 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
     return true;
   }
   const auto total = static_cast<std::int64_t>(data.size());
+  const auto exact = [&] {
+    return static_cast<std::int64_t>(ClearText.size()) == length1 &&
+           static_cast<std::int64_t>(EncryptedText.size()) == length2 &&
+           static_cast<std::int64_t>(TrailerText.size()) == length3;
+  };
+  // Producers get the lengths wrong now and then (a Length1 that misses the end of the clear text, a Length2
+  // of 0, lengths far beyond the data): they count only where the content agrees with them. Otherwise the
+  // parts are found by the keyword that ends the clear text and the trailer of zeros.
+  const std::size_t keyword = data.find("eexec");
+  if (keyword != std::string::npos) {
+    const bool length1Fits =
+        length1 > 0 && length1 <= total && EndsAtEexec(std::string_view(data).substr(0, static_cast<std::size_t>(length1)));
+    const std::size_t start = length1Fits ? static_cast<std::size_t>(length1) : EexecStart(data, keyword);
+    const bool length2Fits = length2 > 0 && length2 <= total - static_cast<std::int64_t>(start);
+    const std::size_t end = length2Fits ? start + static_cast<std::size_t>(length2) : EexecEnd(data, start);
+    ClearText = data.substr(0, start);
+    EncryptedText = data.substr(start, end - start);
+    TrailerText = length1Fits && length2Fits ? data.substr(end, static_cast<std::size_t>(length3)) : data.substr(end);
+    return exact();
+  }
+  if (length1 <= 0 || length2 <= 0) return false;
   const auto part = [&](std::int64_t start, std::int64_t size) {
     if (start >= total) return std::string();
     return data.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min(size, total - start)));
   };
-  // Producers get the lengths wrong now and then (a Length1 that misses the end of the clear text, a
-  // Length2 of 0): the parts are then found by the keyword that ends the clear text and the trailer of zeros.
-  const std::size_t keyword = data.find("eexec");
-  const bool lengthsMissTheKeyword =
-      keyword != std::string::npos &&
-      (length1 <= 0 || length2 <= 0 || static_cast<std::size_t>(std::min(length1, total)) < keyword + 5);
-  if (lengthsMissTheKeyword) {
-    const std::size_t start = EexecStart(data, keyword);
-    const std::size_t end = length2 > 0 && start + static_cast<std::size_t>(length2) <= data.size()
-                                ? start + static_cast<std::size_t>(length2)
-                                : EexecEnd(data, start);
-    ClearText = data.substr(0, start);
-    EncryptedText = data.substr(start, end - start);
-    TrailerText = data.substr(end);
-    return false;
-  }
-  if (length1 <= 0 || length2 <= 0) return false;
   ClearText = part(0, length1);
   EncryptedText = part(length1, length2);
   TrailerText = part(length1 + length2, length3);
-  return static_cast<std::int64_t>(ClearText.size()) == length1 &&
-         static_cast<std::int64_t>(EncryptedText.size()) == length2 &&
-         static_cast<std::int64_t>(TrailerText.size()) == length3;
+  return exact();
 }
 
 void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>& tokens) {
@@ -339,6 +348,16 @@ void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>&
   TType1Scanner scanner(text, rd, nd, np);
   bool privateMode = false, subrsMode = false, charStringsMode = false;
   std::int64_t declaredSubrs = 0;
+  // A program may define Subrs more than once, leaving it to PostScript which array stays (a test for a
+  // high-resolution device): the first complete array is kept, as other readers keep it. An incomplete one
+  // gives way to the next.
+  std::int64_t arrayEntries = 0;
+  std::size_t arrayStart = Subrs.size();
+  bool subrsComplete = false;
+  const auto endSubrsArray = [&] {
+    subrsMode = false;
+    if (declaredSubrs <= 0 || arrayEntries >= declaredSubrs) subrsComplete = true;
+  };
   std::int32_t braceDepth = 0;
   std::string rememberedName;
   std::optional<std::int32_t> subrNumber;
@@ -349,6 +368,11 @@ void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>&
       subrsMode = true;
       charStringsMode = false;
       declaredSubrs = CountValue(scanner.Next());
+      arrayEntries = 0;
+      if (!subrsComplete) {
+        Subrs.resize(arrayStart);
+        SubrNumbers.resize(arrayStart);
+      }
     }
     if (token == "/CharStrings") {
       charStringsMode = true;
@@ -374,13 +398,17 @@ void TPDFType1Decoder::Tokenize(std::string_view text, std::vector<std::string>&
       if (token == "/ps:dup") {
         subrNumber = static_cast<std::int32_t>(std::min<std::int64_t>(CountValue(scanner.Next()), INT32_MAX));
       } else if (IsRDToken(token, rd)) {
-        Subrs.push_back(scanner.Cut(CountValue(previous)));
-        SubrNumbers.push_back(subrNumber.value_or(static_cast<std::int32_t>(SubrNumbers.size())));
+        std::string subr = scanner.Cut(CountValue(previous));
+        if (!subrsComplete) {
+          Subrs.push_back(std::move(subr));
+          SubrNumbers.push_back(subrNumber.value_or(static_cast<std::int32_t>(arrayEntries)));
+        }
         subrNumber.reset();
-        if (declaredSubrs > 0 && static_cast<std::int64_t>(Subrs.size()) >= declaredSubrs) subrsMode = false;
+        ++arrayEntries;
+        if (declaredSubrs > 0 && arrayEntries >= declaredSubrs) endSubrsArray();
         continue;
       } else if (IsNDToken(token, nd)) {
-        subrsMode = false;
+        endSubrsArray();
       }
     }
     if (charStringsMode) {
@@ -414,7 +442,10 @@ bool TPDFType1Decoder::ParseFontProgram() {
   Structure.ReleaseObject(FontDict);
   FontDict = dictionary;
   // A program whose glyph space is not 1000 units per em says so in its FontMatrix.
-  if (const double scale = FontMatrixScale(FontDict); scale != 0) GlyphScale = scale;
+  if (const double scale = FontMatrixScale(FontDict); scale != 0) {
+    GlyphScale = scale;
+    GlyphShape = FontMatrixShape(FontDict);
+  }
   if (const TPDFArray* encoding = pdf_cast<TPDFArray>(FontDict->GetValue("Encoding"))) {
     std::int64_t code = 0;
     for (std::int32_t i = 0; i < encoding->Count(); ++i) {

@@ -375,6 +375,8 @@ private:
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
   // The key that asks a face standing in for a CID font for the character of a CID (of the code shown).
   static std::string CharacterKey(const TPDFFontCollectionData& font, std::uint16_t cid, std::uint32_t code);
+  // The glyph key of a code of the current composite font when an installed face stands in for its program.
+  std::string StandInKey(std::uint32_t code, std::int32_t glyph) const;
   void FeedTextFunnel();
   // FeedTextFunnel for a composite font written vertically: the shown text as one column piece.
   void FeedVerticalText(const TPDFFontCollectionData& font, const std::vector<std::string_view>& operands,

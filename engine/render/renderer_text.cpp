@@ -16,6 +16,8 @@ namespace pvx {
 
 namespace {
 
+constexpr std::string_view kNotdefGlyph = ".notdef";
+
 constexpr TPDFMatrix Translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
 
 std::string DecodeShownString(std::string_view operand) {
@@ -142,14 +144,18 @@ void TPDFRenderer::DrawTextOutlines() {
   if (masks) fGlyphCache.Begin(*run.Canvas);
   // A Type 3 glyph is painted by its procedure, which the invisible modes (3, and 7 that only clips) must not run.
   const bool invisibleType3 = type3 && (state.TextRenderMode == 3 || state.TextRenderMode == 7);
+  // A stand-in face for a narrow one draws its glyphs narrower about their origins.
+  const double narrow = font->StandInWidthScale;
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
-    if (!run.Painting || !rasterizer || invisibleType3) return;
+    // The .notdef of a stand-in face is its own box, not the font's: other readers draw nothing there.
+    if (!run.Painting || !rasterizer || invisibleType3 || (font->StandIn && key == kNotdefGlyph)) return;
+    const TPDFMatrix glyphMatrix = narrow != 1 ? MultiplyMatrix(TPDFMatrix{narrow, 0, 0, 1, 0, 0}, Matrix) : Matrix;
     if (masks) {
-      fGlyphCache.AddGlyph(*rasterizer, Matrix, x, y, key);
+      fGlyphCache.AddGlyph(*rasterizer, glyphMatrix, x / narrow, y, key);
       return;
     }
     if (!type3) {
-      rasterizer->DrawGlyph(*target, Matrix, x, y, key);
+      rasterizer->DrawGlyph(*target, glyphMatrix, x / narrow, y, key);
       return;
     }
     DrawType3Glyph(*type3, key, x, y);
@@ -171,7 +177,9 @@ void TPDFRenderer::DrawTextOutlines() {
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
                                                                static_cast<std::uint8_t>(map[at + 1])
                                                          : cid;
-          const std::string key = byCharacter ? CharacterKey(*font, cid, code) : "GID:" + std::to_string(glyph);
+          const std::string key = byCharacter     ? CharacterKey(*font, cid, code)
+                                  : font->StandIn ? StandInKey(code, glyph)
+                                                  : "GID:" + std::to_string(glyph);
           double advance = units;
           const bool known = FindCIDWidth(*font, cid, advance);
           if (vertical) {
@@ -226,6 +234,13 @@ std::string TPDFRenderer::CharacterKey(const TPDFFontCollectionData& font, std::
   const std::u16string text = CollectionCIDToUnicode(font.CIDSystemInfo, cid);
   // A CID its collection does not know is taken for the character itself, as codes of UCS-2 CMaps are.
   return CIDGlyphKey(text.empty() ? code : text.front());
+}
+
+std::string TPDFRenderer::StandInKey(std::uint32_t code, std::int32_t glyph) const {
+  const std::u16string text = FontCollection->CodeToUnicode(static_cast<std::int32_t>(code));
+  // The face's own glyph of the character the code stands for; without one, the glyph index as it is.
+  if (text.empty() || text.front() == 0) return GIDGlyphKey(glyph);
+  return UnicodeGlyphKey(text.front());
 }
 
 double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {

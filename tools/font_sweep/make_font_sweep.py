@@ -168,8 +168,14 @@ class PrivatePart:
             pos = data_start + count
         return result
 
-    def build(self, keep=None, scale=None):
+    def build(self, keep=None, scale=None, hybrid_subrs=False):
         head = self.head
+        if hybrid_subrs:
+            # A second Subrs array that PostScript keeps only on a high-resolution device: peers use the first.
+            start = head.find(b"/Subrs")
+            end = head.find(b"ND\n", self.subrs()[-1][1]) + 3
+            head = (head[:end] + head[start:end - 3] + b"systemdict /hires known { ND } { pop pop } ifelse\n" +
+                    head[end:])
         if scale:
             pieces, last = [], 0
             for start, end, number, charstring in self.subrs():
@@ -271,6 +277,10 @@ MAC_ROMAN_NAMES = {0x80: "Adieresis", 0x8E: "eacute", 0x9A: "odieresis", 0x9F: "
                    0xD0: "endash", 0xDB: "Euro"}
 
 
+# The Symbol font's glyphs at the codes of Latin letters.
+SYMBOL_NAMES = {"a": "alpha", "b": "beta", "g": "gamma", "d": "delta", "p": "pi", "S": "Sigma", "W": "Omega"}
+
+
 def glyph_name_of_char(ch):
     special = {" ": "space", "0": "zero", "1": "one", "2": "two", "3": "three", ",": "comma", ".": "period",
                "-": "hyphen"}
@@ -278,13 +288,18 @@ def glyph_name_of_char(ch):
 
 
 def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=None, builtin_macroman=False,
-               form="binary", matrix_format="%.8f"):
+               form="binary", matrix_format="%.8f", matrix=None, hybrid_subrs=False, base_font=None,
+               width_range="all"):
     """A Type 1 font from a .t1 file of fonts-urw-base35, whole or as a subset, with the given PDF encoding
     (a name, or None) and descriptor flags; with scale its glyph space has 1000 x scale units per em. The
     program is stored in the given form: "binary" (as the format for PDF wants it), "hex" (the eexec part in
-    hexadecimal), "pfb" (PFB segments) or "bad-lengths" (a Length1 that stops at the keyword and a Length2 of
-    0, as some producers write them). matrix_format writes the FontMatrix entries ("%.7e" with an
-    exponent)."""
+    hexadecimal), "pfb" (PFB segments), "bad-lengths" (a Length1 that stops at the keyword and a Length2 of
+    0, as some producers write them) or "absurd-lengths" (lengths far beyond the data). matrix_format writes
+    the FontMatrix entries ("%.7e" with an exponent); matrix replaces the FontMatrix (six numbers) of a font
+    that is not rescaled. hybrid_subrs adds a second Subrs array chosen by PostScript. base_font names the
+    PDF font (the program's name by default). width_range: "all" (Widths for every code shown), "none" (no
+    FirstChar, LastChar and Widths) or "inner" (the first and last codes shown fall outside FirstChar and
+    LastChar)."""
     clear, encrypted, trailer = split_type1(open(font_file, "rb").read())
     widths = read_afm_widths(afm_file)
     mac = {v: k for k, v in MAC_ROMAN_NAMES.items()}
@@ -298,6 +313,8 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
                                                                          "odieresis": 0xF6, "udieresis": 0xFC,
                                                                          "germandbls": 0xDF, "endash": 0x96,
                                                                          "Euro": 0x80, "Adieresis": 0xC4}[name]
+        elif base_font == "Symbol":
+            name, code = SYMBOL_NAMES.get(ch) or glyph_name_of_char(ch), ord(ch)
         else:
             name, code = glyph_name_of_char(ch), ord(ch)
         codes.append(code)
@@ -313,6 +330,8 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
         bbox_end = clear.find(b"}", bbox_start)
         bbox = [int(round(float(v) * scale)) for v in clear[bbox_start:bbox_end].split()]
         clear = clear[:bbox_start] + " ".join(map(str, bbox)).encode() + clear[bbox_end:]
+    if matrix:
+        clear = clear.replace(b"/FontMatrix [0.001 0.0 0.0 0.001 0.0 0.0]", ("/FontMatrix [%s]" % matrix).encode())
     if builtin_macroman:
         # The program's own encoding puts each glyph at its MacRoman code, as a subsetter that keeps the
         # document's codes writes it.
@@ -322,7 +341,7 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
                               b"readonly def")
     private = PrivatePart(encrypted)
     keep = set(names) | {".notdef"} if subset else None
-    program_encrypted = private.build(keep, scale)
+    program_encrypted = private.build(keep, scale, hybrid_subrs)
     if form == "hex":
         hexed = program_encrypted.hex().encode()
         program_encrypted = b"\n".join(hexed[i:i + 64] for i in range(0, len(hexed), 64)) + b"\n"
@@ -333,19 +352,25 @@ def type1_case(path, font_file, afm_file, text, encoding, flags, subset, scale=N
                            for kind, segment in ((1, clear), (2, program_encrypted), (1, trailer))) + b"\x80\x03"
     elif form == "bad-lengths":
         lengths = (clear.index(b"eexec") + 5, 0, len(trailer))
+    elif form == "absurd-lengths":
+        lengths = (163312838540, 163312838540, 0)
     pdf = Pdf()
     font_file_obj = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % lengths, program)
     first, last = min(codes), max(codes)
+    if width_range == "inner":
+        first, last = first + 1, last - 1
     width_list = [0] * (last - first + 1)
     for c, n in zip(codes, names):
-        width_list[c - first] = widths.get(n, 0)
+        if first <= c <= last:
+            width_list[c - first] = widths.get(n, 0)
+    width_entries = ("" if width_range == "none" else " /FirstChar %d /LastChar %d /Widths [%s]" % (
+        first, last, " ".join("%g" % w for w in width_list)))
     descriptor = pdf.add("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-200 -300 1200 1000] "
                          "/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>"
                          % (font_name, flags, font_file_obj))
     encoding_entry = " /Encoding /%s" % encoding if encoding else ""
-    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar %d /LastChar %d /Widths [%s] "
-                   "/FontDescriptor %d 0 R%s >>" % (font_name, first, last, " ".join("%g" % w for w in width_list),
-                                                    descriptor, encoding_entry))
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /%s%s /FontDescriptor %d 0 R%s >>"
+                   % (base_font or font_name, width_entries, descriptor, encoding_entry))
     one_line_pdf(path, (pdf, font), bytes(codes), 28, sum(widths.get(n, 0) for n in names))
 
 
@@ -604,6 +629,33 @@ def custom_cmap_case(path, source):
                   bytes.fromhex("41 42 43 8140 44 45 8141 8142 8143"), 1000)
 
 
+def cid_truetype_not_embedded_case(path):
+    """A CID TrueType font without program (Liberation Sans, which the tests' machines have installed) under
+    Identity-H, whose codes are glyph indices of a program the file does not hold; its ToUnicode map says
+    which characters they are."""
+    from reportlab.pdfbase.ttfonts import TTFontFile
+    advances = TTFontFile(LIBERATION + "LiberationSans-Regular.ttf").charWidths
+    chars = sorted(set(HELLO))
+    cids = {c: 100 + 7 * i for i, c in enumerate(chars)}
+    pdf = Pdf()
+    to_unicode = pdf.stream("", (
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n%d beginbfchar\n%s\nendbfchar\nendcmap\n"
+        "CMapName currentdict /CMap defineresource pop end end\n"
+        % (len(chars), "\n".join("<%04X> <%04X>" % (cids[c], ord(c)) for c in chars))).encode())
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-200 -300 1200 "
+                         "1000] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 700 /StemV 80 >>")
+    widths = " ".join("%d [%d]" % (cids[c], advances.get(ord(c), 0)) for c in chars)
+    descendant = pdf.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /LiberationSans /CIDSystemInfo << "
+                         "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /W [%s] "
+                         "/CIDToGIDMap /Identity >>" % (descriptor, widths))
+    font = pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /Identity-H /DescendantFonts "
+                   "[%d 0 R] /ToUnicode %d 0 R >>" % (descendant, to_unicode))
+    codes = b"".join(struct.pack(">H", cids[c]) for c in HELLO)
+    one_line_pdf(path, (pdf, font), codes, 28, sum(advances.get(ord(c), 0) for c in HELLO))
+
+
 def plain_cff_as_cid_case(path, source, glyphs):
     """A CFF program that is not CID-keyed (Ghostscript's Type1C subset) as the program of a CIDFontType0
     font: CIDs are glyph indexes."""
@@ -639,10 +691,19 @@ def main():
         type1_case(target("hand-type1-subset-nonsymbolic-macroman"), URW + "NimbusRoman-Regular.t1",
                    URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 32,
                    subset=True)
-        for form in ("hex", "pfb", "bad-lengths"):
+        for form in ("hex", "pfb", "bad-lengths", "absurd-lengths"):
             type1_case(target("hand-type1-subset-" + form), URW + "NimbusRoman-Regular.t1",
                        URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
                        subset=True, form=form)
+        type1_case(target("hand-type1-subset-hybrid-subrs"), URW + "NimbusRoman-Regular.t1",
+                   URW + "NimbusRoman-Regular.afm", "Caf\u00e9 \u00c4rger \u00fcber", "MacRomanEncoding", 4,
+                   subset=True, hybrid_subrs=True)
+        type1_case(target("hand-type1-slanted-matrix"), URW + "NimbusSans-Regular.t1", URW + "NimbusSans-Regular.afm",
+                   HELLO, "WinAnsiEncoding", 32, subset=True, matrix="0.001 0 0.0003 0.001 0 0")
+        type1_case(target("hand-type1-symbol-no-widths"), URW + "StandardSymbolsPS.t1", URW + "StandardSymbolsPS.afm",
+                   "abgdp SW 123", None, 4, subset=True, base_font="Symbol", width_range="none")
+        type1_case(target("hand-type1-widths-outside-range"), URW + "NimbusSans-Regular.t1",
+                   URW + "NimbusSans-Regular.afm", HELLO, "WinAnsiEncoding", 32, subset=True, width_range="inner")
 
         # cairo: subsets chosen by cairo.
         cairo_case(target("cairo-truetype-dejavu"), tool, DEJAVU + "DejaVuSerif.ttf", HELLO)
@@ -696,6 +757,7 @@ def main():
     # Composite fonts around those programs.
     custom_cmap_case(target("hand-cid-truetype-custom-cmap"), target("cairo-cjk-truetype"))
     plain_cff_as_cid_case(target("hand-cid-plain-cff-identity"), target("gs-type1c-standard"), 15)
+    cid_truetype_not_embedded_case(target("hand-cid-truetype-not-embedded"))
 
     if os.path.exists("/usr/bin/pdftex"):
         pdftex_case(target("tex-type1-cm"), "\\font\\big=cmr10 at 24pt \\big Hamburgefonstiv 0123")

@@ -43,6 +43,18 @@ std::size_t DrawnCommands(TPDFFontRasterizer& rasterizer, std::string_view key) 
   return canvas.Commands.size();
 }
 
+// A file that maps code 32 of a standard font to .notdef still means a space there.
+TEST(FontLoader, StandardFontWithSpaceAsNotdef) {
+  test::TFontObjects objects;
+  TPDFFontCollection collection;
+  TPDFFontCollectionData& font = LoadText(
+      collection, objects,
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [ 32 /.notdef ] >> >>");
+  EXPECT_EQ(font.GlyphNames[' '], ".notdef");
+  EXPECT_EQ(font.Widths[' '], 250);
+  EXPECT_EQ(font.Widths[0], 750);
+}
+
 TEST(FontLoader, StandardFontWithoutDescriptor) {
   test::TFontObjects objects;
   TPDFFontCollection collection;
@@ -123,19 +135,24 @@ TEST(FontLoader, WidthsArrayMissingWidthAndLastChar) {
   const TCase cases[] = {
       {"first 32, last 300, 300 widths",
        "<< /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 300 /Widths [ " + widths + "] >>",
-       {{31, 750}, {32, 1000}, {255, 1223}},
+       {{31, 0}, {32, 1000}, {255, 1223}},
        255},
+      {"codes outside the range take MissingWidth",
+       "<< /Subtype /Type1 /BaseFont /Foo /FirstChar 65 /LastChar 66 /Widths [ 1 2 ] "
+       "/FontDescriptor << /MissingWidth 5 0 R >> >>",
+       {{64, 500}, {65, 1}, {66, 2}, {67, 500}},
+       66},
       {"missing width, no widths",
        "<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /MissingWidth 5 0 R >> >>",
        {{0, 500}, {65, 500}, {255, 500}},
        0},
       {"widths beyond LastChar ignored, non-numbers 0",
        "<< /Subtype /Type1 /BaseFont /Foo /FirstChar 65 /LastChar 66 /Widths [ 1 /x 3 4 ] >>",
-       {{65, 1}, {66, 0}, {67, 750}},
+       {{65, 1}, {66, 0}, {67, 0}},
        66},
       {"negative first code",
        "<< /Subtype /Type1 /BaseFont /Foo /FirstChar -2 /LastChar 1 /Widths [ 1 2 3 4 ] >>",
-       {{0, 3}, {1, 4}, {2, 750}},
+       {{0, 3}, {1, 4}, {2, 0}},
        1},
       {"widths of the wrong kind", "<< /Subtype /Type1 /BaseFont /Foo /FirstChar 0 /LastChar 9 /Widths 7 >>",
        {{0, 750}},
@@ -377,6 +394,31 @@ TEST(FontLoader, EmbeddedType1ProgramAndItsEncoding) {
     EXPECT_EQ(font.GlyphNames[66], c.Name66) << c.Encoding;
     EXPECT_EQ(collection.CodeToUnicode(65), c.Text65) << c.Encoding;
     EXPECT_GT(DrawnCommands(*font.Rasterizer, "Aring"), 3u) << c.Encoding;
+  }
+}
+
+// An embedded Type 1 font without Widths takes its program's advances, in thousandths of an em whatever the
+// program's own units; codes whose glyph the program lacks keep MissingWidth.
+TEST(FontLoader, EmbeddedType1ProgramWithoutWidthsTakesItsAdvances) {
+  const auto glyph = [](std::int32_t advance) {
+    return test::T1({0, advance}) + test::Op(13) + test::T1({0, 0}) + test::Op(21) + test::T1({300}) + test::Op(6) +
+           test::T1({300}) + test::Op(7) + test::Op(9) + test::Op(14);
+  };
+  const std::pair<const char*, double> cases[] = {{"0.001 0 0 0.001 0 0", 1}, {"0.0005 0 0 0.0005 0 0", 0.5}};
+  for (const auto& [matrix, scale] : cases) {
+    test::TType1Program program;
+    program.ClearText = test::Type1ClearText("StandardEncoding", matrix);
+    program.Private = test::Type1Private({}, {{"A", glyph(600)}, {"B", glyph(800)}});
+    test::TFontObjects objects;
+    TPDFStream* file = test::FontFileStream(objects.Structure, program);
+    objects.AddStream(3, file->Dictionary()->SaveToString(), file->RawData());
+    objects.Add(2, "<< /Type /FontDescriptor /Flags 4 /MissingWidth 250 /FontFile 3 0 R >>");
+    TPDFFontCollection collection;
+    TPDFFontCollectionData& font =
+        LoadText(collection, objects, "<< /Subtype /Type1 /BaseFont /Symbol /FontDescriptor 2 0 R >>");
+    EXPECT_DOUBLE_EQ(font.Widths['A'], 600 * scale) << matrix;
+    EXPECT_DOUBLE_EQ(font.Widths['B'], 800 * scale) << matrix;
+    EXPECT_DOUBLE_EQ(font.Widths['C'], 250) << matrix;
   }
 }
 

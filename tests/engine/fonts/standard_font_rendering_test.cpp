@@ -5,6 +5,7 @@
 // like, serves as the yardstick the right face must beat clearly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -138,6 +139,81 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
   EXPECT_LT(helveticaBold, 0.05);
   EXPECT_LT(times * 2, sansAsTimes);
   EXPECT_LT(courier * 2, sansAsCourier);
+}
+
+// The rightmost column of a picture with ink in it; -1 when it has none.
+int InkRightEdge(const TInk& ink) {
+  for (int x = ink.Width - 1; x >= 0; --x)
+    for (int y = 0; y < ink.Height; ++y)
+      if (ink.At(x, y)) return x;
+  return -1;
+}
+
+// Where a line ends follows from the font's widths, whichever face stands in: a space drawn too wide or
+// glyphs drawn wider than their widths end it far from where pdftoppm ends it. Before the fixes that came
+// with these cases, the line ended 80 and 12 pixels further right, and the stand-in face's .notdef box was
+// drawn for the space.
+TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
+    GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+  // Arial Narrow's widths are Arial's (Helvetica's) at 82 percent.
+  TCodeStrings names;
+  TCodeWidths helvetica{};
+  GetEncodingGlyphNames(kEncodingWinAnsi, names);
+  constexpr std::int32_t kHelveticaGroup = 5;
+  GetStandardWidths(kHelveticaGroup, names, helvetica);
+  std::string narrow;
+  for (int code = 32; code <= 126; ++code)
+    narrow += std::to_string(std::lround(helvetica[static_cast<std::size_t>(code)] * 0.82)) + " ";
+  struct TCase {
+    const char* Name;
+    std::string Font;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"code 32 mapped to .notdef in a standard font",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
+       "/Differences [ 32 /.notdef ] >> >>",
+       "Hello big World"},
+      {"a narrow face without program",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /Encoding /WinAnsiEncoding /FirstChar 32 "
+       "/LastChar 126 /Widths [" + narrow + "] /FontDescriptor << /Type /FontDescriptor /FontName /ArialNarrow "
+       "/Flags 32 /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 700 "
+       "/StemV 80 >> >>",
+       "Hamburgefonstiv 0123 mm"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string content = std::string("BT /F1 40 Tf 10 20 Td (") + c.Text + ") Tj ET";
+    test::TTempDir folder;
+    const std::string pdf = folder.File("line.pdf");
+    test::WriteFileBytes(
+        pdf, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 70] /Resources << /Font << /F1 5 0 R "
+                             ">> >> /Contents 4 0 R >>",
+                             test::StreamBody("", content), c.Font}));
+    const std::string mine = folder.File("ours.png");
+    ASSERT_EQ(test::RunCommand(std::string(PVX_PDFPROBE) + " render " + test::ShellQuote(pdf) + " 1 " +
+                               test::ShellQuote(mine) + " --dpi " + std::to_string(kDPI))
+                  .Status,
+              0);
+    const std::string base = folder.File("theirs");
+    ASSERT_EQ(test::RunCommand("pdftoppm -png -r " + std::to_string(kDPI) + " -singlefile " + test::ShellQuote(pdf) +
+                               " " + test::ShellQuote(base))
+                  .Status,
+              0);
+    const TInk ourInk(mine);
+    const TInk theirInk(base + ".png");
+    const int ours = InkRightEdge(ourInk);
+    const int theirs = InkRightEdge(theirInk);
+    std::printf("%s: ink ends at %d, pdftoppm's at %d; unmatched ink %.3f\n", c.Name, ours, theirs,
+                UnmatchedInk(ourInk, theirInk));
+    ASSERT_GT(theirs, 0);
+    // Faces differ by a pixel or two in where a glyph's ink ends. A box drawn for .notdef leaves 0.05 of the
+    // ink unmatched, glyphs at the stand-in face's own widths 0.3; the right glyphs 0.012.
+    EXPECT_NEAR(ours, theirs, 4);
+    EXPECT_LT(UnmatchedInk(ourInk, theirInk), 0.03);
+  }
 }
 
 }  // namespace

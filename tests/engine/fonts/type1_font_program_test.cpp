@@ -2,6 +2,8 @@
 // enciphered private part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/fonts/type1_cff_outliner.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
@@ -142,6 +144,34 @@ TEST(Type1FontProgram, TheFontMatrixGivesTheGlyphScale) {
   }
 }
 
+// A slanted or unevenly scaled FontMatrix shapes the outline; the glyph's position still moves by the scale.
+TEST(Type1FontProgram, TheFontMatrixShapesTheOutline) {
+  // A vertical stroke from (0, 0) to (0, 100), drawn 10 units along the line.
+  const std::string stroke =
+      T1({0, 500}) + Op(13) + T1({0, 0}) + Op(21) + T1({0, 100}) + Op(5) + Op(9) + Op(14);
+  const std::pair<const char*, TPDFPoint> cases[] = {{"0.001 0 0 0.001 0 0", {10, 100}},
+                                                     {"0.001 0 0.0003 0.001 0 0", {40, 100}},
+                                                     {"0.002 0 0 0.001 0 0", {10, 100}},
+                                                     {"0.001 0 0 0.002 0 0", {10, 200}}};
+  for (const auto& [matrix, top] : cases) {
+    test::TType1Program program;
+    program.ClearText = test::Type1ClearText("StandardEncoding", matrix);
+    program.Private = test::Type1Private({}, {{"I", stroke}});
+    TPDFType1Decoder decoder;
+    decoder.ClearText = program.ClearText;
+    decoder.EncryptedText = program.Encrypted();
+    ASSERT_TRUE(decoder.ParseFontProgram()) << matrix;
+    decoder.ReadPrivateDict();
+    test::TRecordingCanvas canvas;
+    EXPECT_TRUE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 10 / decoder.GetGlyphScale(), 0, "I")) << matrix;
+    const auto line = std::find_if(canvas.Commands.begin(), canvas.Commands.end(),
+                                   [](const TPDFShapeCommand& c) { return c.Kind == TPDFShapeCommandKind::LineTo; });
+    ASSERT_NE(line, canvas.Commands.end()) << matrix;
+    EXPECT_NEAR(line->x1, top.x, 1e-9) << matrix;
+    EXPECT_NEAR(line->y1, top.y, 1e-9) << matrix;
+  }
+}
+
 TEST(Type1FontProgram, ClearTextThatIsNoDictionaryKeepsTheStandardNames) {
   TPDFType1Decoder decoder;
   TPDFDictionary* before = decoder.FontDict;
@@ -247,8 +277,49 @@ TEST(Type1FontProgram, LenIVCountsAndSubroutineNumbers) {
   }
 }
 
+// Programs that define Subrs twice and leave the choice to PostScript (a test for a high-resolution device):
+// the first complete array is kept, an incomplete one gives way, and the glyphs after them are read.
+TEST(Type1FontProgram, OfTwoSubrsArraysTheFirstCompleteOneIsKept) {
+  const std::string one = test::Type1Encrypt(T1({1}) + Op(11), 4330, 4);
+  const std::string two = test::Type1Encrypt(T1({2}) + Op(11), 4330, 4);
+  const auto entries = [](const std::string& subr, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += "dup " + std::to_string(i) + " " + std::to_string(subr.size()) + " RD " + subr + " NP\n";
+    return text;
+  };
+  const std::string glyph = test::Type1Encrypt(LineGlyph(10), 4330, 4);
+  const std::string charStrings = "2 index /CharStrings 1 dict dup begin\n/A " + std::to_string(glyph.size()) +
+                                  " RD " + glyph + " ND\nend\nend\n";
+  struct TCase {
+    const char* Name;
+    std::string Subrs;
+    std::string Kept;
+    std::size_t Count;
+  };
+  const TCase cases[] = {
+      {"both complete", "/Subrs 3 array\n" + entries(one, 3) + "ND\n/Subrs 3 array\n" + entries(two, 3) +
+                            "systemdict /hires known { ND } { pop pop } ifelse\n",
+       one, 3},
+      {"the second one longer",
+       "/Subrs 2 array\n" + entries(one, 2) + "ND\n/Subrs 4 array\n" + entries(two, 4) + "ND\n", one, 2},
+      {"the first one incomplete",
+       "/Subrs 3 array\n" + entries(one, 2) + "ND\n/Subrs 3 array\n" + entries(two, 3) + "ND\n", two, 3},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder decoder;
+    decoder.EncryptedText = test::Type1Encrypt("dup /Private 8 dict dup begin\n" + c.Subrs + charStrings, 55665, 4);
+    decoder.ReadPrivateDict();
+    ASSERT_EQ(decoder.Subrs.size(), c.Count) << c.Name;
+    for (const std::string& subr : decoder.Subrs) EXPECT_EQ(subr, c.Kept) << c.Name;
+    EXPECT_EQ(decoder.SubrNumbers.back(), static_cast<std::int32_t>(c.Count) - 1) << c.Name;
+    EXPECT_EQ(decoder.GlyphNames(), (std::vector<std::string>{"A"})) << c.Name;
+  }
+}
+
 // A whole program draws its glyphs, stored as PDF asks for it and as producers store it besides: the eexec
-// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text or are 0.
+// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text, are 0 or
+// lie far beyond the data.
 TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
   test::TType1Program program;
   program.ClearText = test::Type1ClearText();
@@ -277,6 +348,12 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
        {{"Length1", 1}, {"Length2", 1}}, true},
       {"Length1 that stops at the keyword, Length2 0", clear + encrypted + trailer,
        {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}, false},
+      {"lengths far beyond the data", clear + encrypted + trailer,
+       {{"Length1", 163312838540.0}, {"Length2", 163312838540.0}, {"Length3", 0}}, false},
+      {"Length1 past the keyword", clear + encrypted + trailer,
+       {{"Length1", clearSize + 7}, {"Length2", static_cast<double>(encrypted.size() - 7)},
+        {"Length3", static_cast<double>(trailer.size())}},
+       false},
       {"no lengths", clear + encrypted + trailer, {}, false},
       {"no lengths, hexadecimal", clear + hex + "\n" + trailer, {}, false},
   };

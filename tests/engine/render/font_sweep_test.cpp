@@ -63,7 +63,10 @@ TEST_P(FontSweepTest, MatchesPdftoppm) {
 // cmap drew empty boxes (9.9 percent of the pixels differed), the MacRoman Type 1 subset flagged symbolic
 // lost its accented letters (1.3 percent), the Type 1 programs stored in hexadecimal, as PFB segments or
 // with wrong lengths drew nothing (4.6 percent), and the program whose FontMatrix is written with an
-// exponent drew its glyphs thousands of times too large, off the page (6.2 percent).
+// exponent drew its glyphs thousands of times too large, off the page (6.2 percent). Later (72 dpi): the
+// programs with lengths far beyond the data and with two Subrs arrays drew nothing (4.6 percent each), the
+// slanted FontMatrix drew upright glyphs (7.2), the Symbol font without Widths spread its glyphs 750
+// thousandths apart (6.4), and codes outside FirstChar..LastChar opened gaps of 750 thousandths (2.3).
 const TSweepCase kSimpleFontCases[] = {
     {"hand-truetype-unicode-cmap", "hand", "TrueType subset, (0,3) cmap only", "WinAnsi"},
     {"hand-truetype-unicode-cmap-symbolic", "hand", "TrueType subset, (0,3) cmap only", "symbolic"},
@@ -75,6 +78,12 @@ const TSweepCase kSimpleFontCases[] = {
     {"hand-type1-subset-hex", "hand", "Type 1 subset, eexec part in hexadecimal", "MacRoman"},
     {"hand-type1-subset-pfb", "hand", "Type 1 subset, PFB segments", "MacRoman"},
     {"hand-type1-subset-bad-lengths", "hand", "Type 1 subset, Length1 short, Length2 0", "MacRoman"},
+    {"hand-type1-subset-absurd-lengths", "hand", "Type 1 subset, Length1 and Length2 far beyond the data",
+     "MacRoman"},
+    {"hand-type1-subset-hybrid-subrs", "hand", "Type 1 subset, two Subrs arrays chosen by PostScript", "MacRoman"},
+    {"hand-type1-slanted-matrix", "hand", "Type 1 subset, slanted FontMatrix", "WinAnsi"},
+    {"hand-type1-symbol-no-widths", "hand", "Type 1 subset (Standard Symbols PS) as Symbol, no Widths", "built-in"},
+    {"hand-type1-widths-outside-range", "hand", "Type 1 subset, codes outside FirstChar..LastChar", "WinAnsi"},
     {"cairo-truetype-dejavu", "cairo", "TrueType subset", "custom (Differences)"},
     {"cairo-truetype-liberation", "cairo", "TrueType subset", "custom (Differences)"},
     {"cairo-cff-nimbus", "cairo", "OpenType CFF subset (Type1C)", "custom (Differences)"},
@@ -115,6 +124,10 @@ const TSweepCase kCompositeFontCases[] = {
     {"cairo-cid-cff-noto-cjk", "cairo", "CID-keyed OpenType CFF subset (Noto Sans CJK)", "Identity-H"},
     {"hand-cid-plain-cff-identity", "hand", "CIDFontType0C over a CFF that is not CID-keyed", "Identity-H"},
     {"rl-cid-unijis-ucs2-h", "ReportLab", "CID font not embedded (HeiseiKakuGo-W5)", "UniJIS-UCS2-H"},
+    // Its codes are glyph indices of a program the file lacks: before the fix that came with it, the installed
+    // face drew its own glyphs of those indices (7.7 percent).
+    {"hand-cid-truetype-not-embedded", "hand", "CID TrueType not embedded (Liberation Sans), ToUnicode",
+     "Identity-H"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CompositeFonts, FontSweepTest, testing::ValuesIn(kCompositeFontCases));
