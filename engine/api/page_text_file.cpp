@@ -23,6 +23,11 @@ TPageTextFile::TOpenResult TPageTextFile::Open(const std::u16string& password) {
   fPassword = password;
   fDocument = std::make_unique<TSmartPDFDocument>(*fReader);
   fDocument->SetInformation(fInformation.get());
+  // A file without a page holds no text to read: it is no document.
+  if (!fDocument->Pages() || fDocument->PageCount() < 1) {
+    fDocument.reset();
+    return TOpenResult::NotReadable;
+  }
   return TOpenResult::Opened;
 }
 

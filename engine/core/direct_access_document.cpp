@@ -97,35 +97,48 @@ std::int32_t TSmartPDFDocument::MaxObjectNumber() const { return std::max(fReade
 
 std::int32_t TSmartPDFDocument::PageCount() {
   if (!fPages) return 1;
-  // /Count is never believed: the pages are those the tree lists, found by one walk.
+  // /Count is never believed: the pages are those the tree lists, found by one walk that keeps only their
+  // numbers.
   if (fPageCount < 0) {
-    TPVXSortedUniqueIntegerList entered;
-    if (fPagesRef) entered.Add(fPagesRef->ObjectNumber());
-    ListPagesBelow(fPages, 0, entered);
+    TPageTreeWalk walk(
+        fPages, [this](TPDFObject* item, TPDFStructure* scratch) { return ResolveTreeItem(item, scratch); }, true);
+    for (TPageTreeWalk::TPageFound found; walk.Next(found);) {
+      const TPDFObject* item = found.Kids ? found.Kids->GetItem(found.Index) : nullptr;
+      if (const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(item))
+        fPageList.emplace_back(kid->ObjectNumber(), kid->Generation());
+      else if (!found.Kids && fPagesRef)
+        fPageList.emplace_back(fPagesRef->ObjectNumber(), fPagesRef->Generation());
+      else if (const TPDFIndRef* own = GivePageANumber(found))
+        fPageList.emplace_back(own->ObjectNumber(), own->Generation());
+    }
     fPageCount = static_cast<std::int32_t>(
         std::min<std::size_t>(fPageList.size(), std::numeric_limits<std::int32_t>::max()));
   }
   return fPageCount;
 }
 
-// Each kid is looked at in a scratch structure of its own, so a wide tree costs no more memory than its
-// deepest branch; only the numbers of the pages stay.
-void TSmartPDFDocument::ListPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& entered) {
-  TPDFStructure walk;
-  TPDFObject* kidsValue = node->GetValue("Kids");
-  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(kidsValue)) kidsValue = GetObject(reference->ObjectNumber(), &walk);
-  const TPDFArray* kids = pdf_cast<TPDFArray>(kidsValue);
-  for (std::int32_t i = 0; kids && depth < kMaxTreeDepth && i < kids->Count(); ++i) {
-    const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-    if (!kid) continue;
-    TPDFStructure scratch;
-    TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(GetObject(kid->ObjectNumber(), &scratch));
-    if (IsNamed(dictionary, "Pages")) {
-      if (entered.Add(kid->ObjectNumber())) ListPagesBelow(dictionary, depth + 1, entered);
-    } else if (IsNamed(dictionary, "Page")) {
-      fPageList.emplace_back(kid->ObjectNumber(), kid->Generation());
-    }
-  }
+TPDFObject* TSmartPDFDocument::ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch) {
+  if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(item)) return GetObject(reference->ObjectNumber(), scratch);
+  return item;
+}
+
+TPDFIndRef* TSmartPDFDocument::GivePageANumber(const TPageTreeWalk::TPageFound& found) {
+  // The walk read the tree aside; the array is changed where every later lookup finds it.
+  const TPDFObject* holder = found.Kids->IsIndirect() ? static_cast<const TPDFObject*>(found.Kids) : found.Node;
+  if (!holder->IsIndirect()) return nullptr;
+  const std::int32_t holderNumber = holder->IndNumber();
+  // The root is held as the document's pages dictionary, which later changes go to.
+  TPDFObject* stored =
+      fPagesRef && holderNumber == fPagesRef->ObjectNumber() ? fPages : GetObject(holderNumber, nullptr);
+  TPDFArray* kids = pdf_cast<TPDFArray>(stored);
+  if (const TPDFDictionary* node = pdf_cast<TPDFDictionary>(stored)) kids = pdf_cast<TPDFArray>(node->GetValue("Kids"));
+  TPDFDictionary* page = kids ? pdf_cast<TPDFDictionary>(kids->GetItem(found.Index)) : nullptr;
+  if (!page) return nullptr;
+  TPDFIndRef* reference = AddNewObject(page);
+  ReKey(page, holderNumber, reference->ObjectNumber());
+  kids->SetItem(found.Index, kids->Structure()->NewIndRef(reference->ObjectNumber(), reference->Generation()));
+  SetChangedObject(holderNumber, stored);
+  return reference;
 }
 
 TPDFObject* TSmartPDFDocument::GetObject(std::int32_t number, TPDFStructure* structure) {
@@ -360,7 +373,9 @@ void TSmartPDFDocument::SetPagesParent(std::int32_t number, std::int32_t generat
   SetChangedObject(fPagesRef->ObjectNumber(), fPages);
   TPDFStructure& owner = *fPages->Structure();
   fPages->SetValue("Parent", owner.NewIndRef(number, generation));
-  if (!IsNamed(fPages, "Pages")) fPages->SetValue("Type", owner.NewName("Pages"));
+  // A root that is a page joins the other tree as a page.
+  if (PageTreeKindOf(fPages) != TPageTreeKind::Page && !IsNamed(fPages, "Pages"))
+    fPages->SetValue("Type", owner.NewName("Pages"));
 }
 
 TPDFArray* TSmartPDFDocument::GetRootKids() {

@@ -17,6 +17,7 @@
 #include "engine/core/direct_access_reader.h"
 #include "engine/core/number_lists.h"
 #include "engine/core/page_range.h"
+#include "engine/core/page_tree_walk.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/tobject.h"
 
@@ -162,10 +163,11 @@ public:
 private:
   void ReadRoot();
   void ReadAcroForm();
-  // Appends the pages listed below a /Pages node to the page list, in order. A page counts as often as it
-  // is listed; a /Pages node is entered once only (met again it closes a loop, or is a branch shared by two
-  // parents whose pages would multiply), and the walk is bounded in depth.
-  void ListPagesBelow(TPDFDictionary* node, int depth, TPVXSortedUniqueIntegerList& entered);
+  // A reference through GetObject, parsed into scratch when given; any other item itself.
+  TPDFObject* ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch);
+  // A page written straight into a /Kids array becomes an object of its own, listed there by reference, so
+  // that it can be looked up, selected and written like any page; nullptr when the array lies in no object.
+  TPDFIndRef* GivePageANumber(const TPageTreeWalk::TPageFound& found);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
   // The nearest value of key up the /Parent chain; holder receives the number of the object that has it.

@@ -135,6 +135,8 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
   // Object n of the second file becomes n + offset; references from it into the first file are stored
   // less the offset, which the shift while writing gives back.
   a.EnsureAcroForm();
+  // Counting the pages gives pages written into /Kids numbers of their own: before the offset is taken.
+  a.PageCount();
   const std::int32_t offset = a.MaxObjectNumber();
   b.FixPageAttributes();
   b.SetPagesParent(a.PagesRef()->ObjectNumber() - offset, a.PagesRef()->Generation());

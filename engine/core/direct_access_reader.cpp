@@ -42,13 +42,19 @@ TSmartPDFReader::~TSmartPDFReader() = default;
 
 void TSmartPDFReader::Open() {
   if (!CheckHeader()) {
-    fStatus = kNoHeader;
-    return;
+    // A file without a header is read all the same when its objects can be, as other readers do.
+    if (!RebuildXRef()) {
+      fStatus = kNoHeader;
+      return;
+    }
+    fVersion = "1.4";
   }
   // A file with junk before its header may count its offsets from the file's start or from the header.
   // Cross-reference data that leads to no catalogue either way is rebuilt from the objects themselves;
   // when that finds none either, the sections read stand as they are.
-  if (!LoadXRefFrom(0) && !(fHeaderOffset > 0 && LoadXRefFrom(fHeaderOffset)) && !RebuildXRef()) LoadXRefFrom(0);
+  else if (!LoadXRefFrom(0) && !(fHeaderOffset > 0 && LoadXRefFrom(fHeaderOffset)) && !RebuildXRef()) {
+    LoadXRefFrom(0);
+  }
   if (fTrailers.empty()) {
     fStatus = kNoXRef;
     return;
@@ -94,6 +100,7 @@ void TSmartPDFReader::Forget(std::int64_t base) {
   fBase = base;
   fSize = fStream.Size() - base;
   fRepaired = false;
+  fLostEntriesAdded = false;
   fEntries.clear();
   fEntrySection.clear();
   fSection = 0;
@@ -141,19 +148,6 @@ bool TSmartPDFReader::LoadXRef() {
   fStartOffset = fSections.FindStartXRef();
   if (fStartOffset < 1) return false;
   const bool result = fSections.ReadSection(fStartOffset);
-
-  // A table numbered from 1 whose first entry is the free-list head: every entry belongs one number lower.
-  if (fEntries.size() > 2) {
-    const TSmartPDFXRefEntry& head = fEntries[1];
-    const TSmartPDFXRefEntry& second = fEntries[2];
-    if (head.Number == 1 && head.Type == 'f' && head.Value2 == 65535 && head.Value1 == 0 && second.Number == 2 &&
-        fSections.ReadAt(second.Value1, 7) == "1 0 obj") {
-      for (std::size_t i = 1; i + 1 < fEntries.size(); ++i) {
-        fEntries[i] = fEntries[i + 1];
-        --fEntries[i].Number;
-      }
-    }
-  }
   fKnownOffsets.Sort();
   return result;
 }
@@ -212,8 +206,31 @@ TPDFObject* TSmartPDFReader::GetCachedObject(std::int32_t number) {
   return object;
 }
 
+void TSmartPDFReader::AddLostEntries() {
+  if (fLostEntriesAdded || fRepaired) return;
+  fLostEntriesAdded = true;
+  // The entries stay as they are where they hold; the rebuild only fills the numbers they leave free or
+  // lost. The highest number stays: merging numbers the next file's objects above it. The rebuild's
+  // offsets count from the stream's start.
+  TPDFXRefReader scan(fStream);
+  std::vector<bool> filled(fEntries.size(), false);
+  scan.OnEntry = [&](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
+    const auto slot = static_cast<std::size_t>(number);
+    if (number < 1 || slot >= fEntries.size() || filled[slot]) return;
+    if (fEntries[slot].Number == number && fEntries[slot].Type != 'f') return;
+    // The rebuild reports the newest definition of a number first.
+    filled[slot] = true;
+    fEntries[slot] = {number, type == 'n' ? value1 - fBase : value1, value2, type};
+  };
+  scan.Rebuild(fHeaderIndex);
+}
+
 std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
-  if (number < 1 || number > MaxObjectNumber()) return {};
+  if (number < 1) return {};
+  // An object the entries lost (none, a free one, a garbled one) is looked for among the objects themselves.
+  if (number > MaxObjectNumber()) return {};
+  if (fEntries[static_cast<std::size_t>(number)].Type != 'n' && fEntries[static_cast<std::size_t>(number)].Type != 'c')
+    AddLostEntries();
   const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(number)];
   if (entry.Type == 'c') {
     const std::int64_t stream = entry.Value1;

@@ -106,6 +106,8 @@ private:
   // true when the catalogue and its page tree can be read.
   bool RebuildXRef();
   bool HasPageTree();
+  // Fills, once, the entries the cross-reference data left free or lost with what a rebuild finds.
+  void AddLostEntries();
   // Drops every entry, trailer and cached object; offsets count from base from now on.
   void Forget(std::int64_t base);
   void BindXRefEvents();
@@ -126,6 +128,7 @@ private:
   bool fEncrypted = false;
   bool fXRefStream = false;
   bool fRepaired = false;
+  bool fLostEntriesAdded = false;
   std::vector<TSmartPDFXRefEntry> fEntries;
   std::vector<std::int32_t> fEntrySection;  // per slot, the section that filled it
   std::int32_t fSection = 0;                // sections begun so far

@@ -1,6 +1,7 @@
 // Turning a file into a TPDFDocument: header, cross-reference data, the list of indirect objects and the
 // hooks through which objects find each other.
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "engine/core/pdf_document.h"
@@ -48,6 +49,7 @@ void TPDFDocument::ClearObjects() {
   fSectionStarts.clear();
   fHeaderIndex = TObjectHeaderIndex();
   fRepaired = false;
+  fLostObjectsAdded = false;
   fEncryption = TPDFEncryption();
   fAcceptedPassword.clear();
   fUserAccepted = false;
@@ -145,7 +147,8 @@ int TPDFDocument::ParseFile(const std::u16string& password) {
 }
 
 int TPDFDocument::ParseRebuiltFile(const std::u16string& password) {
-  if (!CheckHeader()) return kNotAPDF;
+  // A file without a header is read all the same when its objects can be, as other readers do.
+  if (!CheckHeader()) fVersion = "1.4";
   if (!RebuildXRef()) return kNotAPDF;
   fRepaired = true;
   return OpenCatalog(password);
@@ -160,6 +163,8 @@ int TPDFDocument::OpenCatalog(const std::u16string& password) {
   TPDFDictionary* pages = GetPagesRoot();
   if (!pages) return kNotAPDF;
   ResetPageTree(pages);
+  // A document without a page is no document to show; the rebuild may find pages the entries lost.
+  if (!fPageTree->GetPage(1)) return kNotAPDF;
   EmptyLinearizationDictionary();
   return kLoaded;
 }
@@ -211,16 +216,6 @@ bool TPDFDocument::ReadXRef(bool rebuild) {
   const bool result = rebuild ? reader.Rebuild(fHeaderIndex) : reader.ReadSection(reader.FindStartXRef());
   if (!fTrailer) fTrailer = fStructure->NewDictionary();
 
-  // Tables wrongly numbered from 1: the first in-use entry names object 2 but its text is object 1.
-  if (!rebuild && !fItems.empty() && fItems[0].Number == 2) {
-    const TPDFNumeric* size = pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"));
-    const std::int64_t offset = fItems[0].Offset;
-    if (size && size->GetValue() == static_cast<double>(fItems.size() + 1) && offset >= 0 &&
-        fFileBytes.substr(static_cast<std::size_t>(std::min<std::int64_t>(offset, fFileBytes.size())), 7) ==
-            "1 0 obj") {
-      for (TPDFXRefItem& item : fItems) --item.Number;
-    }
-  }
   BuildObjectList();
   // The object list holds all that the entries told; a large file's entries would only weigh on what follows.
   std::vector<TPDFXRefItem>().swap(fItems);
@@ -346,8 +341,37 @@ TPDFIndObj* TPDFDocument::FindIndObj(std::int32_t number) const {
   return fObjects[static_cast<std::size_t>(it->second)].get();
 }
 
+TPDFIndObj* TPDFDocument::FindLostObject(std::int32_t number) {
+  if (fLostObjectsAdded || fRepaired || number < 1) return nullptr;
+  fLostObjectsAdded = true;
+  // The entries stay as they are where they hold; the rebuild only fills the numbers they do not have.
+  TByteViewStream stream(fFileBytes);
+  TPDFXRefReader reader(stream);
+  std::set<std::int32_t> found;
+  reader.OnEntry = [&](std::int32_t lost, std::int64_t value1, char type, std::int32_t value2) {
+    if (FindIndObj(lost) || !found.insert(lost).second) return;
+    auto object = std::make_unique<TPDFIndObj>(this);
+    object->Number = lost;
+    if (type == 'c') {
+      object->Compressed = true;
+      object->StreamNumber = static_cast<std::int32_t>(std::min<std::int64_t>(value1, INT32_MAX));
+      object->StreamIndex = value2;
+    } else {
+      // No text yet: the object's header decides where it is when it is first read.
+      object->Generation = value2;
+      object->TextOffset = value1;
+    }
+    fObjects.push_back(std::move(object));
+  };
+  reader.Rebuild(fHeaderIndex);
+  if (found.empty()) return nullptr;
+  RebuildNumberIndex();
+  return FindIndObj(number);
+}
+
 TPDFObject* TPDFDocument::OnResolveReference(std::int32_t number) {
   TPDFIndObj* object = FindIndObj(number);
+  if (!object) object = FindLostObject(number);
   if (!object || fResolveDepth >= kMaxResolveDepth) return nullptr;
   ++fResolveDepth;
   TPDFObject* result = nullptr;

@@ -164,9 +164,13 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     const TPDFIndRef* encryptReference = pdf_cast<TPDFIndRef>(fTrailer->GetValue("Encrypt"));
     TPDFStructure scratch;
     TTransientObjectStreams streams(*this, fObjectStreams);
-    for (const auto& object : fObjects) {
+    // Reading an object may find one the cross-reference data lost, which joins the list behind it.
+    for (std::size_t i = 0; i < fObjects.size(); ++i) {
+      TPDFIndObj* object = fObjects[i].get();
       if (dropped.count(object->Number)) continue;
-      if (object->Number < 0) continue;
+      if (object->Number < 0 || object->Number > kMaxObjectNumber) continue;
+      if (static_cast<std::size_t>(object->Number) >= entries.size())
+        entries.resize(static_cast<std::size_t>(object->Number) + 1);
       TEntry& entry = entries[static_cast<std::size_t>(object->Number)];
       entry.Offset = output.Position();
       entry.Generation = std::max(object->Generation, 0);
@@ -236,7 +240,9 @@ void TPDFDocument::RaiseVersion(std::string_view version) {
 }
 
 void TPDFDocument::ParseAllObjects() {
-  for (const auto& object : fObjects) {
+  // Reading an object may find one the cross-reference data lost, which joins the list behind it.
+  for (std::size_t i = 0; i < fObjects.size(); ++i) {
+    TPDFIndObj* object = fObjects[i].get();
     if (object->Compressed) continue;
     try {
       object->GetObject();

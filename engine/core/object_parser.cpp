@@ -11,10 +11,6 @@ namespace pvx {
 
 namespace {
 
-struct ParseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 bool IsOctalDigit(unsigned char c) { return c >= '0' && c <= '7'; }
 
 // Decodes the body of a literal string (without its outer parentheses).
@@ -112,12 +108,37 @@ public:
 private:
   unsigned char Byte(std::size_t i) const { return static_cast<unsigned char>(fText[i]); }
 
-  void Enter() {
-    if (++fDepth > kMaxObjectNesting) throw ParseError("objects nested too deeply");
+  // Values nested deeper than the object model holds are passed over whole and read as null, so that the
+  // object around them, a page with a junk key say, still reads.
+  bool TooDeep() const { return fDepth >= kMaxObjectNesting; }
+
+  TPDFObject* SkipNestedValue() {
+    std::size_t depth = 0;
+    const std::size_t n = fText.size();
+    while (fPos < n) {
+      const char c = fText[fPos];
+      if (c == '[' || (c == '<' && fPos + 1 < n && fText[fPos + 1] == '<')) {
+        ++depth;
+        fPos += c == '[' ? 1 : 2;
+      } else if (c == ']' || (c == '>' && fPos + 1 < n && fText[fPos + 1] == '>')) {
+        fPos += c == ']' ? 1 : 2;
+        if (--depth == 0) break;
+      } else if (c == '(') {
+        if (!ReadLiteralString()) fPos = n;
+      } else if (c == '<') {
+        ReadHexString();
+      } else if (c == '%') {
+        Skip();
+      } else {
+        ++fPos;
+      }
+    }
+    return fStructure.NewNull();
   }
 
   TPDFObject* ReadDictionary() {
-    Enter();
+    if (TooDeep()) return SkipNestedValue();
+    ++fDepth;
     fPos += 2;
     TPDFDictionary* dictionary = fStructure.NewDictionary();
     for (;;) {
@@ -135,7 +156,8 @@ private:
   }
 
   TPDFObject* ReadArray() {
-    Enter();
+    if (TooDeep()) return SkipNestedValue();
+    ++fDepth;
     ++fPos;
     TPDFArray* array = fStructure.NewArray();
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <unordered_set>
 
 #include "engine/core/content_nesting.h"
@@ -20,6 +21,9 @@ TPDFObject* Resolved(TPDFObject* object) {
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(object)) return reference->Resolve();
   return object;
 }
+
+// The whole document's objects stay parsed: the walk needs no scratch structure.
+TPDFObject* ResolveItem(TPDFObject* item, TPDFStructure*) { return Resolved(item); }
 
 double NumberAt(const TPDFArray* array, std::int32_t index) {
   const TPDFNumeric* number = pdf_cast<TPDFNumeric>(Resolved(array->GetItem(index)));
@@ -49,37 +53,19 @@ const std::vector<TPDFPageTree::TSlot>& TPDFPageTree::Pages() const {
   return fPages;
 }
 
-// Kids are followed through references only. A page counts as often as it is listed; a /Pages node is
-// entered once only: met again it closes a loop, or is a branch shared by two parents whose pages would
-// multiply.
 void TPDFPageTree::ListPages(std::size_t count) const {
   if (!fWalkStarted) {
     fWalkStarted = true;
-    fEntered = {fRoot};
-    if (fRoot) fWalk.push_back({pdf_cast<TPDFArray>(fRoot->GetValue("Kids", true)), fRoot, 0, 0});
+    if (fRoot) fWalk = std::make_unique<TPageTreeWalk>(fRoot, ResolveItem, false);
   }
-  while (fPages.size() < count && !fWalk.empty()) {
-    TWalkStep& step = fWalk.back();
-    if (!step.Kids || step.Depth >= kMaxTreeDepth || step.Next >= step.Kids->Count()) {
-      fWalk.pop_back();
-      continue;
-    }
-    const std::int32_t i = step.Next++;
-    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(step.Kids->GetItem(i));
-    TPDFDictionary* kid = reference ? pdf_cast<TPDFDictionary>(reference->Resolve()) : nullptr;
-    if (!kid) continue;
-    const std::string type = kid->GetTypeName();
-    if (type == "Pages" && fEntered.insert(kid).second)
-      fWalk.push_back({pdf_cast<TPDFArray>(kid->GetValue("Kids", true)), kid, 0, step.Depth + 1});
-    else if (type == "Page")
-      fPages.push_back({step.Kids, i, step.Node, kid});
-  }
+  TPageTreeWalk::TPageFound found;
+  while (fPages.size() < count && fWalk && fWalk->Next(found))
+    fPages.push_back({found.Kids, found.Index, found.Node, found.Page});
 }
 
 void TPDFPageTree::TreeChanged() {
   fPages.clear();
-  fWalk.clear();
-  fEntered.clear();
+  fWalk.reset();
   fWalkStarted = false;
 }
 
@@ -319,7 +305,7 @@ void TPDFPageTree::DeletePageList(const std::vector<std::int32_t>& pages) {
   // item leaves the indexes of those still to go as they were.
   std::vector<TSlot> deleted;
   for (const std::int32_t n : std::set<std::int32_t>(pages.begin(), pages.end()))
-    if (const TSlot* slot = FindPage(n)) deleted.push_back(*slot);
+    if (const TSlot* slot = FindPage(n); slot && slot->Kids) deleted.push_back(*slot);
   if (deleted.empty()) return;
   std::sort(deleted.begin(), deleted.end(),
             [](const TSlot& a, const TSlot& b) {
@@ -396,7 +382,10 @@ void TPDFPageTree::ReleaseUnusedResources(const std::vector<TPDFDictionary*>& de
 
 TPDFObject* TPDFPageTree::PageReference(std::int32_t n) {
   const TSlot* slot = FindPage(n);
-  return slot ? slot->Kids->GetItem(slot->Index) : nullptr;
+  if (!slot) return nullptr;
+  if (slot->Kids) return slot->Kids->GetItem(slot->Index);
+  // A root that is a page is listed by no /Kids: it stands for itself.
+  return slot->Page->IsIndirect() ? fOwner->NewIndRef(slot->Page->IndNumber(), slot->Page->IndGeneration()) : nullptr;
 }
 
 std::int32_t TPDFPageTree::PageNumberOf(TPDFIndRef* ref) {

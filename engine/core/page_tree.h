@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/page_painter.h"
+#include "engine/core/page_tree_walk.h"
 #include "engine/core/pdf_structure.h"
 
 namespace pvx {
@@ -20,11 +21,11 @@ public:
   // The 1-based number of the page a reference points to, or 0.
   using TPageNumberEvent = std::function<std::int32_t(TPDFIndRef*)>;
 
-  // root: the /Pages dictionary, or nullptr for a tree without pages.
+  // root: the catalogue's /Pages dictionary, or nullptr for a tree without pages.
   explicit TPDFPageTree(TPDFDictionary* root);
 
-  // The number of pages the tree lists through /Kids (a page listed twice counts twice, a /Pages node is
-  // entered once, the walk bounded in depth); /Count is never taken on trust.
+  // The number of pages the tree lists through /Kids (a page listed twice counts twice, a node is entered
+  // once); /Count is never taken on trust.
   std::int32_t PageCount() const;
   TPDFDictionary* GetPage(std::int32_t n);
   void SelectPage(std::int32_t n);
@@ -66,7 +67,7 @@ public:
 
 private:
   struct TSlot {
-    TPDFArray* Kids = nullptr;       // the /Kids array that holds the page
+    TPDFArray* Kids = nullptr;       // the /Kids array that holds the page; nullptr for a root that is a page
     std::int32_t Index = 0;          // the page's index in it
     TPDFDictionary* Parent = nullptr;
     TPDFDictionary* Page = nullptr;
@@ -98,18 +99,9 @@ private:
   bool fJoined = false;
   double fWidth = 0, fHeight = 0;
   bool fWidthKnown = false, fHeightKnown = false;
-  // A /Pages node whose /Kids the walk is going through.
-  struct TWalkStep {
-    TPDFArray* Kids;
-    TPDFDictionary* Node;
-    std::int32_t Next;  // the index of the kid to look at next
-    int Depth;
-  };
-  // Page n is slot n - 1; listed again after every change of the tree. The walk stands where it stopped:
-  // the nodes entered (innermost last) and every node entered so far, which is never entered again.
+  // Page n is slot n - 1; listed again after every change of the tree. The walk stands where it stopped.
   mutable std::vector<TSlot> fPages;
-  mutable std::vector<TWalkStep> fWalk;
-  mutable std::set<const TPDFDictionary*> fEntered;
+  mutable std::unique_ptr<TPageTreeWalk> fWalk;
   mutable bool fWalkStarted = false;
 };
 

@@ -69,6 +69,9 @@ public:
 
   TPDFIndObj* FindIndObj(std::int32_t number) const;
   TPDFObject* OnResolveReference(std::int32_t number);
+  // An object the cross-reference data lost (no entry, a free one, a garbled one): the first time one is
+  // asked for, every object the rebuild finds and the entries do not list joins the document.
+  TPDFIndObj* FindLostObject(std::int32_t number);
   void OnNewIndirectObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
   TPDFIndObj* AddIndirectObject(TPDFObject* object);
   // The raw text of an object: its slice of the file, or its entry of an object stream.
@@ -238,6 +241,7 @@ private:
   std::unique_ptr<TMappedFile> fMappedFile;
   std::int64_t fFileReadSinceDrop = 0;
   bool fRepaired = false;
+  bool fLostObjectsAdded = false;
   std::string fVersion;
   std::unique_ptr<TPDFStructure> fStructure;
   TPDFDictionary* fTrailer = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/core/xref_reader.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/object_headers.h"
 #include "engine/core/pdf_chars.h"
@@ -202,20 +203,35 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position) {
       skip([&](unsigned char c) { return IsDigitChar(c) && q - start < maxDigits; });
       return std::string_view(entries).substr(start, q - start);
     };
+    struct TRow {
+      std::int64_t Offset = 0;
+      std::int32_t Generation = 0;
+      char Type = 0;  // 0 for a garbled row, which stands for its number but tells nothing
+    };
+    std::vector<TRow> rows;
     for (std::int64_t k = 0; k < wanted; ++k) {
       skip([](unsigned char c) { return IsPDFWhiteSpace(c); });
-      if (entries.compare(q, 7, "trailer") == 0) break;
+      if (q >= entries.size() || entries.compare(q, 7, "trailer") == 0) break;
       const std::string_view offsetDigits = field(20);
       const std::string_view generationDigits = field(10);
       skip([](unsigned char c) { return c == ' ' || c == '\t'; });
-      if (offsetDigits.empty() || generationDigits.empty() || q >= entries.size()) break;
-      const char type = entries[q++];
-      const std::int64_t number = first + k;
-      if (number > INT32_MAX) break;
-      ReportEntry(static_cast<std::int32_t>(number), TextToInt64Def(offsetDigits, 0), type,
-                  TextToIntDef(generationDigits, 0));
+      TRow& row = rows.emplace_back();
+      if (!offsetDigits.empty() && !generationDigits.empty() && q < entries.size())
+        row = {TextToInt64Def(offsetDigits, 0), TextToIntDef(generationDigits, 0), entries[q++]};
       // Whatever else the line holds is no entry.
       skip([](unsigned char c) { return c != '\r' && c != '\n'; });
+    }
+    // A subsection numbered from 1 whose first row is the head of the free list: its rows belong one number
+    // lower, as the row after the head shows when it opens object 1.
+    std::int64_t number = first;
+    if (first == 1 && rows.size() > 1 && rows[0].Type == 'f' && rows[0].Offset == 0 && rows[1].Type == 'n') {
+      const std::optional<TObjectHeader> one = ObjectHeaderAt(ReadAt(rows[1].Offset, 32), 0);
+      if (one && one->Number == 1) number = 0;
+    }
+    for (const TRow& row : rows) {
+      if (number > INT32_MAX) break;
+      if (row.Type) ReportEntry(static_cast<std::int32_t>(number), row.Offset, row.Type, row.Generation);
+      ++number;
     }
     skip([](unsigned char c) { return IsPDFWhiteSpace(c); });
     position += static_cast<std::int64_t>(q);

@@ -1,6 +1,5 @@
 #include "engine/render/page_text.h"
 
-#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/direct_access_document.h"
@@ -53,7 +52,9 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   TPDFObject* resourcesEntry = document.FindInheritedKey(pageDict, "Resources");
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(resourcesEntry))
     resourcesEntry = document.GetObject(reference->ObjectNumber(), &temporary);
+  // A page without resources simply has none; its text is read all the same.
   TPDFDictionary* resources = pdf_cast<TPDFDictionary>(resourcesEntry);
+  if (!resources) resources = temporary.NewDictionary();
   if (mode == 1) mode = 2;
 
   // A collection may outlive this call: its lookups never reach the page's memo.
@@ -98,7 +99,6 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
     }
     return;
   }
-  if (!resources) throw std::runtime_error("The page has no resources");
   // Without the document's lookups every reference inside a font (descriptor, program, encoding, ToUnicode)
   // would stay unresolved, and the font would read as the standard encoding; without its program the
   // encoding built into a Type 1 font would be lost.

@@ -1,5 +1,6 @@
 // pdfprobe info FILE [--password P]: how a whole-file load went and what it found: version, objects,
-// security values of an encrypted file, pages, Info entries and the title of the XMP packet.
+// security values of an encrypted file, pages, Info entries and the title of the XMP packet. Like every
+// command, it exits 1 when the file does not load.
 // pdfprobe objects FILE [--password P] [--dump DIR]: loads, parses every object and decodes every stream;
 // with --dump each stream's decoded data goes to DIR/N.bin.
 #include <cstdio>
@@ -24,7 +25,7 @@ int CommandInfo(const TArgs& args) {
   const int load = Load(args, document);
   if (load < 0) return 1;
   std::printf("load: %d\n", load);
-  if (load != TPDFDocument::kLoaded) return 0;
+  if (load != TPDFDocument::kLoaded) return 1;
   std::printf("version: %s\n", document.Version().c_str());
   if (document.Repaired()) std::printf("repaired: cross-reference data rebuilt from the objects\n");
   std::printf("objects: %d\n", document.ObjectCount());
@@ -61,7 +62,7 @@ int CommandObjects(const TArgs& args) {
   if (load < 0) return 1;
   if (load != TPDFDocument::kLoaded) {
     std::printf("load: %d\n", load);
-    return 0;
+    return 1;
   }
   const std::string dumpFolder = OptionValue(args, "--dump");
   long streams = 0;

@@ -157,6 +157,32 @@ TEST(ParvixPageText, FilesThatCannotBeReadGiveTheirCodes) {
   EXPECT_EQ(parvix.LastError(), kParvixNoError);
 }
 
+// A page without /Resources simply has none: its text is read (pdftotext reads it too, without error), and a
+// file without a page is no readable file, for the engine interface and for the probe alike.
+TEST(ParvixPageText, PagesWithoutResourcesAreReadAndFilesWithoutPagesAreNot) {
+  test::TTempDir folder;
+  const std::string bare = folder.File("bare.pdf");
+  test::WriteFileBytes(bare, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                             "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                             "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents 4 0 R >>",
+                                             test::StreamBody("", "0 0 10 10 re f")}));
+  const std::string empty = folder.File("empty.pdf");
+  test::WriteFileBytes(empty, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [ ] /Count 0 >>"}));
+  TParvix parvix;
+  for (const std::int32_t mode : {0, 2, 3, 7}) {
+    parvix.GetFilePageText(test::Wide(bare), u"", 1, mode);
+    EXPECT_EQ(parvix.LastError(), kParvixNoError) << mode;
+  }
+  EXPECT_EQ(parvix.GetFilePageText(test::Wide(empty), u"", 1, 0), u"");
+  EXPECT_EQ(parvix.LastError(), kParvixNotReadableByDirectAccess);
+  for (const char* command : {"text", "info"}) {
+    const test::TCommandResult probe =
+        test::RunCommand(std::string(PVX_PDFPROBE) + " " + command + " " + test::ShellQuote(empty) + " 2>&1");
+    EXPECT_EQ(probe.Status, 1) << command << ": " << probe.Output;
+  }
+}
+
 TEST(ParvixPageText, PagesAndModesOutsideTheirRangesGiveNoText) {
   TParvix parvix;
   const std::u16string file = test::SharedPdf("tex-manual.pdf");

@@ -237,11 +237,12 @@ TEST(DamagedFilesAcceptance, QpdfSuiteFilesThatNeedRebuildingLoadWithTheirPages)
     const char* name;
     int pages;
     int savedQpdf = 0;  // qpdf --check's exit code for the document saved whole
+    bool rebuilt = true;  // false: the entries that hold stay, what they lose is found among the objects
   } files[] = {
       {"append-page-content-damaged.pdf", 30},  // a bad offset in the newest section
-      {"append-xref-loop.pdf", 30},             // /Prev chains that loop
+      {"append-xref-loop.pdf", 30, 0, false},   // /Prev chains that loop
       {"bad2.pdf", 1},                          // no table where startxref points
-      {"bad5.pdf", 1},                          // an entry of neither type
+      {"bad5.pdf", 1, 0, false},                // a garbled entry
       {"bad33.pdf", 1, 3},  // a stream's /Filter that is no name stays in a whole save, and qpdf warns
       {"global_damaged.pdf", 1},
       {"issue-106.pdf", 1},
@@ -257,7 +258,7 @@ TEST(DamagedFilesAcceptance, QpdfSuiteFilesThatNeedRebuildingLoadWithTheirPages)
 
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromString(bytes, u""), TPDFDocument::kLoaded);
-    EXPECT_TRUE(document.Repaired());
+    EXPECT_EQ(document.Repaired(), f.rebuilt);
     EXPECT_EQ(document.PageCount(), f.pages);
     const std::string saved = temp.File("saved.pdf");
     ASSERT_TRUE(document.SaveToFile(PathToWide(saved)));

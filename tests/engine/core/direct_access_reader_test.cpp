@@ -120,8 +120,9 @@ TEST(DirectAccessReaderTest, HeaderAndStatus) {
       {file, TSmartPDFReader::kLoaded, "1.4", false},
       // A longer header moves every object away from its offset.
       {test::ReplaceFirst(file, "%PDF-1.4", "%!PS-Adobe-3.0 PDF-1.3"), TSmartPDFReader::kLoaded, "1.3", true},
-      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kNoHeader, "", false},
-      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kNoHeader, "", false},
+      // Without a header the objects are read all the same, as other readers do.
+      {test::ReplaceFirst(file, "%PDF-1.4", "%PDF-1.4.1"), TSmartPDFReader::kLoaded, "1.4", true},
+      {test::ReplaceFirst(file, "%PDF-1.4", "%XYZ-1.4"), TSmartPDFReader::kLoaded, "1.4", true},
       // No start offset, no trailer: the objects and the trailer (or the catalogue) found in the file serve.
       {test::ReplaceFirst(file, "startxref", "startxrex"), TSmartPDFReader::kLoaded, "1.4", true},
       {test::ReplaceFirst(file, "trailer", "trailor"), TSmartPDFReader::kLoaded, "1.4", true},
@@ -312,7 +313,8 @@ TEST(DirectAccessReaderTest, CrossReferenceStreamsAndObjectStreams) {
   EXPECT_EQ(opened.reader.GetGeneration(3), 0);
   EXPECT_NE(Text(opened.reader, 3).find("/Parent 2 0 R"), std::string::npos);
   EXPECT_NE(Text(opened.reader, 2).find("/Count 1"), std::string::npos);
-  EXPECT_EQ(Text(opened.reader, 5), "<nil>");
+  // An entry of an unknown type tells nothing: the object is found among the objects themselves.
+  EXPECT_EQ(Text(opened.reader, 5), "(five)");
   EXPECT_EQ(opened.reader.Trailer()->GetTypeName(), "XRef");
 
   // A compressed entry whose index the object stream does not hold; a stream that claims to be itself.

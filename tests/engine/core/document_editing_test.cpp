@@ -53,7 +53,7 @@ TEST(DocumentEditingTest, InfoEntriesAndCustomKeys) {
 TEST(DocumentEditingTest, AMetadataStreamThatIsNotXMLStaysAsItWas) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
-                                                    "<< /Type /Pages /Kids [ ] /Count 0 >>",
+                                                    "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>",
                                                     test::StreamBody("/Type /Metadata /Subtype /XML", "<broken")}),
                                     u""),
             0);
@@ -136,7 +136,7 @@ TEST(DocumentEditingTest, OutlinesNamedDestinationsAndOptionalContent) {
 TEST(DocumentEditingTest, OutlinesThatLoopEndTheWalk) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
-                                                    "<< /Type /Pages /Kids [ ] /Count 0 >>",
+                                                    "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>",
                                                     "<< /Type /Outlines /First 4 0 R >>",
                                                     "<< /Title (a) /Next 5 0 R /First 3 0 R >>",
                                                     "<< /Title (b) /Next 4 0 R >>"}),
@@ -153,7 +153,7 @@ TEST(DocumentEditingTest, OutlinesThatLoopEndTheWalk) {
 TEST(DocumentEditingTest, FontsOfTheDocument) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                    "<< /Type /Pages /Kids [ ] /Count 0 >>",
+                                                    "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>",
                                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"}),
                                     u""),
             0);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/direct_access_reader.h"
 #include "engine/core/flate.h"
 #include "engine/core/pdf_document.h"
 #include "tests/support/file_spoiling.h"
@@ -80,12 +81,13 @@ TEST(DocumentLoadingTest, DamageTable) {
       // after its keyword or, without one, the catalogue found by its type.
       {"startxref past the end", test::ReplaceFirst(good, "startxref\n" + xrefOffset, "startxref\n999999"), 0, true},
       {"no xref keyword where startxref points", test::ReplaceFirst(good, "xref\n0 4", "xerf\n0 4"), 0, true},
-      // Cut inside the page tree's dictionary, before the page: what was read of it stands.
-      {"truncated at 25%", good.substr(0, good.size() / 4), 0, true, 0},
+      // Cut inside the page tree's dictionary, before the page: no page, no document.
+      {"truncated at 25%", good.substr(0, good.size() / 4), 2},
       {"truncated at 50%", good.substr(0, good.size() / 2), 0, true},
       {"truncated in the table", good.substr(0, xref + 30), 0, true},
       {"truncated at 99%", good.substr(0, good.size() * 99 / 100), 0, true},
-      {"no header", good.substr(1), 2},
+      // Without "%PDF-" anywhere the objects are read all the same, as qpdf and pdfinfo do.
+      {"no header", good.substr(1), 0, true},
       {"no pages", test::BuildPdf({"<< /Type /Catalog >>"}), 2},
       {"no pages, rebuilt", test::ReplaceFirst(test::BuildPdf({"<< /Type /Catalog >>"}), "startxref", "startxrex"), 2},
       {"empty file", "", 2},
@@ -110,6 +112,89 @@ TEST(DocumentLoadingTest, TableNumberedFromOneIsRenumbered) {
   TPDFDocument document;
   ASSERT_EQ(Load(document, file), 0);
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(1))->GetTypeName(), "Catalog");
+}
+
+// Cross-reference data that reads but is wrong: whatever the entries lose is found among the objects, by
+// the whole-file load and by direct access alike. pdfinfo counts two pages in each file, and pdftoppm draws
+// the image and both contents.
+TEST(DocumentLoadingTest, ObjectsTheEntriesLoseAreFoundAmongTheObjects) {
+  // Page 3 shows image 5 through content 6, page 8 shows content 7; object 4 is free.
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [ 3 0 R 8 0 R ] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 20 20 ] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 6 0 R >>",
+      "null",
+      test::StreamBody("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                       "/BitsPerComponent 8",
+                       std::string(1, '\0')),
+      test::StreamBody("", "q 20 0 0 20 0 0 cm /Im Do Q"),
+      test::StreamBody("", "0 0 10 10 re f"),
+      "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 20 20 ] /Contents 7 0 R >>",
+  };
+  const std::string sound = test::BuildPdf(objects);
+  std::string freed = sound;
+  freed.replace(test::TableEntryAt(freed, 4), 18, "0000000000 00001 f");
+
+  // An older section numbered from 1, its first row the head of the free list: read as numbered, the free
+  // row of object 4 would stand for the image. The update after it rewrites the catalogue.
+  std::string older = test::ReplaceFirst(freed, "xref\n0 9\n", "xref\n1 9\n");
+  const std::size_t previous = older.find("\nxref\n") + 1;
+  const std::size_t catalog = older.size();
+  older += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>\nendobj\n";
+  char row[32];
+  std::snprintf(row, sizeof row, "%010zu 00000 n \n", catalog);
+  const std::size_t section = older.size();
+  older += "xref\n0 2\n0000000000 65535 f \n" + std::string(row) + "trailer\n<< /Size 9 /Root 1 0 R /Prev " +
+           std::to_string(previous) + " >>\nstartxref\n" + std::to_string(section) + "\n%%EOF\n";
+
+  // A garbled row for the first page's content: every row after it was lost with it, the second page too.
+  std::string garbled = sound;
+  garbled.replace(test::TableEntryAt(garbled, 6), 10, "00000x0123");
+
+  for (const auto& [name, file] : {std::pair<std::string, std::string>{"older section numbered from 1", older},
+                                   {"garbled row", garbled}}) {
+    SCOPED_TRACE(name);
+    TPDFDocument document;
+    ASSERT_EQ(Load(document, file), TPDFDocument::kLoaded);
+    EXPECT_FALSE(document.Repaired());
+    EXPECT_EQ(document.PageCount(), 2);
+    EXPECT_EQ(StreamData(document, 5), std::string(1, '\0'));
+    EXPECT_EQ(StreamData(document, 6), "q 20 0 0 20 0 0 cm /Im Do Q");
+    EXPECT_EQ(StreamData(document, 7), "0 0 10 10 re f");
+
+    TByteViewStream stream(file);
+    TSmartPDFReader reader(stream);
+    ASSERT_EQ(reader.Status(), TSmartPDFReader::kLoaded);
+    for (std::int32_t number : {3, 5, 6, 7, 8}) {
+      const TPDFObject* object = reader.GetObject(number, nullptr);
+      ASSERT_NE(object, nullptr) << number;
+      EXPECT_EQ(object->IndNumber(), number);
+      EXPECT_NE(object->Kind(), TPDFObjectKind::Null) << number;
+    }
+  }
+}
+
+// A file without "%PDF-" anywhere is read when its objects can be (qpdf and pdfinfo open it); a file
+// whose tree holds no page is refused, also when the rebuild finds none either.
+TEST(DocumentLoadingTest, HeaderlessFilesLoadAndFilesWithoutPagesDoNot) {
+  const std::string headerless = test::ReplaceFirst(test::BuildPdf(kThreeObjects), "%PDF-1.4", "%XYZ-1.4");
+  TPDFDocument document;
+  ASSERT_EQ(Load(document, headerless), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.PageCount(), 1);
+  EXPECT_EQ(document.Version(), "1.4");
+  TByteViewStream stream(headerless);
+  TSmartPDFReader reader(stream);
+  EXPECT_EQ(reader.Status(), TSmartPDFReader::kLoaded);
+  EXPECT_EQ(reader.Version(), "1.4");
+
+  for (const char* kids : {"[ ]", "[ 3 0 R ]"}) {
+    SCOPED_TRACE(kids);
+    TPDFDocument empty;
+    EXPECT_EQ(Load(empty, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids " + std::string(kids) + " /Count 1 >>", "<< /Type /Font >>"})),
+              TPDFDocument::kNotAPDF);
+  }
 }
 
 TEST(DocumentLoadingTest, StreamLengthRepairs) {
@@ -162,7 +247,7 @@ TEST(DocumentLoadingTest, PostScriptHeaderGivesTheVersion) {
 }
 
 TEST(DocumentLoadingTest, NewestInUseEntryWinsAndFreeEntriesHideNothing) {
-  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>",
+  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>",
                                      "(old)", "(kept)"});
   const std::size_t firstXref = file.rfind("startxref\n") + 10;
   const std::string prev = file.substr(firstXref, file.find('\n', firstXref) - firstXref);
@@ -181,7 +266,7 @@ TEST(DocumentLoadingTest, NewestInUseEntryWinsAndFreeEntriesHideNothing) {
 }
 
 TEST(DocumentLoadingTest, EntriesThatMissTheirObjectNeverGiveAnotherOne) {
-  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"};
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>"};
   for (int n = 3; n <= 15; ++n) bodies.push_back("(object " + std::to_string(n) + ")");
   const std::string good = test::BuildPdf(bodies);
   const auto offsetOf = [&](int n) { return std::stol(good.substr(test::TableEntryAt(good, n), 10)); };
@@ -230,7 +315,7 @@ TEST(DocumentLoadingTest, ObjectKeywordWithoutBlankAndObjectStreams) {
   offsets.push_back(file.size());
   file += "1 0 obj<< /Type /Catalog /Pages 2 0 R >>endobj\n";
   offsets.push_back(file.size());
-  file += "2 0 obj\n<< /Type /Pages /Kids [ ] /Count 0 >>\nendobj\n";
+  file += "2 0 obj\n<< /Type /Pages /Kids [ << /Type /Page >> ] /Count 1 >>\nendobj\n";
   offsets.push_back(file.size());
   const std::string packed = FlateCompressText(header + objects);
   file += "5 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Filter /FlateDecode /Length " +
@@ -251,7 +336,8 @@ TEST(DocumentLoadingTest, ObjectKeywordWithoutBlankAndObjectStreams) {
   EXPECT_EQ(pdf_cast<TPDFDictionary>(document.OnResolveReference(4))->GetIntegerValue("Four", 0), 4);
   EXPECT_EQ(document.OnResolveReference(6)->Kind(), TPDFObjectKind::Null);
   EXPECT_EQ(pdf_cast<TPDFStream>(document.OnResolveReference(7))->Dictionary()->GetTypeName(), "XRef");
-  EXPECT_EQ(document.OnResolveReference(8), nullptr);
+  // (Object 8 is the content stream selecting the page made.)
+  EXPECT_EQ(document.OnResolveReference(9), nullptr);
 }
 
 TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
@@ -260,11 +346,11 @@ TEST(DocumentLoadingTest, HostileNumbersAndChainsAreBounded) {
     std::vector<std::string> objects;
   } cases[] = {
       {"object streams naming each other",
-       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R << /Type /Page >> ] /Count 1 >>",
         "<< /Type /ObjStm /N 1 /First 4 /Length 4 0 R >>\nstream\n3 0 3\nendstream", "3 0 R"}},
-      {"huge /N and /First", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2147483647 >>",
+      {"huge /N and /First", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page >> ] /Count 2147483647 >>",
                               "<< /Type /ObjStm /N 2147483647 /First 2147483647 /Length 3 >>\nstream\n1 0\nendstream"}},
-      {"huge /Length", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages >>",
+      {"huge /Length", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page >> ] >>",
                         "<< /Length 99999999999999 >>\nstream\nabc\nendstream"}},
   };
   for (const auto& c : cases) {

@@ -310,7 +310,7 @@ TEST(SavingAcceptance, SavingThroughTheInterfaceKeepsTheTextAndStampsTheDate) {
 TEST(SavingAcceptance, AFailedSaveLeavesTheTargetAsItWas) {
   test::TTempDir temp;
   // An object number beyond what a cross-reference table may hold: the save is refused.
-  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"});
+  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>"});
   file.insert(file.find("xref"), "9000000 0 obj\nnull\nendobj\n");
   const std::size_t offset = file.find("9000000 0 obj");
   char entry[40];

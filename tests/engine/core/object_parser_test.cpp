@@ -87,17 +87,25 @@ TEST(ObjectParserTest, DecodesStringsGivenWithTheirDelimiters) {
 
 TEST(ObjectParserTest, HostileInputEndsInANullOrAtABound) {
   TPDFStructure s;
-  // Deep nesting is refused as a whole, without exhausting the stack.
+  // What is nested beyond the bound is passed over whole and reads as null, without exhausting the stack;
+  // what holds it reads.
   const std::string deep(1000000, '[');
   std::size_t consumed = 1;
-  EXPECT_EQ(s.ParseObjectAt(deep, consumed)->Kind(), TPDFObjectKind::Null);
-  EXPECT_EQ(consumed, 0u);
+  EXPECT_EQ(s.ParseObjectAt(deep, consumed)->Kind(), TPDFObjectKind::Array);
+  EXPECT_EQ(consumed, deep.size());
   const std::string deepDictionaries = [] {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += "<</A ";
-    return text;
+    return text + "(a) >> /B 2 >>";
   }();
-  EXPECT_EQ(s.ParseObject(deepDictionaries)->Kind(), TPDFObjectKind::Null);
+  EXPECT_EQ(s.ParseObject(deepDictionaries)->Kind(), TPDFObjectKind::Dictionary);
+  const TPDFDictionary* outer = pdf_cast<TPDFDictionary>(s.ParseObject("<< /Junk " + deep + " /Kept 1 >>"));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->GetValue("Junk")->Kind(), TPDFObjectKind::Array);
+  const TPDFDictionary* closed = pdf_cast<TPDFDictionary>(
+      s.ParseObject("<< /Junk " + std::string(100000, '[') + std::string(100000, ']') + " /Kept 1 >>"));
+  ASSERT_NE(closed, nullptr);
+  EXPECT_NE(closed->GetValue("Kept"), nullptr);
   // Nesting within the bound is read.
   EXPECT_EQ(s.ParseObject(std::string(400, '[') + std::string(400, ']'))->Kind(), TPDFObjectKind::Array);
 

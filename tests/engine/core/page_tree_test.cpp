@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/direct_access_document.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_font.h"
 #include "tests/support/pdf_builder.h"
@@ -175,6 +176,81 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
             0);
   EXPECT_EQ(TPDFPageTree::InheritedAttribute(looping.PageTree().GetPage(1), "CropBox"), nullptr);
   EXPECT_EQ(looping.PageTree().PageWidth(), 612);
+}
+
+// Trees that pdfinfo and mutool read with these page counts, read alike by the whole-file page tree and by
+// direct access: the page numbers listed are the object numbers of the pages in order.
+TEST(PageTreeTest, TreesOtherReadersReadGiveTheirPages) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::vector<std::string> deep = {catalog};
+  for (int level = 2; level < 302; ++level)
+    deep.push_back("<< /Type /Pages /Kids [ " + std::to_string(level + 1) + " 0 R ] /Count 1 >>");
+  deep.push_back("<< /Type /Page /MediaBox [ 0 0 100 100 ] >>");
+  const std::string nested(100000, '[');
+  const struct {
+    std::string name;
+    std::vector<std::string> objects;
+    std::vector<std::int32_t> pages;  // 0 for a page that is a direct dictionary
+  } cases[] = {
+      {"direct dictionaries among the kids",
+       {catalog, "<< /Type /Pages /Kids [ << /Type /Page /Parent 2 0 R /Contents 3 0 R >> 4 0 R "
+                 "<< /Type /Page /Parent 2 0 R >> ] /Count 3 >>",
+        test::StreamBody("", "0 0 m 10 10 l S"), "<< /Type /Page /Parent 2 0 R >>"},
+       {0, 4, 0}},
+      {"nodes and pages without /Type or with another key",
+       {catalog, "<< /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 >>", "<< /Zype /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>",
+        "<< /Zype /Pages /Parent 2 0 R /Kids [ 6 0 R ] >>", "<< /Parent 2 0 R /Contents 7 0 R >>",
+        "<< /Parent 4 0 R /MediaBox [ 0 0 9 9 ] >>", test::StreamBody("", "")},
+       {3, 6, 5}},
+      {"a catalogue whose /Pages is a page",
+       {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>"},
+       {3}},
+      {"a tree 300 nodes deep", deep, {302}},
+      {"a loop before a second page",
+       {catalog, "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 2 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [ 5 0 R 2 0 R 3 0 R ] /Count 1 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R ] /Count 1 >>", "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 4 0 R >>"},
+       {5, 6}},
+      {"a page with keys nested 100000 deep",
+       {catalog, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Junk " + nested + std::string(100000, ']') + " /More " +
+            [] {
+              std::string text;
+              for (int i = 0; i < 100000; ++i) text += "<< /A ";
+              for (int i = 0; i < 100000; ++i) text += ">> ";
+              return text;
+            }() +
+            " /MediaBox [ 0 0 9 9 ] >>"},
+       {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = test::BuildPdf(c.objects);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(file, u""), TPDFDocument::kLoaded);
+    TPDFPageTree& tree = document.PageTree();
+    ASSERT_EQ(tree.PageCount(), static_cast<std::int32_t>(c.pages.size()));
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+      const TPDFDictionary* page = tree.GetPage(static_cast<std::int32_t>(i + 1));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->IsIndirect() ? page->IndNumber() : 0, c.pages[i]) << i;
+    }
+
+    // Direct access gives a page written into /Kids a number of its own, listed there by reference.
+    TByteViewStream stream(file);
+    TSmartPDFReader reader(stream);
+    TSmartPDFDocument direct(reader);
+    ASSERT_EQ(direct.PageCount(), static_cast<std::int32_t>(c.pages.size()));
+    std::int32_t added = reader.MaxObjectNumber();
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+      const TPDFIndRef* page = direct.GetPageRef(static_cast<std::int32_t>(i + 1));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->ObjectNumber(), c.pages[i] ? c.pages[i] : ++added) << i;
+      ASSERT_NE(direct.ResolveDictionary(page), nullptr);
+    }
+  }
 }
 
 // A book's first page is found without reading the page objects of the rest: the walk goes only as far as

@@ -1,5 +1,5 @@
 // The files of qpdf's own test suite that qpdf checks without an error or a warning: each loads, as a whole
-// file and by direct access, with the page count pdfinfo reports.
+// file and by direct access, with the page count pdfinfo reports; those without a page do not load.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -55,6 +55,11 @@ TEST(QpdfSuiteLoadingTest, EveryFileQpdfAcceptsLoadsWithItsPageCount) {
     const std::string bytes = test::ReadFileBytes(folder + "/" + file.Name);
 
     TPDFDocument document;
+    // A file without a page is no document to show, however sound its syntax.
+    if (file.Pages == 0) {
+      EXPECT_EQ(document.LoadFromString(bytes, u""), TPDFDocument::kNotAPDF) << file.Name;
+      continue;
+    }
     ASSERT_EQ(document.LoadFromString(bytes, u""), TPDFDocument::kLoaded) << file.Name;
     if (file.Pages >= 0) {
       EXPECT_EQ(document.PageCount(), file.Pages) << file.Name;

@@ -68,9 +68,15 @@ TEST_P(StandardSecurityAcceptance, OpensWithEitherPasswordAndDecryptsAsQpdf) {
   EXPECT_NE(asUser.find("password=user"), std::string::npos) << asUser;
   const std::string asOwner = test::Probe("info " + quoted + " --password " + test::ShellQuote(c.owner));
   EXPECT_NE(asOwner.find("password=owner"), std::string::npos) << asOwner;
-  EXPECT_EQ(test::Probe("info " + quoted + " --password wrong"), "load: 1\n");
+  // A file that does not load fails the probe.
+  const auto refused = [&](const std::string& options) {
+    const test::TCommandResult result = test::RunCommand(std::string(PVX_PDFPROBE) + " info " + quoted + options);
+    EXPECT_EQ(result.Status, 1) << options;
+    return result.Output;
+  };
+  EXPECT_EQ(refused(" --password wrong"), "load: 1\n");
   if (!c.user.empty()) {
-    EXPECT_EQ(test::Probe("info " + quoted), "load: 1\n");
+    EXPECT_EQ(refused(""), "load: 1\n");
   }
   EXPECT_NE(asUser.find("pages: " + std::to_string(pages)), std::string::npos);
 

@@ -8,7 +8,7 @@ namespace pvx {
 namespace {
 
 std::string PlainFile(const std::string& trailerExtra = "") {
-  return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>",
+  return test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>",
                          "(a secret string)"},
                         trailerExtra);
 }

@@ -73,8 +73,8 @@ TEST_P(WithoutCryptoLibrary, EncryptedDocumentsAndSigningFailCleanly) {
   const TCase cases[] = {
       {"RC4 opens", "info " + PDF("enc-rc4-128.pdf") + " --password user1", 0, "load: 0\n", false},
       {"RC4 encrypts", "save " + PDF("img-dct.pdf") + " " + output + " --encrypt 1 --user u --owner o", 0, "", true},
-      {"AES-128 does not open", "info " + PDF("enc-aes-128.pdf") + " --password user1", 0, "load: 2\n", false},
-      {"AES-256 does not open", "info " + PDF("enc-aes-256.pdf") + " --password user1", 0, "load: 2\n", false},
+      {"AES-128 does not open", "info " + PDF("enc-aes-128.pdf") + " --password user1", 1, "load: 2\n", false},
+      {"AES-256 does not open", "info " + PDF("enc-aes-256.pdf") + " --password user1", 1, "load: 2\n", false},
       {"no text of AES", "text " + PDF("enc-aes-256.pdf") + " --password user1 --mode 0", 1, "cannot read page 1", false},
       {"no decrypted copy", "save " + PDF("enc-aes-128.pdf") + " " + output + " --password user1 --decrypt", 1, "",
        false},

@@ -1,0 +1,69 @@
+#include "engine/core/page_tree_walk.h"
+
+namespace pvx {
+
+TPageTreeKind PageTreeKindOf(const TPDFDictionary* dictionary) {
+  if (!dictionary) return TPageTreeKind::Other;
+  const std::string type = dictionary->GetTypeName();
+  if (type == "Pages") return TPageTreeKind::Node;
+  if (type == "Page") return TPageTreeKind::Page;
+  if (dictionary->GetValue("Kids")) return TPageTreeKind::Node;
+  if (dictionary->GetValue("Contents") || dictionary->GetValue("MediaBox")) return TPageTreeKind::Page;
+  return TPageTreeKind::Other;
+}
+
+TPageTreeWalk::TPageTreeWalk(TPDFDictionary* pages, TResolve resolve, bool scratchPerKid)
+    : fResolve(std::move(resolve)), fScratchPerKid(scratchPerKid) {
+  if (!pages) return;
+  // A root that is neither node nor page still has its /Kids read, as a root always had.
+  if (PageTreeKindOf(pages) == TPageTreeKind::Page)
+    fLonePage = pages;
+  else
+    Enter(pages, nullptr);
+}
+
+TPageTreeWalk::~TPageTreeWalk() = default;
+
+void TPageTreeWalk::Enter(TPDFDictionary* node, std::unique_ptr<TPDFStructure> scratch) {
+  const auto key = node->IsIndirect() ? std::pair<std::int32_t, const void*>(node->IndNumber(), nullptr)
+                                      : std::pair<std::int32_t, const void*>(0, node);
+  if (!fEntered.insert(key).second) return;
+  TFrame frame;
+  frame.Node = node;
+  frame.Kids = pdf_cast<TPDFArray>(fResolve(node->GetValue("Kids"), scratch.get()));
+  frame.Scratch = std::move(scratch);
+  if (frame.Kids) fFrames.push_back(std::move(frame));
+}
+
+bool TPageTreeWalk::Next(TPageFound& found) {
+  fPageScratch.reset();
+  if (fLonePage) {
+    found = {nullptr, 0, nullptr, fLonePage};
+    fLonePage = nullptr;
+    return true;
+  }
+  while (!fFrames.empty()) {
+    TFrame& frame = fFrames.back();
+    if (frame.Next >= frame.Kids->Count()) {
+      fFrames.pop_back();
+      continue;
+    }
+    const std::int32_t index = frame.Next++;
+    std::unique_ptr<TPDFStructure> scratch = fScratchPerKid ? std::make_unique<TPDFStructure>() : nullptr;
+    TPDFDictionary* kid = pdf_cast<TPDFDictionary>(fResolve(frame.Kids->GetItem(index), scratch.get()));
+    switch (PageTreeKindOf(kid)) {
+      case TPageTreeKind::Page:
+        found = {frame.Kids, index, frame.Node, kid};
+        fPageScratch = std::move(scratch);
+        return true;
+      case TPageTreeKind::Node:
+        Enter(kid, std::move(scratch));  // frame may move: it is not used after this
+        break;
+      case TPageTreeKind::Other:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace pvx
