@@ -98,9 +98,9 @@ TEST(PageText, ModesOfTheExtractorAndOutOfRange) {
 }
 
 TEST(PageText, PagesWithoutContentOrResources) {
+  // A page without resources simply has none: every mode reads it, and its text has no font to show it.
   TOpenedFile noResources(TwoWordsPdf("7"));
-  EXPECT_THROW(noResources.Text(1, 0), std::runtime_error);
-  // The funnel modes run without resources: the text has no font and shows nothing.
+  EXPECT_NO_THROW(noResources.Text(1, 0));
   EXPECT_EQ(noResources.Text(1, 3), u"");
   TOpenedFile empty(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>"}));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/pages/page_test_support.h"
 
 namespace pvx::test {
@@ -120,6 +122,40 @@ TEST_F(ConversionPagesTest, WritesTheRangeTextAsUtf8WithAClosingLineBreak) {
   EXPECT_EQ(AsciiWords(oracle.Output).size(), 16u);
   EXPECT_EQ(AsciiWords(written), AsciiWords(oracle.Output));
   EXPECT_TRUE(QString::fromUtf8(written).toUtf8() == QByteArray::fromStdString(written));
+}
+
+// Both conversions work off the window's thread behind a progress dialog. Its Cancel leaves an earlier text
+// file as it was, and stops the images before the next page: what was written is whole, and no success is
+// claimed.
+TEST_F(ConversionPagesTest, ConversionsRunBehindAProgressDialogWhoseCancelStopsThem) {
+  Open("gs-manpage.pdf");
+  const std::string textFile = Temp.Path() + "/a.b_Extracted_TXT/pageoutput.txt";
+  std::filesystem::create_directories(Temp.Path() + "/a.b_Extracted_TXT");
+  WriteFileBytes(textFile, "earlier");
+  QString shown;
+  bool cancelled = false;
+  const auto cancelSoon = [&] {
+    shown.clear();
+    cancelled = false;
+    QTimer::singleShot(0, [&] {
+      shown = ShownProgressText();
+      cancelled = ClickShownProgressCancel();
+    });
+  };
+  cancelSoon();
+  ConvertPDFToTXT(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {1, 4, 1, 96});
+  EXPECT_EQ(shown, "Reading the text of the pages...");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(ReadFileBytes(textFile), "earlier");
+  EXPECT_TRUE(Page.Messages.empty());
+
+  cancelSoon();
+  ConvertPDFToImage(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {1, 4, 5, 50});
+  EXPECT_EQ(shown, "Rendering the pages...");
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(Page.Messages.size(), 1u);  // where the pages go, and nothing after
+  for (const auto& entry : std::filesystem::directory_iterator(Temp.Path() + "/a.b_Extracted_Images"))
+    EXPECT_EQ(RunCommand("pngcheck -q " + ShellQuote(entry.path().string())).Status, 0) << entry.path();
 }
 
 TEST_F(ConversionPagesTest, TextRefusedForWantOfThePasswordStillWritesTheLineBreak) {
