@@ -62,15 +62,18 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   context.Message(FromQString(QString::fromStdString(folder)), TMessageIcon::Information);
   const std::u16string pattern =
       FromQString(QString::fromStdString(folder + "page%poutput")) + ImageFormatExt(settings.Format);
-  // Pages render off the window's thread, one at a time, so that Cancel stops before the next page. A
-  // reversed range is put in order.
+  // Pages render off the window's thread a few at a time, so that Cancel stops soon, while each call's
+  // setting up is shared by several pages. A reversed range is put in order.
+  constexpr std::int32_t kPagesPerCall = 8;
   const std::int32_t first = std::min(settings.FromPage, settings.ToPage);
   const std::int32_t last = std::max(settings.FromPage, settings.ToPage);
   bool rendered = true;
   const bool finished = TBackgroundWork::Run(
       context.Owner, "PDF to Image", "Rendering the pages...", true, [&](const std::atomic<bool>& cancelled) {
-        for (std::int32_t page = first; page <= last && rendered && !cancelled; ++page)
-          rendered = pdf->RenderPagesToFiles(settings.DPI, page, page, settings.Format, pattern) != 0;
+        for (std::int32_t from = first; from <= last && rendered && !cancelled; from += kPagesPerCall) {
+          const std::int32_t to = last - from < kPagesPerCall ? last : from + kPagesPerCall - 1;
+          rendered = pdf->RenderPagesToFiles(settings.DPI, from, to, settings.Format, pattern) != 0;
+        }
       });
   if (!rendered) {
     // The engine names the page that failed and why (a full disk, a folder that cannot be written).
