@@ -350,7 +350,7 @@ void TTextScan::SelectFont() {
   fWidths = font->Widths;
   // A Type 3 font gives its widths in glyph space, which its FontMatrix maps to text space.
   if (const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get()))
-    for (double& width : fWidths) width *= type3->FontMatrix.a * 1000;
+    for (double& width : fWidths) width *= 1000 / type3->GlyphUnitsPerTextUnit();
   fCIDWidths = font->IsComposite && font->CIDWidths ? &fExtractor.CIDWidthsOf(*font) : nullptr;
   fTexts = font->AnsiTexts;
   fFontSize = NumberOr(1, 12);

@@ -68,10 +68,8 @@ void TGenericRegionSegment::ReadUnknownLength(bool mmr, std::int64_t& mmrDataLen
   if (length >= 0) {
     const std::int64_t rowCountAt = length + 2;
     if (rowCountAt + kRowCountBytes <= static_cast<std::int64_t>(data.size())) {
-      std::uint32_t rows = 0;
-      for (std::int64_t i = rowCountAt; i < rowCountAt + kRowCountBytes; ++i) {
-        rows = rows << 8 | static_cast<std::uint8_t>(data[static_cast<std::size_t>(i)]);
-      }
+      const std::uint32_t rows =
+          TStreamReader(data.substr(static_cast<std::size_t>(rowCountAt), kRowCountBytes)).GetUInt32();
       if (rows > fRegionHeight) throw EJBIG2Error("generic region with more rows than it states");
       fRegionHeight = rows;
     }

@@ -146,10 +146,10 @@ void TPDFRenderer::DrawTextOutlines() {
   const bool invisibleType3 = type3 && (state.TextRenderMode == 3 || state.TextRenderMode == 7);
   // A stand-in face for a narrow one draws its glyphs narrower about their origins.
   const double narrow = font->StandInWidthScale;
+  const TPDFMatrix glyphMatrix = narrow != 1 ? MultiplyMatrix(TPDFMatrix{narrow, 0, 0, 1, 0, 0}, Matrix) : Matrix;
   const auto drawGlyph = [&](std::string_view key, double x, double y) {
     // The .notdef of a stand-in face is its own box, not the font's: other readers draw nothing there.
     if (!run.Painting || !rasterizer || invisibleType3 || (font->StandIn && key == kNotdefGlyph)) return;
-    const TPDFMatrix glyphMatrix = narrow != 1 ? MultiplyMatrix(TPDFMatrix{narrow, 0, 0, 1, 0, 0}, Matrix) : Matrix;
     if (masks) {
       fGlyphCache.AddGlyph(*rasterizer, glyphMatrix, x / narrow, y, key);
       return;

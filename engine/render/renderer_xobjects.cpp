@@ -136,9 +136,15 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
 
 void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
   TRun& run = *fRun;
-  // A stencil filled with a shading paints it: the back-end takes the fill state, the pattern placed.
-  if (decoder.MaskKind() == kImageMaskStencil && PaintsPattern(run.State.FillPattern)) ApplyFillState(1);
-  else run.Canvas->SetSoftMask(run.State.SoftMask);
+  // A stencil filled with a shading paints it: the back-end takes the fill state, the pattern placed. Any
+  // other stencil paints the fill colour, whatever shading the back-end was last given.
+  const bool stencil = decoder.MaskKind() == kImageMaskStencil;
+  if (stencil && PaintsPattern(run.State.FillPattern)) {
+    ApplyFillState(1);
+  } else {
+    if (stencil) run.Canvas->SetFillColor(run.State.FillColor);
+    run.Canvas->SetSoftMask(run.State.SoftMask);
+  }
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }
 

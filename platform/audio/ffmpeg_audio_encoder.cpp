@@ -80,7 +80,7 @@ public:
       avio_closep(&fFormat->pb);
       return fWrittenBytes > 0 && truncate(fPath.c_str(), fWrittenBytes) == 0;
     }
-    if (!fFailed && !fPending[0].empty()) {
+    if (!fPending[0].empty()) {
       const int left = static_cast<int>(fPending[0].size());
       if (!fSmallLastFrame)
         for (auto& channel : fPending) channel.resize(static_cast<std::size_t>(fFrameSize), 0.0f);

@@ -45,7 +45,6 @@ struct TText {
 
 PLUGIN_ENTRY void* ievision_create_ocr(const char* language, int) {
   if (!language) return nullptr;
-  RecogniseOnThisThreadOnly();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, TesseractLanguage(language).c_str()) != 0) return nullptr;
   return api.release();

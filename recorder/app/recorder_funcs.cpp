@@ -30,9 +30,8 @@ void ReplaceFontBelow(TWindowHandle parent, const std::string& oldName, const st
 
 bool ShellOpenBusy(const std::string& target) {
   const TBusyScope busy;
-  if (!DesktopCanOpen(target)) return false;
-  ShellOpen(target);
-  return true;
+  // A desktop that could open the target may still fail to start its opener: that is a failure too.
+  return DesktopCanOpen(target) && OpenWithDesktop(target);
 }
 
 std::string FormatDecimals(int digits, double value, double addend) {

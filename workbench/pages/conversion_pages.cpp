@@ -21,16 +21,16 @@ constexpr std::int32_t kRunningText = 0;
 
 // The text of the range, pages in order (a reversed range put in order first), nothing between pages.
 // Pages outside the document have no text; the range read is bounded by the document. Reading stops at the
-// next page once cancelled (when given) turns true.
+// next page once cancelled turns true.
 std::u16string RangeText(TParvix& pdf, const std::u16string& documentFileName, const TConversionSettings& settings,
-                         const std::atomic<bool>* cancelled = nullptr) {
+                         const std::atomic<bool>& cancelled) {
   std::int32_t first = settings.FromPage;
   std::int32_t last = settings.ToPage;
   if (last < first) std::swap(first, last);
   first = std::max(first, 1);
   last = std::min(last, pdf.PageCount());
   std::u16string text;
-  for (std::int32_t page = first; page <= last && !(cancelled && *cancelled); ++page)
+  for (std::int32_t page = first; page <= last && !cancelled; ++page)
     text += pdf.GetFilePageText(documentFileName, u"", page, kRunningText);
   return text;
 }
@@ -94,7 +94,7 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
   std::u16string text;
   if (!TBackgroundWork::Run(context.Owner, "PDF to TXT", "Reading the text of the pages...", true,
                             [&](const std::atomic<bool>& cancelled) {
-                              text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                              text = RangeText(*pdf, documentFileName, settings, cancelled);
                             }))
     return;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
@@ -114,7 +114,7 @@ void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16strin
   std::u16string failure;
   if (!TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
                             [&](const std::atomic<bool>& cancelled) {
-                              const std::u16string text = RangeText(*pdf, documentFileName, settings, &cancelled);
+                              const std::u16string text = RangeText(*pdf, documentFileName, settings, cancelled);
                               if (!cancelled) failure = HandTextToWordProcessor(text);
                             }))
     return;

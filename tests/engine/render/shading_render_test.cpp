@@ -89,13 +89,14 @@ std::string PatchBoundary() {
 }
 
 // An 8 x 8 ring as a stencil mask painted over most of the page (an image XObject, or inline) with the
-// fill's shading pattern (half transparent with alpha).
-std::string StencilPage(bool inlineImage, bool alpha = false) {
+// fill's shading pattern (half transparent with alpha); then, when asked, the ring again in plain blue.
+std::string StencilPage(bool inlineImage, bool alpha = false, bool thenPlain = false) {
   const std::string ring = Bytes({0x3C, 0x7E, 0xE7, 0xC3, 0xC3, 0xE7, 0x7E, 0x3C});
   const std::string place = std::string(alpha ? "/Half gs " : "") + "/Pattern cs /P scn q 160 0 0 160 20 20 cm ";
   test::TPageParts parts(
       "0 1 0 rg 0 0 200 200 re f " + place +
-          (inlineImage ? "BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " + ring + " EI Q" : "/Ring Do Q"),
+          (inlineImage ? "BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " + ring + " EI Q" : "/Ring Do Q") +
+          (thenPlain ? " 0 0 1 rg q 80 0 0 80 60 60 cm /Ring Do Q" : ""),
       "<< /Pattern << /P 5 0 R >> /XObject << /Ring 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>",
       {"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function " +
            kRedToBlue + " >> >>",
@@ -250,6 +251,8 @@ const TShadingCase kShadingCases[] = {
     {"StencilMaskFilledWithShading", [] { return StencilPage(false); }},
     {"InlineStencilMaskFilledWithShading", [] { return StencilPage(true); }},
     {"StencilMaskFilledWithShadingAtHalfAlpha", [] { return StencilPage(false, true); }},
+    // A stencil filled with a plain colour after one filled with a shading paints the colour.
+    {"PlainStencilMaskAfterAShadedOne", [] { return StencilPage(false, false, true); }},
     // A Lab ramp and an ICCBased gray one.
     {"LabAxial",
      [] {
