@@ -91,11 +91,15 @@ private:
     return true;
   }
 
-  // A new keyboard map may move a virtual key to another keycode: the grabs follow it. Called with the lock held.
+  // A new keyboard map may move a virtual key to another keycode: the grabs follow it. A key that stays where it
+  // was keeps its grab, since a press that reaches the server between an ungrab and the grab again is lost.
+  // Called with the lock held.
   void Regrab() {
     for (THotKey& key : fKeys) {
+      const xcb_keycode_t keycode = xkeyboard::KeycodeOfVirtualKey(key.VirtualKey);
+      if (keycode == key.Keycode) continue;
       if (key.Keycode != 0) Ungrab(key, std::size(kIgnoredModifiers));
-      key.Keycode = xkeyboard::KeycodeOfVirtualKey(key.VirtualKey);
+      key.Keycode = keycode;
       if (key.Keycode != 0 && !Grab(key)) key.Keycode = 0;
     }
   }
