@@ -328,8 +328,6 @@ TEST(AudioFileServer, EmptyOutputReadsAsZeroLength) {
   }
 }
 
-// A disk that fills up during a recording: writing stops at the first block that does not fit, and Close
-// keeps the blocks before it as a whole file of its format that plays as long as they last.
 // An output of a recording test: its file name, format code, settings and the codec ffprobe names.
 struct TOutputCase {
   const char* Name;
@@ -338,14 +336,23 @@ struct TOutputCase {
   const char* Codec;
 };
 
-TEST(AudioFileServer, AFullDiskKeepsTheBlocksThatFitted) {
-  const std::vector<TOutputCase> cases = {
+const std::vector<TOutputCase>& RecordingOutputs() {
+  static const std::vector<TOutputCase> cases = {
       {"take.wav", TAudioFile2::kFormatWav, [](TAudioFile2& f) { f.SetWaveFormat(44100, 2, 16); }, "pcm_s16le"},
       {"cbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3CBRFormat(44100, 128, 2); }, "mp3"},
       {"vbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3Encoder(VariableBitRateEncoder(0)); }, "mp3"},
       {"take.ogg", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 128, 0, 0, -1); }, "vorbis"},
+      {"take.wma", TAudioFile2::kFormatWma, [](TAudioFile2& f) { f.SetWmaPreset(10); }, "wmav2"},
   };
-  for (const TOutputCase& c : cases) {
+  return cases;
+}
+
+// A disk that fills up during a recording: writing stops at the first block that does not fit, and Close
+// keeps the blocks before it as a whole file of its format that plays as long as they last.
+TEST(AudioFileServer, AFullDiskKeepsTheBlocksThatFitted) {
+  for (const TOutputCase& c : RecordingOutputs()) {
+    // A WMA take cut short has no length in its header (a limit the README states): nothing here to hold.
+    if (c.Format == TAudioFile2::kFormatWma) continue;
     SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string path = dir.File(c.Name);
@@ -385,14 +392,7 @@ std::vector<std::string> HiddenFiles(const TTempDir& dir) {
 // A process killed while it records leaves a file that plays up to its last block, and the next
 // RecoverOutputs puts it under the name it was recording to.
 TEST(AudioFileServer, KilledRecordingIsRecoveredUpToItsLastBlock) {
-  const std::vector<TOutputCase> cases = {
-      {"take.wav", TAudioFile2::kFormatWav, [](TAudioFile2& f) { f.SetWaveFormat(44100, 2, 16); }, "pcm_s16le"},
-      {"take.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3CBRFormat(44100, 128, 2); }, "mp3"},
-      {"vbr.mp3", TAudioFile2::kFormatMp3, [](TAudioFile2& f) { f.SetMp3Encoder(VariableBitRateEncoder(0)); }, "mp3"},
-      {"take.ogg", TAudioFile2::kFormatOgg, [](TAudioFile2& f) { f.SetOggFormat(44100, 2, 128, 0, 0, -1); }, "vorbis"},
-      {"take.wma", TAudioFile2::kFormatWma, [](TAudioFile2& f) { f.SetWmaPreset(10); }, "wmav2"},
-  };
-  for (const TOutputCase& c : cases) {
+  for (const TOutputCase& c : RecordingOutputs()) {
     SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string path = dir.File(c.Name);
