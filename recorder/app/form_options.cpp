@@ -22,6 +22,7 @@
 #include "recorder/app/hot_key_edit.h"
 #include "recorder/app/output_format_dialogs.h"
 #include "recorder/app/schedule_texts.h"
+#include "recorder/app/setting_ranges.h"
 #include "recorder/app/settings_file.h"
 #include "recorder/app/shortcut_text.h"
 
@@ -29,12 +30,9 @@ namespace pvx::recorder {
 
 namespace {
 
-constexpr int kLevelLow = -92;
-constexpr int kLevelHigh = 100;
-
-QSpinBox* NewSpin(QWidget* parent, int low, int high) {
+QSpinBox* NewSpin(QWidget* parent, TValueRange range) {
   auto* spin = new QSpinBox(parent);
-  spin->setRange(low, high);
+  spin->setRange(range.Low, range.High);
   return spin;
 }
 
@@ -224,9 +222,9 @@ QWidget* TFormOptions::NewSchedulePage() {
 QWidget* TFormOptions::NewAGCPage() {
   auto* page = new QWidget;
   CheckBoxAGC = new QCheckBox("Automatic Gain Control  enabled", page);
-  SpinAGCLowLevel = NewSpin(page, kLevelLow, kLevelHigh);
-  SpinAGCHighLevel = NewSpin(page, kLevelLow, kLevelHigh);
-  SpinAGCAttackTime = NewSpin(page, 0, 10000);
+  SpinAGCLowLevel = NewSpin(page, kLevelRange);
+  SpinAGCHighLevel = NewSpin(page, kLevelRange);
+  SpinAGCAttackTime = NewSpin(page, kAGCAttackTimeRange);
   auto* grid = new QGridLayout;
   AddSpinRow(grid, 0, "Low Level:", SpinAGCLowLevel, "db", &fAGCControls);
   AddSpinRow(grid, 1, "High Level:", SpinAGCHighLevel, "db", &fAGCControls);
@@ -244,18 +242,18 @@ QWidget* TFormOptions::NewAGCPage() {
 QWidget* TFormOptions::NewVoicePage() {
   auto* page = new QWidget;
   CheckBoxAccu = new QCheckBox("Recording without silence ", page);
-  auto group = [&](const QString& caption, QSpinBox*& timeSpin, int longest, QSpinBox*& levelSpin) {
+  auto group = [&](const QString& caption, QSpinBox*& timeSpin, TValueRange times, QSpinBox*& levelSpin) {
     auto* box = new QGroupBox(caption, page);
-    timeSpin = NewSpin(box, 10, longest);
-    levelSpin = NewSpin(box, kLevelLow, kLevelHigh);
+    timeSpin = NewSpin(box, times);
+    levelSpin = NewSpin(box, kLevelRange);
     auto* grid = new QGridLayout(box);
     AddSpinRow(grid, 0, "Time:", timeSpin, "ms");
     AddSpinRow(grid, 1, "Level:", levelSpin, "db");
     grid->addWidget(new QLabel("(-92 to 0)", box), 1, 3);
     return box;
   };
-  GroupBoxAttack = group("Attack", SpinAccuAttackTime, 5000, SpinAccuAttackLevel);
-  GroupBoxRelease = group("Release", SpinAccuReleaseTime, 10000, SpinAccuReleaseLevel);
+  GroupBoxAttack = group("Attack", SpinAccuAttackTime, kAccuAttackTimeRange, SpinAccuAttackLevel);
+  GroupBoxRelease = group("Release", SpinAccuReleaseTime, kAccuReleaseTimeRange, SpinAccuReleaseLevel);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(CheckBoxAccu);
   auto* groups = new QHBoxLayout;

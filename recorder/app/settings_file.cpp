@@ -11,6 +11,7 @@
 #include "platform/os/ini_file.h"
 #include "platform/os/user_folders.h"
 #include "platform/ui/window_placement.h"
+#include "recorder/app/setting_ranges.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
@@ -27,16 +28,12 @@ struct TSettingKey {
   const char* Name;  // the key, named as the field
   std::variant<TByteField, TIntegerField, TBooleanField, TTextField> Field;
   // The values a number may take; one outside leaves the field at its default.
-  std::int32_t Low = 0;
-  std::int32_t High = 0;
+  TValueRange Range{};
 };
 
 #define PVX_SETTING(section, field) TSettingKey{section, #field, &TGlobalVars::field}
-#define PVX_NUMBER(section, field, low, high) TSettingKey{section, #field, &TGlobalVars::field, low, high}
-
-// The ranges of the levels and times as the Options dialog offers them.
-constexpr std::int32_t kLevelLow = -92;
-constexpr std::int32_t kLevelHigh = 100;
+// A number key takes a range or its two ends.
+#define PVX_NUMBER(section, field, ...) TSettingKey{section, #field, &TGlobalVars::field, TValueRange{__VA_ARGS__}}
 
 // Every stored key, in the order in which the file is read and written.
 const TSettingKey kSettingKeys[] = {
@@ -65,14 +62,14 @@ const TSettingKey kSettingKeys[] = {
     PVX_NUMBER("SYSTEM", OutputOGGQualityValue, 1, 100),
     PVX_NUMBER("SYSTEM", OutputWMAPresets, 0, 6),
     PVX_SETTING("AGC", AGCEnabled),
-    PVX_NUMBER("AGC", AGCAttackTime, 0, 10000),
-    PVX_NUMBER("AGC", AGCHightLevel, kLevelLow, kLevelHigh),
-    PVX_NUMBER("AGC", AGCLowLevel, kLevelLow, kLevelHigh),
+    PVX_NUMBER("AGC", AGCAttackTime, kAGCAttackTimeRange),
+    PVX_NUMBER("AGC", AGCHightLevel, kLevelRange),
+    PVX_NUMBER("AGC", AGCLowLevel, kLevelRange),
     PVX_SETTING("Accu", AccuEnabled),
-    PVX_NUMBER("Accu", AccuAttackTime, 10, 5000),
-    PVX_NUMBER("Accu", AccuReleaseTime, 10, 10000),
-    PVX_NUMBER("Accu", AccuAttackLevel, kLevelLow, kLevelHigh),
-    PVX_NUMBER("Accu", AccuReleaseLevel, kLevelLow, kLevelHigh),
+    PVX_NUMBER("Accu", AccuAttackTime, kAccuAttackTimeRange),
+    PVX_NUMBER("Accu", AccuReleaseTime, kAccuReleaseTimeRange),
+    PVX_NUMBER("Accu", AccuAttackLevel, kLevelRange),
+    PVX_NUMBER("Accu", AccuReleaseLevel, kLevelRange),
     PVX_SETTING("SYSTEM", OP_OutputFolder),
     PVX_NUMBER("SYSTEM", OP_OutputFormat, 0, 3),
     PVX_SETTING("SYSTEM", OP_AutoMakeName),
@@ -116,7 +113,7 @@ void ReadKey(const TIniFile& file, const TSettingKey& key, TGlobalVars& vars) {
           if (IsSettingText(text) && !(text.empty() && field == &TGlobalVars::OP_OutputFolder)) value = text;
         } else {
           const std::int32_t number = file.ReadInteger(key.Section, key.Name, value);
-          if (number >= key.Low && number <= key.High) value = static_cast<T>(number);
+          if (number >= key.Range.Low && number <= key.Range.High) value = static_cast<T>(number);
         }
       },
       key.Field);

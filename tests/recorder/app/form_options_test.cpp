@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "recorder/app/form_mp3_format.h"
 #include "recorder/app/form_ogg_format.h"
@@ -296,6 +298,41 @@ TEST_F(FormOptionsTest, ScheduleTextsNotInTheFixedFormOpenOnTodayAndNow) {
   ASSERT_TRUE(ShowOptions(nullptr, vars, dialogs, true));
   EXPECT_EQ(vars.OP_SchDateOnce, QDate::currentDate().toString("yyyy-MM-dd").toStdString());
   EXPECT_EQ(vars.OP_SchTimeStartAt.size(), 8u);
+}
+
+// Every level and time the dialog offers is kept when read back from the settings file, and one step beyond
+// either end is not.
+TEST_F(FormOptionsTest, TheSettingsFileKeepsExactlyTheLevelsAndTimesTheDialogOffers) {
+  pvx::test::OffscreenApplication();
+  TFormOptions options(nullptr, vars, dialogs);
+  const struct {
+    QSpinBox* Spin;
+    const char* Section;
+    const char* Key;
+    std::int32_t TGlobalVars::*Field;
+  } cases[] = {
+      {options.SpinAGCLowLevel, "AGC", "AGCLowLevel", &TGlobalVars::AGCLowLevel},
+      {options.SpinAGCHighLevel, "AGC", "AGCHightLevel", &TGlobalVars::AGCHightLevel},
+      {options.SpinAGCAttackTime, "AGC", "AGCAttackTime", &TGlobalVars::AGCAttackTime},
+      {options.SpinAccuAttackTime, "Accu", "AccuAttackTime", &TGlobalVars::AccuAttackTime},
+      {options.SpinAccuAttackLevel, "Accu", "AccuAttackLevel", &TGlobalVars::AccuAttackLevel},
+      {options.SpinAccuReleaseTime, "Accu", "AccuReleaseTime", &TGlobalVars::AccuReleaseTime},
+      {options.SpinAccuReleaseLevel, "Accu", "AccuReleaseLevel", &TGlobalVars::AccuReleaseLevel},
+  };
+  const TGlobalVars defaults;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    const int low = c.Spin->minimum();
+    const int high = c.Spin->maximum();
+    for (const auto& [stored, kept] :
+         {std::pair{low, true}, std::pair{high, true}, std::pair{low - 1, false}, std::pair{high + 1, false}}) {
+      pvx::test::WriteFileBytes(GetSettingsFileName(),
+                                "[" + std::string(c.Section) + "]\n" + c.Key + "=" + std::to_string(stored) + "\n");
+      TGlobalVars loaded;
+      ASSERT_TRUE(LoadSettings(loaded));
+      EXPECT_EQ(loaded.*c.Field, kept ? stored : defaults.*c.Field) << stored;
+    }
+  }
 }
 
 TEST(HotKeyEdit, ShowsThePressedKeyWithItsModifiers) {
