@@ -81,8 +81,8 @@ std::vector<std::string> FieldNames(const std::string& file) {
   return names;
 }
 
-int Merge(const std::string& first, const std::string& second, const std::string& output) {
-  return MergeTwoFiles(PathToWide(first), PathToWide(second), PathToWide(output));
+int Merge(const std::string& first, const std::string& second, const std::string& output, int* failedInput = nullptr) {
+  return MergeTwoFiles(PathToWide(first), PathToWide(second), PathToWide(output), failedInput);
 }
 
 int Extract(const std::string& input, const std::string& output, const std::string& pages,
@@ -288,24 +288,32 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
   const std::string link = temp.File("link.pdf");
   std::filesystem::create_hard_link(copy, link);
 
+  const std::string encrypted = test::TestDataPath("pdf/enc-aes-128.pdf");
+  // failedInput: the input the merge names as the one it could not take.
   const struct {
     std::string first, second, output;
-    int result;
+    int result, failedInput;
   } cases[] = {
-      {plain, test::TestDataPath("pdf/enc-aes-128.pdf"), temp.File("out.pdf"), kEncryptedMergeInput},
-      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput},
-      {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess},
-      {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable},
-      {plain, temp.File("missing.pdf"), temp.File("no-folder/out.pdf"), kInputUnreadable},
-      {plain, plain, temp.File("no-folder/out.pdf"), kOutputNotWritable},
+      {plain, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
+      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput, 0},
+      {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess, 1},
+      {notPdf, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},
+      // An encrypted input is named before one that cannot be read.
+      {notPdf, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
+      {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable, 1},
+      {temp.File("missing.pdf"), notPdf, temp.File("out.pdf"), kInputUnreadable, 0},
+      {plain, temp.File("missing.pdf"), temp.File("no-folder/out.pdf"), kInputUnreadable, 1},
+      {plain, plain, temp.File("no-folder/out.pdf"), kOutputNotWritable, kNoInputAtFault},
       // Written over one of its inputs, also by another name of the same file.
-      {copy, plain, copy, kOutputNotWritable},
-      {plain, copy, link, kOutputNotWritable},
+      {copy, plain, copy, kOutputNotWritable, kNoInputAtFault},
+      {plain, copy, link, kOutputNotWritable, kNoInputAtFault},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + " + " + c.second + " -> " + c.output);
     const bool existed = std::filesystem::exists(c.output);
-    EXPECT_EQ(Merge(c.first, c.second, c.output), c.result);
+    int failedInput = 99;
+    EXPECT_EQ(Merge(c.first, c.second, c.output, &failedInput), c.result);
+    EXPECT_EQ(failedInput, c.failedInput);
     EXPECT_EQ(std::filesystem::exists(c.output), existed);
   }
   EXPECT_EQ(test::ReadFileBytes(copy), test::ReadFileBytes(plain));
