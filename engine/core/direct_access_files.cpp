@@ -143,9 +143,10 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
 
   // Object n of the second file becomes n + offset; references from it into the first file are stored
   // less the offset, which the shift while writing gives back.
+  // Pages written straight into /Kids get numbers of their own, the first file's below the offset.
   a.EnsureAcroForm();
-  // Counting the pages gives pages written into /Kids numbers of their own: before the offset is taken.
-  a.PageCount();
+  a.NumberPages();
+  b.NumberPages();
   const std::int32_t offset = a.MaxObjectNumber();
   b.FixPageAttributes();
   b.SetPagesParent(a.PagesRef()->ObjectNumber() - offset, a.PagesRef()->Generation());
@@ -206,6 +207,8 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   TSmartPDFDocument document(reader);
   document.SetInformation(&info);
 
+  // Pages are selected by their numbers.
+  document.NumberPages();
   TParvixPageList pages;
   ParsePageRange(pageRanges, 1, document.PageCount(), false, false, false, true, false, pages);
   if (pages.empty()) return kEmptyPageSelection;
