@@ -23,6 +23,8 @@ TPageTextFile::TOpenResult TPageTextFile::Open(const std::u16string& password) {
   fPassword = password;
   fDocument = std::make_unique<TSmartPDFDocument>(*fReader);
   fDocument->SetInformation(fInformation.get());
+  // Pages are looked up by their numbers.
+  fDocument->NumberPages();
   // A file without a page holds no text to read: it is no document.
   if (!fDocument->Pages() || fDocument->PageCount() < 1) {
     fDocument.reset();

@@ -2,7 +2,6 @@
 // the selected document through whole loaded documents, and the named file lists of a list merge.
 #include <algorithm>
 #include <random>
-#include <span>
 #include <string>
 
 #include "engine/api/parvix.h"
@@ -75,20 +74,10 @@ std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u
   const TFileList* list = FindFileList(WideToAnsi(listName));
   if (!list || list->Files.empty()) return 0;
   const std::vector<std::u16string>& files = list->Files;
-  // A step that failed on an input: the first of its inputs from the list that a merge cannot take.
-  const auto nameFailedInput = [&](std::span<const std::u16string> stepInputs) {
-    if (fLastError != kInputUnreadable && fLastError != kNotReadableByDirectAccess && fLastError != kEncryptedMergeInput)
-      return;
-    for (const std::u16string& input : stepInputs) {
-      if (CheckMergeInput(input) != kDirectAccessDone) {
-        fFailedMergeInput = input;
-        return;
-      }
-    }
-  };
   if (files.size() == 1) {
     if (CopyWholeFile(files[0], outputFileName)) return 1;
-    nameFailedInput(std::span(files).first(1));
+    // A copy reads nothing but its input and fails on it only when it cannot be read.
+    if (fLastError == kInputUnreadable) fFailedMergeInput = files[0];
     return 0;
   }
 
@@ -98,16 +87,21 @@ std::int32_t TParvix::MergeFileList(const std::u16string& listName, const std::u
   const std::u16string id = AnsiToWide(NewUniqueID()) + u".dat";
   const std::u16string temp1 = fTempFolder + std::u16string(kMergeTemp1) + id;
   const std::u16string temp2 = fTempFolder + std::u16string(kMergeTemp2) + id;
+  // A step that fails on a file of the list names it, as the step found it; the result so far is no file
+  // of the user's.
+  const auto mergeStep = [&](const std::u16string& first, const std::u16string& second) {
+    int failedInput = kNoInputAtFault;
+    const int result = pvx::MergeTwoFiles(first, second, temp1, &failedInput);
+    if (result == kDirectAccessDone) return true;
+    fLastError = result;
+    const std::u16string& input = failedInput == 0 ? first : second;
+    if (failedInput != kNoInputAtFault && input != temp2) fFailedMergeInput = input;
+    return false;
+  };
   RemoveFile(temp1);
-  bool merged = MergeTwoFiles(files[0], files[1], temp1) == 1;
-  if (!merged) nameFailedInput(std::span(files).first(2));
-  for (std::size_t k = 2; merged && k < files.size(); ++k) {
-    merged = CopyWholeFile(temp1, temp2) && RemoveFile(temp1);
-    if (merged && MergeTwoFiles(temp2, files[k], temp1) != 1) {
-      merged = false;
-      nameFailedInput(std::span(files).subspan(k, 1));
-    }
-  }
+  bool merged = mergeStep(files[0], files[1]);
+  for (std::size_t k = 2; merged && k < files.size(); ++k)
+    merged = CopyWholeFile(temp1, temp2) && RemoveFile(temp1) && mergeStep(temp2, files[k]);
   merged = merged && CopyWholeFile(temp1, outputFileName);
   RemoveFile(temp1);
   RemoveFile(temp2);

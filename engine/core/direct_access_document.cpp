@@ -97,24 +97,38 @@ std::int32_t TSmartPDFDocument::MaxObjectNumber() const { return std::max(fReade
 
 std::int32_t TSmartPDFDocument::PageCount() {
   if (!fPages) return 1;
-  // /Count is never believed: the pages are those the tree lists, found by one walk that keeps only their
-  // numbers.
+  // /Count is never believed: the pages are those the tree lists, counted as NumberPages lists them.
   if (fPageCount < 0) {
-    TPageTreeWalk walk(
-        fPages, [this](TPDFObject* item, TPDFStructure* scratch) { return ResolveTreeItem(item, scratch); }, true);
-    for (TPageTreeWalk::TPageFound found; walk.Next(found);) {
-      const TPDFObject* item = found.Kids ? found.Kids->GetItem(found.Index) : nullptr;
-      if (const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(item))
-        fPageList.emplace_back(kid->ObjectNumber(), kid->Generation());
-      else if (!found.Kids && fPagesRef)
-        fPageList.emplace_back(fPagesRef->ObjectNumber(), fPagesRef->Generation());
-      else if (const TPDFIndRef* own = GivePageANumber(found))
-        fPageList.emplace_back(own->ObjectNumber(), own->Generation());
-    }
-    fPageCount = static_cast<std::int32_t>(
-        std::min<std::size_t>(fPageList.size(), std::numeric_limits<std::int32_t>::max()));
+    std::size_t count = 0;
+    WalkPages([&count](const TPageTreeWalk::TPageFound& found) {
+      if (!found.Kids || pdf_cast<TPDFIndRef>(found.Kids->GetItem(found.Index)) || DirectPageHolder(found)) ++count;
+    });
+    fPageCount = static_cast<std::int32_t>(std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
   }
   return fPageCount;
+}
+
+void TSmartPDFDocument::NumberPages() {
+  if (!fPages || fPagesNumbered) return;
+  fPagesNumbered = true;
+  // The walk keeps only the pages' numbers.
+  WalkPages([this](const TPageTreeWalk::TPageFound& found) {
+    const TPDFObject* item = found.Kids ? found.Kids->GetItem(found.Index) : nullptr;
+    if (const TPDFIndRef* kid = pdf_cast<TPDFIndRef>(item))
+      fPageList.emplace_back(kid->ObjectNumber(), kid->Generation());
+    else if (!found.Kids)
+      fPageList.emplace_back(fPagesRef->ObjectNumber(), fPagesRef->Generation());
+    else if (const TPDFIndRef* own = GivePageANumber(found))
+      fPageList.emplace_back(own->ObjectNumber(), own->Generation());
+  });
+  fPageCount = static_cast<std::int32_t>(
+      std::min<std::size_t>(fPageList.size(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void TSmartPDFDocument::WalkPages(const std::function<void(const TPageTreeWalk::TPageFound& found)>& visit) {
+  TPageTreeWalk walk(
+      fPages, [this](TPDFObject* item, TPDFStructure* scratch) { return ResolveTreeItem(item, scratch); }, true);
+  for (TPageTreeWalk::TPageFound found; walk.Next(found);) visit(found);
 }
 
 TPDFObject* TSmartPDFDocument::ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch) {
@@ -122,10 +136,15 @@ TPDFObject* TSmartPDFDocument::ResolveTreeItem(TPDFObject* item, TPDFStructure* 
   return item;
 }
 
+const TPDFObject* TSmartPDFDocument::DirectPageHolder(const TPageTreeWalk::TPageFound& found) {
+  const TPDFObject* holder = found.Kids->IsIndirect() ? static_cast<const TPDFObject*>(found.Kids) : found.Node;
+  return holder->IsIndirect() ? holder : nullptr;
+}
+
 TPDFIndRef* TSmartPDFDocument::GivePageANumber(const TPageTreeWalk::TPageFound& found) {
   // The walk read the tree aside; the array is changed where every later lookup finds it.
-  const TPDFObject* holder = found.Kids->IsIndirect() ? static_cast<const TPDFObject*>(found.Kids) : found.Node;
-  if (!holder->IsIndirect()) return nullptr;
+  const TPDFObject* holder = DirectPageHolder(found);
+  if (!holder) return nullptr;
   const std::int32_t holderNumber = holder->IndNumber();
   // The root is held as the document's pages dictionary, which later changes go to.
   TPDFObject* stored =
@@ -182,7 +201,8 @@ double TSmartPDFDocument::PageHeight(const TPDFIndRef* pageRef) {
 }
 
 TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t n) {
-  if (n < 1 || n > PageCount() || static_cast<std::size_t>(n) > fPageList.size()) return nullptr;
+  NumberPages();
+  if (n < 1 || static_cast<std::size_t>(n) > fPageList.size()) return nullptr;
   const auto [number, generation] = fPageList[static_cast<std::size_t>(n - 1)];
   return fLocal->NewIndRef(number, generation);
 }

@@ -46,9 +46,14 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
-  // The pages the tree lists through /Kids, listed by one walk when first asked for (/Count is not
-  // believed); a page listed twice counts twice. 1 without a pages dictionary.
+  // The pages the tree lists through /Kids, counted by one walk when first asked for (/Count is not
+  // believed); a page listed twice counts twice. 1 without a pages dictionary. Counting changes nothing.
   std::int32_t PageCount();
+  // Lists the pages for FindPageRef by one walk of the tree, unless they were listed before. A page written
+  // straight into a /Kids array becomes an object of its own here, numbered above every other, so that it
+  // can be looked up, selected and written like any page: whoever takes numbers from MaxObjectNumber for
+  // objects of its own numbers the pages first.
+  void NumberPages();
   std::int32_t GetGeneration(std::int32_t number) const { return fReader.GetGeneration(number); }
 
   // A changed object, else the file's: parsed fresh into structure, or through the reader's cache.
@@ -62,7 +67,8 @@ public:
   TPDFObject* GetPageAttribute(const TPDFIndRef* pageRef, std::string_view key);
   double PageHeight(const TPDFIndRef* pageRef);
 
-  // Page n (1-based) of the walk PageCount made, as a new reference of the document's structure, or nullptr.
+  // Page n (1-based) of the list NumberPages made (made now when it was not), as a new reference of the
+  // document's structure, or nullptr.
   TPDFIndRef* FindPageRef(std::int32_t n);
   // The engine interface's name for the same lookup.
   TPDFIndRef* GetPageRef(std::int32_t n) { return FindPageRef(n); }
@@ -80,7 +86,8 @@ public:
   void FixPageAttributes();
   // The root of the page tree gets a /Parent (the other file's root).
   void SetPagesParent(std::int32_t number, std::int32_t generation);
-  // The root of the page tree gets one more kid holding count pages.
+  // The root of the page tree gets one more kid holding count pages. This file's pages are numbered
+  // before: a later walk would take the other file's kid for one of its own.
   void AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count);
   TPDFArray* GetRootKids();
 
@@ -165,8 +172,13 @@ private:
   void ReadAcroForm();
   // A reference through GetObject, parsed into scratch when given; any other item itself.
   TPDFObject* ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch);
-  // A page written straight into a /Kids array becomes an object of its own, listed there by reference, so
-  // that it can be looked up, selected and written like any page; nullptr when the array lies in no object.
+  // Walks the page tree, handing every page found to visit.
+  void WalkPages(const std::function<void(const TPageTreeWalk::TPageFound& found)>& visit);
+  // The object that holds the /Kids array listing a page written straight into it (the array or its node),
+  // or nullptr when the array lies in no object: such a page cannot be given a number and is not listed.
+  static const TPDFObject* DirectPageHolder(const TPageTreeWalk::TPageFound& found);
+  // A page written straight into a /Kids array becomes an object of its own, listed there by reference;
+  // nullptr when it cannot.
   TPDFIndRef* GivePageANumber(const TPageTreeWalk::TPageFound& found);
   // A reference of the document's structure to the same object as reference (nullptr stays nullptr).
   TPDFIndRef* LocalRef(const TPDFIndRef* reference);
@@ -208,8 +220,9 @@ private:
   std::int32_t fMaxChanged = 0;
   // The number of pages, counted when first asked for; -1 before.
   std::int32_t fPageCount = -1;
-  // Page n is entry n - 1: the object number and generation of its /Kids item.
+  // Page n is entry n - 1: the object number and generation of its /Kids item; made by NumberPages.
   std::vector<std::pair<std::int32_t, std::int32_t>> fPageList;
+  bool fPagesNumbered = false;
   TSmartPDFInfo* fInformation = nullptr;
   TPDFStructure* fTemporary = nullptr;
   std::unique_ptr<TPDFForm> fForm;

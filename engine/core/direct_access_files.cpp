@@ -59,13 +59,18 @@ void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStruct
 }
 
 // Runs a job from input files onto an output file that replaces its target only when the job succeeded.
+// An input that cannot be opened goes into failedInput (when given) by its index.
 template <class TJob>
-int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& output, TJob job) {
+int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& output, TJob job,
+               int* failedInput = nullptr) {
   std::vector<std::unique_ptr<TParvixWideFileStream>> streams;
-  try {
-    for (const std::u16string& input : inputs) streams.push_back(OpenWideFileStream(input, 0x20));
-  } catch (const std::exception&) {
-    return kInputUnreadable;
+  for (const std::u16string& input : inputs) {
+    try {
+      streams.push_back(OpenWideFileStream(input, 0x20));
+    } catch (const std::exception&) {
+      if (failedInput) *failedInput = static_cast<int>(streams.size());
+      return kInputUnreadable;
+    }
   }
   // A file is never written over one of its own inputs, whatever name it is given by.
   std::string path;
@@ -86,46 +91,50 @@ int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& out
   return result;
 }
 
-// Why a merge cannot take an input: encrypted, or not a file with a page tree that direct access reads.
-int MergeInputFault(TSmartPDFReader& reader, TSmartPDFDocument& document, TSmartPDFInfo& info) {
-  if (info.GetSecurityValue(0) != "0") return kEncryptedMergeInput;
-  if (reader.Status() != TSmartPDFReader::kLoaded || !document.Pages() || !document.PagesRef())
-    return kNotReadableByDirectAccess;
-  return kDirectAccessDone;
+// One input of a merge, read as far as the catalogue, the page tree's root and the encryption.
+struct TMergeInput {
+  explicit TMergeInput(TStream& stream) : Reader(stream), Document(Reader), Info(Reader, u"") {}
+  TSmartPDFReader Reader;
+  TSmartPDFDocument Document;
+  TSmartPDFInfo Info;
+};
+
+// Opens an input of a merge; fault receives why the merge cannot take it: encrypted, or not a file with a
+// page tree that direct access reads (also when reading it failed, and then nullptr is returned).
+std::unique_ptr<TMergeInput> OpenMergeInput(TStream& stream, int& fault) {
+  try {
+    auto input = std::make_unique<TMergeInput>(stream);
+    fault = kDirectAccessDone;
+    if (input->Info.GetSecurityValue(0) != "0")
+      fault = kEncryptedMergeInput;
+    else if (input->Reader.Status() != TSmartPDFReader::kLoaded || !input->Document.Pages() ||
+             !input->Document.PagesRef())
+      fault = kNotReadableByDirectAccess;
+    return input;
+  } catch (const std::exception&) {
+    fault = kNotReadableByDirectAccess;
+    return nullptr;
+  }
 }
 
 }  // namespace
 
-int CheckMergeInput(const std::u16string& input) {
-  std::unique_ptr<TParvixWideFileStream> stream;
-  try {
-    stream = OpenWideFileStream(input, 0x20);
-  } catch (const std::exception&) {
-    return kInputUnreadable;
-  }
-  try {
-    TSmartPDFReader reader(*stream);
-    TSmartPDFDocument document(reader);
-    TSmartPDFInfo info(reader, u"");
-    return MergeInputFault(reader, document, info);
-  } catch (const std::exception&) {
-    return kNotReadableByDirectAccess;
-  }
-}
-
-int MergeStreams(TStream& first, TStream& second, TStream& output) {
-  TSmartPDFReader readerA(first);
-  TSmartPDFReader readerB(second);
-  TSmartPDFDocument a(readerA);
-  TSmartPDFDocument b(readerB);
-  TSmartPDFInfo infoA(readerA, u"");
-  TSmartPDFInfo infoB(readerB, u"");
+int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedInput) {
+  if (failedInput) *failedInput = kNoInputAtFault;
+  int faults[2] = {};
+  const std::unique_ptr<TMergeInput> inputs[2] = {OpenMergeInput(first, faults[0]), OpenMergeInput(second, faults[1])};
   // An encrypted input is named before one that cannot be read.
-  const int faultA = MergeInputFault(readerA, a, infoA);
-  const int faultB = MergeInputFault(readerB, b, infoB);
-  if (faultA == kEncryptedMergeInput || faultB == kEncryptedMergeInput) return kEncryptedMergeInput;
-  if (faultA != kDirectAccessDone) return faultA;
-  if (faultB != kDirectAccessDone) return faultB;
+  for (const int named : {kEncryptedMergeInput, kNotReadableByDirectAccess}) {
+    for (int i = 0; i < 2; ++i) {
+      if (faults[i] != named) continue;
+      if (failedInput) *failedInput = i;
+      return named;
+    }
+  }
+  TSmartPDFReader& readerA = inputs[0]->Reader;
+  TSmartPDFReader& readerB = inputs[1]->Reader;
+  TSmartPDFDocument& a = inputs[0]->Document;
+  TSmartPDFDocument& b = inputs[1]->Document;
 
   readerA.PrepareTrailer();
   readerB.PrepareTrailer();
@@ -134,9 +143,10 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
 
   // Object n of the second file becomes n + offset; references from it into the first file are stored
   // less the offset, which the shift while writing gives back.
+  // Pages written straight into /Kids get numbers of their own, the first file's below the offset.
   a.EnsureAcroForm();
-  // Counting the pages gives pages written into /Kids numbers of their own: before the offset is taken.
-  a.PageCount();
+  a.NumberPages();
+  b.NumberPages();
   const std::int32_t offset = a.MaxObjectNumber();
   b.FixPageAttributes();
   b.SetPagesParent(a.PagesRef()->ObjectNumber() - offset, a.PagesRef()->Generation());
@@ -161,9 +171,14 @@ int MergeStreams(TStream& first, TStream& second, TStream& output) {
   return kDirectAccessDone;
 }
 
-int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output) {
+int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output,
+                  int* failedInput) {
+  if (failedInput) *failedInput = kNoInputAtFault;
   const std::u16string inputs[] = {first, second};
-  return RunFileJob(inputs, output, [](auto& streams, TStream& out) { return MergeStreams(*streams[0], *streams[1], out); });
+  return RunFileJob(
+      inputs, output,
+      [failedInput](auto& streams, TStream& out) { return MergeStreams(*streams[0], *streams[1], out, failedInput); },
+      failedInput);
 }
 
 int CopyWholeFile(const std::u16string& input, const std::u16string& output) {
@@ -192,6 +207,8 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   TSmartPDFDocument document(reader);
   document.SetInformation(&info);
 
+  // Pages are selected by their numbers.
+  document.NumberPages();
   TParvixPageList pages;
   ParsePageRange(pageRanges, 1, document.PageCount(), false, false, false, true, false, pages);
   if (pages.empty()) return kEmptyPageSelection;

@@ -21,18 +21,20 @@ enum : int {
   kEmptyPageSelection = 412,
 };
 
+// Which input a merge failed on, as failedInput receives it: 0 the first, 1 the second.
+constexpr int kNoInputAtFault = -1;
+
 // Writes first followed by second onto output: second's pages join first's page tree, its form fields
 // join first's form and its outline follows first's. Results: done, 409 (an input is not a PDF with a
-// page tree), 410 (an input is encrypted). Write errors of output propagate as exceptions.
-int MergeStreams(TStream& first, TStream& second, TStream& output);
+// page tree), 410 (an input is encrypted; named before one that cannot be read). failedInput, when given,
+// receives the input the result is about, or kNoInputAtFault. Write errors of output propagate as
+// exceptions.
+int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedInput = nullptr);
 // The same from and to files; the output appears only when the merge succeeded. Results also 401
 // (an input cannot be read), 402 (the output cannot be replaced) and 403 (the output cannot be written,
 // or is one of the inputs).
-int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output);
-
-// Whether a merge can take the file as one of its inputs: done, 401 (it cannot be opened), 409 or 410 as
-// MergeStreams would answer for it.
-int CheckMergeInput(const std::u16string& input);
+int MergeTwoFiles(const std::u16string& first, const std::u16string& second, const std::u16string& output,
+                  int* failedInput = nullptr);
 
 // Copies input byte for byte onto output, with the results of MergeTwoFiles: output gets the whole copy
 // or stays as it was.

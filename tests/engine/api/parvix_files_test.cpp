@@ -198,6 +198,8 @@ TEST_F(ParvixFiles, AFailedListMergeNamesTheInputItCouldNotTake) {
       {"the only file missing", {missing}, fTemp.File("out.pdf"), 401, missing},
       {"first of two not a PDF", {fText, good}, fTemp.File("out.pdf"), 409, fText},
       {"second of two encrypted", {good, encrypted}, fTemp.File("out.pdf"), 410, encrypted},
+      // The file named is the one the code is about.
+      {"first not a PDF, second encrypted", {fText, encrypted}, fTemp.File("out.pdf"), 410, encrypted},
       {"third missing", {good, good, missing, fText}, fTemp.File("out.pdf"), 401, missing},
       {"fourth not a PDF", {good, good, good, fText}, fTemp.File("out.pdf"), 409, fText},
       {"the output's folder missing", {good, good}, fTemp.File("no/out.pdf"), 403, ""},

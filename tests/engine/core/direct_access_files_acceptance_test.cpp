@@ -81,8 +81,8 @@ std::vector<std::string> FieldNames(const std::string& file) {
   return names;
 }
 
-int Merge(const std::string& first, const std::string& second, const std::string& output) {
-  return MergeTwoFiles(PathToWide(first), PathToWide(second), PathToWide(output));
+int Merge(const std::string& first, const std::string& second, const std::string& output, int* failedInput = nullptr) {
+  return MergeTwoFiles(PathToWide(first), PathToWide(second), PathToWide(output), failedInput);
 }
 
 int Extract(const std::string& input, const std::string& output, const std::string& pages,
@@ -160,6 +160,59 @@ TEST(DirectAccessMergeAcceptance, ClassicTableAndObjectStreamFilesInBothOrders) 
   const std::string streams = test::TestDataPath("pdf/tex-objstm.pdf");
   ExpectMerged(classic, streams, temp.File("classic-first.pdf"));
   ExpectMerged(streams, classic, temp.File("streams-first.pdf"));
+}
+
+// Pages written straight into /Kids, at the root and in a node below it, between pages of their own.
+std::string DirectPagesFile() {
+  const auto direct = [](int content) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] /Contents " + std::to_string(content) +
+           " 0 R /Resources << /Font << /F1 7 0 R >> >> >>";
+  };
+  const auto text = [](const std::string& line) { return test::StreamBody("", "BT /F1 18 Tf 20 150 Td (" + line + ") Tj ET"); };
+  return test::BuildPdf(Join({
+      {"<< /Type /Catalog /Pages 2 0 R >>",
+       "<< /Type /Pages /Kids [ " + direct(3) + " 4 0 R " + direct(6) + " 8 0 R ] /Count 4 >>", text("Direct one")},
+      TextPage(2, 4, 7, "Own two"),
+      {text("Direct three"), kHelvetica,
+       "<< /Type /Pages /Parent 2 0 R /Kids [ " + direct(9) + " ] /Count 1 >>", text("Nested four")},
+  }));
+}
+
+// Pages written straight into /Kids get numbers of their own that no object of the other file takes,
+// whichever side they are on; qpdf's own file with such pages among them. poppler leaves such pages out,
+// so the pages expected are those of the inputs as qpdf rewrites them, each page an object of its own.
+TEST(DirectAccessMergeAcceptance, PagesWrittenIntoKidsKeepTheirPlace) {
+  test::TTempDir temp;
+  const std::string built = temp.File("direct.pdf");
+  test::WriteFileBytes(built, DirectPagesFile());
+  const std::string qpdfDirect = test::TestDataPath("qpdf-suite/direct-pages.pdf");
+  const std::string classic = test::TestDataPath("pdf/rl-truetype.pdf");
+  const std::string streams = test::TestDataPath("pdf/tex-objstm.pdf");
+  std::map<std::string, std::string> rewritten;
+  for (const std::string& file : {built, qpdfDirect, classic, streams}) {
+    rewritten[file] = temp.File("rewritten-" + std::to_string(rewritten.size()) + ".pdf");
+    // Copying the pages walks the tree, which makes such pages objects of their own (with warnings: 3).
+    const int status =
+        test::RunCommand("qpdf --empty --pages " + ShellQuote(file) + " -- " + ShellQuote(rewritten[file]) + " 2>&1").Status;
+    EXPECT_TRUE(status == 0 || status == 3) << file;
+  }
+  ASSERT_EQ(test::PdfinfoPages(rewritten[built]), 4);
+  ASSERT_EQ(test::PdfinfoPages(rewritten[qpdfDirect]), 2);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {built, classic}, {classic, built}, {built, streams}, {streams, built},
+      {built, built},   {qpdfDirect, classic}, {streams, qpdfDirect}, {qpdfDirect, built},
+  };
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(first + " + " + second);
+    const std::string output = temp.File("merged.pdf");
+    ASSERT_EQ(Merge(first, second, output), kDirectAccessDone);
+    ExpectQpdfClean(output);
+    const std::string& firstPages = rewritten[first];
+    const std::string& secondPages = rewritten[second];
+    EXPECT_EQ(test::PdfinfoPages(output), test::PdfinfoPages(firstPages) + test::PdfinfoPages(secondPages));
+    EXPECT_EQ(PageText(output, 0), PageText(firstPages, 0) + PageText(secondPages, 0));
+  }
 }
 
 TEST(DirectAccessMergeAcceptance, FormFieldsAndOutlinesOfBothFiles) {
@@ -288,24 +341,32 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
   const std::string link = temp.File("link.pdf");
   std::filesystem::create_hard_link(copy, link);
 
+  const std::string encrypted = test::TestDataPath("pdf/enc-aes-128.pdf");
+  // failedInput: the input the merge names as the one it could not take.
   const struct {
     std::string first, second, output;
-    int result;
+    int result, failedInput;
   } cases[] = {
-      {plain, test::TestDataPath("pdf/enc-aes-128.pdf"), temp.File("out.pdf"), kEncryptedMergeInput},
-      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput},
-      {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess},
-      {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable},
-      {plain, temp.File("missing.pdf"), temp.File("no-folder/out.pdf"), kInputUnreadable},
-      {plain, plain, temp.File("no-folder/out.pdf"), kOutputNotWritable},
+      {plain, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
+      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput, 0},
+      {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess, 1},
+      {notPdf, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},
+      // An encrypted input is named before one that cannot be read.
+      {notPdf, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
+      {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable, 1},
+      {temp.File("missing.pdf"), notPdf, temp.File("out.pdf"), kInputUnreadable, 0},
+      {plain, temp.File("missing.pdf"), temp.File("no-folder/out.pdf"), kInputUnreadable, 1},
+      {plain, plain, temp.File("no-folder/out.pdf"), kOutputNotWritable, kNoInputAtFault},
       // Written over one of its inputs, also by another name of the same file.
-      {copy, plain, copy, kOutputNotWritable},
-      {plain, copy, link, kOutputNotWritable},
+      {copy, plain, copy, kOutputNotWritable, kNoInputAtFault},
+      {plain, copy, link, kOutputNotWritable, kNoInputAtFault},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + " + " + c.second + " -> " + c.output);
     const bool existed = std::filesystem::exists(c.output);
-    EXPECT_EQ(Merge(c.first, c.second, c.output), c.result);
+    int failedInput = 99;
+    EXPECT_EQ(Merge(c.first, c.second, c.output, &failedInput), c.result);
+    EXPECT_EQ(failedInput, c.failedInput);
     EXPECT_EQ(std::filesystem::exists(c.output), existed);
   }
   EXPECT_EQ(test::ReadFileBytes(copy), test::ReadFileBytes(plain));

@@ -238,11 +238,13 @@ TEST(PageTreeTest, TreesOtherReadersReadGiveTheirPages) {
       EXPECT_EQ(page->IsIndirect() ? page->IndNumber() : 0, c.pages[i]) << i;
     }
 
-    // Direct access gives a page written into /Kids a number of its own, listed there by reference.
+    // Direct access gives a page written into /Kids a number of its own, listed there by reference, when
+    // the pages are looked up; counting them numbers nothing.
     TByteViewStream stream(file);
     TSmartPDFReader reader(stream);
     TSmartPDFDocument direct(reader);
     ASSERT_EQ(direct.PageCount(), static_cast<std::int32_t>(c.pages.size()));
+    EXPECT_EQ(direct.MaxObjectNumber(), reader.MaxObjectNumber());
     std::int32_t added = reader.MaxObjectNumber();
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
       const TPDFIndRef* page = direct.GetPageRef(static_cast<std::int32_t>(i + 1));

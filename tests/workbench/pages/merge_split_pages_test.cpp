@@ -100,18 +100,33 @@ TEST_F(MergeSplit, EmptyListAndCancelledPickerWriteNothing) {
   EXPECT_TRUE(FilesIn(Output.Path()).empty());
 }
 
-// A merge that fails says so and leaves an earlier result exactly as it was.
+// A merge that fails says so, naming the file it could not take and why, and leaves an earlier result
+// exactly as it was.
 TEST_F(MergeSplit, AFailedMergeKeepsTheEarlierResult) {
   const std::string earlier = NumberedPagesPdf("Earlier", 2);
   test::WriteFileBytes(Output.File("merged_files.pdf"), earlier);
+  const std::string good = Write("a.pdf", NumberedPagesPdf("A", 1));
   const std::string damaged = Write("damaged.pdf", "%PDF-1.4\nnot a document\n");
-  MergePDF(Page.Context(), Chooser(), {Wide(Write("a.pdf", NumberedPagesPdf("A", 1))), Wide(damaged)});
-  ASSERT_EQ(Page.Messages.size(), 1u);
-  EXPECT_EQ(Page.Messages[0].Icon, TMessageIcon::Warning);
-  EXPECT_EQ(Page.Messages[0].Text,
-            u"The files could not be merged: \"" + Wide(damaged) + u"\" is not a PDF file that can be read.");
-  EXPECT_EQ(test::ReadFileBytes(Output.File("merged_files.pdf")), earlier);
-  EXPECT_EQ(FilesIn(Output.Path()), std::vector<std::string>{"merged_files.pdf"});
+  const std::string encrypted = test::TestDataPath("pdf/enc-aes-128.pdf");
+  const struct {
+    std::vector<std::string> files;
+    std::u16string text;
+  } kCases[] = {
+      {{good, damaged}, u"The files could not be merged: \"" + Wide(damaged) + u"\" is not a PDF file that can be read."},
+      {{damaged, encrypted}, u"The files could not be merged: \"" + Wide(encrypted) + u"\" is encrypted."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(test::Narrow(c.text));
+    Page.Messages.clear();
+    std::vector<std::u16string> files;
+    for (const std::string& file : c.files) files.push_back(Wide(file));
+    MergePDF(Page.Context(), Chooser(), files);
+    ASSERT_EQ(Page.Messages.size(), 1u);
+    EXPECT_EQ(Page.Messages[0].Icon, TMessageIcon::Warning);
+    EXPECT_EQ(Page.Messages[0].Text, c.text);
+    EXPECT_EQ(test::ReadFileBytes(Output.File("merged_files.pdf")), earlier);
+    EXPECT_EQ(FilesIn(Output.Path()), std::vector<std::string>{"merged_files.pdf"});
+  }
 }
 
 struct TEveryCase {
