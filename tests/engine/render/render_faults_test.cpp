@@ -437,6 +437,13 @@ const TFaultCase kFaultCases[] = {
        return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})},
                                  "<< /Type /Encoding /Differences [65 /uni0041 /uni0042] >>");
      }},
+    // Names with a suffix, in lower-case hexadecimal too, that the font's post table does not hold: the
+    // characters before the period, through the Unicode map.
+    {"TrueTypeSubsetWithSuffixedCharacterNames",
+     [] {
+       return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0xE8, 0xE9, 1 - 0xE8, {}}})},
+                                 "<< /Type /Encoding /Differences [65 /eacute.sc /uni00e8.alt] >>");
+     }},
     {"IndexedJPEG2000BelowEightBits", IndexedJPEG2000Page},
     {"JPEG2000SMaskInData", AlphaJPEG2000Page, true},
     {"DecodeInvertsRGB",
