@@ -135,7 +135,10 @@ std::int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(std::string_view glyphKey) co
     for (const std::int32_t map : {fParser.FindEncoding(3, 0), macMap, unicodeMap})
       if (glyph == 0 && map >= 0) glyph = LastGlyphOfLowByte(fParser.GetEncoding(map), code);
   }
-  if (glyph == 0 && unicodeMap >= 0) {
+  // A variant name that the post table holds (a.sc) names that glyph, not the plain character's; one it lacks
+  // stands for the character before its period.
+  const bool heldVariant = glyphKey.find('.') != std::string_view::npos && fParser.IndexOfGlyphName(glyphKey) > 0;
+  if (glyph == 0 && unicodeMap >= 0 && !heldVariant) {
     // 0 is what an unknown name gives, not a character to look up.
     if (const std::uint32_t unicode = GlyphNameToCharacter(glyphKey); unicode != 0)
       glyph = FirstGlyphOfCode(fParser.GetEncoding(unicodeMap), unicode);

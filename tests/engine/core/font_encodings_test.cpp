@@ -158,7 +158,8 @@ TEST(EncodingGlyphNames, NamesReadByTheGlyphListAlgorithm) {
       {"uni00410042", u"AB"},     {"uni00E9.alt", u"\u00E9"}, {"u1D452", u"\U0001D452"}, {"u0041", u"A"},
       {"uniD835DC4E", u""},       {"uni0041004", u""},  {"uni0041zz", u""}, {"u0041a", u"\u041A"},
       {"ud835", u""},             {".notdef", u""},     {"g123", u""},      {"Euro_uni0041", u"\u20ACA"},
-      {"uni00e9", u"\u00E9"},     {"u00e8", u"\u00E8"},  {"u1d452", u"\U0001D452"}, {"uni00c0_uni00c1", u"\u00C0\u00C1"},
+      {"uni00e9", u"\u00E9"},     {"u00e8", u"\u00E8"},  {"u1d452", u"\U0001D452"},
+      {"uni00c0_uni00c1", u"\u00C0\u00C1"},
       {"uni00E90", u""},          {"u00110000", u""},   {"U00E9", u""},     {"uni00g9", u""},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(GlyphNameToUnicodeText(name), text) << name;
