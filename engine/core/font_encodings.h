@@ -55,9 +55,12 @@ std::int32_t StandardGlyphIndex(std::string_view name);
 // The value of a glyph name in the built-in glyph list; 0 for a name it does not hold ("uni0041" included).
 std::uint16_t GlyphNameToUnicode(std::string_view name);
 // The characters a glyph name stands for, by the Adobe Glyph List specification's algorithm: the part before a
-// period, its components between underscores each a name of the list, "uni" and groups of four upper-case
-// hexadecimal digits, or "u" and four to six; empty when none stands for anything.
+// period, its components between underscores each a name of the list, "uni" and groups of four hexadecimal
+// digits, or "u" and four to six (upper or lower case); empty when none stands for anything.
 std::u16string GlyphNameToUnicodeText(std::string_view name);
+// The one character (up to U+10FFFF) a glyph name stands for by GlyphNameToUnicodeText; 0 when it stands for
+// none or for several.
+std::uint32_t GlyphNameToCharacter(std::string_view name);
 // The first Latin glyph with that value, else the first Symbol glyph, else empty.
 std::string UnicodeToGlyphName(std::uint16_t unicode);
 // The WinAnsi code of the first Latin glyph with that value; 0 when there is none.

@@ -22,13 +22,15 @@ const std::string& GlyphListData() {
 
 std::uint8_t ByteAt(const std::string& data, std::size_t index) { return static_cast<std::uint8_t>(data[index]); }
 
-// The value of upper-case hexadecimal digits; -1 for any other character or no digits.
-std::int64_t UpperHexValue(std::string_view digits) {
+// The value of hexadecimal digits; -1 for any other character or no digits. The glyph list's rules ask for
+// upper case, but producers write lower case too ("uni00e9"), and other readers take both.
+std::int64_t HexValue(std::string_view digits) {
   if (digits.empty()) return -1;
   std::int64_t value = 0;
   for (const char c : digits) {
     if (c >= '0' && c <= '9') value = value * 16 + (c - '0');
     else if (c >= 'A' && c <= 'F') value = value * 16 + (c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') value = value * 16 + (c - 'a' + 10);
     else return -1;
   }
   return value;
@@ -53,14 +55,14 @@ std::u16string ComponentText(std::string_view component) {
   std::u16string text;
   if (component.starts_with("uni") && component.size() > 3 && (component.size() - 3) % 4 == 0) {
     for (std::size_t at = 3; at < component.size(); at += 4) {
-      const std::int64_t value = UpperHexValue(component.substr(at, 4));
+      const std::int64_t value = HexValue(component.substr(at, 4));
       if (!IsScalarValue(value)) return {};
       AppendScalar(text, value);
     }
     return text;
   }
   if (component.starts_with('u') && component.size() >= 5 && component.size() <= 7) {
-    const std::int64_t value = UpperHexValue(component.substr(1));
+    const std::int64_t value = HexValue(component.substr(1));
     if (IsScalarValue(value)) AppendScalar(text, value);
   }
   return text;
@@ -99,6 +101,15 @@ std::u16string GlyphNameToUnicodeText(std::string_view name) {
     name = underscore == std::string_view::npos ? std::string_view() : name.substr(underscore + 1);
   }
   return text;
+}
+
+std::uint32_t GlyphNameToCharacter(std::string_view name) {
+  const std::u16string text = GlyphNameToUnicodeText(name);
+  if (text.size() == 1) return text.front();
+  // Only a pair of surrogates, as AppendScalar writes one character above U+FFFF, makes one character of two.
+  if (text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00)
+    return 0x10000 + ((static_cast<std::uint32_t>(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
+  return 0;
 }
 
 }  // namespace pvx

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/fonts/font_data_reader.h"
+#include "engine/fonts/font_matrix.h"
 #include "engine/fonts/glyph_keys.h"
 #include "engine/fonts/truetype_parser.h"
 #include "engine/fonts/type1_cff_outliner.h"

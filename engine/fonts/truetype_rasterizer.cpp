@@ -1,9 +1,9 @@
 #include "engine/fonts/truetype_rasterizer.h"
 
-#include <charconv>
 #include <span>
 #include <vector>
 
+#include "engine/core/font_encodings.h"
 #include "engine/core/standard_font_tables.h"
 #include "engine/fonts/glyph_keys.h"
 
@@ -26,19 +26,6 @@ std::int32_t LastGlyphOfLowByte(const TPDFTTEncodingRecord& record, std::int32_t
   for (std::size_t i = record.Codes.size(); i-- > 0;)
     if ((record.Codes[i] & 0xFF) == lowByte) return record.GlyphIds[i];
   return 0;
-}
-
-// The Unicode value a glyph name stands for: from the glyph list, else written out as "uniXXXX" or "uXXXX",
-// as producers name glyphs the list lacks; 0 for other names.
-std::uint16_t NameUnicode(std::string_view name) {
-  if (const std::uint16_t unicode = GlyphNameToUnicode(name); unicode != 0) return unicode;
-  std::string_view digits;
-  if (name.size() == 7 && name.starts_with("uni")) digits = name.substr(3);
-  else if (name.size() == 5 && name.starts_with('u')) digits = name.substr(1);
-  std::uint16_t value = 0;
-  const char* end = digits.data() + digits.size();
-  if (digits.empty() || std::from_chars(digits.data(), end, value, 16).ptr != end) return 0;
-  return value;
 }
 
 TPDFPoint Midpoint(const TPDFPoint& p, const TPDFPoint& q) { return {(p.x + q.x) / 2, (p.y + q.y) / 2}; }
@@ -148,9 +135,12 @@ std::int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(std::string_view glyphKey) co
     for (const std::int32_t map : {fParser.FindEncoding(3, 0), macMap, unicodeMap})
       if (glyph == 0 && map >= 0) glyph = LastGlyphOfLowByte(fParser.GetEncoding(map), code);
   }
-  if (glyph == 0 && unicodeMap >= 0) {
+  // A variant name that the post table holds (a.sc) names that glyph, not the plain character's; one it lacks
+  // stands for the character before its period.
+  const bool heldVariant = glyphKey.find('.') != std::string_view::npos && fParser.IndexOfGlyphName(glyphKey) > 0;
+  if (glyph == 0 && unicodeMap >= 0 && !heldVariant) {
     // 0 is what an unknown name gives, not a character to look up.
-    if (const std::uint16_t unicode = NameUnicode(glyphKey); unicode != 0)
+    if (const std::uint32_t unicode = GlyphNameToCharacter(glyphKey); unicode != 0)
       glyph = FirstGlyphOfCode(fParser.GetEncoding(unicodeMap), unicode);
   }
   if (glyph == 0 && macMap >= 0) {

@@ -1,8 +1,5 @@
 #include "engine/fonts/type1_cff_outliner.h"
 
-#include <array>
-#include <cmath>
-
 #include "engine/core/pdf_numbers.h"
 #include "engine/fonts/type1_charstrings.h"
 #include "engine/fonts/type2_charstrings.h"
@@ -179,31 +176,6 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
   const TPDFMatrix shape = MultiplyMatrix(TPDFMatrix{fdScale, 0, 0, fdScale, 0, 0}, GlyphShape);
   PaintGenericShape(canvas, cached->second.Shape, MultiplyMatrix(shape, GlyphPlacement(scaled, x, y)));
   return found;
-}
-
-double FontMatrixScale(const TPDFDictionary* dictionary) {
-  const TPDFArray* matrix = dictionary ? pdf_cast<TPDFArray>(dictionary->GetValue("FontMatrix")) : nullptr;
-  const TPDFNumeric* first = matrix ? pdf_cast<TPDFNumeric>(matrix->GetItem(0)) : nullptr;
-  const double scale = first ? first->GetValue() * 1000 : 0;
-  return std::isfinite(scale) ? scale : 0;
-}
-
-TPDFMatrix FontMatrixShape(const TPDFDictionary* dictionary) {
-  constexpr TPDFMatrix kIdentity{1, 0, 0, 1, 0, 0};
-  const TPDFArray* matrix = dictionary ? pdf_cast<TPDFArray>(dictionary->GetValue("FontMatrix")) : nullptr;
-  if (!matrix || matrix->Count() != 6) return kIdentity;
-  std::array<double, 6> values{};
-  for (std::int32_t i = 0; i < 6; ++i) {
-    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(matrix->GetItem(i));
-    if (!number) return kIdentity;
-    values[static_cast<std::size_t>(i)] = number->GetValue();
-  }
-  const double a = values[0];
-  if (a == 0) return kIdentity;
-  const TPDFMatrix shape{1, values[1] / a, values[2] / a, values[3] / a, values[4] / a, values[5] / a};
-  for (const double value : {shape.b, shape.c, shape.d, shape.e, shape.f})
-    if (!std::isfinite(value)) return kIdentity;
-  return shape;
 }
 
 }  // namespace pvx

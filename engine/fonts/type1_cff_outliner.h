@@ -98,10 +98,4 @@ public:
   std::map<std::string, TGlyphShape, std::less<>> ShapeCache;
 };
 
-// The first element of the dictionary's FontMatrix times 1000: how large its glyph space is against one of 1000
-// units per em; 0 when it has no usable FontMatrix.
-double FontMatrixScale(const TPDFDictionary* dictionary);
-// The dictionary's FontMatrix divided by its first element; the identity when it has no usable FontMatrix.
-TPDFMatrix FontMatrixShape(const TPDFDictionary* dictionary);
-
 }  // namespace pvx

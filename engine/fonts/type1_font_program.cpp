@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/pdf_numbers.h"
+#include "engine/fonts/font_matrix.h"
 #include "engine/fonts/type1_cff_outliner.h"
 
 namespace pvx {

@@ -1,5 +1,6 @@
 #include "engine/fonts/type3_rasterizer.h"
 
+#include "engine/fonts/font_matrix.h"
 #include "engine/fonts/font_streams.h"
 
 namespace pvx {
@@ -13,12 +14,10 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* fontDict) {
   FontDict = fontDict;
   FontMatrix = {1, 0, 0, 1, 0, 0};
   if (!fontDict) return;
+  // Only an array of six elements is taken; in it, an element that is no number keeps the identity's.
   if (const TPDFArray* matrix = pdf_cast<TPDFArray>(LookupObject(fontDict->GetValue("FontMatrix")));
-      matrix && matrix->Count() == 6) {
-    double* elements[] = {&FontMatrix.a, &FontMatrix.b, &FontMatrix.c, &FontMatrix.d, &FontMatrix.e, &FontMatrix.f};
-    for (std::int32_t i = 0; i < 6; ++i)
-      if (const TPDFNumeric* number = pdf_cast<TPDFNumeric>(matrix->GetItem(i))) *elements[i] = number->GetValue();
-  }
+      matrix && matrix->Count() == 6)
+    FontMatrix = ReadFontMatrix(matrix, FontMatrix);
   const TPDFDictionary* procedures = pdf_cast<TPDFDictionary>(LookupObject(fontDict->GetValue("CharProcs")));
   if (!procedures) return;
   const TFontStreamEvents events{OnLookup, OnDecryptStream, OnEncryptStream};

@@ -205,7 +205,7 @@ void TPDFRenderer::DrawTextOutlines() {
       }
     } else if (scale != 0) {
       double adjustment = PDFTextToFloat(operand) * units / 1000 / scale;
-      if (type3 && type3->FontMatrix.a != 0) adjustment /= type3->FontMatrix.a;
+      if (type3) adjustment *= type3->GlyphUnitsPerTextUnit();
       t -= adjustment;
     }
   }

@@ -111,7 +111,7 @@ void TPDFRenderer::FeedTextFunnel() {
         double adjustment = PDFTextToFloat(operand) * units / 1000 * horizontal;
         if (type3) {
           adjustment /= scale;
-          if (type3->FontMatrix.a != 0) adjustment /= type3->FontMatrix.a;
+          adjustment *= type3->GlyphUnitsPerTextUnit();
         }
         advance -= adjustment;
         runStart = advance;

@@ -150,15 +150,29 @@ TEST(EncodingGlyphNames, ApplyDifferences) {
 }
 
 // Names beyond the list, read as the Adobe Glyph List specification says: suffixes dropped, ligatures joined by
-// underscores, uni and u forms of upper-case hexadecimal digits, surrogates refused.
+// underscores, uni and u forms of hexadecimal digits, surrogates refused. The specification asks for upper-case
+// digits, but producers write lower case too, and pdftotext and mutool read both ("u0041a" is U+041A).
 TEST(EncodingGlyphNames, NamesReadByTheGlyphListAlgorithm) {
   const std::pair<const char*, std::u16string> cases[] = {
       {"one.os", u"1"},           {"a.sc", u"a"},       {"f_f_i", u"ffi"},  {"T_h", u"Th"},
       {"uni00410042", u"AB"},     {"uni00E9.alt", u"\u00E9"}, {"u1D452", u"\U0001D452"}, {"u0041", u"A"},
-      {"uniD835DC4E", u""},       {"uni0041004", u""},  {"uni0041zz", u""}, {"u0041a", u""},
+      {"uniD835DC4E", u""},       {"uni0041004", u""},  {"uni0041zz", u""}, {"u0041a", u"\u041A"},
       {"ud835", u""},             {".notdef", u""},     {"g123", u""},      {"Euro_uni0041", u"\u20ACA"},
+      {"uni00e9", u"\u00E9"},     {"u00e8", u"\u00E8"},  {"u1d452", u"\U0001D452"},
+      {"uni00c0_uni00c1", u"\u00C0\u00C1"},
+      {"uni00E90", u""},          {"u00110000", u""},   {"U00E9", u""},     {"uni00g9", u""},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(GlyphNameToUnicodeText(name), text) << name;
+}
+
+// The one character a name stands for, as the TrueType outliner looks it up in a font's Unicode map.
+TEST(EncodingGlyphNames, NamesOfOneCharacter) {
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"A", 0x41},         {"eacute", 0xE9},   {"uni00e9", 0xE9},  {"uni00E9", 0xE9},    {"u00e9", 0xE9},
+      {"u1d452", 0x1D452}, {"u10FFFF", 0x10FFFF}, {"uni00E9.alt", 0xE9}, {"uni00410042", 0}, {"f_f_i", 0},
+      {"uniD835", 0},      {".notdef", 0},     {"g123", 0},        {"", 0},              {"U+0041", 0},
+  };
+  for (const auto& [name, character] : cases) EXPECT_EQ(GlyphNameToCharacter(name), character) << name;
 }
 
 TEST(EncodingGlyphNames, NamesToTexts) {

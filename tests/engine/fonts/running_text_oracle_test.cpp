@@ -111,6 +111,10 @@ const TOracleCase kCases[] = {
      "BT /F1 12 Tf 10 100 Td (ABCDE) Tj ( FG) Tj ET",
      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [ 65 /one.os /a.sc /f_f_i "
       "/uni00410042 /u1D452 /uni00E9.alt /T_h ] >> >>"}},
+    {"uni and u forms in lower-case hexadecimal, as producers write them too", "<< /Font << /F1 4 0 R >> >>",
+     "BT /F1 12 Tf 10 100 Td (AB C DE) Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [ 65 /uni00e9 /u00e8 /u0041a "
+      "/uni00c0_uni00c1 /u1d452.sc ] >> >>"}},
     {"a font written in the page's Font dictionary", "<< /Font << /F1 " + kCodedHelvetica + " >> >>",
      "BT /F1 12 Tf 10 100 Td " + kDirectFont + " Tj ET", {}},
     {"a font resource whose name holds #20", "<< /Font << /Lorem#20ipsum 4 0 R >> >>",

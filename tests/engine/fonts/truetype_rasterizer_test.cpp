@@ -76,6 +76,10 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
   const std::string namesOnly =
       test::TestFont(NumberedGlyphs(7), {}, test::PostTable2({0, 36, 258, 98, 259, 260, 261}, {"x", "y", "z", "w"}))
           .Build();
+  // Glyph 5 is named "A.sc" instead.
+  const std::string variantPost =
+      test::PostTable2({0, 258, 259, 260, 261, 262, 263}, {"one", "two", "three", "four", "A.sc", "six"});
+  const std::string variants = test::TestFont(NumberedGlyphs(7), maps, variantPost).Build();
   const std::string symbolOnly = test::TestFont(NumberedGlyphs(7), {{3, 0, test::CmapFormat6(0xF041, {3})}}).Build();
   const std::string macOnly = test::TestFont(NumberedGlyphs(7), {maps[0], maps[1]}, post).Build();
   // Subsetters often keep only a Unicode-platform map; an empty one stands for nothing.
@@ -111,6 +115,13 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
       {unicodePlatformOnly, false, "A", 1},        // a (0,3) map serves as (3,1)
       {unicodePlatformOnly, false, "U+00E9", 2},   //
       {unicodePlatformOnly, true, "CID:65", 1},    // symbolic: by the low byte, as in (3,1)
+      {withMaps, false, "uni00e9", 2},      // uni and u forms, in either case, through (3,1)
+      {withMaps, false, "u00E9", 2},        //
+      {withMaps, false, "eacute.sc", 2},    // a variant the post table lacks: its character
+      {withMaps, false, "uni00E9.alt", 2},  //
+      {withMaps, false, "uni00410041", 0},  // two characters name no one glyph
+      {variants, false, "A.sc", 5},         // a variant the post table holds: that glyph
+      {variants, false, "A.alt", 1},        //
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string("key ") + c.Key + (c.Symbolic ? " symbolic" : ""));

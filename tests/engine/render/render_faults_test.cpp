@@ -174,11 +174,12 @@ std::string HelveticaPage(const std::string& fontName, const std::string& betwee
 
 // A TrueType subset as other producers write it (no glyph names), of a small .notdef box and two large
 // glyphs, shown as "AB" through WinAnsiEncoding or the encoding given, the font not symbolic.
-std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::string& encoding = "/WinAnsiEncoding") {
+std::string TrueTypeSubsetPage(const test::TCmapSubtable& cmap, const std::string& encoding = "/WinAnsiEncoding",
+                               const std::string& post = test::PostTableVersion(0x00030000)) {
   const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
                                            test::SimpleGlyph({test::Square(0, 0, 700)}),
                                            test::SimpleGlyph({{{0, 0}, {700, 0}, {350, 700}}})};
-  const std::string program = test::TestFont(glyphs, {cmap}).Build();
+  const std::string program = test::TestFont(glyphs, {cmap}, post).Build();
   return TextPage("40 0 0 40 10 30 Tm (AB) Tj",
                   "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 "
                   "/Widths [800 800] /Encoding " + encoding + " /FontDescriptor 6 0 R >>",
@@ -437,6 +438,22 @@ const TFaultCase kFaultCases[] = {
        return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})},
                                  "<< /Type /Encoding /Differences [65 /uni0041 /uni0042] >>");
      }},
+    // Names with a suffix, in lower-case hexadecimal too, that the font's post table does not hold: the
+    // characters before the period, through the Unicode map.
+    {"TrueTypeSubsetWithSuffixedCharacterNames",
+     [] {
+       return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0xE8, 0xE9, 1 - 0xE8, {}}})},
+                                 "<< /Type /Encoding /Differences [65 /eacute.sc /uni00e8.alt] >>");
+     }},
+    // A variant name the post table holds is that glyph, the triangle, as mutool draws it (pdftoppm draws the
+    // plain character's square).
+    {"TrueTypeSubsetWithAVariantInItsPostTable",
+     [] {
+       return TrueTypeSubsetPage({3, 1, test::CmapFormat4({{0xE9, 0xE9, 1 - 0xE9, {}}})},
+                                 "<< /Type /Encoding /Differences [65 /eacute.sc /eacute] >>",
+                                 test::PostTable2({0, 258, 259}, {"square", "eacute.sc"}));
+     },
+     true},
     {"IndexedJPEG2000BelowEightBits", IndexedJPEG2000Page},
     {"JPEG2000SMaskInData", AlphaJPEG2000Page, true},
     {"DecodeInvertsRGB",
