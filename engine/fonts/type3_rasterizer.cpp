@@ -14,9 +14,9 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* fontDict) {
   FontDict = fontDict;
   FontMatrix = {1, 0, 0, 1, 0, 0};
   if (!fontDict) return;
-  // Only an array of six elements is taken; in it, an element that is no number keeps the identity's.
-  if (const TPDFArray* matrix = pdf_cast<TPDFArray>(LookupObject(fontDict->GetValue("FontMatrix")));
-      matrix && matrix->Count() == 6)
+  // An element that is no number, or is missing from a short array, keeps the identity's: a short
+  // [0.001 0 0 0.001] still scales its glyphs down.
+  if (const TPDFArray* matrix = pdf_cast<TPDFArray>(LookupObject(fontDict->GetValue("FontMatrix"))))
     FontMatrix = ReadFontMatrix(matrix, FontMatrix);
   const TPDFDictionary* procedures = pdf_cast<TPDFDictionary>(LookupObject(fontDict->GetValue("CharProcs")));
   if (!procedures) return;
