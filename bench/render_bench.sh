@@ -1,7 +1,7 @@
 #!/bin/sh
 # Page rendering: `pdfprobe render` (load the file, render one page to PNG at 150 DPI) against
-# `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on a
-# page of shadings under soft masks written for the run.
+# `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on
+# pages written for the run.
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
@@ -15,8 +15,11 @@ for item in tex-manual.pdf:5 tex-form.pdf:3 gs-manpage.pdf:1 rl-truetype.pdf:1 i
   printf '%-22s %5s %10s %12s %8s\n' "$file" "$page" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
 
-# A page of shadings under soft masks, written for the run.
-python3 "$here/masked_shadings_page.py" "$work/masked-shadings.pdf"
-ours=$(median_ms 5 "$probe" render "$work/masked-shadings.pdf" 1 "$work/ours.png" --dpi 150)
-theirs=$(median_ms 5 pdftoppm -r 150 -png -singlefile "$work/masked-shadings.pdf" "$work/theirs")
-printf '%-22s %5s %10s %12s %8s\n' masked-shadings.pdf 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+# Pages written for the run: shadings under soft masks, and words each shown after a Tf of a font whose
+# dictionary is written in the page's resources.
+for page in masked_shadings direct_font; do
+  python3 -B "$here/${page}_page.py" "$work/$page.pdf"
+  ours=$(median_ms 5 "$probe" render "$work/$page.pdf" 1 "$work/ours.png" --dpi 150)
+  theirs=$(median_ms 5 pdftoppm -r 150 -png -singlefile "$work/$page.pdf" "$work/theirs")
+  printf '%-22s %5s %10s %12s %8s\n' "$page.pdf" 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done

@@ -598,14 +598,8 @@ TPDFFontCollectionData* TPDFExtractor::SelectFontResource(std::string_view resou
   }
   TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry);
   if (!direct) return nullptr;
-  // A font written in the resources has no object number to find it by: each is loaded once per extractor.
-  auto [found, added] = DirectFonts.try_emplace(direct, nullptr);
-  if (added) {
-    FontCollection->LoadDirectFont(direct);
-    found->second = FontCollection->Current;
-  }
-  FontCollection->Current = found->second;
-  return found->second;
+  FontCollection->SelectDirectFont(direct);
+  return FontCollection->Current;
 }
 
 }  // namespace pvx

@@ -84,8 +84,6 @@ public:
   TParvixCaseSensitiveStringList BaseFontCacheNames;
   TPDFFontCollection* FontCollection;
   TPDFDictionary* FontDictionary = nullptr;
-  // The records of the fonts written in place in Font dictionaries, loaded so far.
-  std::map<const TPDFDictionary*, TPDFFontCollectionData*> DirectFonts;
   // The standard encoding's glyph names, whose texts stand until a font is selected.
   TCodeStrings GlyphNames;
 };

@@ -25,9 +25,19 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* fontRef) {
   Current = Fonts.back().get();
 }
 
-void TPDFFontCollection::LoadDirectFont(TPDFDictionary* fontDict) {
+void TPDFFontCollection::SelectDirectFont(TPDFDictionary* fontDict) {
+  if (!fontDict) return;
+  std::string text = fontDict->SaveToString();
+  const auto loaded =
+      std::find_if(Fonts.begin(), Fonts.end(), [&text](const auto& font) { return font->DirectText == text; });
+  if (loaded != Fonts.end()) {
+    Current = loaded->get();
+    Current->UsedSinceDrop = true;
+    return;
+  }
   LoadFont(fontDict);
-  if (!Fonts.empty()) Current = Fonts.back().get();
+  Current = Fonts.back().get();
+  Current->DirectText = std::move(text);
 }
 
 void TPDFFontCollection::SelectFontByNumber(std::int32_t number) {

@@ -31,6 +31,9 @@ class TPDFFontCollectionData : public TObject {
 public:
   // Of the reference the font was selected through; 0 for a font dictionary written directly.
   std::int32_t ObjectNumber = 0;
+  // The text of the font dictionary written directly that the font was loaded from; empty for one selected
+  // through a reference.
+  std::string DirectText;
   // Advance widths of codes 0..255 in thousandths of an em.
   TCodeWidths Widths{};
   // The one ANSI character each code's glyph name stands for ("\0" when unknown), before ToUnicode.
@@ -88,9 +91,11 @@ public:
 
   // Makes the font behind the reference current, loading it the first time.
   void SelectFont(TPDFIndRef* fontRef);
-  // Loads a font dictionary written directly in a resource dictionary, every time it is called, and makes it
-  // current; it joins the index (under number 0) at the next rebuild.
-  void LoadDirectFont(TPDFDictionary* fontDict);
+  // Makes the font of a dictionary written directly in a resource dictionary current, loading it the first
+  // time a dictionary of that text is met; it joins the index (under number 0) at the next rebuild. Such a font
+  // has no object number to find it by, and its text, not the dictionary object, names it: the object may be
+  // parsed afresh for each page and go with it while the collection lives on.
+  void SelectDirectFont(TPDFDictionary* fontDict);
   // Makes the font indexed under number current; nothing changes when there is none.
   void SelectFontByNumber(std::int32_t number);
 

@@ -97,7 +97,8 @@ private:
   // first), read as what its bytes say it is. A program that gives no glyphs is dropped and reported: the
   // installed face then stands in.
   void ReadEmbeddedProgram(bool type1Family);
-  void ReadType1Program(TPDFObject* stream);
+  // program: the decoded data of the FontFile stream whose dictionary (its lengths) is given.
+  void ReadType1Program(const TPDFDictionary& streamDictionary, const std::string& program);
   void ReadCFFProgram(const std::string& program, bool type1Family);
   void ReadTrueTypeProgram(std::unique_ptr<TPDFTrueTypeRasterizer2> outliner);
   // The installed Japanese face that draws a Japan1 CID font without a program, asked for characters.
@@ -201,9 +202,14 @@ void TFontLoad::ReadEmbeddedProgram(bool type1Family) {
   const bool buildOutliners = fCollection.BuildOutliners;
   bool embedded = false;
   for (const std::string_view key : type1Family ? kType1FamilyKeys : kTrueTypeFamilyKeys) {
-    TPDFObject* stream = Descriptor->GetValue(key);
-    embedded = embedded || pdf_cast<TPDFStream>(Lookup(stream));
-    const std::string program = FontStreamData(stream, fEvents);
+    // The program is decoded once, here; the readers below take its data.
+    std::string program;
+    const TPDFDictionary* streamDictionary = nullptr;
+    const bool isStream = ReadFontStream(Descriptor->GetValue(key), fEvents, [&](TPDFStream& stream) {
+      program = stream.GetDecodedData();
+      streamDictionary = stream.Dictionary();
+    });
+    embedded = embedded || isStream;
     if (program.empty()) continue;
     TFontProgramKind kind = FontProgramKind(program);
     if (kind == TFontProgramKind::Unknown)
@@ -213,7 +219,7 @@ void TFontLoad::ReadEmbeddedProgram(bool type1Family) {
     // The CFF reader takes OpenType CFF fonts as they are.
     if (kind == TFontProgramKind::Sfnt && program.starts_with("OTTO")) kind = TFontProgramKind::CFF;
     // Text extraction needs no outlines, only the encoding built into a CFF program of a Type 1 font.
-    if (kind == TFontProgramKind::Type1 && buildOutliners) ReadType1Program(stream);
+    if (kind == TFontProgramKind::Type1 && buildOutliners) ReadType1Program(*streamDictionary, program);
     if (kind == TFontProgramKind::CFF && (buildOutliners || type1Family)) ReadCFFProgram(program, type1Family);
     if (kind == TFontProgramKind::Sfnt && buildOutliners) {
       auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
@@ -233,9 +239,9 @@ void TFontLoad::ReadEmbeddedProgram(bool type1Family) {
     fCollection.LoadErrors.push_back("font " + FaceName + ": embedded font program unusable, substitute face drawn");
 }
 
-void TFontLoad::ReadType1Program(TPDFObject* stream) {
+void TFontLoad::ReadType1Program(const TPDFDictionary& streamDictionary, const std::string& program) {
   auto decoder = NewType1Decoder();
-  ReadFontStream(stream, fEvents, [&decoder](TPDFStream& data) { decoder->SplitFontFile(data); });
+  decoder->SplitFontFile(streamDictionary, program);
   decoder->ParseFontProgram();
   decoder->ReadPrivateDict();
   // The font dictionary's own encoding wins over the program's, also for a font flagged symbolic (subsets

@@ -48,10 +48,11 @@ public:
   // program lacks and for CFF programs, whose charstrings do not always carry it.
   std::optional<double> GlyphAdvance(std::string_view glyphKey);
 
-  // Type 1 reader, called in this order by the loader. SplitFontFile cuts the FontFile stream into its three
-  // parts by Length1/2/3; ParseFontProgram reads FontDict and BuiltInEncoding from the clear text;
-  // ReadPrivateDict deciphers the private part and reads lenIV, Subrs and CharStrings.
-  bool SplitFontFile(TPDFStream& stream);
+  // Type 1 reader, called in this order by the loader. SplitFontFile cuts the decoded data of the FontFile
+  // stream into its three parts by the Length1/2/3 of the stream's dictionary; ParseFontProgram reads FontDict
+  // and BuiltInEncoding from the clear text; ReadPrivateDict deciphers the private part and reads lenIV, Subrs
+  // and CharStrings.
+  bool SplitFontFile(const TPDFDictionary& streamDictionary, const std::string& data);
   bool ParseFontProgram();
   bool ReadPrivateDict();
   // Splits a text part into tokens; in the private part it learns the read-string, end-of-definition and put

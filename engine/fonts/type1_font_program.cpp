@@ -296,15 +296,14 @@ void RewriteClearText(std::vector<std::string>& tokens) {
 
 }  // namespace
 
-bool TPDFType1Decoder::SplitFontFile(TPDFStream& stream) {
+bool TPDFType1Decoder::SplitFontFile(const TPDFDictionary& streamDictionary, const std::string& data) {
   const auto length = [&](std::string_view key) -> std::int64_t {
-    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(LookupObject(stream.Dictionary()->GetValue(key), OnObjectLookup));
+    const TPDFNumeric* number = pdf_cast<TPDFNumeric>(LookupObject(streamDictionary.GetValue(key), OnObjectLookup));
     return number ? number->GetInteger() : 0;
   };
   const std::int64_t length1 = length("Length1");
   const std::int64_t length2 = length("Length2");
   const std::int64_t length3 = std::max<std::int64_t>(0, length("Length3"));
-  const std::string data = stream.GetDecodedData();
   if (auto parts = PFBParts(data)) {
     ClearText = std::move((*parts)[0]);
     EncryptedText = std::move((*parts)[1]);

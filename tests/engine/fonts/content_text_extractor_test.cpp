@@ -199,6 +199,9 @@ TEST(ContentTextExtractor, FontsOfTheCollection) {
   // Each font is loaded once, and the collection keeps the last one current.
   EXPECT_EQ(page.collection.Fonts.size(), 2u);
   EXPECT_EQ(page.collection.Current->FaceName, "Helvetica");
+  // A font written directly loads once for the collection, though each page's extractor meets it anew.
+  for (int pageRun = 0; pageRun < 2; ++pageRun) page.Extract("BT /D1 12 Tf (a) Tj /D1 9 Tf (b) Tj ET", 0);
+  EXPECT_EQ(page.collection.Fonts.size(), 3u);
   TPDFExtractor extractor(*page.resources, page.collection);
   EXPECT_EQ(extractor.FindBaseFontName("C1"), "Comp");
   EXPECT_EQ(extractor.FindBaseFontName("D1"), "Times-Roman");

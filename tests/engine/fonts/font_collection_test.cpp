@@ -46,14 +46,22 @@ TEST(FontCollection, FontsAreFoundByNumberWhateverTheOrderTheyCameIn) {
   EXPECT_EQ(collection.IndexOfNumber(0), -1);
 }
 
-TEST(FontCollection, DirectFontsGetARecordEachAndJoinTheIndexLater) {
+TEST(FontCollection, DirectFontsLoadOncePerDictionaryTextAndJoinTheIndexLater) {
   test::TFontObjects objects;
   objects.Add(3, kSimpleFont);
   TPDFFontCollection collection;
-  TPDFDictionary* direct = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  collection.LoadDirectFont(direct);
+  const char* const courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+  TPDFDictionary* direct = objects.Dictionary(courier);
+  collection.SelectDirectFont(direct);
   TPDFFontCollectionData* first = collection.Current;
-  collection.LoadDirectFont(direct);
+  ASSERT_NE(first, nullptr);
+  // The same dictionary again, and another object of the same text (a page parsed afresh), give that record.
+  collection.SelectDirectFont(direct);
+  collection.SelectDirectFont(objects.Dictionary(courier));
+  ASSERT_EQ(collection.Fonts.size(), 1u);
+  EXPECT_EQ(collection.Current, first);
+  // Another text is another font.
+  collection.SelectDirectFont(objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
   ASSERT_EQ(collection.Fonts.size(), 2u);
   EXPECT_NE(collection.Current, first);
   EXPECT_EQ(first->ObjectNumber, 0);
@@ -62,6 +70,12 @@ TEST(FontCollection, DirectFontsGetARecordEachAndJoinTheIndexLater) {
   collection.SelectFont(objects.Ref(3));
   EXPECT_EQ(collection.IndexOfNumber(0), 0);
   EXPECT_EQ(collection.IndexOfNumber(3), 2);
+  EXPECT_TRUE(collection.Fonts[2]->DirectText.empty());
+  collection.SelectDirectFont(direct);
+  EXPECT_EQ(collection.Current, first);
+  collection.SelectDirectFont(nullptr);
+  EXPECT_EQ(collection.Fonts.size(), 3u);
+  EXPECT_EQ(collection.Current, first);
 }
 
 TEST(FontCollection, DroppingUnusedFontsKeepsWhatWasUsedSinceTheLastDrop) {
@@ -105,14 +119,20 @@ TEST(FontCollection, DroppingUnusedFontsKeepsWhatWasUsedSinceTheLastDrop) {
   collection.DropUnusedFonts(0);
   EXPECT_TRUE(collection.Fonts.empty());
   EXPECT_EQ(collection.Current, nullptr);
-  // Direct fonts, a record per use, go the same way.
-  TPDFDictionary* direct = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  for (int use = 0; use < 3; ++use) collection.LoadDirectFont(direct);
-  collection.DropUnusedFonts(1);
-  collection.LoadDirectFont(direct);
-  collection.DropUnusedFonts(1);
-  EXPECT_EQ(collection.Fonts.size(), 1u);
+  // Direct fonts go the same way; one dropped loads again when its text is met again.
+  TPDFDictionary* courier = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  TPDFDictionary* times = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  collection.SelectDirectFont(courier);
+  collection.DropUnusedFonts(0);
+  collection.SelectDirectFont(times);
+  TPDFFontCollectionData* timesRecord = collection.Current;
+  collection.DropUnusedFonts(0);
+  ASSERT_EQ(collection.Fonts.size(), 1u);
+  EXPECT_EQ(collection.Fonts[0].get(), timesRecord);
   EXPECT_EQ(collection.IndexOfNumber(0), 0);
+  collection.SelectDirectFont(courier);
+  EXPECT_EQ(collection.Fonts.size(), 2u);
+  EXPECT_NE(collection.Current, timesRecord);
 }
 
 // A record of a composite font made by hand.

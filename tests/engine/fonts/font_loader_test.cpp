@@ -510,6 +510,15 @@ TEST(FontLoader, StreamsReachedThroughReferencesAreReadBetweenTheCryptEvents) {
   objects.Add(3, "<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 2 0 R /ToUnicode << >> >>");
   collection.SelectFont(objects.Ref(3));
   EXPECT_EQ(calls, (std::vector<std::string>{"decrypt 7", "encrypt 7"}));
+
+  // A Type 1 program is read once, though the loader both tells its kind and outlines it.
+  calls.clear();
+  collection.BuildOutliners = true;
+  objects.AddStream(9, "<< /Length1 42 /Length2 4 /Length3 0 >>", "%!PS-AdobeFont-1.0: Foo\ncurrentfile eexec\nabcd");
+  objects.Add(4, "<< /Type /FontDescriptor /FontFile 9 0 R >>");
+  objects.Add(10, "<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 4 0 R >>");
+  collection.SelectFont(objects.Ref(10));
+  EXPECT_EQ(calls, (std::vector<std::string>{"decrypt 9", "encrypt 9"}));
 }
 
 TEST(FontLoader, HostileDictionaries) {

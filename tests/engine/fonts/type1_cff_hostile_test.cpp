@@ -34,8 +34,7 @@ void ReadType1(TPDFType1Decoder& decoder, const std::string& data, std::size_t l
   TPDFDictionary* dictionary = structure.NewDictionary();
   dictionary->SetValue("Length1", structure.NewNumeric(static_cast<double>(length1)));
   dictionary->SetValue("Length2", structure.NewNumeric(static_cast<double>(length2)));
-  TPDFStream* stream = structure.NewStreamFrom(data, dictionary);
-  decoder.SplitFontFile(*stream);
+  decoder.SplitFontFile(*dictionary, data);
   decoder.ParseFontProgram();
   decoder.ReadPrivateDict();
 }

@@ -39,7 +39,7 @@ TPDFStream* Type1FileStream(TPDFStructure& structure, const std::string& data) {
 }
 
 void ReadType1(TPDFType1Decoder& decoder, TPDFStream& stream) {
-  EXPECT_TRUE(decoder.SplitFontFile(stream));
+  EXPECT_TRUE(decoder.SplitFontFile(*stream.Dictionary(), stream.GetDecodedData()));
   EXPECT_TRUE(decoder.ParseFontProgram());
   EXPECT_TRUE(decoder.ReadPrivateDict());
 }

@@ -52,10 +52,9 @@ TEST(Type1FontProgram, SplitsTheStreamByItsLengths) {
     TPDFStructure structure;
     TPDFDictionary* dictionary = structure.NewDictionary();
     for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
-    TPDFStream* stream = structure.NewStreamFrom(c.Data, dictionary);
     TPDFType1Decoder decoder;
     decoder.ClearText = decoder.EncryptedText = decoder.TrailerText = "old";
-    EXPECT_EQ(decoder.SplitFontFile(*stream), c.Result) << c.Name;
+    EXPECT_EQ(decoder.SplitFontFile(*dictionary, c.Data), c.Result) << c.Name;
     EXPECT_EQ(decoder.ClearText, c.Clear) << c.Name;
     EXPECT_EQ(decoder.EncryptedText, c.Encrypted) << c.Name;
     EXPECT_EQ(decoder.TrailerText, c.Trailer) << c.Name;
@@ -67,13 +66,12 @@ TEST(Type1FontProgram, IndirectLengthsResolveThroughTheDecodersLookup) {
   TPDFDictionary* dictionary = structure.NewDictionary();
   dictionary->SetValue("Length1", structure.NewIndRef(7, 0));
   dictionary->SetValue("Length2", structure.NewNumeric(3));
-  TPDFStream* stream = structure.NewStreamFrom("abcdef", dictionary);
   TPDFNumeric* three = structure.NewNumeric(3);
   TPDFType1Decoder decoder;
   decoder.OnObjectLookup = [&](TPDFIndRef* reference) -> TPDFObject* {
     return reference->ObjectNumber() == 7 ? three : nullptr;
   };
-  EXPECT_TRUE(decoder.SplitFontFile(*stream));
+  EXPECT_TRUE(decoder.SplitFontFile(*dictionary, "abcdef"));
   EXPECT_EQ(decoder.ClearText, "abc");
   EXPECT_EQ(decoder.EncryptedText, "def");
 }
@@ -363,7 +361,7 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
     TPDFDictionary* dictionary = structure.NewDictionary();
     for (const auto& [key, value] : c.Lengths) dictionary->SetValue(key, structure.NewNumeric(value));
     TPDFType1Decoder decoder;
-    EXPECT_EQ(decoder.SplitFontFile(*structure.NewStreamFrom(c.Data, dictionary)), c.ExactLengths);
+    EXPECT_EQ(decoder.SplitFontFile(*dictionary, c.Data), c.ExactLengths);
     EXPECT_EQ(decoder.ClearText, clear);
     EXPECT_TRUE(decoder.ParseFontProgram());
     EXPECT_TRUE(decoder.ReadPrivateDict());

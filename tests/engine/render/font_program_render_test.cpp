@@ -47,12 +47,14 @@ TProgramCase Case(const char* name, std::string program, std::string subtype = "
   return c;
 }
 
-// Objects: 5 the font, 6 its descriptor (flagged non-symbolic), 7 the program.
-std::string ProgramPagePdf(const TProgramCase& c) {
-  test::TPageParts parts(kLine, "<< /Font << /F 5 0 R >> >>",
-                         {"<< /Type /Font /Subtype " + c.Subtype +
-                              " /BaseFont /ABCDEF+Shapes /FirstChar 65 /LastChar 68 /Widths [800 800 800 800] "
-                              "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+// Objects: 5 the font, 6 its descriptor (flagged non-symbolic), 7 the program. With direct, the font dictionary
+// is written in the page's Font resources and object 5 is null.
+std::string ProgramPagePdf(const TProgramCase& c, const std::string& content = kLine, bool direct = false) {
+  const std::string font = "<< /Type /Font /Subtype " + c.Subtype +
+                           " /BaseFont /ABCDEF+Shapes /FirstChar 65 /LastChar 68 /Widths [800 800 800 800] "
+                           "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>";
+  test::TPageParts parts(content, "<< /Font << /F " + (direct ? font : "5 0 R") + " >> >>",
+                         {direct ? "null" : font,
                           "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 32 /FontBBox [0 0 800 800] "
                           "/ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /" + c.FileKey + " 7 0 R >>",
                           test::StreamBody(c.StreamEntries, c.Program)});
@@ -64,6 +66,9 @@ std::string ProgramPagePdf(const TProgramCase& c) {
 std::string MappedShapes(const std::string& subtable, std::uint16_t encoding = 1) {
   return test::ShapesFont({{3, encoding, subtable}});
 }
+
+// A Windows Unicode map of the codes A to D to the four shapes.
+std::vector<test::TCmapSubtable> UnicodeMap() { return {{3, 1, test::CmapFormat4({{0x41, 0x44, -0x40, {}}})}}; }
 
 std::vector<TProgramCase> ProgramCases() {
   std::vector<TProgramCase> cases;
@@ -80,7 +85,7 @@ std::vector<TProgramCase> ProgramCases() {
   TProgramCase mixed = Case("Format8Map", MappedShapes(test::CmapGroups(8, {{0x41, 0x44, 1}})));
   mixed.ByMutool = true;
   cases.push_back(mixed);
-  const std::vector<test::TCmapSubtable> unicodeMap = {{3, 1, test::CmapFormat4({{0x41, 0x44, -0x40, {}}})}};
+  const std::vector<test::TCmapSubtable> unicodeMap = UnicodeMap();
   {
     // Long loca offsets under a head that gives their format as 256.
     test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
@@ -140,6 +145,28 @@ TEST(FontProgram, UnusableProgramDrawsTheSubstituteFace) {
       for (int x = 10; x < 150; ++x) dark += (ours.Pixel(x, y) & 0xFF) < 128 ? 1 : 0;
     EXPECT_GT(dark, 100);
   }
+}
+
+// A font written directly in the page's resources and selected by a thousand Tf operators loads once (it
+// loaded again at every one), and the page draws as pdftoppm draws it.
+TEST(FontProgram, FontWrittenInTheResourcesLoadsOnce) {
+  std::string content = "BT ";
+  for (int i = 0; i < 1000; ++i) content += "/F 40 Tf ";
+  content += "10 80 Td (A) Tj /F 40 Tf (B) Tj /F 40 Tf (C) Tj /F 40 Tf (D) Tj ET";
+  const std::string pdf =
+      ProgramPagePdf(Case("direct", test::ShapesFont(UnicodeMap())),
+                     content, true);
+  test::TRenderedDocument ours(pdf);
+  ASSERT_TRUE(ours.Loaded);
+  ours.Render(1, 72);
+  EXPECT_EQ(ours.Fonts.Fonts.size(), 1u);
+  if (!test::HaveRenderOracles()) GTEST_SKIP() << "an oracle is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, pdf);
+  const double share = test::DifferentShare(path, 1, 72);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, kMaxDifferent);
 }
 
 }  // namespace
