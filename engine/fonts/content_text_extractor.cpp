@@ -598,7 +598,7 @@ TPDFFontCollectionData* TPDFExtractor::SelectFontResource(std::string_view resou
   }
   TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry);
   if (!direct) return nullptr;
-  FontCollection->SelectDirectFont(direct);
+  FontCollection->LoadDirectFont(direct);
   return FontCollection->Current;
 }
 

@@ -25,7 +25,7 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* fontRef) {
   Current = Fonts.back().get();
 }
 
-void TPDFFontCollection::SelectDirectFont(TPDFDictionary* fontDict) {
+void TPDFFontCollection::LoadDirectFont(TPDFDictionary* fontDict) {
   if (!fontDict) return;
   std::string text = fontDict->SaveToString();
   const auto loaded =

@@ -95,7 +95,7 @@ public:
   // time a dictionary of that text is met; it joins the index (under number 0) at the next rebuild. Such a font
   // has no object number to find it by, and its text, not the dictionary object, names it: the object may be
   // parsed afresh for each page and go with it while the collection lives on.
-  void SelectDirectFont(TPDFDictionary* fontDict);
+  void LoadDirectFont(TPDFDictionary* fontDict);
   // Makes the font indexed under number current; nothing changes when there is none.
   void SelectFontByNumber(std::int32_t number);
 

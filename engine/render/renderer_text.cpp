@@ -100,7 +100,7 @@ void TPDFRenderer::SelectStateFont() {
   // Resource keys were read with their #xx escapes decoded; so is the operand.
   TPDFObject* entry = fonts->GetValue(TPDFStructure::DecodeName(std::string_view(name).substr(1)));
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry)) FontCollection->SelectFont(reference);
-  else if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry)) FontCollection->SelectDirectFont(direct);
+  else if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry)) FontCollection->LoadDirectFont(direct);
 }
 
 void TPDFRenderer::ShowText() {

@@ -52,16 +52,16 @@ TEST(FontCollection, DirectFontsLoadOncePerDictionaryTextAndJoinTheIndexLater) {
   TPDFFontCollection collection;
   const char* const courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
   TPDFDictionary* direct = objects.Dictionary(courier);
-  collection.SelectDirectFont(direct);
+  collection.LoadDirectFont(direct);
   TPDFFontCollectionData* first = collection.Current;
   ASSERT_NE(first, nullptr);
   // The same dictionary again, and another object of the same text (a page parsed afresh), give that record.
-  collection.SelectDirectFont(direct);
-  collection.SelectDirectFont(objects.Dictionary(courier));
+  collection.LoadDirectFont(direct);
+  collection.LoadDirectFont(objects.Dictionary(courier));
   ASSERT_EQ(collection.Fonts.size(), 1u);
   EXPECT_EQ(collection.Current, first);
   // Another text is another font.
-  collection.SelectDirectFont(objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
+  collection.LoadDirectFont(objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
   ASSERT_EQ(collection.Fonts.size(), 2u);
   EXPECT_NE(collection.Current, first);
   EXPECT_EQ(first->ObjectNumber, 0);
@@ -71,9 +71,9 @@ TEST(FontCollection, DirectFontsLoadOncePerDictionaryTextAndJoinTheIndexLater) {
   EXPECT_EQ(collection.IndexOfNumber(0), 0);
   EXPECT_EQ(collection.IndexOfNumber(3), 2);
   EXPECT_TRUE(collection.Fonts[2]->DirectText.empty());
-  collection.SelectDirectFont(direct);
+  collection.LoadDirectFont(direct);
   EXPECT_EQ(collection.Current, first);
-  collection.SelectDirectFont(nullptr);
+  collection.LoadDirectFont(nullptr);
   EXPECT_EQ(collection.Fonts.size(), 3u);
   EXPECT_EQ(collection.Current, first);
 }
@@ -122,15 +122,15 @@ TEST(FontCollection, DroppingUnusedFontsKeepsWhatWasUsedSinceTheLastDrop) {
   // Direct fonts go the same way; one dropped loads again when its text is met again.
   TPDFDictionary* courier = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   TPDFDictionary* times = objects.Dictionary("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
-  collection.SelectDirectFont(courier);
+  collection.LoadDirectFont(courier);
   collection.DropUnusedFonts(0);
-  collection.SelectDirectFont(times);
+  collection.LoadDirectFont(times);
   TPDFFontCollectionData* timesRecord = collection.Current;
   collection.DropUnusedFonts(0);
   ASSERT_EQ(collection.Fonts.size(), 1u);
   EXPECT_EQ(collection.Fonts[0].get(), timesRecord);
   EXPECT_EQ(collection.IndexOfNumber(0), 0);
-  collection.SelectDirectFont(courier);
+  collection.LoadDirectFont(courier);
   EXPECT_EQ(collection.Fonts.size(), 2u);
   EXPECT_NE(collection.Current, timesRecord);
 }
