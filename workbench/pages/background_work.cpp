@@ -28,10 +28,20 @@ bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& t
   progress.setAutoReset(false);
   // A Cancel stands even when the work happens to end before the loop sees it: the user was told it would not
   // be used.
-  QObject::connect(&progress, &QProgressDialog::canceled, &waiting, [&] {
+  const auto cancel = [&] {
+    if (!cancellable || cancelled) return;
     cancelled = true;
     progress.setLabelText(QStringLiteral("Cancelling..."));
     progress.setCancelButtonText(QString());
+  };
+  QObject::connect(&progress, &QProgressDialog::canceled, &waiting, [&] {
+    cancel();
+    progress.show();
+  });
+  // Escape and the title bar's close button hide a dialog: while the work runs on with what the window holds,
+  // the window must not take commands, so they cancel as Cancel does and the dialog stays up.
+  QObject::connect(&progress, &QDialog::finished, &waiting, [&] {
+    cancel();
     progress.show();
   });
   progress.show();

@@ -185,11 +185,12 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
             break;
         }
       });
-  if (!finished) {
-    context.Message(u"The split was cancelled: " + FilesText(count.Written) + u" written to " + shownFolder + u".",
-                    TMessageIcon::Information);
-  } else if (settings.Mode == TSplitMode::PageRange) {
+  if (settings.Mode == TSplitMode::PageRange) {
+    // One file, written whole or not at all, which a Cancel does not stop: its outcome is what happened.
     context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
+                    TMessageIcon::Information);
+  } else if (!finished) {
+    context.Message(u"The split was cancelled: " + FilesText(count.Written) + u" written to " + shownFolder + u".",
                     TMessageIcon::Information);
   } else {
     ReportSplit(context, count, shownFolder);

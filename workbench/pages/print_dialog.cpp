@@ -66,13 +66,17 @@ void PrintDocument(const TPageContext& context, TParvix* pdf, const std::u16stri
   TPrintDialog dialog(context.Owner, EnumPrinters(), pdf->PageCount());
   CenterOnOwner(dialog, context.Owner);
   if (context.RunModal(dialog) != QDialog::Accepted || dialog.PrinterName().empty()) return;
+  // The dialog's widgets belong to the window's thread: the job's settings are read here.
+  const std::u16string printer = dialog.PrinterName();
+  const std::int32_t from = dialog.FromPage();
+  const std::int32_t to = dialog.ToPage();
   const std::int32_t options = pdf->BuildPrintOptions(kActualSize, kAutoRotateCenter, jobTitle);
   // The pages are rendered for the printer off the window's thread. The engine lets a printer that goes away
   // mid-job reach its caller; the command ends with a message instead of taking the window down.
   std::string failure;
   TBackgroundWork::Run(context.Owner, "Print", "Printing...", false, [&](const std::atomic<bool>&) {
     try {
-      pdf->PrintPages(dialog.PrinterName(), dialog.FromPage(), dialog.ToPage(), options);
+      pdf->PrintPages(printer, from, to, options);
     } catch (const std::exception& error) {
       failure = error.what();
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -78,6 +80,36 @@ TEST(BackgroundWork, CancelStopsTheWorkAndAnswersOnceItHasStopped) {
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(sawCancel);
   EXPECT_TRUE(ended);
+}
+
+// The title bar's close button (and Escape, which ends the dialog the same way) must not take the dialog away while the work runs with what the
+// window holds: they cancel where Cancel is offered, do nothing where it is not, and the dialog stays up.
+TEST(BackgroundWork, ClosingTheDialogKeepsItUpUntilTheWorkEnds) {
+  test::OffscreenApplication();
+  QWidget owner;
+  for (const bool cancellable : {true, false}) {
+    SCOPED_TRACE(cancellable);
+    std::atomic<bool> release{false};
+    bool shownAfterClose = false;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<QProgressDialog*>(widget);
+        if (!progress || !progress->isVisible()) continue;
+        progress->close();
+        shownAfterClose = progress->isVisible();
+      }
+      release = true;
+    });
+    bool sawCancel = false;
+    const bool finished = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
+                                               [&](const std::atomic<bool>& cancelled) {
+                                                 while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                 sawCancel = cancelled.load();
+                                               });
+    EXPECT_TRUE(shownAfterClose);
+    EXPECT_EQ(finished, !cancellable);
+    EXPECT_EQ(sawCancel, cancellable);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,15 @@ TEST_F(MergeSplit, SplitsByAPageRangeText) {
   SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::PageRange, 10, u"30-40"});
   EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{{u"The pages were extracted successfully.", TMessageIcon::Information},
                                                           {u"The pages could not be extracted.", TMessageIcon::Information}}));
+
+  // The one file is written whole even when Cancel is pressed, and the message says so.
+  std::filesystem::remove(output);
+  bool cancelled = false;
+  QTimer::singleShot(0, [&] { cancelled = test::ClickShownProgressCancel(); });
+  SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::PageRange, 10, u"2-4"});
+  ASSERT_TRUE(cancelled);
+  EXPECT_TRUE(test::QpdfCheckPasses(output));
+  EXPECT_EQ(Page.Messages.back(), (TRecordedMessage{u"The pages were extracted successfully.", TMessageIcon::Information}));
 }
 
 TEST_F(MergeSplit, WithoutADocumentOrAFolderNothingIsWritten) {
