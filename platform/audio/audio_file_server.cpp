@@ -172,8 +172,9 @@ bool TAudioFile2::WriteBlock(const TAudioBlock& block) {
 bool TAudioFile2::FinishOutput(bool keep) {
   if (!fOutput) return true;
   const std::unique_ptr<TOutput> output = std::move(fOutput);
-  // After a failed write the encoder completes the file over the sound that fitted, which is kept too.
-  const bool ok = output->Encoder->Finish() && keep &&
+  // After a failed write the encoder completes the file over the sound that fitted, which is kept too. A file
+  // not kept is not completed: the encoder closes it as it goes.
+  const bool ok = keep && output->Encoder->Finish() &&
                   std::rename(output->TempPath.c_str(), output->Path.c_str()) == 0;
   if (!ok) unlink(output->TempPath.c_str());
   return ok;

@@ -67,8 +67,8 @@ TfrmAbout::TfrmAbout(QWidget* owner, const TGlobalVars& vars, const TRecorderDia
   layout->addWidget(ok, 5, 1, Qt::AlignRight);
 }
 
-void TfrmAbout::labWebsiteClick() { fDialogs.ShellOpen(QString::fromStdString(fVars.HomePage)); }
+void TfrmAbout::labWebsiteClick() { ShellOpenOrWarn(fDialogs, this, QString::fromStdString(fVars.HomePage)); }
 
-void TfrmAbout::labSupportEmailClick() { fDialogs.ShellOpen(QString::fromStdString(fVars.SupportMail)); }
+void TfrmAbout::labSupportEmailClick() { ShellOpenOrWarn(fDialogs, this, QString::fromStdString(fVars.SupportMail)); }
 
 }  // namespace pvx::recorder

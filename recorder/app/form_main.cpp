@@ -386,12 +386,7 @@ void TFormMain::ActionProductPageExecute() { OpenWithDesktop(GlobalVars.HomePage
 void TFormMain::ActionViewWelcomeExecute() { OpenWithDesktop(GlobalVars.WelcomePage); }
 
 void TFormMain::OpenWithDesktop(const std::string& target) {
-  const QString shown = QString::fromStdString(target);
-  if (!fDialogs.ShellOpen(shown))
-    ShowMessage(QString("\"%1\" could not be opened: no program on this computer opens it (a web page needs a "
-                        "web browser).")
-                    .arg(shown),
-                QMessageBox::Warning);
+  ShellOpenOrWarn(fDialogs, this, QString::fromStdString(target));
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

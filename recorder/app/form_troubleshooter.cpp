@@ -161,11 +161,11 @@ void TTroubleshooterForm::ListBoxLeftClick() {
   PageControlMain->currentWidget()->setFocus();
 }
 
-void TTroubleshooterForm::lab2Click() { fDialogs.ShellOpen(QString::fromStdString(fVars.VistaHelpPage)); }
+void TTroubleshooterForm::lab2Click() { ShellOpenOrWarn(fDialogs, this, QString::fromStdString(fVars.VistaHelpPage)); }
 
 void TTroubleshooterForm::lab4Click() {}
 
-void TTroubleshooterForm::lab7Click() { fDialogs.ShellOpen(QString::fromStdString(fVars.HomePage + "Tutorials_Recording.html")); }
+void TTroubleshooterForm::lab7Click() { ShellOpenOrWarn(fDialogs, this, QString::fromStdString(fVars.HomePage + "Tutorials_Recording.html")); }
 
 void TTroubleshooterForm::lab9Click() { lab7Click(); }
 

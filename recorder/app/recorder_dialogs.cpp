@@ -47,4 +47,13 @@ int RunDialog(const TRecorderDialogs& dialogs, QDialog& dialog, QWidget* owner) 
 
 QString ApplicationCaption() { return QString::fromUtf8(kApplicationTitle); }
 
+void ShellOpenOrWarn(const TRecorderDialogs& dialogs, QWidget* owner, const QString& target) {
+  if (dialogs.ShellOpen(target)) return;
+  dialogs.MessageBox(owner,
+                     QString("\"%1\" could not be opened: no program on this computer opens it (a web page needs a "
+                             "web browser).")
+                         .arg(target),
+                     ApplicationCaption(), QMessageBox::Warning);
+}
+
 }  // namespace pvx::recorder

@@ -43,4 +43,8 @@ int RunDialog(const TRecorderDialogs& dialogs, QDialog& dialog, QWidget* owner);
 // The application title, the caption of the recorder's message boxes.
 QString ApplicationCaption();
 
+// Opens target with the desktop through dialogs.ShellOpen; when nothing could open it, says so in a warning
+// over owner.
+void ShellOpenOrWarn(const TRecorderDialogs& dialogs, QWidget* owner, const QString& target);
+
 }  // namespace pvx::recorder

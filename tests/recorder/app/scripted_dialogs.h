@@ -41,7 +41,7 @@ struct TScriptedDialogs {
     };
     dialogs.ShellOpen = [this](const QString& target) {
       Opened.push_back(target.toStdString());
-      return true;
+      return ShellOpens;
     };
     return dialogs;
   }
@@ -49,6 +49,8 @@ struct TScriptedDialogs {
   // Answers each modal dialog; Rejected when unset.
   std::function<int(QDialog&)> OnModal;
   std::optional<std::string> PickedFolder;
+  // Whether the desktop has a program for what is opened.
+  bool ShellOpens = true;
 
   std::vector<TMessage> Messages;
   std::vector<QDialog*> Modal;  // valid only inside OnModal

@@ -110,6 +110,13 @@ TEST(FrmAbout, ShowsNameVersionYearAndOpensItsLinks) {
   about.labWebsite->Click();
   about.labSupportEmail->Click();
   EXPECT_EQ(script.Opened, (std::vector<std::string>{vars.HomePage, "mailto:support@corvanta.example"}));
+  EXPECT_TRUE(script.Messages.empty());
+  // Without a program to open it, a link says so instead of doing nothing.
+  script.ShellOpens = false;
+  about.labSupportEmail->Click();
+  ASSERT_EQ(script.Messages.size(), 1u);
+  EXPECT_TRUE(script.Messages[0].Text.contains("mailto:support@corvanta.example")) << script.Messages[0].Text.toStdString();
+  EXPECT_EQ(script.Messages[0].Icon, QMessageBox::Warning);
   TfrmAbout bare(nullptr, vars, dialogs, "");
   EXPECT_EQ(bare.labAppVersion->text(), "v");
 }
