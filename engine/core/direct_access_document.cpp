@@ -410,9 +410,9 @@ TPDFArray* TSmartPDFDocument::GetRootKids() {
   return pdf_cast<TPDFArray>(kids);
 }
 
-void TSmartPDFDocument::AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count) {
+bool TSmartPDFDocument::AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count) {
   TPDFArray* kids = GetRootKids();
-  if (!kids) return;
+  if (!kids) return false;
   const std::int32_t total = static_cast<std::int32_t>(
       std::min<std::int64_t>(std::int64_t{count} + PageCount(), std::numeric_limits<std::int32_t>::max()));
   kids->Add(kids->Structure()->NewIndRef(number, generation));
@@ -420,6 +420,7 @@ void TSmartPDFDocument::AppendKid(std::int32_t number, std::int32_t generation, 
   // The appended tree's pages are objects of another file, which this one's walk cannot reach.
   fPageCount = total;
   SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+  return true;
 }
 
 std::string TSmartPDFDocument::ObjectTextForOutput(std::int32_t number, TPDFObject* object) {

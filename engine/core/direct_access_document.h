@@ -86,9 +86,10 @@ public:
   void FixPageAttributes();
   // The root of the page tree gets a /Parent (the other file's root).
   void SetPagesParent(std::int32_t number, std::int32_t generation);
-  // The root of the page tree gets one more kid holding count pages. This file's pages are numbered
-  // before: a later walk would take the other file's kid for one of its own.
-  void AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count);
+  // The root of the page tree gets one more kid holding count pages; false when the root has no /Kids (a
+  // /Pages that is a page). This file's pages are numbered before: a later walk would take the other file's
+  // kid for one of its own.
+  bool AppendKid(std::int32_t number, std::int32_t generation, std::int32_t count);
   TPDFArray* GetRootKids();
 
   // Writes every changed object as it would stand in the file; returns the reader's trailer, with /Size

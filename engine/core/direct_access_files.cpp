@@ -150,7 +150,11 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   const std::int32_t offset = a.MaxObjectNumber();
   b.FixPageAttributes();
   b.SetPagesParent(a.PagesRef()->ObjectNumber() - offset, a.PagesRef()->Generation());
-  a.AppendKid(b.PagesRef()->ObjectNumber() + offset, b.PagesRef()->Generation(), b.PageCount());
+  // A first file whose /Pages is a page has no list to take the second file's pages.
+  if (!a.AppendKid(b.PagesRef()->ObjectNumber() + offset, b.PagesRef()->Generation(), b.PageCount())) {
+    if (failedInput) *failedInput = 0;
+    return kNotReadableByDirectAccess;
+  }
   if (b.HasAcroForm()) a.MergeAcroForm(b.GetFieldsArray(), b.GetCOArray(), b.GetNeedAppearances(), offset);
   if (b.HasOutlines()) {
     if (a.HasOutlines())

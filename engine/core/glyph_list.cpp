@@ -4,6 +4,7 @@
 
 #include "engine/core/flate.h"
 #include "engine/core/font_encodings.h"
+#include "engine/core/pdf_chars.h"
 #include "engine/core/program_resources.h"
 
 namespace pvx {
@@ -28,10 +29,8 @@ std::int64_t HexValue(std::string_view digits) {
   if (digits.empty()) return -1;
   std::int64_t value = 0;
   for (const char c : digits) {
-    if (c >= '0' && c <= '9') value = value * 16 + (c - '0');
-    else if (c >= 'A' && c <= 'F') value = value * 16 + (c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') value = value * 16 + (c - 'a' + 10);
-    else return -1;
+    if (!IsHexDigitChar(static_cast<unsigned char>(c))) return -1;
+    value = value * 16 + HexDigitValue(static_cast<unsigned char>(c));
   }
   return value;
 }

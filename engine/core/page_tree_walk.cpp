@@ -1,5 +1,7 @@
 #include "engine/core/page_tree_walk.h"
 
+#include <optional>
+
 namespace pvx {
 
 TPageTreeKind PageTreeKindOf(const TPDFDictionary* dictionary) {
@@ -25,9 +27,17 @@ TPageTreeWalk::TPageTreeWalk(TPDFDictionary* pages, TResolve resolve, bool scrat
 TPageTreeWalk::~TPageTreeWalk() = default;
 
 void TPageTreeWalk::Enter(TPDFDictionary* node, std::unique_ptr<TPDFStructure> scratch) {
-  const auto key = node->IsIndirect() ? std::pair<std::int32_t, const void*>(node->IndNumber(), nullptr)
-                                      : std::pair<std::int32_t, const void*>(0, node);
-  if (!fEntered.insert(key).second) return;
+  // Every loop passes through a reference: to a node, or to the /Kids array of a direct node, whose address
+  // changes with each scratch parse. A direct node with a direct /Kids leads only as far as its references.
+  static constexpr char kKidsArray = 0;
+  std::optional<std::pair<std::int32_t, const void*>> key;
+  if (node->IsIndirect())
+    key.emplace(node->IndNumber(), nullptr);
+  else if (!fScratchPerKid)
+    key.emplace(0, node);
+  else if (const TPDFIndRef* kids = pdf_cast<TPDFIndRef>(node->GetValue("Kids")))
+    key.emplace(kids->ObjectNumber(), &kKidsArray);
+  if (key && !fEntered.insert(*key).second) return;
   TFrame frame;
   frame.Node = node;
   frame.Kids = pdf_cast<TPDFArray>(fResolve(node->GetValue("Kids"), scratch.get()));

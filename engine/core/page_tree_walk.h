@@ -62,7 +62,8 @@ private:
   TPDFDictionary* fLonePage = nullptr;  // a /Pages that is a page, until it was found
   std::vector<TFrame> fFrames;
   std::unique_ptr<TPDFStructure> fPageScratch;  // the last page found, in a walk with scratch kids
-  // Nodes entered: (object number, nullptr) for an indirect one, (0, address) for a direct one.
+  // Nodes entered: (object number, nullptr) for an indirect one; for a direct one (0, address), or in a walk
+  // with scratch kids (number of its /Kids array, a tag) when that array is a reference.
   std::set<std::pair<std::int32_t, const void*>> fEntered;
 };
 

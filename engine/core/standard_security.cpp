@@ -120,9 +120,10 @@ bool TPDFDocument::Encrypt(const std::string& ownerPassword, const std::string& 
   WritePendingXMP();
   // Objects in memory are in clear text: read every object now, before its file text would be taken for
   // data under the new key.
-  for (const auto& object : fObjects) {
-    object->GetObject();
-    object->Decrypted = true;
+  // Reading one may add a lost object it refers to: an index, not an iterator, walks the growing list.
+  for (std::size_t i = 0; i < fObjects.size(); ++i) {
+    fObjects[i]->GetObject();
+    fObjects[i]->Decrypted = true;
   }
   fOwnerAccepted = true;
   fUserAccepted = false;

@@ -342,6 +342,10 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
   std::filesystem::create_hard_link(copy, link);
 
   const std::string encrypted = test::TestDataPath("pdf/enc-aes-128.pdf");
+  // A catalogue whose /Pages is the one page: a second file's pages have no list to join.
+  const std::string lonePage = temp.File("lone-page.pdf");
+  test::WriteFileBytes(lonePage, test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Page /MediaBox [ 0 0 99 99 ] >>"}));
   // failedInput: the input the merge names as the one it could not take.
   const struct {
     std::string first, second, output;
@@ -351,6 +355,7 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
       {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput, 0},
       {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess, 1},
       {notPdf, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},
+      {lonePage, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},
       // An encrypted input is named before one that cannot be read.
       {notPdf, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
       {plain, temp.File("missing.pdf"), temp.File("out.pdf"), kInputUnreadable, 1},
@@ -373,7 +378,7 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
   // Nothing is left beside the outputs either.
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) files += entry.is_regular_file();
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(files, 4u);  // not.pdf, copy.pdf, link.pdf, lone-page.pdf
 
   // The probe reports the refusal of an encrypted input by its code.
   const auto probe = test::RunCommand(std::string(PVX_PDFPROBE) + " merge " + ShellQuote(temp.File("out.pdf")) + " " +

@@ -176,6 +176,21 @@ TEST(PageTreeTest, HostileTreesEndTheWalk) {
             0);
   EXPECT_EQ(TPDFPageTree::InheritedAttribute(looping.PageTree().GetPage(1), "CropBox"), nullptr);
   EXPECT_EQ(looping.PageTree().PageWidth(), 612);
+
+  // A direct node whose /Kids is the array that lists it: direct access parses that array afresh at each
+  // step, so the walk ends only if it knows the array again.
+  const std::string kidsLoop = test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 3 0 R /Count 2 >>",
+       "[ << /Type /Pages /Kids 3 0 R >> 4 0 R ]", "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>"});
+  TByteViewStream stream(kidsLoop);
+  TSmartPDFReader reader(stream);
+  TSmartPDFDocument direct(reader);
+  ASSERT_EQ(direct.PageCount(), 2);
+  for (const std::int32_t n : {1, 2}) {
+    const TPDFIndRef* page = direct.GetPageRef(n);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ObjectNumber(), 4);
+  }
 }
 
 // Trees that pdfinfo and mutool read with these page counts, read alike by the whole-file page tree and by

@@ -1,6 +1,8 @@
 // Decoding a JBIG2 page for tests: with the engine's decoder, and with jbig2dec as the outside reference.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -22,7 +24,7 @@ inline TBilevelPicture DecodeJBIG2Page(const std::string& data, const std::strin
   picture.Height = decoder.Height();
   TJBIG2ByteArray row;
   for (std::int32_t y = 0; y < decoder.Height(); ++y) {
-    decoder.GetScanline(y, row);
+    EXPECT_TRUE(decoder.GetScanline(y, row)) << y;
     picture.Pixels.insert(picture.Pixels.end(), row.begin(), row.end());
   }
   return picture;
