@@ -388,7 +388,9 @@ private:
       const std::uint16_t first = fReader.U16();
       const std::uint16_t count = fReader.U16();
       const std::int16_t delta = fReader.S16();
-      const std::int64_t glyphs = fReader.Position() + fReader.U16();
+      // idRangeOffset counts from its own field: the position is taken before the read moves it.
+      const std::int64_t field = fReader.Position();
+      const std::int64_t glyphs = field + fReader.U16();
       if (fReader.AtEnd()) continue;
       const auto glyphOf = [&](std::uint32_t low) -> std::uint32_t {
         fReader.Seek(glyphs + 2 * (std::int64_t{low} - first));

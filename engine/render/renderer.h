@@ -315,6 +315,9 @@ private:
 
   // Colour (renderer_color.cpp).
   TPDFDictionary* ResourceDictionary(std::string_view category) const;
+  // The entry of a resource category that an operand such as /Name names; nullptr when there is none. The
+  // resource keys were read with their #xx escapes decoded, and so is the operand.
+  TPDFObject* ResourceEntry(std::string_view category, std::string_view operand) const;
   std::string ResolveColorSpace(std::string_view name);
   void DoColor(bool fill);
   // Sets the fill or stroke colour in a space from numbers taken one by one, the last operand first.

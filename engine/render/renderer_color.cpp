@@ -35,12 +35,15 @@ TPDFDictionary* TPDFRenderer::ResourceDictionary(std::string_view category) cons
   return pdf_cast<TPDFDictionary>(ResolveObject(fRun->Resources->GetValue(category)));
 }
 
+TPDFObject* TPDFRenderer::ResourceEntry(std::string_view category, std::string_view operand) const {
+  TPDFDictionary* entries = operand.starts_with('/') ? ResourceDictionary(category) : nullptr;
+  return entries ? entries->GetValue(TPDFStructure::DecodeName(operand.substr(1))) : nullptr;
+}
+
 std::string TPDFRenderer::ResolveColorSpace(std::string_view name) {
   if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
     return std::string(name.substr(1));
-  TPDFDictionary* spaces = ResourceDictionary("ColorSpace");
-  return ColorSpaceText(spaces && name.starts_with('/') ? ResolveObject(spaces->GetValue(name.substr(1))) : nullptr,
-                        name);
+  return ColorSpaceText(ResolveObject(ResourceEntry("ColorSpace", name)), name);
 }
 
 std::string TPDFRenderer::ColorSpaceText(TPDFObject* entry, std::string_view name) {
@@ -158,13 +161,11 @@ void TPDFRenderer::ApplyColor(bool fill, const std::string& space, const std::fu
 
 TPVXPattern* TPDFRenderer::FindPattern(std::string_view name) {
   if (!fRun || !fRun->Resources || !name.starts_with('/')) return nullptr;
-  const std::string_view key = name.substr(1);
-  TPDFObject* entry = nullptr;
-  if (TPDFDictionary* patterns = ResourceDictionary("Pattern")) entry = patterns->GetValue(key);
+  TPDFObject* entry = ResourceEntry("Pattern", name);
   TPDFObject* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(entry));
   if (!entry) {
     // A mesh shading is a stream.
-    if (TPDFDictionary* shadings = ResourceDictionary("Shading")) entry = shadings->GetValue(key);
+    entry = ResourceEntry("Shading", name);
     TPDFObject* shading = ResolveObject(entry);
     if (pdf_cast<TPDFDictionary>(shading) || pdf_cast<TPDFStream>(shading)) dictionary = shading;
   }
@@ -193,9 +194,7 @@ void TPDFRenderer::DoShading() {
 
 void TPDFRenderer::DoExtGState() {
   const std::string_view name = PopOperand();
-  TPDFDictionary* states = ResourceDictionary("ExtGState");
-  if (!states || !name.starts_with('/')) return;
-  TPDFDictionary* parameters = pdf_cast<TPDFDictionary>(ResolveObject(states->GetValue(name.substr(1))));
+  TPDFDictionary* parameters = pdf_cast<TPDFDictionary>(ResolveObject(ResourceEntry("ExtGState", name)));
   if (!parameters) return;
   if (parameters->GetValue("Type") && parameters->GetTypeName() != "ExtGState") return;
   TPDFGraphicsState& state = fRun->State;

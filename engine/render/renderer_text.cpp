@@ -95,10 +95,7 @@ void TPDFRenderer::SelectStateFont() {
     if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(Structure->ParseObject(name))) FontCollection->SelectFont(reference);
     return;
   }
-  TPDFDictionary* fonts = name.starts_with('/') ? ResourceDictionary("Font") : nullptr;
-  if (!fonts) return;
-  // Resource keys were read with their #xx escapes decoded; so is the operand.
-  TPDFObject* entry = fonts->GetValue(TPDFStructure::DecodeName(std::string_view(name).substr(1)));
+  TPDFObject* entry = ResourceEntry("Font", name);
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry)) FontCollection->SelectFont(reference);
   else if (TPDFDictionary* direct = pdf_cast<TPDFDictionary>(entry)) FontCollection->LoadDirectFont(direct);
 }
@@ -133,7 +130,6 @@ void TPDFRenderer::DrawTextOutlines() {
   const double programScale = rasterizer && scale != 0 ? scale : 1;
   const double rise = state.TextRise * units / size;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
-  const std::int32_t fontNumber = font->ObjectNumber;
   // A composite font written vertically counts t down the column instead of along the line.
   const bool vertical = font->IsComposite && font->Vertical;
   // The installed face standing in for a CID font without a program is asked for characters, not glyphs.
@@ -159,8 +155,8 @@ void TPDFRenderer::DrawTextOutlines() {
       return;
     }
     DrawType3Glyph(*type3, key, x, y);
-    // The procedure may have selected other fonts.
-    FontCollection->SelectFontByNumber(fontNumber);
+    // The procedure may have selected other fonts; a font written directly in /Font has no number to find.
+    FontCollection->Current = font;
   };
 
   double t = 0;

@@ -50,15 +50,7 @@ void TPDFRenderer::DoXObjectOperator() {
 void TPDFRenderer::DoXObject(std::string_view name) {
   if (!fRun || !fRun->Painting || !fRun->Resources) return;
   TRun& run = *fRun;
-  std::string operand(name);
-  // Parsed, so that "#" escapes in the name are resolved.
-  TPDFStructure* structure = run.Resources->Structure();
-  TPDFObject* parsed = structure->ParseObject(name);
-  if (const TPDFName* parsedName = pdf_cast<TPDFName>(parsed)) operand = "/" + parsedName->GetValue();
-  structure->ReleaseObject(parsed);
-  TPDFDictionary* xobjects = ResourceDictionary("XObject");
-  if (!xobjects || !operand.starts_with('/')) return;
-  TPDFObject* entry = xobjects->GetValue(std::string_view(operand).substr(1));
+  TPDFObject* entry = ResourceEntry("XObject", name);
   TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry);
   TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(entry));
   if (!stream) return;
@@ -254,8 +246,7 @@ void TPDFRenderer::BeginMarkedContent(std::string_view tag, std::string_view pro
   TRun& run = *fRun;
   run.MarkedContent.push_back(run.Painting);
   if (tag != "/OC" || !properties.starts_with('/')) return;
-  TPDFDictionary* list = ResourceDictionary("Properties");
-  TPDFIndRef* reference = list ? pdf_cast<TPDFIndRef>(list->GetValue(properties.substr(1))) : nullptr;
+  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(ResourceEntry("Properties", properties));
   TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(ResolveObject(reference));
   if (!dictionary) return;
   const std::string type = dictionary->GetTypeName();

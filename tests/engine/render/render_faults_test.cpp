@@ -427,6 +427,12 @@ const TFaultCase kFaultCases[] = {
     {"Type3InvisibleText", [] { return Type3RenderModePage(3); }},
     {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7); }, true},
     {"FontResourceNameWithAnEscape", [] { return HelveticaPage("Lorem#20ipsum", "", ""); }},
+    {"ColourSpaceAndGraphicsStateNamesWithEscapes",
+     [] {
+       return PagePdf(test::TPageParts("/G#201 gs /C#201 cs 1 sc 10 10 80 80 re f",
+                                       "<< /ColorSpace << /C#201 [/Indexed /DeviceRGB 1 <0000FFFF0000>] >> "
+                                       "/ExtGState << /G#201 << /ca 0.5 >> >> >>"));
+     }},
     // The shading resource is the page's content stream (object 4), which is no shading.
     {"ShadingThatIsTheContentStream", [] { return HelveticaPage("F1", "/Sh sh", "/Shading << /Sh 4 0 R >>"); }},
     // A symbol character map only: its codes are looked up as the font's own.
