@@ -81,8 +81,7 @@ bool EndsAtEexec(std::string_view clear) {
   return end < clear.size() && clear.substr(0, end).ends_with("eexec");
 }
 
-// Where the enciphered part ends when the stream's Length2 does not say: at the trailer of zeros that ends
-// every program, else at the end.
+// Where the enciphered part ends: at the trailer of zeros that ends every program, else at the end.
 std::size_t EexecEnd(std::string_view data, std::size_t start) {
   const std::size_t zeros = data.find(std::string(64, '0'), start);
   return zeros == std::string_view::npos ? data.size() : zeros;
@@ -122,12 +121,41 @@ public:
   TType1Scanner(std::string_view text, const std::string& rd, const std::string& nd, const std::string& np)
       : fText(text), fRD(rd), fND(nd), fNP(np) {}
 
-  // The next token; empty at the end of the text and at anything it cannot read.
+  // The next token; empty at the end of the text. A byte that starts no token is passed over: programs that
+  // passed through a text conversion carry stray bytes (a Subrs entry longer than its count says), and what
+  // follows them is still readable.
   std::string Next() {
-    SkipSpaceAndComments();
-    if (fPosition >= fText.size()) return {};
+    for (;;) {
+      SkipSpaceAndComments();
+      if (fPosition >= fText.size()) return {};
+      const std::size_t start = fPosition;
+      std::string token = ReadToken();
+      if (!token.empty()) return token;
+      if (fPosition == start) ++fPosition;
+    }
+  }
+
+  // Skips the separator after a read-string procedure name and cuts count bytes (fewer at the end).
+  std::string Cut(std::int64_t count) {
+    fPosition = std::min(fPosition + 1, fText.size());
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(fText.size() - fPosition)));
+    std::string bytes(fText.substr(fPosition, length));
+    fPosition += length;
+    return bytes;
+  }
+
+private:
+  // The token at the position, which is not white space; empty when no token starts there (the position
+  // unmoved) or when what starts there holds nothing (an unclosed string, an empty hexadecimal string).
+  std::string ReadToken() {
     const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
     if (c == '[' || c == ']' || c == '{' || c == '}') return std::string(1, fText[fPosition++]);
+    // Dictionary brackets (a FontInfo entry written as << >>) pass into the dictionary text as they are.
+    if (const std::string_view pair = fText.substr(fPosition, 2); pair == "<<" || pair == ">>") {
+      fPosition += 2;
+      return std::string(pair);
+    }
     for (const std::string* name : {&fRD, &fND, &fNP})
       if (AtWord(*name)) {
         fPosition += name->size();
@@ -149,17 +177,6 @@ public:
     return {};
   }
 
-  // Skips the separator after a read-string procedure name and cuts count bytes (fewer at the end).
-  std::string Cut(std::int64_t count) {
-    fPosition = std::min(fPosition + 1, fText.size());
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(fText.size() - fPosition)));
-    std::string bytes(fText.substr(fPosition, length));
-    fPosition += length;
-    return bytes;
-  }
-
-private:
   void SkipSpaceAndComments() {
     while (fPosition < fText.size()) {
       const unsigned char c = static_cast<unsigned char>(fText[fPosition]);
@@ -282,10 +299,12 @@ void RewriteClearText(std::vector<std::string>& tokens) {
         tokens[i + 1] = "/StandardEncoding";
       } else if (tokens[i + 2] == "/ps:array") {
         tokens[i + 1] = "[";
+        // An encoding that names no code ends at its def without any dup.
+        const auto endsArray = [](std::string_view t) { return t == "/ps:def" || t == "/ps:readonly"; };
         std::size_t j = i + 2;
-        for (; j < count && tokens[j] != "/ps:dup"; ++j) tokens[j].clear();
+        for (; j < count && tokens[j] != "/ps:dup" && !endsArray(tokens[j]); ++j) tokens[j].clear();
         for (; j < count; ++j)
-          if (tokens[j] == "/ps:def" || tokens[j] == "/ps:readonly") {
+          if (endsArray(tokens[j])) {
             tokens[j] = "]";
             break;
           }
@@ -317,18 +336,19 @@ bool TPDFType1Decoder::SplitFontFile(const TPDFDictionary& streamDictionary, con
            static_cast<std::int64_t>(TrailerText.size()) == length3;
   };
   // Producers get the lengths wrong now and then (a Length1 that misses the end of the clear text, a Length2
-  // of 0, lengths far beyond the data): they count only where the content agrees with them. Otherwise the
-  // parts are found by the keyword that ends the clear text and the trailer of zeros.
+  // of 0 or short of the enciphered part, lengths far beyond the data): Length1 counts only where the clear
+  // text it cuts ends with the keyword, and the enciphered part always runs to the trailer of zeros (or to the
+  // end of the data), whatever Length2 says.
   const std::size_t keyword = data.find("eexec");
   if (keyword != std::string::npos) {
     const bool length1Fits =
         length1 > 0 && length1 <= total && EndsAtEexec(std::string_view(data).substr(0, static_cast<std::size_t>(length1)));
     const std::size_t start = length1Fits ? static_cast<std::size_t>(length1) : EexecStart(data, keyword);
-    const bool length2Fits = length2 > 0 && length2 <= total - static_cast<std::int64_t>(start);
-    const std::size_t end = length2Fits ? start + static_cast<std::size_t>(length2) : EexecEnd(data, start);
+    const std::size_t end = EexecEnd(data, start);
+    const bool lengthsFit = length1Fits && static_cast<std::int64_t>(end - start) == length2;
     ClearText = data.substr(0, start);
     EncryptedText = data.substr(start, end - start);
-    TrailerText = length1Fits && length2Fits ? data.substr(end, static_cast<std::size_t>(length3)) : data.substr(end);
+    TrailerText = lengthsFit ? data.substr(end, static_cast<std::size_t>(length3)) : data.substr(end);
     return exact();
   }
   if (length1 <= 0 || length2 <= 0) return false;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/fonts/font_collection.h"
 #include "engine/fonts/type1_cff_outliner.h"
+#include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/fonts/truetype_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 
@@ -100,6 +102,10 @@ TEST(Type1FontProgram, ClearTextBecomesTheFontDictionaryAndEncoding) {
       {"custom encoding keeps the standard names it does not set",
        test::Type1ClearText(customEncoding),
        {{65, "Aring"}, {32, "space"}, {66, "B"}, {0, ".notdef"}}},
+      // The entries after it (FontMatrix, FontBBox) were lost with it.
+      {"an encoding array that names no code",
+       test::Type1ClearText("256 array\n0 1 255 {1 index exch /.notdef put} for\nreadonly def"),
+       {{65, "A"}, {32, "space"}}},
       {"a font directory test before the dictionary",
        "%!PS-AdobeFont-1.0: CMR10 003.002\nFontDirectory/CMR10 known{/CMR10 findfont dup/UniqueID known{dup\n"
        "/UniqueID get 5000793 eq exch/FontType get 1 eq and}{pop false}ifelse\n{save true}{false}ifelse}{false}"
@@ -168,6 +174,26 @@ TEST(Type1FontProgram, TheFontMatrixShapesTheOutline) {
     EXPECT_NEAR(line->x1, top.x, 1e-9) << matrix;
     EXPECT_NEAR(line->y1, top.y, 1e-9) << matrix;
   }
+}
+
+// A FontInfo that holds dictionaries written with << >> (as some converters write their glyph-name tables):
+// the FontMatrix and the encoding after it are still read. The reading stopped at the first bracket, and a
+// program in 2048 units per em was drawn twice its size.
+TEST(Type1FontProgram, DictionaryBracketsInTheClearText) {
+  TPDFType1Decoder decoder;
+  decoder.ClearText =
+      "%!FontType1-1.0:\n13 dict begin\n/FontInfo 2 dict dup begin\n/GlyphNames2HostCode <<\n>> def\n"
+      "/GlyphNames2Unicode << /uni0053 (S) >> def\nend readonly def\n/Encoding 256 array\n"
+      "0 1 255 {1 index exch /.notdef put} for\ndup 1 /uni0053 put\nreadonly def\n/FontBBox {0 0 0 0} readonly def\n"
+      "/FontMatrix [0.00048828 0 0 0.00048828 0 0] readonly def\n/FontName /Test def\ncurrentdict end\n"
+      "currentfile eexec\n";
+  ASSERT_TRUE(decoder.ParseFontProgram());
+  EXPECT_DOUBLE_EQ(decoder.GetGlyphScale(), 0.48828);
+  EXPECT_EQ(decoder.BuiltInEncoding[1], "uni0053");
+  const TPDFDictionary* info = pdf_cast<TPDFDictionary>(decoder.FontDict->GetValue("FontInfo"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(pdf_cast<TPDFDictionary>(info->GetValue("GlyphNames2HostCode")), nullptr);
+  EXPECT_NE(pdf_cast<TPDFDictionary>(info->GetValue("GlyphNames2Unicode")), nullptr);
 }
 
 TEST(Type1FontProgram, ClearTextThatIsNoDictionaryKeepsTheStandardNames) {
@@ -275,6 +301,25 @@ TEST(Type1FontProgram, LenIVCountsAndSubroutineNumbers) {
   }
 }
 
+// Subrs entries longer than their counts say, as a program that went through a text conversion holds them
+// (each high byte written as two): the bytes left over are passed over, and the CharStrings after them are
+// read. Reading stopped at the first byte that starts no token, and the font had no glyphs.
+TEST(Type1FontProgram, StrayBytesAfterASubrsEntryLeaveTheCharStringsReadable) {
+  const std::string subr = test::Type1Encrypt(T1({1}) + Op(11), 4330, 4);
+  const std::string glyph = test::Type1Encrypt(LineGlyph(10), 4330, 4);
+  const std::string text = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+                           "/Subrs 2 array\ndup 0 3 RD \xc2\xbf" "1p\xc3\xa2R NP\ndup 1 " +
+                           std::to_string(subr.size()) + " RD " + subr + " NP\nND\n2 index /CharStrings 1 dict dup begin\n/A " +
+                           std::to_string(glyph.size()) + " RD " + glyph + " ND\nend\nend\n";
+  TPDFType1Decoder decoder;
+  decoder.EncryptedText = test::Type1Encrypt(text, 55665, 4);
+  EXPECT_TRUE(decoder.ReadPrivateDict());
+  EXPECT_EQ(decoder.SubrNumbers, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(decoder.Subrs.back(), subr);
+  EXPECT_EQ(decoder.GlyphNames(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(decoder.GetCharString("A"), glyph);
+}
+
 // Programs that define Subrs twice and leave the choice to PostScript (a test for a high-resolution device):
 // the first complete array is kept, an incomplete one gives way, and the glyphs after them are read.
 TEST(Type1FontProgram, OfTwoSubrsArraysTheFirstCompleteOneIsKept) {
@@ -316,8 +361,8 @@ TEST(Type1FontProgram, OfTwoSubrsArraysTheFirstCompleteOneIsKept) {
 }
 
 // A whole program draws its glyphs, stored as PDF asks for it and as producers store it besides: the eexec
-// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text, are 0 or
-// lie far beyond the data.
+// part in hexadecimal, the PFB segments of a font file, lengths that miss the end of the clear text, are 0,
+// fall short of the enciphered part or lie far beyond the data.
 TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
   test::TType1Program program;
   program.ClearText = test::Type1ClearText();
@@ -348,6 +393,9 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
        {{"Length1", static_cast<double>(keywordEnd)}, {"Length2", 0}}, false},
       {"lengths far beyond the data", clear + encrypted + trailer,
        {{"Length1", 163312838540.0}, {"Length2", 163312838540.0}, {"Length3", 0}}, false},
+      // Only the Subrs fall within a Length2 that short; the glyphs were lost, silently.
+      {"Length2 short of the enciphered part", clear + encrypted + trailer,
+       {{"Length1", clearSize}, {"Length2", 40}, {"Length3", static_cast<double>(trailer.size())}}, false},
       {"Length1 past the keyword", clear + encrypted + trailer,
        {{"Length1", clearSize + 7}, {"Length2", static_cast<double>(encrypted.size() - 7)},
         {"Length3", static_cast<double>(trailer.size())}},
@@ -370,6 +418,39 @@ TEST(Type1FontProgram, AWholeProgramDrawsItsGlyphsInEveryForm) {
     EXPECT_EQ(decoder.CommandCache["B"],
               (std::vector<std::string>{"hsbw(0,500)", "rmoveto(0,0)", "rlineto(20,0)", "closepath", "endchar"}));
     EXPECT_FALSE(decoder.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, 0, 0, "C"));
+  }
+}
+
+// Programs of real files, loaded as a rendering run loads them: one in PFB segments whose Subrs a text
+// conversion lengthened (declared unusable, and a substitute drawn), and two in 2048 units per em whose
+// FontInfo holds << >> dictionaries (drawn twice their size).
+TEST(Type1FontProgram, ProgramsOfRealFiles) {
+  struct TCase {
+    const char* File;
+    std::size_t Glyphs;
+    double GlyphScale;
+  };
+  const TCase cases[] = {{"issue14462_reduced.pdf", 72, 1.0}, {"issue7769.pdf", 16, 0.48828}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(test::TestDataPath(std::string("real-faults/") + c.File)), u""),
+              TPDFDocument::kLoaded);
+    TPDFFontCollection collection;
+    collection.BuildOutliners = true;
+    TPDFDictionary* page = document.PageTree().GetPage(1);
+    ASSERT_NE(page, nullptr);
+    for (const auto& [name, ref] : test::PageFontRefs(*page)) collection.SelectFont(ref);
+    EXPECT_EQ(collection.LoadErrors, std::vector<std::string>{});
+    ASSERT_FALSE(collection.Fonts.empty());
+    const auto* decoder = dynamic_cast<TPDFType1Decoder*>(collection.Fonts.front()->Rasterizer.get());
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->CharStrings().size(), c.Glyphs);
+    for (const auto& font : collection.Fonts) {
+      const auto* each = dynamic_cast<TPDFType1Decoder*>(font->Rasterizer.get());
+      ASSERT_NE(each, nullptr);
+      EXPECT_DOUBLE_EQ(each->GetGlyphScale(), c.GlyphScale);
+    }
   }
 }
 
