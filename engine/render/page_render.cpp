@@ -122,18 +122,17 @@ void TPDFRenderer::RenderPage() {
   TCanvas* canvas = nullptr;
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
   // The device's rows are counted from the page's top, less the rows above the band drawn.
-  double deviceTop = 0;
+  std::int32_t bandTop = 0;
   switch (Kind) {
     case TPDFRenderKind::Bitmap: {
       // The page is drawn at the depth the canvas paints on; the last page's pixels, perhaps converted for
       // its output, are dropped rather than converted back.
       if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
       const std::int32_t pageHeight = PixelSize(h, DPI);
-      const std::int32_t bandTop = std::clamp(BandTop, 0, pageHeight);
+      bandTop = std::clamp(BandTop, 0, pageHeight);
       Bitmap->SetSize(PixelSize(w, DPI), BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
-      deviceTop = pageHeight - bandTop - OutputHeight;
       canvas = &Bitmap->Canvas();
       break;
     }
@@ -164,8 +163,10 @@ void TPDFRenderer::RenderPage() {
   else if (rotation == 180) rotate = {-1, 0, 0, -1, w, h};
   else if (rotation == 270) rotate = {0, 1, -1, 0, w, 0};
   Matrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate);
-  if (Kind == TPDFRenderKind::Printer) Matrix = MultiplyMatrix(Matrix, PrinterPlacement(w, h));
-  else Matrix = MultiplyMatrix(Matrix, TPDFMatrix{s, 0, 0, -s, 0, static_cast<double>(OutputHeight) + deviceTop});
+  // Other outputs than the printer put the page's top edge on their first row, as other renderers do: the
+  // part of a row by which a bitmap is taller than the page stays below the page.
+  Matrix = MultiplyMatrix(Matrix, Kind == TPDFRenderKind::Printer ? PrinterPlacement(w, h)
+                                                                  : TPDFMatrix{s, 0, 0, -s, 0, h * s - bandTop});
 
   Painter = std::make_unique<TPDFPicasso>();
   struct TFreePainter {

@@ -169,5 +169,25 @@ TEST(FontProgram, FontWrittenInTheResourcesLoadsOnce) {
   EXPECT_LE(share, kMaxDifferent);
 }
 
+// Type 1 programs of real files draw as mutool draws their crop boxes, with no error: one in PFB segments
+// whose Subrs a text conversion lengthened was declared unusable (a substitute drawn), the letters of one in
+// 2048 units per em whose FontInfo holds << >> dictionaries were drawn twice their size.
+TEST(FontProgram, Type1ProgramsOfRealFiles) {
+  for (const char* name : {"issue14462_reduced.pdf", "issue7769.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = test::TestDataPath(std::string("real-faults/") + name);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded);
+    TMemoryStream bitmap;
+    std::string errorText;
+    RenderPageToStream(document.PageTree(), 1, kFormatBMP, 72, 90, DefaultGDIPlusSettings(), bitmap, errorText, 2, {});
+    EXPECT_EQ(errorText, "");
+    if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) continue;
+    const double share = test::DifferentShare(path, 1, 72, u"", "", true);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, kMaxDifferent);
+  }
+}
+
 }  // namespace
 }  // namespace pvx

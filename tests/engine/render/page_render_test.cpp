@@ -80,33 +80,37 @@ TEST(PageRender, RenderBoxChoosesTheBoxWithFallBacks) {
   }
 }
 
-// A page with a red corner square, an offset media box and a rotation lies where pdftoppm puts it.
+// A page with a red corner square, an offset media box and a rotation lies where pdftoppm puts it. A page
+// whose height is no whole number of pixels has its top edge on the first row, as pdftoppm and mutool put it
+// (it lay on the last row, 0.4 pixels lower); turned a quarter or half, pdftoppm puts it elsewhere, so mutool
+// is the reference for such pages.
 TEST(PageRender, PlacementMatchesPdftoppm) {
-  if (!test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-  for (const char* rotate : {"", "/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
-    test::TPageParts parts("1 0 0 rg 20 20 40 30 re f 0 0 1 rg 160 100 30 20 re f");
-    parts.MediaBox = "[10 10 210 130]";
-    parts.PageEntries = rotate;
-    const std::string pdf = test::OnePagePdf(parts);
-    test::TTempDir folder;
-    test::WriteFileBytes(folder.File("page.pdf"), pdf);
-    const test::TRenderedPage reference(folder.File("page.pdf"), 1, 72);
-    TRenderedDocument page(pdf);
-    page.Render();
-    ASSERT_EQ(page.Renderer.OutputWidth, reference.Width) << rotate;
-    ASSERT_EQ(page.Renderer.OutputHeight, reference.Height) << rotate;
-    std::int32_t different = 0;
-    for (int y = 0; y < reference.Height; ++y)
-      for (int x = 0; x < reference.Width; ++x) {
-        const std::uint32_t ours = page.Pixel(x, y);
-        const std::uint32_t theirs = static_cast<std::uint32_t>(reference.Channel(x, y, 0)) +
-                                     (static_cast<std::uint32_t>(reference.Channel(x, y, 1)) << 8) +
-                                     (static_cast<std::uint32_t>(reference.Channel(x, y, 2)) << 16);
-        different += test::Near(ours, theirs, 96) ? 0 : 1;
-      }
-    // Only the edge pixels of the two squares may differ.
-    EXPECT_LT(different, 60) << rotate;
-  }
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("mutool")) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  for (const bool fractional : {false, true})
+    for (const char* rotate : {"", "/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
+      test::TPageParts parts("1 0 0 rg 20 20 40 30 re f 0 0 1 rg 160 100 30 20 re f");
+      parts.MediaBox = fractional ? "[10 9.6 210 130]" : "[10 10 210 130]";
+      parts.PageEntries = rotate;
+      const std::string pdf = test::OnePagePdf(parts);
+      test::TTempDir folder;
+      test::WriteFileBytes(folder.File("page.pdf"), pdf);
+      const test::TRenderedPage reference(folder.File("page.pdf"), 1, 72, fractional);
+      TRenderedDocument page(pdf);
+      page.Render();
+      ASSERT_EQ(page.Renderer.OutputWidth, reference.Width) << rotate << fractional;
+      ASSERT_EQ(page.Renderer.OutputHeight, reference.Height) << rotate << fractional;
+      std::int32_t different = 0;
+      for (int y = 0; y < reference.Height; ++y)
+        for (int x = 0; x < reference.Width; ++x) {
+          const std::uint32_t ours = page.Pixel(x, y);
+          const std::uint32_t theirs = static_cast<std::uint32_t>(reference.Channel(x, y, 0)) +
+                                       (static_cast<std::uint32_t>(reference.Channel(x, y, 1)) << 8) +
+                                       (static_cast<std::uint32_t>(reference.Channel(x, y, 2)) << 16);
+          different += test::Near(ours, theirs, 96) ? 0 : 1;
+        }
+      // Only the edge pixels of the two squares may differ.
+      EXPECT_LT(different, 60) << rotate << fractional;
+    }
 }
 
 TEST(PageRender, PageFileNames) {
