@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/matrix.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_routines.h"
@@ -25,6 +26,11 @@ constexpr double kDefaultSpaceWidth = 280;
 constexpr double kUnknownWidth = 750;
 // Narrower than any real word space: such a blank width is taken as missing.
 constexpr double kMinSpaceWidth = 100;
+// Half of this, 0.15 em, parts words whatever the font's blank: a font with a wider blank (or one whose blank
+// is not known) is not kerned by as much within a word, and readers part words there.
+constexpr double kWidestWordSpace = 300;
+// A q beyond this many saved user spaces saves nothing: content of endless q cannot exhaust memory.
+constexpr std::size_t kMaxSavedMatrices = 10000;
 
 bool IsContentWhiteSpace(char c) {
   return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -155,7 +161,9 @@ private:
   bool IsOneByteCode(std::uint32_t code) const;
   // The Unicode text of a shown string; spaced puts a blank between the texts of its codes.
   std::u16string Decode(std::string_view bytes, bool spaced = false) const;
-  double SpaceThreshold() const { return std::abs(fSpaceWidth / 2 * fTmScale * fFontSize / 1000); }
+  // The least gap between words, in thousandths of an em: half the font's blank, at most 0.15 em.
+  double WordGap() const { return std::min(fSpaceWidth, kWidestWordSpace) / 2; }
+  double SpaceThreshold() const { return std::abs(WordGap() * fTmScale * fFontSize / 1000); }
   double LineThreshold() const { return std::abs(1.7 * fFontSize * fTmScale); }
   // Letters spaced by half a blank or more read as separate words, as a move of that much between strings.
   bool LettersSpaced() const { return fCharSpacing >= SpaceThreshold() && fCharSpacing > 0; }
@@ -193,10 +201,9 @@ private:
   // Mode 0: the blank and line breaks the move to text about to be shown at (x, Y) stands for.
   void PlaceShownText(double x);
   // Notes that the text shown ends where the position now is.
-  void EndShownText() {
-    fEndX = fX;
-    fEndY = fY;
-  }
+  void EndShownText() { fEnd = TransformPoint(fCTM, {fX, fY}); }
+  // cm: text placed in a user space of its own is measured from the last text on the page.
+  void ConcatMatrix();
   // The width of the blank of the current composite font, in thousandths of an em: its CID's, when a code
   // of the font stands for a blank; the default otherwise.
   double CompositeSpaceWidth(const TPDFFontCollectionData& font) const;
@@ -208,9 +215,12 @@ private:
   std::int32_t fMode;
   std::u16string& fText;
   double fX = 0, fY = 0, fLineX = 0, fLineY = 0, fArrayStartX = 0;
-  // Where the last shown text ended: a move is measured from there to where the next text starts, however
-  // many positioning operators (a new Tm, then a Td from its origin) lie between.
-  double fEndX = 0, fEndY = 0;
+  // Where the last shown text ended, on the page: a move is measured from there to where the next text
+  // starts, however many positioning operators (a new Tm, then a Td from its origin, a new cm) lie between.
+  TPDFPoint fEnd{0, 0};
+  // The user space in force, and those that q saved.
+  TPDFMatrix fCTM{1, 0, 0, 1, 0, 0};
+  std::vector<TPDFMatrix> fSavedCTMs;
   // The last positioning operator since text was shown; its rules guess the blank and line breaks.
   enum class TMove { None, Tm, Td, TD };
   TMove fPendingMove = TMove::None;
@@ -332,7 +342,7 @@ void TTextScan::ReadArray(TContentTokenizer& tokenizer) {
       NoteShownFont();
     } else if (NumberOf(token, number)) {
       fX -= number * fTmScale * fFontSize / 1000;
-      if (-number > fSpaceWidth / 2 || StepsBackIntoBlank(number * fTmScale * fFontSize / 1000)) fArrayText += u' ';
+      if (-number > WordGap() || StepsBackIntoBlank(number * fTmScale * fFontSize / 1000)) fArrayText += u' ';
     }
   }
   if (shows) EndShownText();
@@ -399,6 +409,17 @@ void TTextScan::MoveTextMatrix() {
   fPendingMove = TMove::Tm;
 }
 
+void TTextScan::ConcatMatrix() {
+  std::array<double, 6> m{};
+  for (std::size_t i = 0; i < m.size(); ++i)
+    if (!NumberOf(Operand(6 - i), m[i])) return;
+  const TPDFMatrix ctm = MultiplyMatrix({m[0], m[1], m[2], m[3], m[4], m[5]}, fCTM);
+  // A flat space shows nothing to measure from.
+  if (!InvertMatrix(ctm)) return;
+  fCTM = ctm;
+  if (fPendingMove == TMove::None) fPendingMove = TMove::Tm;
+}
+
 void TTextScan::MoveText(bool setLeading) {
   fX = NumberOr(2, 0) * fTmScale + fLineX;
   if (setLeading) {
@@ -415,8 +436,11 @@ void TTextScan::MoveText(bool setLeading) {
 void TTextScan::PlaceShownText(double x) {
   const TMove move = std::exchange(fPendingMove, TMove::None);
   if (move == TMove::None || fMode != kModeRunningText || EndsWithLineBreak(fText)) return;
-  const double dx = x - fEndX;
-  const double dy = fY - fEndY;
+  // The move on the page, measured in the user space of the text about to be shown (fCTM is never flat).
+  const TPDFPoint start = TransformPoint(fCTM, {x, fY});
+  const TPDFMatrix back = InvertMatrix(fCTM).value_or(TPDFMatrix{1, 0, 0, 1, 0, 0});
+  const double dx = back.a * (start.x - fEnd.x) + back.c * (start.y - fEnd.y);
+  const double dy = back.b * (start.x - fEnd.x) + back.d * (start.y - fEnd.y);
   const bool blank = move == TMove::TD ? dx >= BlankWidth() : IsWordGap(dx, dy);
   if (blank) fText += u' ';
   if (std::abs(dy) >= LineThreshold() / 2) AppendLineBreak();
@@ -438,7 +462,17 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
     const std::int32_t blue = gray ? red : ColorByte(NumberOr(1, 0));
     fExtractor.ColorText = "#" + IntToHexText(blue * 65536 + green * 256 + red, 6);
   } else if (token == "BT") {
-    fLineX = fLineY = 0;
+    // The text matrix starts at the origin of the user space.
+    fX = fY = fLineX = fLineY = 0;
+  } else if (token == "q") {
+    if (fSavedCTMs.size() < kMaxSavedMatrices) fSavedCTMs.push_back(fCTM);
+  } else if (token == "Q") {
+    if (!fSavedCTMs.empty()) {
+      fCTM = fSavedCTMs.back();
+      fSavedCTMs.pop_back();
+    }
+  } else if (token == "cm") {
+    ConcatMatrix();
   } else if (token == "Tf") {
     SelectFont();
   } else if (token == "Tj" || token == "'" || token == "\"") {

@@ -1,5 +1,5 @@
 // The fast path of page-text extraction: a scan of the page's content stream that follows only the text-state
-// and text-positioning operators (no graphics state; form XObjects read in place), decodes shown strings through the font
+// and text-positioning operators and the user space (q, Q and cm; form XObjects read in place), decodes shown strings through the font
 // collection, and writes running text with blanks and line breaks guessed from the text positions (mode 0)
 // or one comma-separated line per shown string (mode 2).
 #pragma once

@@ -110,9 +110,8 @@ private:
   // tables, or CFF outlines when the face has them. trueType receives the TrueType outliner, else nullptr.
   std::unique_ptr<TPDFFontRasterizer> InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const;
   // The glyph names whose texts the record gets: the glyph keys, except where keys are not glyph names (the
-  // "U+" keys of Symbol, and with useSymbolicDifferences the "CID:" keys of a symbolic TrueType font whose
-  // /Differences were kept aside).
-  TCodeStrings TextNames(bool useSymbolicDifferences) const;
+  // "U+" keys of Symbol, and the "CID:" keys of a symbolic TrueType font whose /Differences were kept aside).
+  TCodeStrings TextNames() const;
 
   TPDFFontCollection& fCollection;
   TFontStreamEvents fEvents;
@@ -394,13 +393,13 @@ void TFontLoad::FitStandInWidths() {
   if (face > 0 && own > kNarrowestStandIn * face && own < kNarrowStandIn * face) StandInWidthScale = own / face;
 }
 
-TCodeStrings TFontLoad::TextNames(bool useSymbolicDifferences) const {
+TCodeStrings TFontLoad::TextNames() const {
   TCodeStrings names = Names;
   if (StandardGroup == kSymbolFontIndex) {
     // The glyph keys of Symbol are "U+" keys, which name no glyph of the glyph list.
     GetEncodingGlyphNames(kEncodingSymbol, names);
     ApplyDifferences(names, Differences);
-  } else if (SymbolicDifferences && useSymbolicDifferences) {
+  } else if (SymbolicDifferences) {
     GetEncodingGlyphNames(EncodingKind, names);
     ApplyDifferences(names, SymbolicDifferences);
   }
@@ -410,7 +409,7 @@ TCodeStrings TFontLoad::TextNames(bool useSymbolicDifferences) const {
 void TFontLoad::ApplyNames() {
   ApplyDifferences(Names, Differences);
   if (StandardGroup == kSymbolFontIndex) {
-    GetStandardWidths(StandardGroup, TextNames(false), Widths);
+    GetStandardWidths(StandardGroup, TextNames(), Widths);
   } else if (StandardGroup == kDingbatsFontIndex) {
     for (std::int32_t code = kFirstSymbolicCode; code <= kLastSymbolicCode; ++code)
       if (const std::int16_t width = kDingbatsCodeWidths[static_cast<std::size_t>(code - kFirstSymbolicCode)])
@@ -427,7 +426,7 @@ void TFontLoad::ApplyNames() {
     GetStandardWidths(StandardGroup, space, spaceWidths);
     Widths[kSpaceCode] = spaceWidths[kSpaceCode];
   }
-  GlyphNamesToAnsi(TextNames(false), AnsiTexts);
+  GlyphNamesToAnsi(TextNames(), AnsiTexts);
 }
 
 void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_view subtype) {
@@ -538,7 +537,8 @@ void TFontLoad::ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& re
     // a one-byte codespace for Identity-H fonts, whose two-byte codes would otherwise fall apart.
     if (!record.IsComposite) record.OneByteCodes = oneByteCodes;
   }
-  const TCodeStrings names = TextNames(!hasToUnicode);
+  // A ToUnicode map that leaves codes out leaves them to the glyph names.
+  const TCodeStrings names = TextNames();
   TCodeWideStrings unicode;
   TCodeStrings ansi;
   GlyphNamesToUnicode(names, unicode);

@@ -181,6 +181,22 @@ TPVXPattern* TPDFRenderer::FindPattern(std::string_view name) {
 
 void TPDFRenderer::DoShading() {
   TRun& run = *fRun;
+  // sh paints with the shading but leaves the fill colour as it was, for the text and paths after it.
+  struct TSavedFill {
+    explicit TSavedFill(TPDFGraphicsState& state) : Target(state), Saved(state) {}
+    ~TSavedFill() {
+      Target.FillSpace = std::move(Saved.FillSpace);
+      Target.FillColor = Saved.FillColor;
+      Target.FillColorText = std::move(Saved.FillColorText);
+      Target.FillPattern = Saved.FillPattern;
+      Target.FillTiling = Saved.FillTiling;
+      Target.FillPatternBase = std::move(Saved.FillPatternBase);
+    }
+    TSavedFill(const TSavedFill&) = delete;
+    TSavedFill& operator=(const TSavedFill&) = delete;
+    TPDFGraphicsState& Target;
+    TPDFGraphicsState Saved;
+  } saved(run.State);
   run.State.FillSpace = "Pattern:" + std::string(PopOperand());
   DoColor(true);
   if (Kind == TPDFRenderKind::EPS || !run.Canvas) return;

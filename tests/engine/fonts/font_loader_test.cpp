@@ -202,6 +202,29 @@ TEST(FontLoader, SymbolicEmbeddedTrueTypeKeysAndTexts) {
   }
 }
 
+// A symbolic TrueType font whose ToUnicode map covers some codes only: the codes it leaves out take the texts
+// of their /Differences names, not of their codes.
+TEST(FontLoader, SymbolicTrueTypeWithAToUnicodeThatCoversSomeCodes) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    test::TFontObjects objects;
+    objects.AddStream(3, "<< >>", SymbolicProgram());
+    objects.Add(2, "<< /Type /FontDescriptor /Flags 4 /FontFile2 3 0 R >>");
+    objects.AddStream(4, "<< >>",
+                      "/CIDInit /ProcSet findresource begin 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "1 beginbfrange <03> <03> <0058> endbfrange endcmap");
+    TPDFFontCollection collection;
+    collection.KeepSymbolicDifferences = keep;
+    LoadText(collection, objects,
+             "<< /Subtype /TrueType /BaseFont /ABCDEF+Sym /FontDescriptor 2 0 R /ToUnicode 4 0 R /Encoding << "
+             "/BaseEncoding /WinAnsiEncoding /Differences [ 1 /R /uacute /c ] >> >>");
+    EXPECT_EQ(collection.CodeToUnicode(1), u"R");
+    EXPECT_EQ(collection.CodeToUnicode(2), u"\u00FA");
+    EXPECT_EQ(collection.CodeToUnicode(3), u"X");
+    EXPECT_EQ(collection.CodeToUnicode(65), u"A");
+  }
+}
+
 // A font flagged symbolic whose program has no symbol cmap but a Unicode one, under a named encoding: its codes
 // are read through the encoding's glyph names (many producers flag every font symbolic). With a symbol cmap,
 // or without a named encoding, the codes stay codes.

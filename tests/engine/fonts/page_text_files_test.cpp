@@ -183,6 +183,23 @@ TEST(PageTextFiles, FunnelFedWithPdftotextWordBoxes) {
   EXPECT_GE(grid.Mean(), 0.97);
 }
 
+// Real files whose words ran together or came out as control characters: words parted only by gaps in TJ
+// arrays, and a symbolic TrueType font whose ToUnicode map leaves codes to its /Differences names.
+TEST(PageTextFiles, RunningTextOfRealFilesAgainstPdftotextRaw) {
+  for (const char* name : {"issue5734.pdf", "issue8229.pdf"}) {
+    const std::string path = test::TestDataPath(std::string("real-faults/") + name);
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded) << name;
+    const std::u16string expected = test::PdftotextPages(path, "", "-raw").at(0);
+    TPDFFontCollection collection;
+    collection.BuildOutliners = true;
+    const std::u16string text = Extract(*document.PageTree().GetPage(1), collection, 0);
+    EXPECT_GE(test::WordF1(expected, text), 0.9)
+        << name << "\n  ours:   " << WideToUTF8(test::NormalizedSpace(text))
+        << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(expected));
+  }
+}
+
 // Fonts that the shared files do not have, in files that outside tools write: a CID TrueType font with
 // Identity-H codes and a Type 1C font (cairo), and a Type 3 font (Ghostscript).
 TEST(PageTextFiles, RunningTextOfFontsWrittenByOtherTools) {

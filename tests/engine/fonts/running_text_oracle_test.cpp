@@ -2,6 +2,7 @@
 // pdftotext -raw gives for the same file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,27 +37,67 @@ const std::string kCodedHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /H
                                     "[ 1 /D /i /r /e /c /t /space /f /o /n ] >> >>";
 const std::string kDirectFont = "<0102030405060708090A06>";
 
-// Each letter shown in a text object of its own, placed by a Td from the origin of a new text matrix, at
-// the advance of Helvetica at 12 points; words a blank apart.
-std::string LetterByLetter(const std::vector<std::string>& words) {
-  const auto advance = [](char letter) {
-    switch (letter) {
-      case 'N': return 722;
-      case 'm': return 833;
-      case 'r': return 333;
-      default: return 556;
-    }
-  };
+// The advance of a letter of the words below in Helvetica at 12 points.
+double HelveticaAdvance(char letter) {
+  switch (letter) {
+    case 'N': return 722 * 0.012;
+    case 'm': return 833 * 0.012;
+    case 'r': return 333 * 0.012;
+    case 'i':
+    case 'l':
+      return 222 * 0.012;
+    case 't': return 278 * 0.012;
+    case 's': return 500 * 0.012;
+    default: return 556 * 0.012;
+  }
+}
+constexpr double kHelveticaBlank = 278 * 0.012;
+
+// Each letter of the words shown by itself, in what show writes for the letter at its x, at its advance; words
+// a blank apart.
+std::string EachLetter(const std::vector<std::string>& words, const std::function<std::string(double, char)>& show) {
   std::string content;
   double x = 20;
   for (const std::string& word : words) {
     for (const char letter : word) {
-      content += "BT /F1 12 Tf 1 0 0 1 0 0 Tm " + std::to_string(x) + " 100 Td (" + letter + ") Tj ET\n";
-      x += advance(letter) * 12 / 1000.0;
+      content += show(x, letter);
+      x += HelveticaAdvance(letter);
     }
-    x += 278 * 12 / 1000.0;
+    x += kHelveticaBlank;
   }
   return content;
+}
+
+// Each letter in a text object of its own, placed by a Td from the origin of a new text matrix.
+std::string LetterByLetter(const std::vector<std::string>& words) {
+  return EachLetter(words, [](double x, char letter) {
+    return "BT /F1 12 Tf 1 0 0 1 0 0 Tm " + std::to_string(x) + " 100 Td (" + letter + ") Tj ET\n";
+  });
+}
+
+// Each word shown in a user space of its own, moved there by cm, the text always at the origin of its text
+// matrix; lines 20 points apart.
+std::string WordsPlacedByCm(const std::vector<std::vector<std::string>>& lines) {
+  std::string content;
+  double y = 150;
+  for (const std::vector<std::string>& line : lines) {
+    double x = 20;
+    for (const std::string& word : line) {
+      content += "q 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " cm BT /F1 12 Tf (" + word +
+                 ") Tj ET Q\n";
+      for (const char letter : word) x += HelveticaAdvance(letter);
+      x += kHelveticaBlank;
+    }
+    y -= 20;
+  }
+  return content;
+}
+
+// Each letter drawn at one unit in a user space scaled by 12 to its place.
+std::string LettersScaledByCm(const std::vector<std::string>& words) {
+  return EachLetter(words, [](double x, char letter) {
+    return "q 12 0 0 12 " + std::to_string(x) + " 100 cm BT /F1 1 Tf (" + letter + ") Tj ET Q\n";
+  });
 }
 
 // A Type 3 font of FontMatrix 0.012, whose glyphs are 50 units wide (the grave accent 44), with each letter
@@ -101,6 +142,14 @@ const TOracleCase kCases[] = {
      }()},
     {"letters each in a text object of their own, placed from the origin of a new text matrix",
      "<< /Font << /F1 4 0 R >> >>", LetterByLetter({"Name", "Lorem"}), {kHelvetica}},
+    {"words each in a user space of their own, placed by cm, on two lines", "<< /Font << /F1 4 0 R >> >>",
+     WordsPlacedByCm({{"Lorem", "ipsum"}, {"dolor", "sit"}}), {kHelvetica}},
+    {"letters each in a user space of their own, scaled and placed by cm", "<< /Font << /F1 4 0 R >> >>",
+     LettersScaledByCm({"Lorem", "ipsum"}), {kHelvetica}},
+    // Kerned within words by up to 0.01 em, parted by 0.158 em, in a font whose blank is half an em wide.
+    {"words parted by array gaps narrower than half the font's blank", "<< /Font << /F1 4 0 R >> >>",
+     "BT /F1 18 Tf 10 100 Td [(T)-10.3(w)9.6(o)-157.7(y)19.5(ears)-157.7(after)-157.7(a)-157.7(hip)] TJ ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 32 /Widths [ 500 ] >>"}},
     {"Type 3 widths through the FontMatrix", "<< /Font << /T3 4 0 R >> >>", Type3Letters(), Type3Font()},
     {"a ToUnicode range to surrogate pairs, and an exact code after a malformed range", "<< /Font << /C1 4 0 R >> >>",
      "BT /C1 12 Tf 10 100 Td <000100020003> Tj 0 -20 Td <0010> Tj ET",

@@ -435,6 +435,16 @@ const TFaultCase kFaultCases[] = {
      }},
     // The shading resource is the page's content stream (object 4), which is no shading.
     {"ShadingThatIsTheContentStream", [] { return HelveticaPage("F1", "/Sh sh", "/Shading << /Sh 4 0 R >>"); }},
+    // sh leaves the fill colour as it was: the text after it is black, not painted with the shading.
+    {"TextAfterAShading",
+     [] {
+       return HelveticaPage("F1", "/Sh sh",
+                            "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend "
+                            "[true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0.7] /C1 [0.7 1 1] /N 1 "
+                            ">> >> >>");
+     }},
+    {"TextAfterAShadingInARealFile",
+     [] { return test::ReadFileBytes(test::TestDataPath("real-faults/issue6113.pdf")); }},
     // A symbol character map only: its codes are looked up as the font's own.
     {"TrueTypeSubsetWithSymbolMapOnly",
      [] { return TrueTypeSubsetPage({3, 0, test::CmapFormat4({{0xF041, 0xF042, 1 - 0xF041 + 65536, {}}})}); }},
