@@ -175,9 +175,6 @@ private:
   TPDFObject* ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch);
   // Walks the page tree, handing every page found to visit.
   void WalkPages(const std::function<void(const TPageTreeWalk::TPageFound& found)>& visit);
-  // The object that holds the /Kids array listing a page written straight into it (the array or its node),
-  // or nullptr when the array lies in no object: such a page cannot be given a number and is not listed.
-  static const TPDFObject* DirectPageHolder(const TPageTreeWalk::TPageFound& found);
   // A page written straight into a /Kids array becomes an object of its own, listed there by reference;
   // nullptr when it cannot.
   TPDFIndRef* GivePageANumber(const TPageTreeWalk::TPageFound& found);

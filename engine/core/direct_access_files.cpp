@@ -42,11 +42,13 @@ bool IsLayoutObject(const TPDFObject* object) {
 }
 
 // Writes object number of the document, renumbered by offset with every reference inside it, or "null"
-// for an object that cannot be read. scratch receives a fresh parse and is emptied afterwards, so memory
+// for a cross-reference or object stream, or nothing when there is no such object. scratch receives a fresh parse and is emptied afterwards, so memory
 // holds one object at a time however large the file.
 void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStructure& scratch, std::int32_t number,
                 std::int32_t offset) {
   TPDFObject* object = document.GetObject(number, &scratch);
+  // A number the file does not use stays free: files may number their objects far beyond their count.
+  if (!object) return;
   std::string text = "null";
   if (object && !IsLayoutObject(object)) {
     // A changed object is held in memory and must come out of this as it went in.
@@ -225,9 +227,16 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   TSmartPDFWriter writer(output);
   writer.WriteHeader(OutputVersion({&reader}));
   TPDFStructure scratch;
-  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i)
+  std::int32_t highest = 0;
+  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i) {
     CopyObject(document, writer, scratch, document.NeededObject(i), 0);
-  writer.WriteXRefTable(reader.Trailer(), 0, true);
+    highest = std::max(highest, document.NeededObject(i));
+  }
+  // Runs of the numbers written: a table of every number below the highest would outweigh a page of a file
+  // that numbers its objects sparsely.
+  TPDFDictionary* trailer = reader.Trailer();
+  trailer->SetValue("Size", trailer->Structure()->NewNumeric(highest + 1.0));
+  writer.WriteXRefTable(trailer, 0, false);
   return kDirectAccessDone;
 }
 
