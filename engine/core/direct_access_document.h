@@ -46,6 +46,8 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
+  // Number stands for an object of the file (in use or free) or one registered here.
+  bool Lists(std::int32_t number) { return fChangedIndex.count(number) || fReader.Lists(number); }
   // The pages the tree lists through /Kids, counted by one walk when first asked for (/Count is not
   // believed); a page listed twice counts twice. 1 without a pages dictionary. Counting changes nothing.
   std::int32_t PageCount();

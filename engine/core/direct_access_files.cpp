@@ -42,13 +42,11 @@ bool IsLayoutObject(const TPDFObject* object) {
 }
 
 // Writes object number of the document, renumbered by offset with every reference inside it, or "null"
-// for a cross-reference or object stream, or nothing when there is no such object. scratch receives a fresh parse and is emptied afterwards, so memory
+// for an object that cannot be read. scratch receives a fresh parse and is emptied afterwards, so memory
 // holds one object at a time however large the file.
 void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStructure& scratch, std::int32_t number,
                 std::int32_t offset) {
   TPDFObject* object = document.GetObject(number, &scratch);
-  // A number the file does not use stays free: files may number their objects far beyond their count.
-  if (!object) return;
   std::string text = "null";
   if (object && !IsLayoutObject(object)) {
     // A changed object is held in memory and must come out of this as it went in.
@@ -167,9 +165,12 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   a.MergeNamedDestinations(b, offset);
 
   TPDFStructure scratch;
-  for (std::int32_t n = 1; n <= offset; ++n) CopyObject(a, writer, scratch, n, 0);
+  // Only the numbers each file lists: files may number their objects far beyond their count.
+  for (std::int32_t n = 1; n <= offset; ++n)
+    if (a.Lists(n)) CopyObject(a, writer, scratch, n, 0);
   const std::int32_t highestB = b.MaxObjectNumber();
-  for (std::int32_t n = 1; n <= highestB; ++n) CopyObject(b, writer, scratch, n, offset);
+  for (std::int32_t n = 1; n <= highestB; ++n)
+    if (b.Lists(n)) CopyObject(b, writer, scratch, n, offset);
 
   TPDFDictionary* trailer = readerA.Trailer();
   trailer->SetValue("Size", trailer->Structure()->NewNumeric(static_cast<double>(offset) + highestB + 1));

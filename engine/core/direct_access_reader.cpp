@@ -191,6 +191,12 @@ std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
   return !entry || entry->Type == 'c' ? 0 : entry->Value2;
 }
 
+bool TSmartPDFReader::Lists(std::int32_t number) {
+  if (number < 1 || number > MaxObjectNumber()) return false;
+  if (EntryType(number) != 'n' && EntryType(number) != 'c') AddLostEntries();
+  return Entry(number) != nullptr;
+}
+
 bool TSmartPDFReader::IsCompressed(std::int32_t number) const {
   return EntryType(number) == 'c';
 }
@@ -228,13 +234,9 @@ void TSmartPDFReader::AddLostEntries() {
 }
 
 std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
-  if (number < 1) return {};
   // An object the entries lost (none, a free one, a garbled one) is looked for among the objects themselves.
-  if (number > MaxObjectNumber()) return {};
-  if (EntryType(number) != 'n' && EntryType(number) != 'c') AddLostEntries();
-  const TSmartPDFXRefEntry* listed = Entry(number);
-  if (!listed) return {};
-  const TSmartPDFXRefEntry& entry = *listed;
+  if (!Lists(number)) return {};
+  const TSmartPDFXRefEntry& entry = *Entry(number);
   if (entry.Type == 'c') {
     const std::int64_t stream = entry.Value1;
     if (stream < 1 || stream > MaxObjectNumber()) return {};

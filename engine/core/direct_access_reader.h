@@ -66,6 +66,8 @@ public:
   // The highest number the cross-reference data lists, in use or free.
   std::int32_t MaxObjectNumber() const { return fMaxObjectNumber; }
   std::int32_t GetGeneration(std::int32_t number) const;
+  // The cross-reference data lists number, in use or free, once the objects it lost are found.
+  bool Lists(std::int32_t number);
   bool IsCompressed(std::int32_t number) const;
 
   // With a structure: a fresh parse into it. Without: through the cache, in the reader's own structure.
