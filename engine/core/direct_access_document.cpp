@@ -101,7 +101,7 @@ std::int32_t TSmartPDFDocument::PageCount() {
   if (fPageCount < 0) {
     std::size_t count = 0;
     WalkPages([&count](const TPageTreeWalk::TPageFound& found) {
-      if (!found.Kids || pdf_cast<TPDFIndRef>(found.Kids->GetItem(found.Index)) || DirectPageHolder(found)) ++count;
+      if (!found.Kids || pdf_cast<TPDFIndRef>(found.Kids->GetItem(found.Index)) || found.Holder) ++count;
     });
     fPageCount = static_cast<std::int32_t>(std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
   }
@@ -136,27 +136,36 @@ TPDFObject* TSmartPDFDocument::ResolveTreeItem(TPDFObject* item, TPDFStructure* 
   return item;
 }
 
-const TPDFObject* TSmartPDFDocument::DirectPageHolder(const TPageTreeWalk::TPageFound& found) {
-  const TPDFObject* holder = found.Kids->IsIndirect() ? static_cast<const TPDFObject*>(found.Kids) : found.Node;
-  return holder->IsIndirect() ? holder : nullptr;
-}
 
 TPDFIndRef* TSmartPDFDocument::GivePageANumber(const TPageTreeWalk::TPageFound& found) {
-  // The walk read the tree aside; the array is changed where every later lookup finds it.
-  const TPDFObject* holder = DirectPageHolder(found);
-  if (!holder) return nullptr;
-  const std::int32_t holderNumber = holder->IndNumber();
+  // The walk read the tree aside; the arrays are changed where every later lookup finds them.
+  if (!found.Holder) return nullptr;
+  std::int32_t holderNumber = found.Holder->IndNumber();
   // The root is held as the document's pages dictionary, which later changes go to.
-  TPDFObject* stored =
+  TPDFObject* holder =
       fPagesRef && holderNumber == fPagesRef->ObjectNumber() ? fPages : GetObject(holderNumber, nullptr);
-  TPDFArray* kids = pdf_cast<TPDFArray>(stored);
-  if (const TPDFDictionary* node = pdf_cast<TPDFDictionary>(stored)) kids = pdf_cast<TPDFArray>(node->GetValue("Kids"));
-  TPDFDictionary* page = kids ? pdf_cast<TPDFDictionary>(kids->GetItem(found.Index)) : nullptr;
-  if (!page) return nullptr;
-  TPDFIndRef* reference = AddNewObject(page);
-  ReKey(page, holderNumber, reference->ObjectNumber());
-  kids->SetItem(found.Index, kids->Structure()->NewIndRef(reference->ObjectNumber(), reference->Generation()));
-  SetChangedObject(holderNumber, stored);
+  // Down the path, a direct node on the way becomes an object of its own as the page does: other readers
+  // take only references as /Kids items.
+  TPDFIndRef* reference = nullptr;
+  for (std::size_t step = 0; step < found.Path.size(); ++step) {
+    TPDFArray* kids = pdf_cast<TPDFArray>(holder);
+    if (const TPDFDictionary* node = pdf_cast<TPDFDictionary>(holder)) kids = pdf_cast<TPDFArray>(node->GetValue("Kids"));
+    TPDFObject* item = kids ? kids->GetItem(found.Path[step]) : nullptr;
+    // A node numbered for a page before this one.
+    if (const TPDFIndRef* numbered = pdf_cast<TPDFIndRef>(item); numbered && step + 1 < found.Path.size()) {
+      holderNumber = numbered->ObjectNumber();
+      holder = GetObject(holderNumber, nullptr);
+      continue;
+    }
+    TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(item);
+    if (!dictionary) return nullptr;
+    reference = AddNewObject(dictionary);
+    ReKey(dictionary, holderNumber, reference->ObjectNumber());
+    kids->SetItem(found.Path[step], kids->Structure()->NewIndRef(reference->ObjectNumber(), reference->Generation()));
+    SetChangedObject(holderNumber, holder);
+    holderNumber = reference->ObjectNumber();
+    holder = dictionary;
+  }
   return reference;
 }
 

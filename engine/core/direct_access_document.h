@@ -46,6 +46,8 @@ public:
   // Registers object under a new number above every other; returns a reference to it.
   TPDFIndRef* AddNewObject(TPDFObject* object);
   std::int32_t MaxObjectNumber() const;
+  // Number stands for an object of the file (in use or free) or one registered here.
+  bool Lists(std::int32_t number) { return fChangedIndex.count(number) || fReader.Lists(number); }
   // The pages the tree lists through /Kids, counted by one walk when first asked for (/Count is not
   // believed); a page listed twice counts twice. 1 without a pages dictionary. Counting changes nothing.
   std::int32_t PageCount();
@@ -175,9 +177,6 @@ private:
   TPDFObject* ResolveTreeItem(TPDFObject* item, TPDFStructure* scratch);
   // Walks the page tree, handing every page found to visit.
   void WalkPages(const std::function<void(const TPageTreeWalk::TPageFound& found)>& visit);
-  // The object that holds the /Kids array listing a page written straight into it (the array or its node),
-  // or nullptr when the array lies in no object: such a page cannot be given a number and is not listed.
-  static const TPDFObject* DirectPageHolder(const TPageTreeWalk::TPageFound& found);
   // A page written straight into a /Kids array becomes an object of its own, listed there by reference;
   // nullptr when it cannot.
   TPDFIndRef* GivePageANumber(const TPageTreeWalk::TPageFound& found);

@@ -165,9 +165,12 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   a.MergeNamedDestinations(b, offset);
 
   TPDFStructure scratch;
-  for (std::int32_t n = 1; n <= offset; ++n) CopyObject(a, writer, scratch, n, 0);
+  // Only the numbers each file lists: files may number their objects far beyond their count.
+  for (std::int32_t n = 1; n <= offset; ++n)
+    if (a.Lists(n)) CopyObject(a, writer, scratch, n, 0);
   const std::int32_t highestB = b.MaxObjectNumber();
-  for (std::int32_t n = 1; n <= highestB; ++n) CopyObject(b, writer, scratch, n, offset);
+  for (std::int32_t n = 1; n <= highestB; ++n)
+    if (b.Lists(n)) CopyObject(b, writer, scratch, n, offset);
 
   TPDFDictionary* trailer = readerA.Trailer();
   trailer->SetValue("Size", trailer->Structure()->NewNumeric(static_cast<double>(offset) + highestB + 1));
@@ -225,9 +228,16 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   TSmartPDFWriter writer(output);
   writer.WriteHeader(OutputVersion({&reader}));
   TPDFStructure scratch;
-  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i)
+  std::int32_t highest = 0;
+  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i) {
     CopyObject(document, writer, scratch, document.NeededObject(i), 0);
-  writer.WriteXRefTable(reader.Trailer(), 0, true);
+    highest = std::max(highest, document.NeededObject(i));
+  }
+  // Runs of the numbers written: a table of every number below the highest would outweigh a page of a file
+  // that numbers its objects sparsely.
+  TPDFDictionary* trailer = reader.Trailer();
+  trailer->SetValue("Size", trailer->Structure()->NewNumeric(highest + 1.0));
+  writer.WriteXRefTable(trailer, 0, false);
   return kDirectAccessDone;
 }
 

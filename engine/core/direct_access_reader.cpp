@@ -1,6 +1,7 @@
 #include "engine/core/direct_access_reader.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/md5.h"
 #include "engine/core/object_headers.h"
@@ -14,9 +15,8 @@ namespace pvx {
 namespace {
 
 constexpr std::int64_t kHeaderWindow = 1024;
-// The implementation limit of PDF object numbers; a file cannot hold more objects than bytes either, so
-// cross-reference entries above either bound are not kept.
-constexpr std::int64_t kMaxObjectNumber = 8388607;
+// The implementation limit of PDF object numbers: cross-reference entries above it are not kept.
+constexpr std::int32_t kMaxObjectNumber = 8388607;
 // Object streams and stream lengths may refer to further objects; a longer chain is hostile.
 constexpr std::int32_t kMaxParseDepth = 32;
 
@@ -82,9 +82,9 @@ bool TSmartPDFReader::HasPageTree() {
   if (!root || root->ObjectNumber() < 1 || root->ObjectNumber() > MaxObjectNumber()) return false;
   // The catalogue's own entry must lead to it: offsets counted from the wrong place would otherwise pass
   // through the headers found by scanning.
-  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(root->ObjectNumber())];
-  if (entry.Type != 'n') return !GetObjectText(root->ObjectNumber()).empty();
-  const std::optional<TObjectHeader> header = ObjectHeaderAt(fSections.ReadAt(entry.Value1, 64), 0);
+  const TSmartPDFXRefEntry* entry = Entry(root->ObjectNumber());
+  if (!entry || entry->Type != 'n') return !GetObjectText(root->ObjectNumber()).empty();
+  const std::optional<TObjectHeader> header = ObjectHeaderAt(fSections.ReadAt(entry->Value1, 64), 0);
   if (!header || header->Number != root->ObjectNumber()) return false;
   // The catalogue must lead to a page tree. An encrypted file's object streams cannot be read before its
   // security handler is set up, so there the catalogue's text has to do.
@@ -102,7 +102,7 @@ void TSmartPDFReader::Forget(std::int64_t base) {
   fRepaired = false;
   fLostEntriesAdded = false;
   fEntries.clear();
-  fEntrySection.clear();
+  fMaxObjectNumber = 0;
   fSection = 0;
   fHybridSection = -1;
   fKnownOffsets = TSortedNumberList();
@@ -154,23 +154,26 @@ bool TSmartPDFReader::LoadXRef() {
 
 void TSmartPDFReader::OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
   if (type == 'n') fKnownOffsets.Add(value1);
-  if (number < 1 || number > std::min(kMaxObjectNumber, fSize)) return;
-  const auto slot = static_cast<std::size_t>(number);
-  if (slot >= fEntries.size()) {
-    fEntries.resize(slot + 1);
-    fEntrySection.resize(slot + 1, 0);
-  }
-  TSmartPDFXRefEntry& entry = fEntries[slot];
+  if (number < 1 || number > kMaxObjectNumber) return;
+  const auto [slot, unfilled] = fEntries.try_emplace(number);
+  TSmartPDFXRefEntry& entry = slot->second;
   // The newest section wins; only the stream of a hybrid section fills what its table left free.
-  const bool unfilled = entry.Number != number;
-  const bool hybridFill = fHybridSection > 0 && fSection == fHybridSection + 1 &&
-                          fEntrySection[slot] == fHybridSection && entry.Type == 'f' && type != 'f';
+  const bool hybridFill = fHybridSection > 0 && fSection == fHybridSection + 1 && entry.Section == fHybridSection &&
+                          entry.Type == 'f' && type != 'f';
   if (!unfilled && !hybridFill) return;
-  entry.Number = number;
-  entry.Value1 = type == 'n' || type == 'f' || type == 'c' ? value1 : 0;
-  entry.Value2 = type == 'n' || type == 'f' || type == 'c' ? value2 : 0;
-  entry.Type = type == 'n' || type == 'c' ? type : 'f';
-  fEntrySection[slot] = fSection;
+  const bool known = type == 'n' || type == 'f' || type == 'c';
+  entry = {number, known ? value1 : 0, known ? value2 : 0, type == 'n' || type == 'c' ? type : 'f', fSection};
+  fMaxObjectNumber = std::max(fMaxObjectNumber, number);
+}
+
+const TSmartPDFXRefEntry* TSmartPDFReader::Entry(std::int32_t number) const {
+  const auto found = fEntries.find(number);
+  return found == fEntries.end() ? nullptr : &found->second;
+}
+
+char TSmartPDFReader::EntryType(std::int32_t number) const {
+  const TSmartPDFXRefEntry* entry = Entry(number);
+  return entry ? entry->Type : 0;
 }
 
 void TSmartPDFReader::OnXRefTrailer(const std::string& text) {
@@ -184,13 +187,18 @@ void TSmartPDFReader::OnXRefTrailer(const std::string& text) {
 }
 
 std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
-  if (number < 1 || number > MaxObjectNumber()) return 0;
-  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(number)];
-  return entry.Type == 'c' ? 0 : entry.Value2;
+  const TSmartPDFXRefEntry* entry = Entry(number);
+  return !entry || entry->Type == 'c' ? 0 : entry->Value2;
+}
+
+bool TSmartPDFReader::Lists(std::int32_t number) {
+  if (number < 1 || number > MaxObjectNumber()) return false;
+  if (EntryType(number) != 'n' && EntryType(number) != 'c') AddLostEntries();
+  return Entry(number) != nullptr;
 }
 
 bool TSmartPDFReader::IsCompressed(std::int32_t number) const {
-  return number >= 1 && number <= MaxObjectNumber() && fEntries[static_cast<std::size_t>(number)].Type == 'c';
+  return EntryType(number) == 'c';
 }
 
 TPDFObject* TSmartPDFReader::GetObject(std::int32_t number, TPDFStructure* structure) {
@@ -213,25 +221,22 @@ void TSmartPDFReader::AddLostEntries() {
   // lost. The highest number stays: merging numbers the next file's objects above it. The rebuild's
   // offsets count from the stream's start.
   TPDFXRefReader scan(fStream);
-  std::vector<bool> filled(fEntries.size(), false);
+  std::unordered_set<std::int32_t> filled;
   scan.OnEntry = [&](std::int32_t number, std::int64_t value1, char type, std::int32_t value2) {
-    const auto slot = static_cast<std::size_t>(number);
-    if (number < 1 || slot >= fEntries.size() || filled[slot]) return;
-    if (fEntries[slot].Number == number && fEntries[slot].Type != 'f') return;
+    if (number < 1 || number > fMaxObjectNumber || filled.count(number)) return;
+    const char listed = EntryType(number);
+    if (listed == 'n' || listed == 'c') return;
     // The rebuild reports the newest definition of a number first.
-    filled[slot] = true;
-    fEntries[slot] = {number, type == 'n' ? value1 - fBase : value1, value2, type};
+    filled.insert(number);
+    fEntries[number] = {number, type == 'n' ? value1 - fBase : value1, value2, type, fSection};
   };
   scan.Rebuild(fHeaderIndex);
 }
 
 std::string TSmartPDFReader::GetObjectText(std::int32_t number) {
-  if (number < 1) return {};
   // An object the entries lost (none, a free one, a garbled one) is looked for among the objects themselves.
-  if (number > MaxObjectNumber()) return {};
-  if (fEntries[static_cast<std::size_t>(number)].Type != 'n' && fEntries[static_cast<std::size_t>(number)].Type != 'c')
-    AddLostEntries();
-  const TSmartPDFXRefEntry& entry = fEntries[static_cast<std::size_t>(number)];
+  if (!Lists(number)) return {};
+  const TSmartPDFXRefEntry& entry = *Entry(number);
   if (entry.Type == 'c') {
     const std::int64_t stream = entry.Value1;
     if (stream < 1 || stream > MaxObjectNumber()) return {};

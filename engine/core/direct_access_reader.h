@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/number_lists.h"
@@ -23,10 +24,11 @@ namespace pvx {
 
 // One cross-reference entry per object number.
 struct TSmartPDFXRefEntry {
-  std::int32_t Number = 0;  // differs from the slot's index while no section filled the slot
+  std::int32_t Number = 0;
   std::int64_t Value1 = 0;  // 'n': byte offset; 'f': next free number; 'c': object stream number
   std::int32_t Value2 = 0;  // 'n' and 'f': generation; 'c': index inside the object stream
-  char Type = 0;            // 'n', 'f', 'c', or 0 for an unfilled slot
+  char Type = 0;            // 'n', 'f' or 'c'
+  std::int32_t Section = 0;  // the section that filled it
 };
 
 class TSmartPDFReader : public TObject {
@@ -61,8 +63,11 @@ public:
   TStream& Stream() const { return fStream; }
   TPDFStructure& Structure() const { return *fStructure; }
 
-  std::int32_t MaxObjectNumber() const { return static_cast<std::int32_t>(fEntries.size()) - 1; }
+  // The highest number the cross-reference data lists, in use or free.
+  std::int32_t MaxObjectNumber() const { return fMaxObjectNumber; }
   std::int32_t GetGeneration(std::int32_t number) const;
+  // The cross-reference data lists number, in use or free, once the objects it lost are found.
+  bool Lists(std::int32_t number);
   bool IsCompressed(std::int32_t number) const;
 
   // With a structure: a fresh parse into it. Without: through the cache, in the reader's own structure.
@@ -113,6 +118,10 @@ private:
   void BindXRefEvents();
   void OnXRefEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
   void OnXRefTrailer(const std::string& text);
+  // The entry of number, nullptr when the cross-reference data does not list it.
+  const TSmartPDFXRefEntry* Entry(std::int32_t number) const;
+  // The type of number's entry, 0 when it has none.
+  char EntryType(std::int32_t number) const;
   const TObjectStream* LoadObjectStream(std::int32_t number);
 
   TStream& fStream;
@@ -129,8 +138,10 @@ private:
   bool fXRefStream = false;
   bool fRepaired = false;
   bool fLostEntriesAdded = false;
-  std::vector<TSmartPDFXRefEntry> fEntries;
-  std::vector<std::int32_t> fEntrySection;  // per slot, the section that filled it
+  // By number. Real files number their objects far beyond their count (and their size in bytes), so only
+  // the numbers listed take room.
+  std::unordered_map<std::int32_t, TSmartPDFXRefEntry> fEntries;
+  std::int32_t fMaxObjectNumber = 0;
   std::int32_t fSection = 0;                // sections begun so far
   std::int32_t fHybridSection = -1;         // the table whose /XRefStm section is being read
   TSortedNumberList fKnownOffsets;

@@ -45,6 +45,23 @@ void TPageTreeWalk::Enter(TPDFDictionary* node, std::unique_ptr<TPDFStructure> s
   if (frame.Kids) fFrames.push_back(std::move(frame));
 }
 
+void TPageTreeWalk::FindHolder(TPageFound& found) const {
+  // Each frame's node is the kid its parent frame visits now; a direct node leads one frame further up.
+  found.Path.push_back(found.Index);
+  for (std::size_t f = fFrames.size(); f-- > 0;) {
+    const TFrame& frame = fFrames[f];
+    if (frame.Kids->IsIndirect()) {
+      found.Holder = frame.Kids;
+    } else if (frame.Node->IsIndirect()) {
+      found.Holder = frame.Node;
+    } else if (f > 0) {
+      found.Path.insert(found.Path.begin(), fFrames[f - 1].Next - 1);
+      continue;
+    }
+    return;
+  }
+}
+
 bool TPageTreeWalk::Next(TPageFound& found) {
   fPageScratch.reset();
   if (fLonePage) {
@@ -63,7 +80,8 @@ bool TPageTreeWalk::Next(TPageFound& found) {
     TPDFDictionary* kid = pdf_cast<TPDFDictionary>(fResolve(frame.Kids->GetItem(index), scratch.get()));
     switch (PageTreeKindOf(kid)) {
       case TPageTreeKind::Page:
-        found = {frame.Kids, index, frame.Node, kid};
+        found = {frame.Kids, index, frame.Node, kid, nullptr, {}};
+        if (!pdf_cast<TPDFIndRef>(frame.Kids->GetItem(index))) FindHolder(found);
         fPageScratch = std::move(scratch);
         return true;
       case TPageTreeKind::Node:

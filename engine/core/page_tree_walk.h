@@ -33,6 +33,11 @@ public:
     std::int32_t Index = 0;     // the page's index in it
     TPDFDictionary* Node = nullptr;  // the node whose /Kids list the page
     TPDFDictionary* Page = nullptr;
+    // For a page written straight into /Kids: the nearest indirect object that holds it (its /Kids array, the
+    // node of that array, or a node further up when the nodes between are direct too), nullptr when none
+    // does; and the /Kids indices that lead from there down to the page, the last one being Index.
+    const TPDFObject* Holder = nullptr;
+    std::vector<std::int32_t> Path;
   };
 
   // pages: the catalogue's /Pages. With scratchPerKid every kid is resolved into a structure of its own,
@@ -56,6 +61,8 @@ private:
   };
   // Enters node unless it was entered before (a loop, or a branch two parents share).
   void Enter(TPDFDictionary* node, std::unique_ptr<TPDFStructure> scratch);
+  // Fills found's Holder and Path for a page written straight into the /Kids of the top frame.
+  void FindHolder(TPageFound& found) const;
 
   TResolve fResolve;
   bool fScratchPerKid;

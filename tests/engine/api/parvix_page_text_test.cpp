@@ -183,6 +183,15 @@ TEST(ParvixPageText, PagesWithoutResourcesAreReadAndFilesWithoutPagesAreNot) {
   }
 }
 
+// Object numbers up to 156,341 in a file of 107,355 bytes are read as the cross-reference data lists them.
+TEST(ParvixPageText, ObjectsNumberedBeyondTheFileSize) {
+  TParvix parvix;
+  const std::u16string text =
+      parvix.GetFilePageText(test::Wide(test::TestDataPath("real-faults/issue16091.pdf")), u"", 1, 0);
+  EXPECT_EQ(parvix.LastError(), kParvixNoError);
+  EXPECT_NE(text.find(u"Provenienza"), std::u16string::npos);
+}
+
 TEST(ParvixPageText, PagesAndModesOutsideTheirRangesGiveNoText) {
   TParvix parvix;
   const std::u16string file = test::SharedPdf("tex-manual.pdf");

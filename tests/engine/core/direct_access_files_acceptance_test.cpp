@@ -162,7 +162,8 @@ TEST(DirectAccessMergeAcceptance, ClassicTableAndObjectStreamFilesInBothOrders) 
   ExpectMerged(streams, classic, temp.File("streams-first.pdf"));
 }
 
-// Pages written straight into /Kids, at the root and in a node below it, between pages of their own.
+// Pages written straight into /Kids, at the root, in a node below it and in a node itself written into the
+// root's /Kids, between pages of their own.
 std::string DirectPagesFile() {
   const auto direct = [](int content) {
     return "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] /Contents " + std::to_string(content) +
@@ -171,10 +172,13 @@ std::string DirectPagesFile() {
   const auto text = [](const std::string& line) { return test::StreamBody("", "BT /F1 18 Tf 20 150 Td (" + line + ") Tj ET"); };
   return test::BuildPdf(Join({
       {"<< /Type /Catalog /Pages 2 0 R >>",
-       "<< /Type /Pages /Kids [ " + direct(3) + " 4 0 R " + direct(6) + " 8 0 R ] /Count 4 >>", text("Direct one")},
+       "<< /Type /Pages /Kids [ << /Type /Pages /Parent 2 0 R /Kids [ " + direct(10) + " ] /Count 1 >> " + direct(3) +
+           " 4 0 R " + direct(6) + " 8 0 R ] /Count 5 >>",
+       text("Direct one")},
       TextPage(2, 4, 7, "Own two"),
       {text("Direct three"), kHelvetica,
-       "<< /Type /Pages /Parent 2 0 R /Kids [ " + direct(9) + " ] /Count 1 >>", text("Nested four")},
+       "<< /Type /Pages /Parent 2 0 R /Kids [ " + direct(9) + " ] /Count 1 >>", text("Nested four"),
+       text("Direct node zero")},
   }));
 }
 
@@ -196,7 +200,7 @@ TEST(DirectAccessMergeAcceptance, PagesWrittenIntoKidsKeepTheirPlace) {
         test::RunCommand("qpdf --empty --pages " + ShellQuote(file) + " -- " + ShellQuote(rewritten[file]) + " 2>&1").Status;
     EXPECT_TRUE(status == 0 || status == 3) << file;
   }
-  ASSERT_EQ(test::PdfinfoPages(rewritten[built]), 4);
+  ASSERT_EQ(test::PdfinfoPages(rewritten[built]), 5);
   ASSERT_EQ(test::PdfinfoPages(rewritten[qpdfDirect]), 2);
 
   const std::pair<std::string, std::string> cases[] = {
@@ -213,6 +217,30 @@ TEST(DirectAccessMergeAcceptance, PagesWrittenIntoKidsKeepTheirPlace) {
     EXPECT_EQ(test::PdfinfoPages(output), test::PdfinfoPages(firstPages) + test::PdfinfoPages(secondPages));
     EXPECT_EQ(PageText(output, 0), PageText(firstPages, 0) + PageText(secondPages, 0));
   }
+  // Extracting a page takes the page the tree lists at that place.
+  for (const int page : {1, 2, 5}) {
+    SCOPED_TRACE(page);
+    const std::string output = temp.File("page.pdf");
+    ASSERT_EQ(Extract(built, output, std::to_string(page)), kDirectAccessDone);
+    ExpectQpdfClean(output);
+    EXPECT_EQ(PageText(output, 0), PageText(rewritten[built], page));
+  }
+}
+
+// A file whose objects are numbered far beyond its size in bytes (numbers up to 156,341 in 107,355 bytes)
+// is read by direct access as by its cross-reference data: its pages extract and merge as peers read them.
+TEST(DirectAccessMergeAcceptance, ObjectsNumberedBeyondTheFileSize) {
+  test::TTempDir temp;
+  const std::string input = test::TestDataPath("real-faults/issue16091.pdf");
+  const std::string page = temp.File("page.pdf");
+  ASSERT_EQ(Extract(input, page, "1"), kDirectAccessDone);
+  ExpectQpdfClean(page);
+  EXPECT_EQ(PageText(page, 0), PageText(input, 1));
+  const std::string merged = temp.File("merged.pdf");
+  ASSERT_EQ(Merge(input, input, merged), kDirectAccessDone);
+  ExpectQpdfClean(merged);
+  EXPECT_EQ(test::PdfinfoPages(merged), 2 * test::PdfinfoPages(input));
+  EXPECT_EQ(PageText(merged, 0), PageText(input, 0) + PageText(input, 0));
 }
 
 TEST(DirectAccessMergeAcceptance, FormFieldsAndOutlinesOfBothFiles) {

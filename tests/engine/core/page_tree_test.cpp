@@ -212,6 +212,16 @@ TEST(PageTreeTest, TreesOtherReadersReadGiveTheirPages) {
                  "<< /Type /Page /Parent 2 0 R >> ] /Count 3 >>",
         test::StreamBody("", "0 0 m 10 10 l S"), "<< /Type /Page /Parent 2 0 R >>"},
        {0, 4, 0}},
+      {"a direct page in a direct node among the kids, before a page of its own",
+       {catalog, "<< /Type /Pages /Kids [ << /Type /Pages /Kids [ << /Type /Page /Parent 2 0 R >> ] /Count 1 >> "
+                 "3 0 R ] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R >>"},
+       {0, 3}},
+      {"direct nodes two deep in a /Kids array of its own",
+       {catalog, "<< /Type /Pages /Kids 3 0 R /Count 3 >>",
+        "[ 4 0 R << /Type /Pages /Kids [ << /Kids [ << /Type /Page >> 4 0 R ] >> << /Type /Page >> ] >> ]",
+        "<< /Type /Page /Parent 2 0 R >>"},
+       {4, 0, 4, 0}},
       {"nodes and pages without /Type or with another key",
        {catalog, "<< /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 >>", "<< /Zype /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] >>",
         "<< /Zype /Pages /Parent 2 0 R /Kids [ 6 0 R ] >>", "<< /Parent 2 0 R /Contents 7 0 R >>",
@@ -264,7 +274,13 @@ TEST(PageTreeTest, TreesOtherReadersReadGiveTheirPages) {
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
       const TPDFIndRef* page = direct.GetPageRef(static_cast<std::int32_t>(i + 1));
       ASSERT_NE(page, nullptr);
-      EXPECT_EQ(page->ObjectNumber(), c.pages[i] ? c.pages[i] : ++added) << i;
+      if (c.pages[i]) {
+        EXPECT_EQ(page->ObjectNumber(), c.pages[i]) << i;
+      } else {
+        // Above every number before it; a direct node on its way takes a number too.
+        EXPECT_GT(page->ObjectNumber(), added) << i;
+        added = page->ObjectNumber();
+      }
       ASSERT_NE(direct.ResolveDictionary(page), nullptr);
     }
   }
