@@ -352,28 +352,28 @@ bool TScanPage::WritePDF(const std::string& fileName) {
     params.PaperHeight = paper.Height;
     params.PDFCompression = compression;
   }
-  TIEMultiImageIO io;
-  io.AttachedMView = &fImages;
-  try {
-    WriteImagesToPDFFile(io, fileName);
-    return true;
-  } catch (const std::exception& error) {
-    fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(error.what())),
-                      TMessageIcon::Error);
-    return false;
-  }
+  // Compressing large pages takes seconds: the file is written off the window's thread.
+  std::string failure;
+  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Saving the PDF...", false, [&](const std::atomic<bool>&) {
+    TIEMultiImageIO io;
+    io.AttachedMView = &fImages;
+    try {
+      WriteImagesToPDFFile(io, fileName);
+    } catch (const std::exception& error) {
+      failure = *error.what() ? error.what() : "the file could not be written";
+    }
+  });
+  if (failure.empty()) return true;
+  fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(failure)), TMessageIcon::Error);
+  return false;
 }
 
 void TScanPage::dxBarLargeButtonSaveClick() {
   if (fImages.ImageCount() == 0) return;
   const std::optional<std::string> folder = fServices.ChooseFolder(window());
   if (!folder) return;
-  bool saved = false;
-  {
-    TBusy busy;
-    saved = WritePDF(MakeUniqueFileName(AddTrailingBackslash(*folder) + kScanFileName));
-  }
-  if (saved) fServices.Message(u"The pages were saved successfully.", TMessageIcon::Information);
+  if (WritePDF(MakeUniqueFileName(AddTrailingBackslash(*folder) + kScanFileName)))
+    fServices.Message(u"The pages were saved successfully.", TMessageIcon::Information);
 }
 
 std::string TScanPage::MailFileName() const {
@@ -385,11 +385,8 @@ void TScanPage::dxBarLargeButtonSendClick() {
   if (fImages.ImageCount() == 0) return;
   const QString title = fServices.ApplicationTitle();
   const std::string fileName = MailFileName();
-  {
-    TBusy busy;
-    ForceFolder(std::filesystem::path(fileName).parent_path().string());
-    if (!WritePDF(fileName)) return;
-  }
+  ForceFolder(std::filesystem::path(fileName).parent_path().string());
+  if (!WritePDF(fileName)) return;
   const std::string cr = "\r";
   const std::string body = cr + std::string(26, '-') + cr +
                            "Please open the attached document. It was scanned and sent to you using " +

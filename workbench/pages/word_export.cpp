@@ -8,6 +8,13 @@
 
 namespace pvx {
 
+namespace {
+
+constexpr char16_t kNoWordProcessor[] =
+    u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.";
+
+}  // namespace
+
 std::string RtfDocument(const std::u16string& text) {
   std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -45,7 +52,13 @@ std::u16string HandTextToWordProcessor(const std::u16string& text) {
   file.close();
   if (OpenInWordProcessor(file.fileName().toStdString())) return {};
   file.remove();
-  return u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.";
+  return kNoWordProcessor;
+}
+
+bool CheckWordProcessor(const TPageContext& context) {
+  if (WordProcessorInstalled()) return true;
+  context.Message(kNoWordProcessor, TMessageIcon::Error);
+  return false;
 }
 
 void ExportTextToWordProcessor(const TPageContext& context, const std::u16string& text) {

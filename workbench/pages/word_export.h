@@ -11,6 +11,9 @@ namespace pvx {
 // The text as an RTF document: one paragraph per line, characters outside ASCII as Unicode escapes.
 std::string RtfDocument(const std::u16string& text);
 
+// True when a word processor is installed; otherwise tells the user, before any work is done for it.
+bool CheckWordProcessor(const TPageContext& context);
+
 // Opens the text in the word processor; when nothing can open it, answers why and leaves no file behind
 // (an empty answer when it was handed over). Touches no window, so it may run off the window's thread.
 std::u16string HandTextToWordProcessor(const std::u16string& text);

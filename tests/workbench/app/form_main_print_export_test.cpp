@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/progress_cancel.h"
@@ -106,7 +107,9 @@ TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
 
 // The pages' text is read behind a progress dialog while the window turns; its Cancel hands nothing over.
 TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelHandsNothingOver) {
-  test::TTempDir empty;
+  test::TTempDir standIn;
+  test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/usr/bin/touch '" + standIn.File("started") + "'\n");
+  chmod(standIn.File("lowriter").c_str(), 0755);
   Window.Open(Document);
   QString shown;
   bool cancelled = false;
@@ -115,21 +118,26 @@ TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelH
     cancelled = test::ClickShownProgressCancel();
   });
   {
-    const TPathOverride path(empty.Path());
+    const TPathOverride path(standIn.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
   EXPECT_EQ(shown, "Reading the text of the pages...");
   EXPECT_TRUE(cancelled);
-  EXPECT_TRUE(Window.Recorder.Messages.empty());  // no word processor was looked for
+  EXPECT_TRUE(Window.Recorder.Messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(standIn.File("started")));
 }
 
-TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsTold) {
+// Without a word processor the user is told at once, before the pages are read.
+TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsToldFirst) {
   test::TTempDir empty;
   Window.Open(Document);
+  QString shown;
+  QTimer::singleShot(0, [&] { shown = test::ShownProgressText(); });
   {
     const TPathOverride path(empty.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
+  EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
   EXPECT_EQ(Window.Recorder.Messages[0].Text,
             "No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.");
