@@ -116,7 +116,7 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
   // Reading every page takes a while: a missing word processor is told first.
-  if (!DocumentIsOpen(context, pdf) || !CheckWordProcessor(context)) return;
+  if (!DocumentIsOpen(context, pdf) || !CheckWordProcessor(context, "Export to Word")) return;
   // Reading every page and starting the word processor both take a while: neither runs on the window's
   // thread, and Cancel stops before the next page and hands nothing over.
   std::u16string failure;

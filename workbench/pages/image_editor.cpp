@@ -47,8 +47,13 @@ TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new 
   fSelection = new TRectangleSelection(fPicture);
 }
 
+QImage TImageEditor::DisplayImage(const QImage& image) {
+  // The screen's own format draws without a conversion of the whole picture at every paint.
+  return image.format() == QImage::Format_RGB888 ? image.convertToFormat(QImage::Format_RGB32) : image;
+}
+
 void TImageEditor::SetImage(const QImage& image) {
-  fImage = image;
+  fImage = DisplayImage(image);
   fSelection->Clear();
   ShowImage();
 }

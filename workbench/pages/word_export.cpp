@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/os/word_processor.h"
+#include "workbench/pages/background_work.h"
 
 namespace pvx {
 
@@ -55,8 +56,11 @@ std::u16string HandTextToWordProcessor(const std::u16string& text) {
   return kNoWordProcessor;
 }
 
-bool CheckWordProcessor(const TPageContext& context) {
-  if (WordProcessorInstalled()) return true;
+bool CheckWordProcessor(const TPageContext& context, const QString& title) {
+  bool installed = false;
+  TBackgroundWork::Run(context.Owner, title, "Looking for a word processor...", false,
+                       [&installed](const std::atomic<bool>&) { installed = WordProcessorInstalled(); });
+  if (installed) return true;
   context.Message(kNoWordProcessor, TMessageIcon::Error);
   return false;
 }

@@ -111,23 +111,27 @@ TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelH
   test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/usr/bin/touch '" + standIn.File("started") + "'\n");
   chmod(standIn.File("lowriter").c_str(), 0755);
   Window.Open(Document);
-  QString shown;
+  // The word processor is looked for first, behind a dialog of its own; Cancel is pressed once the pages
+  // are read.
   bool cancelled = false;
-  QTimer::singleShot(0, [&] {
-    shown = test::ShownProgressText();
-    cancelled = test::ClickShownProgressCancel();
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (!cancelled && test::ShownProgressText() == "Reading the text of the pages...")
+      cancelled = test::ClickShownProgressCancel();
   });
+  clicker.start(0);
   {
     const TPathOverride path(standIn.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
-  EXPECT_EQ(shown, "Reading the text of the pages...");
+  clicker.stop();
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(Window.Recorder.Messages.empty());
   EXPECT_FALSE(std::filesystem::exists(standIn.File("started")));
 }
 
-// Without a word processor the user is told at once, before the pages are read.
+// Without a word processor the user is told first, before the pages are read; the desktop is asked while
+// the window turns.
 TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsToldFirst) {
   test::TTempDir empty;
   Window.Open(Document);
@@ -137,7 +141,7 @@ TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsToldFirst) {
     const TPathOverride path(empty.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
-  EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+  EXPECT_EQ(shown, "Looking for a word processor...");
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
   EXPECT_EQ(Window.Recorder.Messages[0].Text,
             "No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.");
