@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -125,7 +125,9 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
     std::atomic<bool> closeSeen{false};
     bool closeRefused = false, shownWhileWorking = false;
     QTimer::singleShot(0, [&] {
-      closeRefused = !owner.windowHandle()->close();
+      QCloseEvent close;
+      QApplication::sendEvent(&owner, &close);
+      closeRefused = !close.isAccepted();
       shownWhileWorking = owner.isVisible();
       closeSeen = true;
     });
