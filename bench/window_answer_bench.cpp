@@ -2,7 +2,8 @@
 // thread ticks every 10 ms, and the longest gap between two ticks during a command is the longest time the
 // window could not draw or take input. The commands run on a book through the window's own handlers, their
 // dialogs answered at once: open, paging, split every 10 pages, PDF to TXT of the whole book, Export to Word
-// of the whole book, PDF to Image of 20 pages, import of a picture, and OCR of the page shown.
+// of the whole book, PDF to Image of 20 pages, import of a picture and Save PDF of it, OCR of the page
+// shown, and how soon OCR's Cancel ends it when pressed at several moments.
 // Usage: window_answer_bench BOOK PICTURE. Prints one line a command: "<command>: longest wait MS ms, took MS ms".
 #include <unistd.h>
 
@@ -20,8 +21,10 @@
 
 #include "bench/scripted_dialogs.h"
 #include "platform/os/user_folders.h"
+#include "tests/support/progress_cancel.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
+#include "workbench/app/ribbon.h"
 #include "workbench/pages/merge_split_pages.h"
 
 namespace {
@@ -116,8 +119,27 @@ int main(int argc, char* argv[]) {
   form.FromCombo(0).setCurrentIndex(0);
   form.ToCombo(0).setCurrentIndex(19);
   Measure(watch, "PDF to Image of 20 pages", [&] { form.dxBarLargeButtonPDFtoImageClick(); });
+  form.Ribbon().SetActiveTab(pvx::RibbonTabScantoPDF);
   Measure(watch, "import a picture", [&] { form.ScanPage().dxBarLargeButtonAddClick(); });
-  if (form.HasOCR()) Measure(watch, "OCR of the page shown", [&] { form.dxBarLargeButtonOCRClick(); });
+  Measure(watch, "Save PDF of the picture", [&] { form.ScanPage().dxBarLargeButtonSaveClick(); });
+  form.Ribbon().SetActiveTab(pvx::RibbonTabOCR);
+  if (form.HasOCR()) {
+    Measure(watch, "OCR of the page shown", [&] { form.dxBarLargeButtonOCRClick(); });
+    // How soon Cancel ends recognition of the page shown, pressed at several moments of it.
+    for (const int delay : {0, 300, 700, 1500, 3000}) {
+      QElapsedTimer clicked;
+      QTimer::singleShot(delay, [&clicked] {
+        if (pvx::test::ClickShownProgressCancel()) clicked.start();
+      });
+      form.dxBarLargeButtonOCRClick();
+      if (clicked.isValid())
+        std::printf("OCR cancelled after %d ms: ended %lld ms after Cancel\n", delay,
+                    static_cast<long long>(clicked.elapsed()));
+      else
+        std::printf("OCR cancelled after %d ms: ended before Cancel\n", delay);
+      std::fflush(stdout);
+    }
+  }
   std::filesystem::remove_all(output);
   return 0;
 }

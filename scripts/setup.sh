@@ -8,7 +8,7 @@ build-essential cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libssl-dev libfontconfig-dev libfreetype-dev libxml2-dev libxml2-utils
 fonts-urw-base35 fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic poppler-data libgs10-common
-qpdf poppler-utils mupdf-tools ghostscript openssl jbig2dec libtiff-tools img2pdf
+qpdf poppler-utils mupdf-tools ghostscript openssl jbig2dec libtiff-tools img2pdf c++-annotations-pdf
 liblcms2-utils python3-reportlab
 libopenjp2-7-dev pngcheck giflib-tools libjpeg-turbo-progs libopenjp2-tools
 libcairo2-dev liblcms2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libuemf-dev emf2svg libwmf-bin imagemagick chromium

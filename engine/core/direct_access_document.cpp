@@ -310,6 +310,7 @@ void TSmartPDFDocument::SelectPages(const TParvixPageList& pages) {
     fPageList.clear();
     for (const TPDFIndRef* page : kept) fPageList.emplace_back(page->ObjectNumber(), page->Generation());
     SetChangedObject(fPagesRef->ObjectNumber(), fPages);
+    KeepLinksIntoKeptPages(pages);
   }
   if (fRootRef) Collect(fRootRef->ObjectNumber());
   Progress(88);
@@ -342,8 +343,13 @@ void TSmartPDFDocument::Collect(std::int32_t number) {
     TPDFObject* object = GetObject(current, &scratch);
     if (object && object->Structure() != &scratch) object = scratch.ParseObject(object->SaveToString());
     const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(object);
-    // A page that is not kept is written, but what it refers to is not followed through it.
-    if (!object || (IsNamed(dictionary, "Page") && !fKeptPages.Contains(current))) continue;
+    // A page that is not kept is written as null: the links of kept pages that lead to it stay valid and lead
+    // nowhere, and nothing it holds comes along.
+    if (IsNamed(dictionary, "Page") && !fKeptPages.Contains(current)) {
+      SetChangedObject(current, fLocal->NewNull());
+      continue;
+    }
+    if (!object) continue;
     TFrame next;
     for (std::int32_t i = 0; i < scratch.ObjectCount(); ++i)
       if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(scratch.GetObject(i)))

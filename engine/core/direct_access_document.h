@@ -76,8 +76,9 @@ public:
   TPDFIndRef* GetPageRef(std::int32_t n) { return FindPageRef(n); }
 
   // Keeps only the listed pages, in list order, as the kids of the root (a page listed again becomes a
-  // copy of its own), with the attributes they inherited made explicit; then collects every object
-  // reachable from the catalogue, the document information and the encryption dictionary.
+  // copy of its own), with the attributes they inherited made explicit, their labels, and of the outline
+  // and the named destinations what leads to them; then collects every object reachable from the catalogue, the
+  // document information and the encryption dictionary.
   void SelectPages(const TParvixPageList& pages);
   std::int32_t NeededObjectCount() const { return static_cast<std::int32_t>(fNeeded.size()); }
   // The i-th collected object number, 1-based.
@@ -197,6 +198,10 @@ private:
   std::u16string PartialFieldName(const TPDFDictionary* field, std::int32_t number);
   TPDFIndRef* DuplicatePage(const TPDFIndRef* page);
   void MakeInheritedExplicit(TPDFDictionary* page, std::int32_t number);
+  // Keeps the outline items and named destinations that lead into the kept pages (listed by their numbers
+  // in the file), the opening action unless it leads elsewhere, and the pages' labels
+  // (direct_access_part.cpp).
+  void KeepLinksIntoKeptPages(const TParvixPageList& pages);
   // Gives the destinations named under the old names (strings of name trees, names of /Dests) their new
   // names in every outline item and every link and go-to action of the pages.
   void RenameDestinationUses(const std::map<std::string, std::string>& strings,

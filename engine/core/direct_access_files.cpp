@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/direct_access_document.h"
@@ -12,6 +13,7 @@
 #include "engine/core/wide_file_stream.h"
 #include "platform/os/file_names.h"
 #include "platform/os/file_stream.h"
+#include "platform/os/mapped_file.h"
 
 namespace pvx {
 
@@ -41,20 +43,42 @@ bool IsLayoutObject(const TPDFObject* object) {
   return dictionary && dictionary->IndexOfKey("Linearized") >= 0;
 }
 
-// Writes object number of the document, renumbered by offset with every reference inside it, or "null"
-// for an object that cannot be read. scratch receives a fresh parse and is emptied afterwards, so memory
-// holds one object at a time however large the file.
+// How objects are numbered in the output: raised by an offset (the second file of a merge), or given the
+// consecutive numbers of the objects written, with generation 0 (a page extraction, whose file would
+// otherwise list every number of the input in its cross-reference table).
+struct TNumbering {
+  std::int32_t Offset = 0;
+  const std::unordered_map<std::int32_t, std::int32_t>* Numbers = nullptr;
+
+  // A reference to an object that is not written leads nowhere: object 0 is never one.
+  std::int32_t Of(std::int32_t number) const {
+    if (!Numbers) return number + Offset;
+    const auto found = Numbers->find(number);
+    return found == Numbers->end() ? 0 : found->second;
+  }
+  std::int32_t GenerationOf(const TSmartPDFDocument& document, std::int32_t number) const {
+    return Numbers ? 0 : document.GetGeneration(number);
+  }
+};
+
+// Writes object number of the document under its number in the output, with every reference inside it
+// renumbered, or "null" for an object that cannot be read. scratch receives a fresh parse and is emptied
+// afterwards, so memory holds one object at a time however large the file.
 void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStructure& scratch, std::int32_t number,
-                std::int32_t offset) {
+                const TNumbering& numbering) {
   TPDFObject* object = document.GetObject(number, &scratch);
   std::string text = "null";
   if (object && !IsLayoutObject(object)) {
-    // A changed object is held in memory and must come out of this as it went in.
-    object->OffsetReferences(offset);
+    // A changed object is held in memory and must stay as it is: a copy of it is renumbered.
+    if (object->Structure() != &scratch) object = scratch.ParseObject(object->SaveToString());
+    for (std::int32_t i = 0; i < scratch.ObjectCount(); ++i)
+      if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(scratch.GetObject(i))) {
+        if (numbering.Numbers) reference->SetGeneration(0);
+        reference->SetObjectNumber(numbering.Of(reference->ObjectNumber()));
+      }
     text = document.ObjectTextForOutput(number, object);
-    object->OffsetReferences(-offset);
   }
-  writer.WriteObject(number + offset, document.GetGeneration(number), text);
+  writer.WriteObject(numbering.Of(number), numbering.GenerationOf(document, number), text);
   scratch.Clear();
 }
 
@@ -63,8 +87,18 @@ void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStruct
 template <class TJob>
 int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& output, TJob job,
                int* failedInput = nullptr) {
-  std::vector<std::unique_ptr<TParvixWideFileStream>> streams;
+  // Direct access reads objects from all over a file: through a mapping each read is a copy, through a file
+  // stream a seek and a read of the system each.
+  std::vector<std::unique_ptr<TMappedFile>> mappings;
+  std::vector<std::unique_ptr<TStream>> streams;
   for (const std::u16string& input : inputs) {
+    std::string inputPath;
+    std::unique_ptr<TMappedFile> mapping = WideToPath(input, inputPath) ? TMappedFile::Open(inputPath) : nullptr;
+    if (mapping) {
+      streams.push_back(std::make_unique<TByteViewStream>(mapping->Bytes()));
+      mappings.push_back(std::move(mapping));
+      continue;
+    }
     try {
       streams.push_back(OpenWideFileStream(input, 0x20));
     } catch (const std::exception&) {
@@ -167,10 +201,10 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   TPDFStructure scratch;
   // Only the numbers each file lists: files may number their objects far beyond their count.
   for (std::int32_t n = 1; n <= offset; ++n)
-    if (a.Lists(n)) CopyObject(a, writer, scratch, n, 0);
+    if (a.Lists(n)) CopyObject(a, writer, scratch, n, TNumbering{});
   const std::int32_t highestB = b.MaxObjectNumber();
   for (std::int32_t n = 1; n <= highestB; ++n)
-    if (b.Lists(n)) CopyObject(b, writer, scratch, n, offset);
+    if (b.Lists(n)) CopyObject(b, writer, scratch, n, TNumbering{offset});
 
   TPDFDictionary* trailer = readerA.Trailer();
   trailer->SetValue("Size", trailer->Structure()->NewNumeric(static_cast<double>(offset) + highestB + 1));
@@ -225,19 +259,25 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   const TPDFArray* kids = document.Pages() ? pdf_cast<TPDFArray>(document.Pages()->GetValue("Kids")) : nullptr;
   if (!kids || kids->Count() == 0) return kEmptyPageSelection;
 
+  // The objects written are numbered from 1 up. An encrypted file's objects keep their numbers: their
+  // strings and streams are encrypted with keys made from them.
+  std::unordered_map<std::int32_t, std::int32_t> numbers;
+  TNumbering numbering;
+  if (info.EncryptedFlag() != TSmartPDFCrypt::kEncrypted) {
+    for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i) numbers.emplace(document.NeededObject(i), i);
+    numbering.Numbers = &numbers;
+    for (const char* key : {"Root", "Info"})
+      if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(reader.Trailer()->GetValue(key))) {
+        reference->SetObjectNumber(numbering.Of(reference->ObjectNumber()));
+        reference->SetGeneration(0);
+      }
+  }
   TSmartPDFWriter writer(output);
   writer.WriteHeader(OutputVersion({&reader}));
   TPDFStructure scratch;
-  std::int32_t highest = 0;
-  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i) {
-    CopyObject(document, writer, scratch, document.NeededObject(i), 0);
-    highest = std::max(highest, document.NeededObject(i));
-  }
-  // Runs of the numbers written: a table of every number below the highest would outweigh a page of a file
-  // that numbers its objects sparsely.
-  TPDFDictionary* trailer = reader.Trailer();
-  trailer->SetValue("Size", trailer->Structure()->NewNumeric(highest + 1.0));
-  writer.WriteXRefTable(trailer, 0, false);
+  for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i)
+    CopyObject(document, writer, scratch, document.NeededObject(i), numbering);
+  writer.WriteXRefTable(reader.Trailer(), 0, true);
   return kDirectAccessDone;
 }
 

@@ -6,53 +6,11 @@
 #include <set>
 
 #include "engine/core/direct_access_document.h"
+#include "engine/core/named_destinations.h"
 
 namespace pvx {
 
 namespace {
-
-// Name trees deeper than this are hostile.
-constexpr int kMaxTreeDepth = 64;
-
-// Destinations by name, each as the text of its value (a reference or a direct array or dictionary).
-using TDestinations = std::map<std::string, std::string>;
-
-struct TNamedDestinations {
-  TDestinations Strings;  // the /Dests name tree of /Names: names are strings
-  TDestinations Names;    // the catalogue's /Dests dictionary: names are name objects
-};
-
-void CollectNameTree(TSmartPDFDocument& document, TPDFObject* node, TDestinations& into,
-                     std::set<const TPDFObject*>& seen, int depth) {
-  const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(document.Resolve(node));
-  if (!dictionary || depth > kMaxTreeDepth || !seen.insert(dictionary).second) return;
-  if (const TPDFArray* names = pdf_cast<TPDFArray>(document.Resolve(dictionary->GetValue("Names"))))
-    for (std::int32_t i = 0; i + 1 < names->Count(); i += 2)
-      if (const TPDFString* name = pdf_cast<TPDFString>(names->GetItem(i)); name && names->GetItem(i + 1))
-        into.emplace(name->GetValue(), names->GetItem(i + 1)->SaveToString());
-  if (const TPDFArray* kids = pdf_cast<TPDFArray>(document.Resolve(dictionary->GetValue("Kids"))))
-    for (std::int32_t i = 0; i < kids->Count(); ++i) CollectNameTree(document, kids->GetItem(i), into, seen, depth + 1);
-}
-
-// The catalogue's /Names dictionary, or nullptr.
-TPDFDictionary* NamesDictionary(TSmartPDFDocument& document) {
-  return document.Root() ? pdf_cast<TPDFDictionary>(document.Resolve(document.Root()->GetValue("Names"))) : nullptr;
-}
-
-TNamedDestinations CollectDestinations(TSmartPDFDocument& document) {
-  TNamedDestinations result;
-  if (!document.Root()) return result;
-  if (const TPDFDictionary* names = NamesDictionary(document)) {
-    std::set<const TPDFObject*> seen;
-    CollectNameTree(document, names->GetValue("Dests"), result.Strings, seen, 0);
-  }
-  if (const TPDFDictionary* dests = pdf_cast<TPDFDictionary>(document.Resolve(document.Root()->GetValue("Dests"))))
-    for (std::int32_t i = 0; i < dests->Count(); ++i) {
-      const TPDFDictionaryEntry entry = dests->GetEntry(i);
-      if (entry.Key && entry.Value) result.Names.emplace(entry.Key->GetValue(), entry.Value->SaveToString());
-    }
-  return result;
-}
 
 // For every name of other that own already uses, a new name that neither uses.
 std::map<std::string, std::string> NewNames(const TDestinations& own, const TDestinations& other) {
@@ -171,23 +129,7 @@ void TSmartPDFDocument::MergeNamedDestinations(TSmartPDFDocument& other, std::in
     std::map<std::string, TPDFObject*> joined;
     for (const auto& [name, text] : own.Strings) joined.emplace(name, value(s, text, 0));
     for (const auto& [name, text] : theirs.Strings) joined.emplace(newName(strings, name), value(s, text, offset));
-    TPDFArray* pairs = s.NewArray();
-    for (const auto& [name, object] : joined) {
-      pairs->Add(s.NewString(name, TPDFString::kLiteral));
-      pairs->Add(object);
-    }
-    TPDFDictionary* tree = s.NewDictionary();
-    tree->SetValue("Names", pairs);
-    // The catalogue's /Names is either a dictionary of its own or a direct one inside the catalogue.
-    TPDFObject* namesEntry = fRoot->GetValue("Names");
-    TPDFDictionary* namesDictionary = NamesDictionary(*this);
-    if (!namesDictionary) {
-      namesDictionary = s.NewDictionary();
-      fRoot->SetValue("Names", namesDictionary);
-    }
-    namesDictionary->SetValue("Dests", namesDictionary->Structure() == &s ? tree : value(*namesDictionary->Structure(), tree->SaveToString(), 0));
-    if (const TPDFIndRef* reference = pdf_cast<TPDFIndRef>(namesEntry))
-      SetChangedObject(reference->ObjectNumber(), namesDictionary);
+    SetDestinationTree(*this, joined);
   }
   if (!theirs.Names.empty()) {
     TPDFObject* destsEntry = fRoot->GetValue("Dests");

@@ -3,6 +3,7 @@
 #include "engine/render/page_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -304,7 +305,9 @@ struct TRenderRun {
   // band by band from its bottom up (the order of a BMP's rows), so that it is never held whole: a letter
   // page at 600 DPI is 128 MiB at 32 bits, and the kernel's clearing of that much fresh memory costs more than
   // running the content a few times.
-  void RenderBMP(TPDFDictionary* page, TStream& stream, std::string& errorText) {
+  // Stops between bands once *cancelled (when given) turns true, and answers false then.
+  bool RenderBMP(TPDFDictionary* page, TStream& stream, std::string& errorText,
+                 const std::atomic<bool>* cancelled = nullptr) {
     // A page drawn in bands starts once, like any other, so that a long run of them still drops unused fonts.
     StartPage(page);
     const TPageFrame frame = PageFrameOf(Renderer);
@@ -315,7 +318,8 @@ struct TRenderRun {
     const auto bandRows = static_cast<std::int32_t>((height + bands - 1) / std::max<std::int64_t>(bands, 1));
     if (bands <= 1 || height <= bandRows) {
       RenderStartedPage(kFormatBMP, stream, errorText);
-      return Write(kFormatBMP, 0, stream);
+      Write(kFormatBMP, 0, stream);
+      return true;
     }
     struct TWholePage {
       TPDFRenderer& Renderer;
@@ -323,6 +327,7 @@ struct TRenderRun {
     } wholePageAfter{Renderer};
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     for (std::int32_t end = height; end > 0; end -= bandRows) {
+      if (cancelled && *cancelled) return false;
       Renderer.BandTop = std::max(end - bandRows, 0);
       Renderer.BandHeight = end - Renderer.BandTop;
       Renderer.RenderPage();
@@ -331,6 +336,7 @@ struct TRenderRun {
       Renderer.Bitmap->WriteRowsAs24Bits(stream);
     }
     errorText = PageErrors(knownFontErrors);
+    return true;
   }
 
   // The failures of the page just rendered, and the fonts it loaded that show nothing (a CMap they name is
@@ -507,7 +513,8 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
 
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
-                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates) {
+                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates,
+                                const std::atomic<bool>* cancelled) {
   TRenderRun run(format, dpi, settings, ocgStates);
   run.Renderer.RenderBox = renderBox;
   if (format != kFormatBMP) {
@@ -518,7 +525,7 @@ std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int3
   // A bitmap goes the way the range render writes one: a large page in bands, never held whole at 32 bits.
   const std::int64_t start = stream.Position();
   try {
-    run.RenderBMP(tree.GetPage(page), stream, errorText);
+    if (!run.RenderBMP(tree.GetPage(page), stream, errorText, cancelled)) return 0;
   } catch (const std::exception&) {
     // A page that could not be drawn at all is the caller's to hear of; a bitmap that cannot be written whole
     // leaves what was written, and the header is still patched below.

@@ -2,6 +2,7 @@
 // written to a stream, each run with its own font collection and renderer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -47,10 +48,12 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
                                 const TPVXOCGStateList& ocgStates);
 
 // Writes one page into the stream from its position; errorText gets the failures inside its content and the
-// load errors of the fonts it loaded (one a line). Returns 1.
+// load errors of the fonts it loaded (one a line). Returns 1. A large bitmap is drawn in bands: once
+// *cancelled (when given) turns true, the next band is not drawn and 0 is returned, the stream unfinished.
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
-                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates);
+                                std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates,
+                                const std::atomic<bool>* cancelled = nullptr);
 
 // Prints pages first..last into the printer's open job, starting a new sheet before every page but the
 // first. options: bits 0-3 the scaling (1 fit to the printable area, 2 shrink only, else actual size), bit 4

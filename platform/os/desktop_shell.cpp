@@ -33,14 +33,6 @@ std::string MailtoOf(const std::string& address) {
   return uri;
 }
 
-// True when any of the programs is found on PATH.
-bool AnyOnPath(const std::vector<std::string>& programs) {
-  std::vector<std::string> arguments{"/bin/sh", "-c",
-                                     "for p; do command -v \"$p\" >/dev/null 2>&1 && exit 0; done; exit 1", "sh"};
-  arguments.insert(arguments.end(), programs.begin(), programs.end());
-  return RunProcess(arguments) == 0;
-}
-
 // The scheme of an address in lower case ("https"), or empty for a path.
 std::string SchemeOf(const std::string& target) {
   const std::size_t colon = target.find(':');
@@ -66,6 +58,13 @@ bool DesktopCanOpen(const std::string& target) {
   return (browser && *browser) || AnyOnPath({"x-www-browser", "www-browser", "firefox", "iceweasel", "seamonkey",
                                              "mozilla", "epiphany", "konqueror", "chromium", "chromium-browser",
                                              "google-chrome", "links2", "elinks", "links", "lynx", "w3m"});
+}
+
+bool AnyOnPath(const std::vector<std::string>& programs) {
+  std::vector<std::string> arguments{"/bin/sh", "-c",
+                                     "for p; do command -v \"$p\" >/dev/null 2>&1 && exit 0; done; exit 1", "sh"};
+  arguments.insert(arguments.end(), programs.begin(), programs.end());
+  return RunProcess(arguments) == 0;
 }
 
 bool OpenWithDesktop(const std::string& target) { return StartDetachedProcess({"xdg-open", target}); }

@@ -15,6 +15,9 @@ bool OpenWithDesktop(const std::string& target);
 // opener falls back on is installed. Files and folders need the opener only.
 bool DesktopCanOpen(const std::string& target);
 
+// True when any of the programs is found on PATH.
+bool AnyOnPath(const std::vector<std::string>& programs);
+
 // Whether the desktop names an application for the type ("application/rtf", "x-scheme-handler/mailto").
 // Without one, the opener hands the target to a web browser, which shows nothing useful.
 bool DesktopHandles(const std::string& mimeType);

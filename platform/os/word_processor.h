@@ -6,6 +6,9 @@
 
 namespace pvx {
 
+// Whether a program that OpenInWordProcessor would start is installed; asks nothing of the user.
+bool WordProcessorInstalled();
+
 // Starts the word processor on the document without waiting; false when no program could be started.
 bool OpenInWordProcessor(const std::string& documentPath);
 

@@ -230,6 +230,8 @@ void TFormMain::RibbonTabChanged(int tab) {
   if (tab != RibbonTabTools && tab != RibbonTabHelp) {
     PanelScantoPDF->setVisible(tab == RibbonTabScantoPDF);
     PanelDocument->setVisible(tab == RibbonTabOCR);
+    // The path of the picture imported last names what the Scan to PDF page shows, not a PDF shown elsewhere.
+    setWindowTitle(tab == RibbonTabScantoPDF && !fScanCaption.isEmpty() ? fScanCaption : ApplicationTitle());
   }
   switch (tab) {
     case RibbonTabHome:
@@ -305,7 +307,8 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   FFileName.clear();
   ClearPreview();
   const QString fileName = fDialogs.OpenPdf(this);
-  const std::int32_t zoom = dxBarComboZoom->currentText().chopped(1).toInt();
+  // A fitted zoom is none of the box's items.
+  const std::int32_t zoom = dxBarComboZoom->currentIndex() < 0 ? FZoom : dxBarComboZoom->currentText().chopped(1).toInt();
   std::uint64_t firstPage = 0;
   if (!fileName.isEmpty()) {
     // Page 1 loads and renders on its own thread while the file loads here; a file that does not load
@@ -422,13 +425,34 @@ void TFormMain::dxBarComboZoomChange() {
   RenderCurrentPage();
 }
 
+int TFormMain::ZoomItemBeside(bool larger) const {
+  const int index = dxBarComboZoom->currentIndex();
+  if (index >= 0) return larger ? (index + 1 < dxBarComboZoom->count() ? index + 1 : -1) : index - 1;
+  // From a fitted zoom, the nearest item on that side.
+  int beside = -1;
+  for (int item = 0; item < dxBarComboZoom->count(); ++item) {
+    const std::int32_t zoom = dxBarComboZoom->itemText(item).chopped(1).toInt();
+    if (larger && zoom > FZoom) return item;
+    if (!larger && zoom < FZoom) beside = item;
+  }
+  return beside;
+}
+
+void TFormMain::ShowFittedZoom() {
+  const QString shown = QString::number(FZoom) + "%";
+  dxBarComboZoom->setPlaceholderText(shown);
+  // A zoom that is none of the items shows as the box's own text.
+  SelectZoomItem(dxBarComboZoom->findText(shown));
+}
+
 void TFormMain::dxBarLargeButtonZoomOutClick() {
-  if (FPDF && dxBarComboZoom->currentIndex() > 0) dxBarComboZoom->setCurrentIndex(dxBarComboZoom->currentIndex() - 1);
+  if (!FPDF) return;
+  if (const int item = ZoomItemBeside(false); item >= 0) dxBarComboZoom->setCurrentIndex(item);
 }
 
 void TFormMain::dxBarLargeButtonZoomInClick() {
-  if (FPDF && dxBarComboZoom->currentIndex() < dxBarComboZoom->count() - 1)
-    dxBarComboZoom->setCurrentIndex(dxBarComboZoom->currentIndex() + 1);
+  if (!FPDF) return;
+  if (const int item = ZoomItemBeside(true); item >= 0) dxBarComboZoom->setCurrentIndex(item);
 }
 
 void TFormMain::dxBarLargeButtonZoom100Click() {
@@ -448,12 +472,14 @@ std::int32_t TFormMain::FitZoom(bool width) {
 void TFormMain::dxBarLargeButtonFitWidthClick() {
   if (!FPDF) return;
   FZoom = FitZoom(true);
+  ShowFittedZoom();
   RenderCurrentPage(TAfterRender::FitWidth);
 }
 
 void TFormMain::dxBarLargeButtonFitHeightClick() {
   if (!FPDF) return;
   FZoom = FitZoom(false);
+  ShowFittedZoom();
   RenderCurrentPage(TAfterRender::FitHeight);
 }
 

@@ -202,6 +202,10 @@ private:
   // Nothing of a closed document stays in view: an empty preview, page combos of "0", no page count.
   void ShowNoDocument();
   void SelectZoomItem(int index);
+  // The zoom box shows the fitted zoom, as its item when it has one.
+  void ShowFittedZoom();
+  // The zoom item next to the zoom shown, larger or smaller; -1 when there is none.
+  int ZoomItemBeside(bool larger) const;
   std::int32_t FitZoom(bool width);
   TPageContext PageContext();
   TPasswordFileDialogs PasswordFileDialogs();
@@ -277,6 +281,7 @@ private:
   std::unique_ptr<TParvix> FPasswordPDF;
   std::shared_ptr<TOCRObject> FOCR;
   QString FOCRImageFile;
+  QString fScanCaption;  // the caption Import gave while the Scan to PDF page is shown
   bool fPreviewShowsPage = false;  // the preview holds a rendered page, not a loaded picture
   std::uint64_t fPreviewRequest = 0;  // the page asked for and not shown yet; 0 when none
   TAfterRender fAfterPreview = TAfterRender::Nothing;

@@ -90,19 +90,27 @@ void TFormMain::dxBarLargeButtonOCRClick() {
   WaitForPreview();
   const QImage shown = ieDisplay->Bitmap();
   const QRect selection = ieDisplay->Selection();
-  if (!fPreviewShowsPage || !FPDF || shown.isNull()) {
+  if (shown.isNull()) {
+    fDialogs.MessageBox(this, "There is nothing to recognise: open a PDF document or load a picture first.",
+                        ApplicationTitle(), QMessageBox::Information);
+    return;
+  }
+  if (!fPreviewShowsPage || !FPDF) {
     // A loaded picture is read at its own pixels.
-    PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&] { return TOCRInput{shown, selection}; });
+    PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&](const std::atomic<bool>&) { return TOCRInput{shown, selection}; });
     return;
   }
   // A page shown at the view's zoom (about 54 DPI when it fits) is too coarse to read: recognition reads a
   // rendering of its own at 300 DPI, made behind the progress dialog, and the selection is carried over to it.
-  PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&, pdf = FPDF.get(), pageNumber = FCurrentPage] {
+  PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&, pdf = FPDF.get(), pageNumber = FCurrentPage](
+                                                     const std::atomic<bool>& cancelled) {
     constexpr std::int32_t kRecognitionDpi = 300;
     TMemoryStream stream;
     QImage page;
-    if (pdf->RenderPageToStream(kRecognitionDpi, pageNumber, 0, stream) != 0)
+    // The render stops between its bands once cancelled; nothing is read then.
+    if (pdf->RenderPageToStream(kRecognitionDpi, pageNumber, 0, stream, &cancelled) != 0)
       page.loadFromData(QByteArray::fromStdString(stream.Data()));
+    if (cancelled) return TOCRInput{};
     // too large to render at that resolution: read what the view shows
     if (page.isNull()) return TOCRInput{shown, selection};
     if (selection.isEmpty()) return TOCRInput{page, QRect()};

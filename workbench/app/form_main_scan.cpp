@@ -34,7 +34,10 @@ void TFormMain::CreatePages(QWidget* area) {
   };
   scan.ApplicationTitle = [] { return ApplicationTitle(); };
   scan.Homepage = [] { return ConfigText(GlobalVars.Homepage).toStdString(); };
-  scan.SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
+  scan.SetCaption = [this](const QString& caption) {
+    fScanCaption = caption;
+    setWindowTitle(caption);
+  };
   PanelScantoPDF = new TScanPage(area, std::move(scan));
   PanelScantoPDF->hide();
   layout->addWidget(PanelScantoPDF, 1);

@@ -22,6 +22,7 @@ int MissingFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  pvx::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   // Pictures reach the clipboard, and learn the screen's colour depth, through the application.
   pvx::UseQtClipboard();

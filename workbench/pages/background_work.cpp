@@ -1,11 +1,90 @@
 #include "workbench/pages/background_work.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressDialog>
+#include <QWidget>
 #include <memory>
 #include <thread>
 
 namespace pvx {
+
+namespace {
+
+// While the work runs with what the window holds, the window takes no input, as behind a modal dialog; but
+// unlike a modal dialog, which makes the system drop the window's close button and a window manager's close
+// unseen, the window's close is seen: it is held back, the work is told to stop, and the window closes once
+// the work has ended.
+class TInputHold : public QObject {
+public:
+  TInputHold(QWidget* window, QWidget* dialog, std::function<void()> onClose)
+      : fWindow(window), fDialog(dialog), fOnClose(std::move(onClose)) {
+    qApp->installEventFilter(this);
+  }
+  ~TInputHold() override { qApp->removeEventFilter(this); }
+  TInputHold(const TInputHold&) = delete;
+  TInputHold& operator=(const TInputHold&) = delete;
+
+  bool CloseRequested() const { return fCloseRequested; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched == fWindow) {
+      event->ignore();
+      fCloseRequested = true;
+      fOnClose();
+      return true;
+    }
+    // Shortcuts go to actions, not widgets: none runs unless the dialog is the active window.
+    if (event->type() == QEvent::Shortcut) return !InDialog(QGuiApplication::focusObject());
+    if (!IsInput(event->type())) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != fWindow) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      fDialog->raise();
+      fDialog->activateWindow();
+    }
+    return true;
+  }
+
+private:
+  static bool IsInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::InputMethod:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool InDialog(const QObject* object) const {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && widget->window() == fDialog;
+  }
+
+  QWidget* fWindow;
+  QWidget* fDialog;
+  std::function<void()> fOnClose;
+  bool fCloseRequested = false;
+};
+
+}  // namespace
 
 bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& text, bool cancellable,
                           const TWork& work) {
@@ -21,7 +100,6 @@ bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& t
 
   QProgressDialog progress(text, cancellable ? QStringLiteral("Cancel") : QString(), 0, 0, owner);
   progress.setWindowTitle(title);
-  progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
   // The dialog would close itself on Cancel; it stays up, saying so, until the work has stopped.
   progress.setAutoClose(false);
@@ -44,11 +122,21 @@ bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& t
     cancel();
     progress.show();
   });
+  QWidget* window = owner ? owner->window() : nullptr;
+  std::unique_ptr<TInputHold> hold = window ? std::make_unique<TInputHold>(window, &progress, cancel) : nullptr;
   progress.show();
   waiting.exec();
   // The loop also ends early when the program quits with the dialog still up: the work is not wanted then.
   if (!done) cancelled = true;
   worker.join();
+  const bool closeWindow = hold && hold->CloseRequested();
+  hold.reset();
+  if (closeWindow) {
+    // What the user closed is not used, even work that could not be cancelled.
+    cancelled = true;
+    progress.hide();
+    window->close();
+  }
   return !cancelled;
 }
 

@@ -19,8 +19,10 @@ public:
   // Runs work (which must not throw) off the window's thread, showing text in a progress dialog over owner,
   // and returns once the work has ended: true when it ran to its end. With cancellable, the dialog offers
   // Cancel, which raises the work's flag; the window goes on answering until the work has stopped. The
-  // window's event loop ending (the program quitting) raises the flag too. Since the work has always ended
-  // when this returns, it may use whatever its caller holds.
+  // window's event loop ending (the program quitting) raises the flag too. The owner's window takes no
+  // input meanwhile; closing it raises the flag as Cancel does, and the window closes once the work has
+  // stopped (the answer is then false). Since the work has always ended when this returns, it may use
+  // whatever its caller holds.
   static bool Run(QWidget* owner, const QString& title, const QString& text, bool cancellable, const TWork& work);
 };
 

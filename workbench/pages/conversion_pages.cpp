@@ -68,11 +68,13 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   const std::int32_t first = std::min(settings.FromPage, settings.ToPage);
   const std::int32_t last = std::max(settings.FromPage, settings.ToPage);
   bool rendered = true;
+  std::int32_t written = 0;
   const bool finished = TBackgroundWork::Run(
       context.Owner, "PDF to Image", "Rendering the pages...", true, [&](const std::atomic<bool>& cancelled) {
         for (std::int32_t from = first; from <= last && rendered && !cancelled; from += kPagesPerCall) {
           const std::int32_t to = last - from < kPagesPerCall ? last : from + kPagesPerCall - 1;
           rendered = pdf->RenderPagesToFiles(settings.DPI, from, to, settings.Format, pattern) != 0;
+          if (rendered) written += to - from + 1;
         }
       });
   if (!rendered) {
@@ -82,6 +84,11 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
         TMessageIcon::Warning);
   } else if (finished) {
     context.Message(u"The pages were rendered successfully.", TMessageIcon::Information);
+  } else {
+    const std::string count = std::to_string(written) + (written == 1 ? " page" : " pages");
+    context.Message(FromQString(QString::fromStdString("The conversion was cancelled: " + count + " written to " +
+                                                       folder + ".")),
+                    TMessageIcon::Information);
   }
 }
 
@@ -108,7 +115,8 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
 
 void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16string& documentFileName,
                   const TConversionSettings& settings) {
-  if (!DocumentIsOpen(context, pdf)) return;
+  // Reading every page takes a while: a missing word processor is told first.
+  if (!DocumentIsOpen(context, pdf) || !CheckWordProcessor(context, "Export to Word")) return;
   // Reading every page and starting the word processor both take a while: neither runs on the window's
   // thread, and Cancel stops before the next page and hands nothing over.
   std::u16string failure;

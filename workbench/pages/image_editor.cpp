@@ -1,7 +1,7 @@
 #include "workbench/pages/image_editor.h"
 
 #include <QLabel>
-#include <QPixmap>
+#include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,26 @@ constexpr double kZoomStep = 1.25;
 constexpr double kMinZoom = 1;
 constexpr double kMaxZoom = 3200;
 
+// The picture drawn at the label's size, only where the screen needs it: a scan of 5100 x 6600 pixels made
+// into a pixmap at its shown size would hold the window for a second each time it is shown or zoomed.
+class TZoomedPicture : public QLabel {
+public:
+  explicit TZoomedPicture(const QImage& image) : fImage(image) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (fImage.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(rect(), fImage);
+  }
+
+private:
+  const QImage& fImage;
+};
+
 }  // namespace
 
-TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new QLabel) {
+TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new TZoomedPicture(fImage)) {
   QPalette colors = palette();
   colors.setColor(QPalette::Window, Qt::white);
   setPalette(colors);
@@ -30,25 +47,28 @@ TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new 
   fSelection = new TRectangleSelection(fPicture);
 }
 
+QImage TImageEditor::DisplayImage(const QImage& image) {
+  // The screen's own format draws without a conversion of the whole picture at every paint.
+  return image.format() == QImage::Format_RGB888 ? image.convertToFormat(QImage::Format_RGB32) : image;
+}
+
 void TImageEditor::SetImage(const QImage& image) {
-  fImage = image;
+  fImage = DisplayImage(image);
   fSelection->Clear();
   ShowImage();
 }
 
 void TImageEditor::ShowImage() {
   if (fImage.isNull()) {
-    fPicture->setPixmap(QPixmap());
     fPicture->resize(0, 0);
+    fPicture->update();
     return;
   }
   const QSize shown(std::max(1, int(std::lround(fImage.width() * fZoom / 100))),
                     std::max(1, int(std::lround(fImage.height() * fZoom / 100))));
   const QRect selection = Selection();
-  // The fast filter keeps large scans quick to show, and it scales on this thread: the smooth one hands
-  // large pictures to the global thread pool.
-  fPicture->setPixmap(QPixmap::fromImage(fImage.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
   fPicture->resize(shown);
+  fPicture->update();
   if (!selection.isEmpty()) fSelection->Select(selection, fImage.size());
 }
 

@@ -19,8 +19,12 @@ public:
   explicit TImageEditor(QWidget* parent);
 
   const QImage& Image() const { return fImage; }
-  // Shows a new picture; the selection goes, the undo and redo steps stay.
+  // Shows a new picture; the selection goes, the undo and redo steps stay. A colour picture is held as
+  // DisplayImage makes it.
   void SetImage(const QImage& image);
+  // The picture in the format the editor draws fastest; it may be made off the window's thread, and
+  // SetImage then takes it as it is.
+  static QImage DisplayImage(const QImage& image);
 
   // Zoom in percent.
   double Zoom() const { return fZoom; }

@@ -54,17 +54,19 @@ void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetResolution(0, 0);
 }
 
-void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const std::function<TOCRInput()>& input) {
+void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
+                                        const std::function<TOCRInput(const std::atomic<bool>& cancelled)>& input) {
   if (!ocr) return;
   std::optional<std::u16string> text;
   std::string failure;
   const bool finished = TBackgroundWork::Run(
       fServices.Context.Owner, "OCR", "Recognising the text...", true, [&](const std::atomic<bool>& cancelled) {
         try {
-          const TOCRInput in = input();
+          const TOCRInput in = input(cancelled);
           if (in.Picture.isNull() || cancelled) return;
           const QRect area = in.Selection.isEmpty() ? in.Picture.rect() : in.Selection;
           const TIEBitmap bitmap = BitmapFromImage(in.Picture);
+          if (cancelled) return;
           PrepareOCR(*ocr);
           text = ocr->Recognize(bitmap, {area.left(), area.top(), area.width(), area.height()}, 0, &cancelled)->Text();
         } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QRect>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +50,9 @@ public:
   // text window. Making the picture (a page rendered at reading resolution can take seconds) and recognition
   // run off the window's thread behind a progress dialog whose Cancel stops them and leaves the text window
   // as it was. Tells the user when the plug-in fails; the text window then keeps its text.
-  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr, const std::function<TOCRInput()>& input);
+  // input is handed the work's cancel flag, which it may look at while it makes the picture.
+  void dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
+                                const std::function<TOCRInput(const std::atomic<bool>& cancelled)>& input);
   void dxBarLargeButtonSaveTextClick();
   void dxBarLargeButtonClearTextWindowClick();
   void dxBarLargeButtonRemoveLineBreaksClick();

@@ -10,8 +10,10 @@ namespace pvx {
 
 namespace {
 
-// The shown picture's place inside the label, which centres it.
+// The shown picture's place inside the label, which centres its pixmap; a label without one draws the
+// picture itself over the whole of it.
 QRect PictureArea(const QLabel& label) {
+  if (label.pixmap().isNull()) return label.rect();
   const QSize shown = label.pixmap().size();
   return QRect(QPoint((label.width() - shown.width()) / 2, (label.height() - shown.height()) / 2), shown);
 }

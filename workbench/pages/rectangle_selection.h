@@ -15,7 +15,8 @@ namespace pvx {
 
 class TRectangleSelection : public QObject {
 public:
-  // Watches the label that shows the picture.
+  // Watches the label that shows the picture: its pixmap, or without one, a picture it draws over the whole
+  // of itself.
   explicit TRectangleSelection(QLabel* picture);
 
   bool HasSelection() const { return !fShown.isEmpty(); }

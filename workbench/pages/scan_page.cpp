@@ -155,7 +155,11 @@ void TScanPage::UpdateUndoButtons() {
 
 void TScanPage::ImageEnMViewImageSelect(int index) {
   if (index < 0 || index >= fImages.ImageCount()) return;
-  fImageEnVect->SetImage(ImageFromBitmap(fImages.Bitmap(index)));
+  ShowPage(ImageFromBitmap(fImages.Bitmap(index)));
+}
+
+void TScanPage::ShowPage(const QImage& page) {
+  fImageEnVect->SetImage(page);
   // Undo and redo steps belong to the page they were made on.
   fImageEnVect->ClearSteps();
   UpdateUndoButtons();
@@ -176,6 +180,10 @@ void TScanPage::dxBarLargeButtonAddClick() {
     std::string Failure;
   };
   std::list<TImported> imported;
+  // The page shown afterwards is made ready for the editor there too: a scan of 5100 x 6600 pixels takes
+  // a second to convert.
+  const bool showsFirstImported = fImages.ImageCount() == 0;
+  QImage shown;
   TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Importing the pictures...", true,
                        [&](const std::atomic<bool>& cancelled) {
                          for (const QString& file : files) {
@@ -185,9 +193,11 @@ void TScanPage::dxBarLargeButtonAddClick() {
                            one.File = file;
                            try {
                              one.Pages.AppendFromFile(file.toStdString());
-                             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i)
-                               one.Thumbnails.push_back(
-                                   TThumbnailList::ThumbnailPicture(ImageFromBitmap(one.Pages.Bitmap(i))));
+                             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i) {
+                               const QImage page = ImageFromBitmap(one.Pages.Bitmap(i));
+                               one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(page));
+                               if (showsFirstImported && shown.isNull()) shown = TImageEditor::DisplayImage(page);
+                             }
                            } catch (const std::exception& error) {
                              one.Failure = error.what();
                            }
@@ -202,10 +212,13 @@ void TScanPage::dxBarLargeButtonAddClick() {
     fImages.AppendImages(std::move(one.Pages));
     for (const QImage& thumbnail : one.Thumbnails) fImageEnMView->AppendThumbnail(thumbnail);
   }
-  if (fImages.ImageCount() > 0) {
-    fImageEnMView->SetSelectedIndex(0);
+  if (fImages.ImageCount() == 0) return;
+  fImageEnMView->SetSelectedIndex(0);
+  // The first page is the one made ready unless the list had pages before, or the first file failed.
+  if (!shown.isNull() && showsFirstImported && imported.front().Failure.empty())
+    ShowPage(shown);
+  else
     ImageEnMViewImageSelect(0);
-  }
 }
 
 void TScanPage::dxBarLargeButtonScanClick() {
@@ -352,28 +365,28 @@ bool TScanPage::WritePDF(const std::string& fileName) {
     params.PaperHeight = paper.Height;
     params.PDFCompression = compression;
   }
-  TIEMultiImageIO io;
-  io.AttachedMView = &fImages;
-  try {
-    WriteImagesToPDFFile(io, fileName);
-    return true;
-  } catch (const std::exception& error) {
-    fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(error.what())),
-                      TMessageIcon::Error);
-    return false;
-  }
+  // Compressing large pages takes seconds: the file is written off the window's thread.
+  std::string failure;
+  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Saving the PDF...", false, [&](const std::atomic<bool>&) {
+    TIEMultiImageIO io;
+    io.AttachedMView = &fImages;
+    try {
+      WriteImagesToPDFFile(io, fileName);
+    } catch (const std::exception& error) {
+      failure = *error.what() ? error.what() : "the file could not be written";
+    }
+  });
+  if (failure.empty()) return true;
+  fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(failure)), TMessageIcon::Error);
+  return false;
 }
 
 void TScanPage::dxBarLargeButtonSaveClick() {
   if (fImages.ImageCount() == 0) return;
   const std::optional<std::string> folder = fServices.ChooseFolder(window());
   if (!folder) return;
-  bool saved = false;
-  {
-    TBusy busy;
-    saved = WritePDF(MakeUniqueFileName(AddTrailingBackslash(*folder) + kScanFileName));
-  }
-  if (saved) fServices.Message(u"The pages were saved successfully.", TMessageIcon::Information);
+  if (WritePDF(MakeUniqueFileName(AddTrailingBackslash(*folder) + kScanFileName)))
+    fServices.Message(u"The pages were saved successfully.", TMessageIcon::Information);
 }
 
 std::string TScanPage::MailFileName() const {
@@ -385,11 +398,8 @@ void TScanPage::dxBarLargeButtonSendClick() {
   if (fImages.ImageCount() == 0) return;
   const QString title = fServices.ApplicationTitle();
   const std::string fileName = MailFileName();
-  {
-    TBusy busy;
-    ForceFolder(std::filesystem::path(fileName).parent_path().string());
-    if (!WritePDF(fileName)) return;
-  }
+  ForceFolder(std::filesystem::path(fileName).parent_path().string());
+  if (!WritePDF(fileName)) return;
   const std::string cr = "\r";
   const std::string body = cr + std::string(26, '-') + cr +
                            "Please open the attached document. It was scanned and sent to you using " +

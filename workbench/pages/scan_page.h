@@ -110,6 +110,8 @@ public:
 
 private:
   void AppendPage(std::int32_t index);
+  // Shows the picture of a page in the editor, without the undo and redo steps of another.
+  void ShowPage(const QImage& page);
   void MoveSelected(int to);
   // Writes the pages with the chosen paper size and compression on every one; false after telling why.
   bool WritePDF(const std::string& fileName);

@@ -5,8 +5,16 @@
 #include <cstdint>
 
 #include "platform/os/word_processor.h"
+#include "workbench/pages/background_work.h"
 
 namespace pvx {
+
+namespace {
+
+constexpr char16_t kNoWordProcessor[] =
+    u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.";
+
+}  // namespace
 
 std::string RtfDocument(const std::u16string& text) {
   std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
@@ -45,7 +53,16 @@ std::u16string HandTextToWordProcessor(const std::u16string& text) {
   file.close();
   if (OpenInWordProcessor(file.fileName().toStdString())) return {};
   file.remove();
-  return u"No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.";
+  return kNoWordProcessor;
+}
+
+bool CheckWordProcessor(const TPageContext& context, const QString& title) {
+  bool installed = false;
+  TBackgroundWork::Run(context.Owner, title, "Looking for a word processor...", false,
+                       [&installed](const std::atomic<bool>&) { installed = WordProcessorInstalled(); });
+  if (installed) return true;
+  context.Message(kNoWordProcessor, TMessageIcon::Error);
+  return false;
 }
 
 void ExportTextToWordProcessor(const TPageContext& context, const std::u16string& text) {

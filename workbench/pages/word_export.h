@@ -2,6 +2,7 @@
 // that the word processor opens.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "workbench/pages/dialog_services.h"
@@ -10,6 +11,10 @@ namespace pvx {
 
 // The text as an RTF document: one paragraph per line, characters outside ASCII as Unicode escapes.
 std::string RtfDocument(const std::u16string& text);
+
+// True when a word processor is installed; otherwise tells the user, before any work is done for it. Asking
+// the desktop takes seconds: it is asked off the window's thread, behind a progress dialog of that title.
+bool CheckWordProcessor(const TPageContext& context, const QString& title);
 
 // Opens the text in the word processor; when nothing can open it, answers why and leaves no file behind
 // (an empty answer when it was handed over). Touches no window, so it may run off the window's thread.

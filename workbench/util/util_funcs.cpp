@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <string_view>
 
@@ -58,6 +59,8 @@ std::string FieldValue(const TMailFields& fields, std::string_view name) {
 }  // namespace
 
 std::string GetConfigFileName() { return ExecutableFolder() + "iecore.dll"; }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool IsTrueText(const std::string& text) { return text == "True"; }
 

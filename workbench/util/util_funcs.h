@@ -16,6 +16,10 @@ namespace pvx {
 // The folder of the running executable followed by "iecore.dll".
 std::string GetConfigFileName();
 
+// Writes past a file-size limit (set by some shells and quota setups) fail with EFBIG, as on a full disk,
+// where the limit's signal would end the program without a word; each program calls this first.
+void IgnoreFileSizeSignal();
+
 // True only for exactly "True".
 bool IsTrueText(const std::string& text);
 

@@ -3,6 +3,7 @@
 // page, and the print-options code.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -222,6 +223,21 @@ TEST(ParvixRendering, SinglePagesAreClippedAndKeepTheSelectedPage) {
   std::memcpy(perMetre, stream.Data().data() + 38, sizeof perMetre);
   EXPECT_EQ(perMetre[0], 3779);
   EXPECT_EQ(perMetre[1], 3779);
+}
+
+// A bitmap large enough to be drawn in bands stops before its next band once its caller no longer wants it:
+// recognition's Cancel does not wait for the whole page at reading resolution.
+TEST(ParvixRendering, ACancelledBitmapStopsBetweenItsBands) {
+  TParvix parvix;
+  ASSERT_EQ(parvix.LoadFromFile(test::SharedPdf("gs-manpage.pdf"), u""), 1);
+  std::atomic<bool> cancelled{true};
+  TMemoryStream stopped;
+  EXPECT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, stopped, &cancelled), 0);
+  EXPECT_EQ(stopped.Size(), 0);
+  cancelled = false;
+  TMemoryStream whole;
+  ASSERT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, whole, &cancelled), 1);
+  EXPECT_EQ(BitmapSize(whole.Data()), (std::pair<std::int32_t, std::int32_t>{2480, 3509}));
 }
 
 TEST(ParvixRendering, FailuresAreReportedAndKeepTheSelectedPage) {

@@ -217,7 +217,8 @@ TEST(DirectAccessDocumentTest, FixPageAttributesWritesInheritedValuesIntoPages) 
 }
 
 TEST(DirectAccessDocumentTest, SelectPagesKeepsOnlyTheListedPages) {
-  // An outline entry points at page 7, which is not kept: it is written, but not what it refers to.
+  // The one outline item leads to page 7, which is not kept: the outline goes, and nothing of page 7 is
+  // written.
   TOpened withOutline(test::BuildPdf({
       "<< /Type /Catalog /Pages 9 0 R /Outlines 12 0 R >>",
       "<< /Type /Pages /Parent 9 0 R /Kids [ 3 0 R 10 0 R ] /Count 2 /Rotate 90 >>",
@@ -251,7 +252,7 @@ TEST(DirectAccessDocumentTest, SelectPagesKeepsOnlyTheListedPages) {
   std::vector<std::int32_t> needed;
   for (std::int32_t i = 1; i <= document.NeededObjectCount(); ++i) needed.push_back(document.NeededObject(i));
   std::sort(needed.begin(), needed.end());
-  EXPECT_EQ(needed, (std::vector<std::int32_t>{1, 4, 5, 7, 9, 11, 12, 13}));
+  EXPECT_EQ(needed, (std::vector<std::int32_t>{1, 4, 5, 9, 11}));
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), 100);
@@ -260,14 +261,15 @@ TEST(DirectAccessDocumentTest, SelectPagesKeepsOnlyTheListedPages) {
 }
 
 TEST(DirectAccessDocumentTest, LongAndLoopingOutlineChainsAreCollected) {
-  // 20,000 outline items in one /Next chain whose last item points back at the first.
+  // 20,000 outline items, each leading to the kept page, in one /Next chain whose last item points back at the
+  // first.
   const int items = 20000;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
                                       "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>", Page(2),
                                       "<< /Type /Outlines /First 5 0 R /Last " + std::to_string(4 + items) + " 0 R >>"};
   for (int i = 0; i < items; ++i) {
     const int next = i + 1 < items ? 6 + i : 5;
-    objects.push_back("<< /Title (x) /Parent 4 0 R /Next " + std::to_string(next) + " 0 R >>");
+    objects.push_back("<< /Title (x) /Parent 4 0 R /Dest [ 3 0 R /Fit ] /Next " + std::to_string(next) + " 0 R >>");
   }
   TOpened opened(test::BuildPdf(objects));
   opened.document.SelectPages({1});

@@ -41,6 +41,7 @@ public:
   TChildProcess& operator=(const TChildProcess&) = delete;
 
   bool Started() const { return fPid > 0; }
+  int Pid() const { return fPid; }
   bool Exited() {
     if (fPid <= 0) return true;
     if (waitpid(fPid, nullptr, WNOHANG) != fPid) return false;

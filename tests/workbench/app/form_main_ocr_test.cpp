@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -166,6 +167,31 @@ TEST_F(FormMainOCR, CancelKeepsTheTextAndTheNextRecognitionWorks) {
   EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
 }
 
+// OCR with neither a document nor a picture says what it needs.
+TEST_F(FormMainOCR, WithNothingToReadTheUserIsTold) {
+  Form->dxBarLargeButtonOCRClick();
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Recorder.Messages[0].Text, "There is nothing to recognise: open a PDF document or load a picture first.");
+  EXPECT_EQ(Recorder.Messages[0].Icon, QMessageBox::Information);
+}
+
+// Closing the window while recognition runs (its close button, a window manager's close) stops the
+// recognition, as Cancel does, and closes the window once it has stopped; the text window keeps its text.
+TEST_F(FormMainOCR, ClosingTheWindowStopsTheRecognitionAndCloses) {
+  LoadRenderedPage();
+  Form->OCRPage().SetText(u"kept");
+  bool closeRefused = false;
+  QTimer::singleShot(0, [this, &closeRefused] {
+    ASSERT_TRUE(Form->windowHandle());
+    closeRefused = !Form->windowHandle()->close();
+  });
+  Form->dxBarLargeButtonOCRClick();
+  EXPECT_TRUE(closeRefused);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Memo().toPlainText(), "kept");
+  EXPECT_TRUE(test::ShownProgressText().isEmpty());
+}
+
 // What recognition reads is made off the window's thread (a page is rendered at reading resolution, which
 // takes seconds), behind the progress dialog.
 TEST_F(FormMainOCR, ThePictureIsMadeBehindTheProgressDialog) {
@@ -177,7 +203,7 @@ TEST_F(FormMainOCR, ThePictureIsMadeBehindTheProgressDialog) {
   Form->OCRPage().SetText(u"kept");
   std::thread::id maker;
   QString shown;
-  Form->OCRPage().dxBarLargeButtonOCRClick(ocr, [&] {
+  Form->OCRPage().dxBarLargeButtonOCRClick(ocr, [&](const std::atomic<bool>&) {
     maker = std::this_thread::get_id();
     QMetaObject::invokeMethod(qApp, [&shown] { shown = test::ShownProgressText(); }, Qt::BlockingQueuedConnection);
     return TOCRInput{};  // nothing to read

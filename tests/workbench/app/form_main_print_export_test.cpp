@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/progress_cancel.h"
@@ -106,30 +107,41 @@ TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
 
 // The pages' text is read behind a progress dialog while the window turns; its Cancel hands nothing over.
 TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelHandsNothingOver) {
+  test::TTempDir standIn;
+  test::WriteFileBytes(standIn.File("lowriter"), "#!/bin/sh\n/usr/bin/touch '" + standIn.File("started") + "'\n");
+  chmod(standIn.File("lowriter").c_str(), 0755);
+  Window.Open(Document);
+  // The word processor is looked for first, behind a dialog of its own; Cancel is pressed once the pages
+  // are read.
+  bool cancelled = false;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (!cancelled && test::ShownProgressText() == "Reading the text of the pages...")
+      cancelled = test::ClickShownProgressCancel();
+  });
+  clicker.start(0);
+  {
+    const TPathOverride path(standIn.Path());
+    Press(*Window.Form, "PDF to TXT", "Export to Word");
+  }
+  clicker.stop();
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(Window.Recorder.Messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(standIn.File("started")));
+}
+
+// Without a word processor the user is told first, before the pages are read; the desktop is asked while
+// the window turns.
+TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsToldFirst) {
   test::TTempDir empty;
   Window.Open(Document);
   QString shown;
-  bool cancelled = false;
-  QTimer::singleShot(0, [&] {
-    shown = test::ShownProgressText();
-    cancelled = test::ClickShownProgressCancel();
-  });
+  QTimer::singleShot(0, [&] { shown = test::ShownProgressText(); });
   {
     const TPathOverride path(empty.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
-  EXPECT_EQ(shown, "Reading the text of the pages...");
-  EXPECT_TRUE(cancelled);
-  EXPECT_TRUE(Window.Recorder.Messages.empty());  // no word processor was looked for
-}
-
-TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsTold) {
-  test::TTempDir empty;
-  Window.Open(Document);
-  {
-    const TPathOverride path(empty.Path());
-    Press(*Window.Form, "PDF to TXT", "Export to Word");
-  }
+  EXPECT_EQ(shown, "Looking for a word processor...");
   ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
   EXPECT_EQ(Window.Recorder.Messages[0].Text,
             "No word processor could be started: install LibreOffice Writer or a program that opens RTF documents.");

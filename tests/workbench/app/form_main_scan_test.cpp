@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/imaging/ie_qimage.h"
@@ -33,6 +36,28 @@ namespace {
 using test::kAllTabsOn;
 using test::RunCommand;
 using test::ShellQuote;
+
+// A configuration home of the test's own (where Send PDF writes its file) while it lives.
+class TConfigHome {
+public:
+  TConfigHome() {
+    if (const char* saved = std::getenv("XDG_CONFIG_HOME")) fSaved = saved;
+    ::setenv("XDG_CONFIG_HOME", fFolder.Path().c_str(), 1);
+  }
+  ~TConfigHome() {
+    if (fSaved)
+      ::setenv("XDG_CONFIG_HOME", fSaved->c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+  TConfigHome(const TConfigHome&) = delete;
+  TConfigHome& operator=(const TConfigHome&) = delete;
+  std::string Path() const { return fFolder.Path(); }
+
+private:
+  test::TTempDir fFolder;
+  std::optional<std::string> fSaved;
+};
 
 // A shown window on the scan tab whose dialogs answer from the test.
 class FormMainScan : public ::testing::Test {
@@ -272,6 +297,68 @@ TEST_F(FormMainScan, SavingTwiceNumbersTheFileAndFailuresAreReported) {
   EXPECT_EQ(Recorder.Messages[0].Icon, QMessageBox::Critical);
 }
 
+// Save PDF and Send PDF write the file behind the progress dialog, off the window's thread, as the other long
+// commands do.
+TEST_F(FormMainScan, SaveAndSendWriteThePDFBehindTheProgressDialog) {
+  const TConfigHome config;
+  MakeInputs();
+  FilesToImport = {FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  test::TFakeCommand mailClient("xdg-mime", 0, "mail-client.desktop\n");
+  test::TFakeCommand mail("xdg-email", 0);
+  const std::pair<const char*, void (TScanPage::*)()> commands[] = {{"Save PDF", &TScanPage::dxBarLargeButtonSaveClick},
+                                                                   {"Send PDF", &TScanPage::dxBarLargeButtonSendClick}};
+  for (const auto& [name, command] : commands) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] { shown = test::ShownProgressText(); });
+    (Page().*command)();
+    EXPECT_EQ(shown, "Saving the PDF...") << name;
+  }
+  EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(Output.File("Scaned_PDF.pdf")) + " > /dev/null").Status, 0);
+  EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(Page().MailFileName()) + " > /dev/null").Status, 0);
+}
+
+// A large scan is drawn where the screen shows it, at any zoom, not copied whole at its shown size first.
+TEST_F(FormMainScan, ALargePictureIsDrawnWithoutAPictureAtItsShownSize) {
+  QImage scan(2550, 3300, QImage::Format_RGB888);
+  scan.fill(Qt::white);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) scan.setPixelColor(x, y, Qt::blue);
+  const std::string file = Output.File("scan.png");
+  ASSERT_TRUE(scan.save(QString::fromStdString(file)));
+  FilesToImport = {QString::fromStdString(file)};
+  Page().dxBarLargeButtonAddClick();
+  TImageEditor& editor = Page().ImageEnVect();
+  editor.resize(600, 400);
+  editor.SetZoom(100);
+  auto* picture = qobject_cast<QLabel*>(editor.widget());
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(picture->pixmap().isNull());
+  EXPECT_EQ(picture->size(), QSize(2550, 3300));
+  const QImage drawn = picture->grab(QRect(0, 0, 400, 300)).toImage();
+  EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::blue));
+  EXPECT_EQ(drawn.pixelColor(350, 250), QColor(Qt::white));
+  editor.SetZoom(10);
+  EXPECT_TRUE(picture->pixmap().isNull());
+  EXPECT_EQ(picture->size(), QSize(255, 330));
+  const QImage small = picture->grab().toImage();
+  EXPECT_EQ(small.pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(small.pixelColor(100, 100), QColor(Qt::white));
+}
+
+// The window's title shows the picture imported last while the Scan to PDF page is shown, and the
+// program's title elsewhere, where a PDF may be shown.
+TEST_F(FormMainScan, ThePicturesPathTitlesOnlyTheScanPage) {
+  MakeInputs();
+  FilesToImport = {FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  EXPECT_EQ(Form->windowTitle(), FilesToImport[0]);
+  Form->Ribbon().SetActiveTab(RibbonTabHome);
+  EXPECT_EQ(Form->windowTitle(), "Test Bench");
+  Form->Ribbon().SetActiveTab(RibbonTabScantoPDF);
+  EXPECT_EQ(Form->windowTitle(), FilesToImport[0]);
+}
+
 TEST_F(FormMainScan, DeleteAndClearBringBackThePlaceholder) {
   MakeInputs();
   FilesToImport = {FilesToImport[1], FilesToImport[2]};
@@ -350,10 +437,7 @@ TEST_F(FormMainScan, ScanWithoutAScannerSaysSo) {
 }
 
 TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
-  test::TTempDir config;
-  const char* saved = std::getenv("XDG_CONFIG_HOME");
-  const std::string savedValue = saved ? saved : "";
-  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  const TConfigHome config;
   MakeInputs();
   FilesToImport = {FilesToImport[1], FilesToImport[2]};
   Page().dxBarLargeButtonAddClick();
@@ -378,10 +462,6 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
     EXPECT_TRUE(Recorder.Messages[0].Text.startsWith("No e-mail program could be started.")) << Recorder.Messages[0].Text.toStdString();
     EXPECT_TRUE(Recorder.Messages[0].Text.contains(QString::fromStdString(attachment)));
   }
-  if (saved)
-    ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
-  else
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -251,6 +251,27 @@ TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
   EXPECT_EQ(form.Preview().ShownSize().height(), form.Preview().ClientHeight());
 }
 
+// The zoom box shows the zoom a fit chose, as an item of its own or as its own text, and zooming in or out
+// goes on from it to the items beside it.
+TEST(FormMain, TheZoomBoxShowsTheFittedZoom) {
+  TOpenWindow window(kAllTabsOn);
+  window.Open(test::TestDataPath("pdf/gs-manpage.pdf"));
+  TFormMain& form = *window.Form;
+  auto& zoom = const_cast<QComboBox&>(form.ZoomCombo());
+  zoom.setCurrentIndex(6);  // 150%
+  const auto shownZoom = [&zoom] { return zoom.currentIndex() < 0 ? zoom.placeholderText() : zoom.currentText(); };
+  for (void (TFormMain::*fit)() : {&TFormMain::dxBarLargeButtonFitWidthClick, &TFormMain::dxBarLargeButtonFitPageClick}) {
+    (form.*fit)();
+    form.WaitForPreview();
+    EXPECT_EQ(shownZoom(), QString::number(form.Zoom()) + "%");
+  }
+  const std::int32_t fitted = form.Zoom();
+  form.dxBarLargeButtonZoomInClick();
+  EXPECT_GT(form.Zoom(), fitted);
+  EXPECT_EQ(shownZoom(), QString::number(form.Zoom()) + "%");
+  EXPECT_GE(zoom.currentIndex(), 0);
+}
+
 // Nothing of a closed document is left in view: no page, no page count, page and range combos of "0".
 void ExpectShowsNoDocument(TFormMain& form) {
   EXPECT_TRUE(form.FileName().isEmpty());

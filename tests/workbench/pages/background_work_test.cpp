@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -109,6 +110,40 @@ TEST(BackgroundWork, ClosingTheDialogKeepsItUpUntilTheWorkEnds) {
     EXPECT_TRUE(shownAfterClose);
     EXPECT_EQ(finished, !cancellable);
     EXPECT_EQ(sawCancel, cancellable);
+  }
+}
+
+// Behind a modal dialog the system drops a window's close (its title bar's button, a window manager's
+// close) unseen. The window stays closable: its close stops the work as Cancel does (work that cannot be
+// cancelled runs to its end) and the window closes once the work has stopped, whose outcome is not used.
+TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
+  test::OffscreenApplication();
+  for (const bool cancellable : {true, false}) {
+    SCOPED_TRACE(cancellable);
+    QWidget owner;
+    owner.show();
+    std::atomic<bool> closeSeen{false};
+    bool closeRefused = false, shownWhileWorking = false;
+    QTimer::singleShot(0, [&] {
+      QCloseEvent close;
+      QApplication::sendEvent(&owner, &close);
+      closeRefused = !close.isAccepted();
+      shownWhileWorking = owner.isVisible();
+      closeSeen = true;
+    });
+    bool sawCancel = false;
+    const bool finished = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
+                                               [&](const std::atomic<bool>& cancelled) {
+                                                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                                                 while (!closeSeen && std::chrono::steady_clock::now() < deadline)
+                                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                 sawCancel = cancelled.load();
+                                               });
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(shownWhileWorking);
+    EXPECT_EQ(sawCancel, cancellable);
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(owner.isVisible());
   }
 }
 

@@ -153,9 +153,18 @@ TEST_F(ConversionPagesTest, ConversionsRunBehindAProgressDialogWhoseCancelStopsT
   ConvertPDFToImage(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {1, 4, 5, 50});
   EXPECT_EQ(shown, "Rendering the pages...");
   EXPECT_TRUE(cancelled);
-  ASSERT_EQ(Page.Messages.size(), 1u);  // where the pages go, and nothing after
-  for (const auto& entry : std::filesystem::directory_iterator(Temp.Path() + "/a.b_Extracted_Images"))
+  // Where the pages go, then how many were written there before the Cancel.
+  ASSERT_EQ(Page.Messages.size(), 2u);
+  const std::string folder = Temp.Path() + "/a.b_Extracted_Images/";
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(RunCommand("pngcheck -q " + ShellQuote(entry.path().string())).Status, 0) << entry.path();
+    ++pages;
+  }
+  const std::string count = std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  EXPECT_EQ(Page.Messages.back(),
+            (TRecordedMessage{Wide("The conversion was cancelled: " + count + " written to " + folder + "."),
+                              TMessageIcon::Information}));
 }
 
 TEST_F(ConversionPagesTest, TextRefusedForWantOfThePasswordStillWritesTheLineBreak) {
