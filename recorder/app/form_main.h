@@ -169,7 +169,7 @@ private:
   void ShowNothingRecorded();
   // Says that the capture could not start or continue, in plain words when no sound server runs.
   void ShowCaptureError(const char* what);
-  void AppendFileRow(std::unique_ptr<TFileItem> item);
+  void PutFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
   TRecorderDialogs fDialogs;
