@@ -1,7 +1,6 @@
 #include "recorder/app/form_main.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,7 +9,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -79,11 +77,10 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   ListDevices();
 
   setFixedSize(560, GlobalVars.FullHeight);
-  if (!LoadSettings(GlobalVars)) {
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
-    move((screen.width() - width()) / 2, (screen.height() - GlobalVars.FullHeight) / 2);
+  // Centred on the screen unless the settings file holds a place it can read.
+  MoveWindowTo(this, CentredOnScreen(this));
+  if (!LoadSettings(GlobalVars))
     RegWriteString("Path", GlobalVars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
-  }
   LoadFormPosition(kFormPositionSection, this, "");
   if (GlobalVars.OP_ShowBottomPanel) {
     if (GlobalVars.OP_ShowMixerWindows)

@@ -200,7 +200,7 @@ void LoadFormPosition(const std::string& section, TWindowHandle window, const st
   const TWindowPosition current = WindowPosition(window);
   const std::int32_t left = file.ReadInteger(section, "x", current.Left);
   const std::int32_t top = file.ReadInteger(section, "y", current.Top);
-  MoveWindowTo(window, KeepOnScreen(window, {left < 0 ? 0 : left, top < 0 ? 0 : top}));
+  PlaceOnScreen(window, {left < 0 ? 0 : left, top < 0 ? 0 : top});
 }
 
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName) {
