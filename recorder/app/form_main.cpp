@@ -160,9 +160,10 @@ void TFormMain::CreateCapture() {
   }
 }
 
-// The wave-in number of the device recorded from; the wave mapper (the default sink's monitor, which the
-// recording server also picks first) while no server has listed any.
+// The wave-in number of the device recorded from, in the server's list as it is now; the wave mapper (the
+// default sink's monitor, which the recording server also picks first) while no server has listed any.
 std::uint8_t TFormMain::MeterDeviceID() {
+  AudioRecord.DeviceCount();  // numbers the devices afresh
   const int device = AudioRecord.CurrentDevice();
   return device >= 1 && device <= 255 ? static_cast<std::uint8_t>(device - 1) : 255;
 }
