@@ -282,7 +282,8 @@ TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
   auto tone = fDaemon->Play(test::StereoTone(10.0, 660, 12000), "pvxsecond");
   std::vector<std::int16_t> captured;
   record.OnEndArrayRecord = [&](int) {
-    const auto samples = BlockSamples(record.GetBlock());
+    const TAudioBlock block = record.GetBlock();
+    const auto samples = BlockSamples(block);
     captured.insert(captured.end(), samples.begin(), samples.end());
   };
   ASSERT_TRUE(record.SetFormat(44100, 2));
