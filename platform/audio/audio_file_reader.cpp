@@ -15,6 +15,29 @@ namespace {
 // Decoding a damaged file ends after this many packets in a row that yield no frame.
 constexpr int kMaxFruitlessPackets = 10000;
 
+// The length in sample frames of a file whose container states none (a recording cut short before its
+// header got its sizes), as players find it: from the start of the stream's first packet to the end of
+// its last. 0 when it has no stamped packets.
+std::int64_t MeasuredLength(const std::string& path, int streamIndex, int sampleRate) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return 0;
+  AVPacket* packet = av_packet_alloc();
+  std::int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+  while (packet && streamIndex < static_cast<int>(format->nb_streams) && av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
+      first = first == AV_NOPTS_VALUE ? packet->pts : std::min(first, packet->pts);
+      end = end == AV_NOPTS_VALUE ? packet->pts + packet->duration : std::max(end, packet->pts + packet->duration);
+    }
+    av_packet_unref(packet);
+  }
+  std::int64_t length = 0;
+  if (first != AV_NOPTS_VALUE)
+    length = av_rescale_q(end - first, format->streams[streamIndex]->time_base, {1, sampleRate});
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return std::max<std::int64_t>(0, length);
+}
+
 }  // namespace
 
 TAudioFileReader::~TAudioFileReader() { Close(); }
@@ -68,6 +91,8 @@ bool TAudioFileReader::Open(const std::string& path) {
     fLength = av_rescale_q(stream->duration, stream->time_base, {1, fSampleRate});
   else if (fFormat->duration != AV_NOPTS_VALUE && fFormat->duration > 0)
     fLength = av_rescale_q(fFormat->duration, {1, AV_TIME_BASE}, {1, fSampleRate});
+  else
+    fLength = MeasuredLength(path, fStreamIndex, fSampleRate);
   DecodeMore();  // two frames learn the offset of the stamps
   DecodeMore();
   return true;

@@ -30,7 +30,7 @@ public:
 
   int SampleRate() const { return fSampleRate; }
   int Channels() const { return fChannels; }
-  // Length in sample frames, as the container states it (0 when it states none).
+  // Length in sample frames, as the container states it, or as its packets span when it states none.
   std::int64_t Length() const { return fLength; }
   // Moves to a sample frame (clamped to 0..Length); returns the frame reached, -1 when the file cannot seek.
   std::int64_t Seek(std::int64_t frame);

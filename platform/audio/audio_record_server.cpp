@@ -63,16 +63,27 @@ void TAudioRecord2::ReadDevices() {
         listing->MonitorOf.push_back(info->monitor_of_sink_name ? info->monitor_of_sink_name : "");
       },
       &listing));
-  if (fDeviceChosen || fSources.empty()) return;
-  fDeviceChosen = true;
-  fDevice = 1;
+  if (fDeviceChosen) {
+    // A number the list did not have chose no device.
+    if (fChosenSource.empty()) return;
+    const auto chosen = std::find_if(fSources.begin(), fSources.end(),
+                                     [this](const TSource& source) { return source.Name == fChosenSource; });
+    if (chosen != fSources.end()) {
+      fDevice = static_cast<int>(chosen - fSources.begin()) + 1;
+      return;
+    }
+  }
+  // No choice yet, or the chosen source is gone: the server's default device.
+  fDeviceChosen = !fSources.empty();
+  fDevice = fDeviceChosen ? 1 : 0;
   for (std::size_t i = 0; i < fSources.size(); ++i) {
     if (!names.DefaultSink.empty() && monitorOf[i] == names.DefaultSink) {
       fDevice = static_cast<int>(i) + 1;
-      return;
+      break;
     }
     if (fSources[i].Name == names.DefaultSource) fDevice = static_cast<int>(i) + 1;
   }
+  fChosenSource = fDeviceChosen ? fSources[static_cast<std::size_t>(fDevice - 1)].Name : std::string();
 }
 
 TAudioRecord2::TSource* TAudioRecord2::Selected() {
@@ -101,6 +112,8 @@ void TAudioRecord2::SelectDevice(int device) {
   if (!fDeviceChosen) ReadDevices();
   fDeviceChosen = !fSources.empty();
   fDevice = device;
+  const bool listed = device >= 1 && device <= static_cast<int>(fSources.size());
+  fChosenSource = listed ? fSources[static_cast<std::size_t>(device - 1)].Name : std::string();
   fLine = 1;
 }
 
@@ -198,13 +211,15 @@ void TAudioRecord2::Start() {
   Stop();
   fLastError = 0;
   // The devices as the server has them now: a server that restarted numbers them anew.
+  const std::string wanted = fDeviceChosen ? fChosenSource : std::string();
   ReadDevices();
   if (!fPulse) {
     fLastError = kNoServer;
     return;
   }
   const TSource* source = Selected();
-  if (!source) {
+  // A chosen device that went away is not replaced unannounced by another.
+  if (!source || (!wanted.empty() && source->Name != wanted)) {
     fLastError = kNoDevice;
     return;
   }

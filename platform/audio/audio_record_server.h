@@ -3,6 +3,9 @@
 //
 // Devices are the server's sources, numbered from 1 in the server's order; the monitor source of a sink
 // is "what the sound card plays", and the monitor of the default sink is the current device at first.
+// The device chosen is held by its source, so it stays chosen while other sources come and go and their
+// numbers change (a headset plugged in, the server restarted); once its source is gone, Start fails with
+// kNoDevice and the server's default device becomes the current one.
 // A device's mixer lines are its ports (a source without ports has one line, named as the device); the
 // selected line is the active port. Volume (0..65535, 65535 = the source at 100 %), balance (0 left ..
 // 100 right) and the extra controls (0: "Mute", a Boolean) belong to the device and are the same on
@@ -128,6 +131,8 @@ private:
   int fDevice = 0;
   // The first reading that finds devices picks the current one; a choice among none is no choice.
   bool fDeviceChosen = false;
+  // The name of the chosen device's source, by which every reading finds its number again.
+  std::string fChosenSource;
   int fLine = 1;
   TPcmFormat fFormat;
   int fBlockBytes = 35280;

@@ -184,7 +184,10 @@ struct TWaveInDevice {
     if (!Stream) return false;
     pa_stream_set_state_callback(Stream, &TWaveInDevice::StateChanged, this);
     pa_stream_set_read_callback(Stream, &TWaveInDevice::Read, this);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (Started ? 0 : PA_STREAM_START_CORKED));
+    // A numbered device stays on its source: the server may not move it elsewhere (to a new default, say)
+    // while its owner believes it hears that device. The mapper goes where the server's default goes.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (Started ? 0 : PA_STREAM_START_CORKED) |
+                                         (Source == kDefaultMonitor ? 0 : PA_STREAM_DONT_MOVE));
     if (pa_stream_connect_record(Stream, Source.c_str(), &Attributes, flags) == 0) return true;
     DisconnectStream();
     return false;

@@ -1,5 +1,7 @@
 // Waveform-audio input as the recorder calls it, over a PulseAudio record stream. The wave mapper records
-// the monitor of the default sink, that is what the sound card plays; device n is the server's n-th source.
+// the monitor of the default sink, that is what the sound card plays; device n is the server's n-th source
+// at the open, and records that source only: while it is gone (unplugged), its device delivers nothing
+// and waits for it to come back.
 // Filled buffers are reported to the callback window as MM_WIM_DATA (first parameter the device, second the
 // header). Once waveInClose returns, no report of that device is delivered any more.
 #pragma once

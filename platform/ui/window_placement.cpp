@@ -67,6 +67,35 @@ TWindowPosition KeepOnScreen(TWindowHandle window, TWindowPosition position) {
   return {left, top};
 }
 
+namespace {
+
+// The room a window manager's title bar takes above a window it has not framed yet; most take less.
+constexpr int kTitleRoom = 40;
+
+QRect WorkAreaAt(QPoint point) {
+  const QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void PlaceOnScreen(TWindowHandle window, TWindowPosition position) {
+  if (!window) return;
+  TWindowPosition kept = KeepOnScreen(window, position);
+  const QRect area = WorkAreaAt(QPoint(kept.Left + window->width() / 2, kept.Top));
+  if (kept.Top <= area.top()) kept.Top = area.top() + kTitleRoom;
+  MoveWindowTo(window, kept);
+}
+
+TWindowPosition CentredOnScreen(TWindowHandle window) {
+  if (!window) return {};
+  const QRect area = WorkAreaAt(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center()
+                                                                 : QPoint());
+  return {area.left() + (area.width() - window->width()) / 2,
+          std::max(area.top() + kTitleRoom, area.top() + (area.height() - window->height()) / 2)};
+}
+
 void SetWindowTopMost(TWindowHandle window, bool topMost) {
   if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topMost) return;
   // Changing a window flag hides the window; it comes back where it was, without taking the focus.

@@ -22,6 +22,14 @@ void MoveWindowTo(TWindowHandle window, TWindowPosition position);
 // most, or the nearest. A window larger than its screen keeps its top left corner on it.
 TWindowPosition KeepOnScreen(TWindowHandle window, TWindowPosition position);
 
+// Moves the window to the position as KeepOnScreen gives it, its title bar on the screen: a window whose top
+// would be at or above the top of its screen's work area, where a window manager's frame would put the
+// title bar above the screen, comes down by the room of a title bar.
+void PlaceOnScreen(TWindowHandle window, TWindowPosition position);
+// The place that centres the window on the primary screen's work area, leaving the room of a title bar
+// above it.
+TWindowPosition CentredOnScreen(TWindowHandle window);
+
 // Puts the window into the band of windows that stay on top (true) or takes it out, keeping its place and
 // size and without activating it.
 void SetWindowTopMost(TWindowHandle window, bool topMost);

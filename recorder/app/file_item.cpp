@@ -45,6 +45,12 @@ std::unique_ptr<TFileItem> MakeFileItem(const std::string& fileName, TAudioInfor
   return item;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() ||
+         std::filesystem::equivalent(a, b, error);
+}
+
 std::string GetFileDuration(TAudioInformation2& information, const std::string& fileName) {
   information.Analyse(PathToWide(fileName));
   return MillisecondsToText(static_cast<std::int32_t>(information.Duration()));

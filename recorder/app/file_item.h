@@ -28,6 +28,9 @@ std::string FileSizeText(std::int64_t size);
 // The row of the file at fileName: its last-write date, size and duration (analysed by information); none
 // when no file is there.
 std::unique_ptr<TFileItem> MakeFileItem(const std::string& fileName, TAudioInformation2& information);
+// Whether the two paths name one file: the same path once "." and ".." are resolved, or two names of one
+// file on disk.
+bool SameFile(const std::string& a, const std::string& b);
 // The playing time of the file as the list shows it; "0:00:00" when it cannot be decoded.
 std::string GetFileDuration(TAudioInformation2& information, const std::string& fileName);
 

@@ -1,7 +1,6 @@
 #include "recorder/app/form_main.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,7 +9,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -40,17 +38,18 @@ constexpr int kGaugeTop = 32512;
 // A gauge falls by 160 a millisecond toward the level of the last block, in steps of a display frame.
 constexpr int kLevelDecayMs = 20;
 constexpr int kLevelDecay = 160 * kLevelDecayMs;
+// Blocks come about eight times a second; a device that has sent none for this long has gone quiet
+// (unplugged, its server gone), and the gauges fall to rest.
+constexpr auto kLevelSilence = std::chrono::milliseconds(500);
 constexpr char kMixerProgram[] = "pavucontrol";
 constexpr char kNoSoundServerAtStart[] =
     "No sound server is running, so there is nothing to record from yet. The recorder starts listening as soon "
     "as the sound server (PulseAudio or PipeWire) runs.";
 
-// Moves a gauge toward the level of peak: up to it at once, down by at most drop. True while the gauge
-// still stands above it.
-bool FollowLevel(QProgressBar& gauge, int peak, int drop) {
+// Moves a gauge toward the level of peak: up to it at once, down by at most drop.
+void FollowLevel(QProgressBar& gauge, int peak, int drop) {
   const int level = std::min(peak, kGaugeTop);
   gauge.setValue(std::max(level, gauge.value() - drop));
-  return gauge.value() > level;
 }
 
 }  // namespace
@@ -78,11 +77,10 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   ListDevices();
 
   setFixedSize(560, GlobalVars.FullHeight);
-  if (!LoadSettings(GlobalVars)) {
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
-    move((screen.width() - width()) / 2, (screen.height() - GlobalVars.FullHeight) / 2);
+  // Centred on the screen unless the settings file holds a place it can read.
+  MoveWindowTo(this, CentredOnScreen(this));
+  if (!LoadSettings(GlobalVars))
     RegWriteString("Path", GlobalVars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
-  }
   LoadFormPosition(kFormPositionSection, this, "");
   if (GlobalVars.OP_ShowBottomPanel) {
     if (GlobalVars.OP_ShowMixerWindows)
@@ -139,9 +137,11 @@ void TFormMain::CreateTimers() {
   AudioPlayer.OnTimer = [this](std::int64_t samples, int, int) { PlayerTimer(samples); };
 }
 
-// The capture component runs from the window's loading to its end, for the level gauges only.
+// The capture component runs from the window's loading to its end, for the level gauges only. It listens to
+// the device the recordings are made from, so that the gauges show what a recording would hold.
 void TFormMain::CreateCapture() {
   deAudioIn = std::make_unique<TdeAudioIn>(nullptr);
+  deAudioIn->DeviceID = MeterDeviceID();
   deAudioIn->SetBufferSize(22050);
   TdeWaveFormat& format = deAudioIn->Format();
   format.SetFormatTag(WAVE_FORMAT_PCM);
@@ -155,6 +155,31 @@ void TFormMain::CreateCapture() {
   deAudioControlSource->OnDataChanged = [this](TComponent*) { LevelDataChanged(); };
   try {
     deAudioIn->Loaded();
+  } catch (const std::exception& error) {
+    ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
+  }
+}
+
+// The wave-in number of the device recorded from, in the server's list as it is now; the wave mapper (the
+// default sink's monitor, which the recording server also picks first) while no server has listed any.
+std::uint8_t TFormMain::MeterDeviceID() {
+  AudioRecord.DeviceCount();  // numbers the devices afresh
+  const int device = AudioRecord.CurrentDevice();
+  return device >= 1 && device <= 255 ? static_cast<std::uint8_t>(device - 1) : 255;
+}
+
+// Moves the gauges to the device recorded from. Called between events: the capture component may not be
+// closed while it hands a block on.
+void TFormMain::ListenToRecordingDevice() {
+  if (!deAudioIn) return;
+  // The gauges fall from the level of the device left until the new one delivers.
+  fLastLeftPeak = fLastRightPeak = 0;
+  LabelHigh->hide();
+  if (spSkinGaugeLeft->value() > 0 || spSkinGaugeRight->value() > 0) TimerDeLevel->start();
+  try {
+    deAudioIn->SetActive(false);
+    deAudioIn->DeviceID = MeterDeviceID();
+    deAudioIn->SetActive(true);
   } catch (const std::exception& error) {
     ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
   }
@@ -206,6 +231,7 @@ void TFormMain::ListDevices() {
   ComboBoxDevice->setCurrentIndex(ComboBoxDevice->findData(current));
   FillMixerLines();
   RefreshMixerControls();
+  if (deAudioIn) QMetaObject::invokeMethod(this, [this] { ListenToRecordingDevice(); }, Qt::QueuedConnection);
 }
 
 void TFormMain::FillMixerLines() {
@@ -237,6 +263,7 @@ void TFormMain::ComboBoxDeviceChange() {
   AudioRecord.SelectDevice(ComboBoxDevice->currentData().toInt());
   FillMixerLines();
   RefreshMixerControls();
+  ListenToRecordingDevice();
 }
 
 void TFormMain::ComboBoxMixerChange() { RefreshMixerControls(); }
@@ -327,16 +354,24 @@ void TFormMain::LevelDataChanged() {
   if (fNoSoundServer) ListDevices();
   fLastLeftPeak = deAudioControlSource->LeftPeak();
   fLastRightPeak = deAudioControlSource->RightPeak();
+  fLastLevelBlock = std::chrono::steady_clock::now();
   LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
-  const bool leftFalling = FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, 0);
-  const bool rightFalling = FollowLevel(*spSkinGaugeRight, fLastRightPeak, 0);
-  if ((leftFalling || rightFalling) && !TimerDeLevel->isActive()) TimerDeLevel->start();
+  FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, 0);
+  FollowLevel(*spSkinGaugeRight, fLastRightPeak, 0);
+  // The timer runs while the gauges show a level: they fall toward a quieter block, or to rest when the
+  // blocks stop.
+  if ((spSkinGaugeLeft->value() > 0 || spSkinGaugeRight->value() > 0) && !TimerDeLevel->isActive())
+    TimerDeLevel->start();
 }
 
 void TFormMain::TimerDeLevelTimer() {
-  const bool leftFalling = FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, kLevelDecay);
-  const bool rightFalling = FollowLevel(*spSkinGaugeRight, fLastRightPeak, kLevelDecay);
-  if (!leftFalling && !rightFalling) TimerDeLevel->stop();
+  if (std::chrono::steady_clock::now() - fLastLevelBlock > kLevelSilence) {
+    fLastLeftPeak = fLastRightPeak = 0;
+    LabelHigh->hide();
+  }
+  FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, kLevelDecay);
+  FollowLevel(*spSkinGaugeRight, fLastRightPeak, kLevelDecay);
+  if (spSkinGaugeLeft->value() == 0 && spSkinGaugeRight->value() == 0) TimerDeLevel->stop();
 }
 
 void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -136,6 +137,8 @@ private:
   void CreateActions();
   void CreateTimers();
   void CreateCapture();
+  std::uint8_t MeterDeviceID();
+  void ListenToRecordingDevice();
   void ListDevices();
   void SelectBottomPage(bool mixer);
   void ShowMessage(const QString& text, QMessageBox::Icon icon);
@@ -169,7 +172,7 @@ private:
   void ShowNothingRecorded();
   // Says that the capture could not start or continue, in plain words when no sound server runs.
   void ShowCaptureError(const char* what);
-  void AppendFileRow(std::unique_ptr<TFileItem> item);
+  void PutFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
   TRecorderDialogs fDialogs;
@@ -205,6 +208,7 @@ private:
   bool fNoSoundServer = false;
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
+  std::chrono::steady_clock::time_point fLastLevelBlock;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order
 
   // The recording commands as the schedule and the hot keys run them.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "recorder/app/file_list.h"
@@ -68,16 +69,26 @@ void TFormMain::SaveFileList() {
 void TFormMain::AddFileToList(const std::string& fileName, bool save) {
   std::unique_ptr<TFileItem> item = MakeFileItem(fileName, AudioInformation);
   if (!item) return;
-  AppendFileRow(std::move(item));
+  PutFileRow(std::move(item));
   if (save) SaveFileList();
 }
 
-void TFormMain::AppendFileRow(std::unique_ptr<TFileItem> item) {
+// One file, one row: a file listed already (a take recorded again under its name, a file added twice)
+// gets its row brought up to date, in its place.
+void TFormMain::PutFileRow(std::unique_ptr<TFileItem> item) {
   static const QIcon icon = RowIcon();
-  auto* row = new QTreeWidgetItem(ListViewFiles, {QString::fromStdString(item->FileName),
-                                                  QString::fromStdString(FileDateText(item->FileDate)),
-                                                  QString::fromStdString(item->Duration),
-                                                  QString::fromStdString(FileSizeText(item->Size))});
+  const auto listed = std::find_if(fFileItems.begin(), fFileItems.end(),
+                                   [&](const auto& row) { return SameFile(row->FileName, item->FileName); });
+  if (listed != fFileItems.end()) item->FileName = (*listed)->FileName;
+  const QStringList texts{QString::fromStdString(item->FileName), QString::fromStdString(FileDateText(item->FileDate)),
+                          QString::fromStdString(item->Duration), QString::fromStdString(FileSizeText(item->Size))};
+  if (listed != fFileItems.end()) {
+    QTreeWidgetItem* row = ListViewFiles->topLevelItem(static_cast<int>(listed - fFileItems.begin()));
+    for (int column = 0; column < texts.size(); ++column) row->setText(column, texts[column]);
+    *listed = std::move(item);
+    return;
+  }
+  auto* row = new QTreeWidgetItem(ListViewFiles, texts);
   row->setIcon(0, icon);
   row->setTextAlignment(1, Qt::AlignCenter);
   row->setTextAlignment(2, Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/os/file_names.h"
 #include "recorder/app/form_main.h"
@@ -51,12 +52,18 @@ void TFormMain::StartPlayback(const std::string& fileName) {
     AudioFile->Seek(FPlayOffset, TAudioFile2::kSeekFromStart);
   } else {
     FPlayOffset = 0;
-    // A file without sound to decode (empty, damaged, not audio at all) is said, not passed over in silence.
+    // A file without sound to decode (empty, damaged, not audio at all) is said, not passed over in silence;
+    // one that is gone is said to be gone.
     if (!AudioFile->OpenRead(PathToWide(fileName), 0, 1) || AudioFile->OpenError() != 0 || AudioFile->Length() == 0) {
       StopPlayback();
-      ShowMessage(QString("The file \"%1\" cannot be played: it holds no sound this program can read (it may be "
-                          "empty, damaged or not a sound file).")
-                      .arg(QString::fromStdString(fileName)),
+      std::error_code error;
+      const QString name = QString::fromStdString(fileName);
+      ShowMessage(std::filesystem::exists(fileName, error)
+                      ? QString("The file \"%1\" cannot be played: it holds no sound this program can read (it may "
+                                "be empty, damaged or not a sound file).")
+                            .arg(name)
+                      : QString("The file \"%1\" is missing: it was moved, renamed or deleted after it was listed.")
+                            .arg(name),
                   QMessageBox::Warning);
       return;
     }

@@ -1,6 +1,7 @@
 // Recording: naming the file, starting, pausing and stopping the capture, handing its blocks to the writer,
 // the elapsed time, and the output settings of the four formats.
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
@@ -190,12 +191,22 @@ void TFormMain::StopRecording() {
 
 void TFormMain::ShowCaptureError(const char* what) {
   fRecordingErrorShown = true;
-  if (AudioRecord.LastError() == TAudioRecord2::kNoServer)
+  if (AudioRecord.LastError() == TAudioRecord2::kNoServer) {
     ShowMessage("No sound server is running, so nothing can be recorded. Please start the sound server "
                 "(PulseAudio or PipeWire) and try again.",
                 QMessageBox::Critical);
-  else
+  } else if (AudioRecord.LastError() == TAudioRecord2::kNoDevice && !ComboBoxDevice->currentText().isEmpty()) {
+    // The gauges and the next recording go over to the device the server offers now.
+    const QString gone = ComboBoxDevice->currentText();
+    ListDevices();
+    ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), so nothing was "
+                        "recorded. The level meters now show \"%2\", which the next recording records; you can "
+                        "choose another device on the mixer page.")
+                    .arg(gone, ComboBoxDevice->currentText()),
+                QMessageBox::Warning);
+  } else {
     ShowMessage(what, QMessageBox::Critical);
+  }
 }
 
 void TFormMain::SetStatus(const QString& text, bool flashing) {

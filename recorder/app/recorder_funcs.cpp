@@ -52,7 +52,8 @@ bool ContainsAnyChar(const std::string& text, const std::string& characters) {
 }
 
 bool IsValidFileName(const std::string& name) {
-  static const std::string kForbidden("\\/:*?\"<>|\0", 10);
+  // The characters the file-name prompt names as refused, and NUL.
+  static const std::string kForbidden("+\\/:*?\"<>|\0", 11);
   return !name.empty() && !ContainsAnyChar(name, kForbidden);
 }
 

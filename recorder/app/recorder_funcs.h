@@ -30,7 +30,7 @@ std::string FormatDecimals(int digits, double value, double addend);
 // True when any character of the set occurs in the text.
 bool ContainsAnyChar(const std::string& text, const std::string& characters);
 
-// False for an empty name and for one holding any of \ / : * ? " < > | or a NUL; true otherwise.
+// False for an empty name and for one holding any of + \ / : * ? " < > | or a NUL; true otherwise.
 bool IsValidFileName(const std::string& name);
 
 // Linux desktops mix every program's sound separately, as the newer Windows versions do, so the recorder

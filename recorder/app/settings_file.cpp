@@ -11,7 +11,9 @@
 #include "platform/os/ini_file.h"
 #include "platform/os/user_folders.h"
 #include "platform/ui/window_placement.h"
+#include "recorder/app/schedule_texts.h"
 #include "recorder/app/setting_ranges.h"
+#include "recorder/app/shortcut_text.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx::recorder {
@@ -29,11 +31,20 @@ struct TSettingKey {
   std::variant<TByteField, TIntegerField, TBooleanField, TTextField> Field;
   // The values a number may take; one outside leaves the field at its default.
   TValueRange Range{};
+  // The texts a text key may hold, when not any text; another leaves the field at its default.
+  bool (*Readable)(const std::string&) = nullptr;
 };
+
+// A hot key names a key the hot keys can register, or none at all.
+bool IsHotKeyText(const std::string& text) { return text.empty() || TextToShortCut(text) != 0; }
+bool IsScheduleDate(const std::string& text) { return ParseShortDate(text).has_value(); }
+bool IsScheduleTime(const std::string& text) { return ParseLongTime(text).has_value(); }
 
 #define PVX_SETTING(section, field) TSettingKey{section, #field, &TGlobalVars::field}
 // A number key takes a range or its two ends.
 #define PVX_NUMBER(section, field, ...) TSettingKey{section, #field, &TGlobalVars::field, TValueRange{__VA_ARGS__}}
+// A text key takes the check of its texts.
+#define PVX_TEXT(section, field, readable) TSettingKey{section, #field, &TGlobalVars::field, {}, readable}
 
 // Every stored key, in the order in which the file is read and written.
 const TSettingKey kSettingKeys[] = {
@@ -75,14 +86,14 @@ const TSettingKey kSettingKeys[] = {
     PVX_SETTING("SYSTEM", OP_AutoMakeName),
     PVX_SETTING("SYSTEM", OP_SetTop),
     PVX_SETTING("SYSTEM", OP_ActiveHotKey),
-    PVX_SETTING("SYSTEM", OP_HotKeyStartRecording),
-    PVX_SETTING("SYSTEM", OP_HotKeyStopRecording),
+    PVX_TEXT("SYSTEM", OP_HotKeyStartRecording, IsHotKeyText),
+    PVX_TEXT("SYSTEM", OP_HotKeyStopRecording, IsHotKeyText),
     PVX_SETTING("SYSTEM", OP_EnableSchRecording),
     PVX_NUMBER("SYSTEM", OP_SchDate, 0, 2),
-    PVX_SETTING("SYSTEM", OP_SchDateOnce),
+    PVX_TEXT("SYSTEM", OP_SchDateOnce, IsScheduleDate),
     PVX_NUMBER("SYSTEM", OP_SchDateWeekly, 0, 6),
-    PVX_SETTING("SYSTEM", OP_SchTimeStartAt),
-    PVX_SETTING("SYSTEM", OP_SchTimeStopAt),
+    PVX_TEXT("SYSTEM", OP_SchTimeStartAt, IsScheduleTime),
+    PVX_TEXT("SYSTEM", OP_SchTimeStopAt, IsScheduleTime),
     PVX_SETTING("SYSTEM", ShowTroubleshooter),
     PVX_SETTING("SYSTEM", OP_ShowMixerWindows),
     PVX_SETTING("SYSTEM", OP_ShowBottomPanel),
@@ -92,6 +103,7 @@ const TSettingKey kSettingKeys[] = {
 
 #undef PVX_SETTING
 #undef PVX_NUMBER
+#undef PVX_TEXT
 
 // Text as the settings hold it: UTF-8 without control characters.
 bool IsSettingText(const std::string& text) {
@@ -99,7 +111,8 @@ bool IsSettingText(const std::string& text) {
          QString::fromUtf8(text).toUtf8().toStdString() == text;
 }
 
-// A value out of its range, a number that is none, or text that is no text leaves the field's default.
+// A value out of its range, a number that is none, or text that is no text or not of its key's kind leaves
+// the field's default.
 void ReadKey(const TIniFile& file, const TSettingKey& key, TGlobalVars& vars) {
   std::visit(
       [&](auto field) {
@@ -110,7 +123,9 @@ void ReadKey(const TIniFile& file, const TSettingKey& key, TGlobalVars& vars) {
         } else if constexpr (std::is_same_v<T, std::string>) {
           const std::string text = file.ReadString(key.Section, key.Name, value);
           // An empty output folder would put recordings in whatever folder the program was started from.
-          if (IsSettingText(text) && !(text.empty() && field == &TGlobalVars::OP_OutputFolder)) value = text;
+          if (IsSettingText(text) && !(text.empty() && field == &TGlobalVars::OP_OutputFolder) &&
+              (!key.Readable || key.Readable(text)))
+            value = text;
         } else {
           const std::int32_t number = file.ReadInteger(key.Section, key.Name, value);
           if (number >= key.Range.Low && number <= key.Range.High) value = static_cast<T>(number);
@@ -185,7 +200,7 @@ void LoadFormPosition(const std::string& section, TWindowHandle window, const st
   const TWindowPosition current = WindowPosition(window);
   const std::int32_t left = file.ReadInteger(section, "x", current.Left);
   const std::int32_t top = file.ReadInteger(section, "y", current.Top);
-  MoveWindowTo(window, KeepOnScreen(window, {left < 0 ? 0 : left, top < 0 ? 0 : top}));
+  PlaceOnScreen(window, {left < 0 ? 0 : left, top < 0 ? 0 : top});
 }
 
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName) {

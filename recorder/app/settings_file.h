@@ -32,8 +32,9 @@ bool SaveSettings(const TGlobalVars& vars);
 inline constexpr char kFormPositionSection[] = "FormPos";
 
 // Read and write the window's left and top as "x" and "y" of the section in the file, the settings file
-// when the name is blank. A negative coordinate read becomes 0; a missing one keeps the window's; a place
-// off the screens (saved on a larger monitor) moves onto one.
+// when the name is blank. A negative coordinate read becomes 0; a missing or unreadable one keeps the
+// window's; a place off the screens (saved on a larger monitor) moves onto one, and one at the screen's top
+// comes down for the title bar to show.
 void LoadFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 bool SaveFormPosition(const std::string& section, TWindowHandle window, const std::string& fileName);
 

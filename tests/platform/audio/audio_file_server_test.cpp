@@ -348,11 +348,10 @@ const std::vector<TOutputCase>& RecordingOutputs() {
 }
 
 // A disk that fills up during a recording: writing stops at the first block that does not fit, and Close
-// keeps the blocks before it as a whole file of its format that plays as long as they last.
+// keeps the blocks before it as a whole file of its format that plays as long as they last. A WMA cut short
+// has no length in its header (there is no room left to write one); the reader measures it from its packets.
 TEST(AudioFileServer, AFullDiskKeepsTheBlocksThatFitted) {
   for (const TOutputCase& c : RecordingOutputs()) {
-    // A WMA take cut short has no length in its header (a limit the README states): nothing here to hold.
-    if (c.Format == TAudioFile2::kFormatWma) continue;
     SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string path = dir.File(c.Name);
@@ -374,11 +373,25 @@ TEST(AudioFileServer, AFullDiskKeepsTheBlocksThatFitted) {
     EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file is left";
     auto probe = test::ProbeAudio(path);
     EXPECT_EQ(probe["codec_name"], c.Codec);
-    // An encoder holds back a frame or two of the last block that fitted.
-    EXPECT_NEAR(std::atof(probe["duration"].c_str()), fitted * 0.2, 0.1) << fitted << " blocks";
+    // An encoder holds back a frame or two of the last block that fitted; an ASF muxer its last packet.
+    const double tolerance = c.Format == TAudioFile2::kFormatWma ? 0.45 : 0.1;
+    if (c.Format != TAudioFile2::kFormatWma) {
+      EXPECT_NEAR(std::atof(probe["duration"].c_str()), fitted * 0.2, 0.1) << fitted << " blocks";
+    }
     const auto decoded = test::DecodeWithFfmpeg(path, 1);
-    EXPECT_NEAR(decoded.size() / 44100.0, fitted * 0.2, 0.1);
+    EXPECT_NEAR(decoded.size() / 44100.0, fitted * 0.2, tolerance);
     EXPECT_NEAR(test::DominantFrequency(decoded, 44100), 440, 2);
+
+    // The file server reads it back as long as ffmpeg decodes it, and the information server says so.
+    TAudioFile2 reader;
+    ASSERT_TRUE(reader.OpenRead(Wide(path), 0, 1));
+    EXPECT_NEAR(static_cast<double>(reader.Length()), static_cast<double>(decoded.size()), 44100 * 0.05);
+    std::size_t frames = 0;
+    for (TAudioBlock block; !(block = reader.ReadBlock(35280)).empty();) frames += block.size() / 4;
+    EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(decoded.size()), 44100 * 0.05);
+    TAudioInformation2 information;
+    ASSERT_TRUE(information.Analyse(Wide(path)));
+    EXPECT_NEAR(information.Duration(), decoded.size() * 1000.0 / 44100, 50);
   }
 }
 

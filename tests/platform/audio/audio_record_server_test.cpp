@@ -255,6 +255,59 @@ TEST_F(AudioRecordServerTest, ADeviceChosenBeforeTheServerRanGivesWayToItsDefaul
   record.Stop();
 }
 
+// The chosen device stays chosen while a device listed before it goes away and the numbers move; once it
+// goes itself, Start says so, and the server's default device is the current one after.
+TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
+  struct TModules {
+    test::TPulseTestDaemon& Daemon;
+    std::vector<std::string> Loaded;
+    ~TModules() {
+      for (const std::string& module : Loaded) Daemon.UnloadModule(module);
+    }
+  } modules{*fDaemon, {}};
+  for (const char* name : {"pvxfirst", "pvxsecond"}) {
+    modules.Loaded.push_back(fDaemon->LoadModule(std::string("module-null-sink rate=44100 sink_name=") + name +
+                                                 " sink_properties=device.description=" + name));
+    ASSERT_FALSE(modules.Loaded.back().empty());
+  }
+  TAudioRecord2 record;
+  const int count = record.DeviceCount();
+  for (int device = 1; device <= count; ++device) {
+    record.SelectDevice(device);
+    if (record.DeviceName() == "Monitor of pvxsecond") break;
+  }
+  ASSERT_EQ(record.DeviceName(), "Monitor of pvxsecond");
+  ASSERT_TRUE(fDaemon->UnloadModule(modules.Loaded[0]));
+
+  auto tone = fDaemon->Play(test::StereoTone(10.0, 660, 12000), "pvxsecond");
+  std::vector<std::int16_t> captured;
+  record.OnEndArrayRecord = [&](int) {
+    const TAudioBlock block = record.GetBlock();
+    const auto samples = BlockSamples(block);
+    captured.insert(captured.end(), samples.begin(), samples.end());
+  };
+  ASSERT_TRUE(record.SetFormat(44100, 2));
+  record.SetBlockSize(record.BytesForMs(200));
+  record.Start();
+  ASSERT_EQ(record.LastError(), 0);
+  EXPECT_EQ(record.DeviceName(), "Monitor of pvxsecond");
+  Pump(10, {[&] { record.ProcessEvents(); }}, [&] { return test::MeasureTone(captured).SoundingFrames >= 44100; });
+  record.Stop();
+  std::vector<std::int16_t> left;
+  for (std::size_t i = 0; i < captured.size(); i += 2) left.push_back(captured[i]);
+  EXPECT_NEAR(test::DominantFrequency(left, 44100), 660, 2) << "another device was recorded";
+
+  ASSERT_TRUE(fDaemon->UnloadModule(modules.Loaded[1]));
+  modules.Loaded.clear();
+  tone.reset();
+  record.Start();
+  EXPECT_EQ(record.LastError(), TAudioRecord2::kNoDevice) << "a silent take of another device";
+  record.Start();
+  EXPECT_EQ(record.LastError(), 0);
+  EXPECT_EQ(record.DeviceName(), "Monitor of Null Output");
+  record.Stop();
+}
+
 // Without a server there are no devices and capture does not start.
 TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
   const char* old = std::getenv("PULSE_SERVER");

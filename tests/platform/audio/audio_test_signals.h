@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +68,23 @@ inline std::map<std::string, std::string> ProbeAudio(const std::string& path) {
     if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return fields;
+}
+
+// The peak level of a sound file in dBFS as sox's "stats" reports it (-inf for silence, which gives the
+// lowest double); nothing when sox cannot read the file.
+inline std::optional<double> PeakLevelDb(const std::string& path) {
+  const TCommandResult result = RunCommand("sox " + ShellQuote(path) + " -n stats 2>&1");
+  const std::size_t at = result.Output.find("Pk lev dB");
+  if (result.Status != 0 || at == std::string::npos) return std::nullopt;
+  std::istringstream fields(result.Output.substr(at + 9));
+  std::string value;
+  fields >> value;
+  if (value == "-inf") return std::numeric_limits<double>::lowest();
+  try {
+    return std::stod(value);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // The file decoded by ffmpeg into 16-bit PCM at its own rate and the given channel count.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,13 +101,27 @@ public:
   }
   std::string File(const std::string& name) const { return fDir.File(name); }
 
-  // Starts playing raw 16-bit stereo samples at 44100 into the null sink.
-  std::unique_ptr<TChildProcess> Play(const std::vector<std::int16_t>& samples) {
+  // Runs pactl with the arguments against the daemon; its output, or nothing when it failed.
+  std::optional<std::string> Control(const std::string& arguments) const {
+    const TCommandResult result = RunCommand("pactl " + arguments + " 2>&1");
+    if (result.Status != 0) return std::nullopt;
+    return result.Output;
+  }
+  // Loads a module, as a device that is plugged in or switched on; its index for UnloadModule, or empty.
+  std::string LoadModule(const std::string& arguments) const {
+    std::string index = Control("load-module " + arguments).value_or("");
+    while (!index.empty() && std::isspace(static_cast<unsigned char>(index.back()))) index.pop_back();
+    return index;
+  }
+  bool UnloadModule(const std::string& index) const { return Control("unload-module " + index).has_value(); }
+
+  // Starts playing raw 16-bit stereo samples at 44100 into a sink, the null sink unless another is named.
+  std::unique_ptr<TChildProcess> Play(const std::vector<std::int16_t>& samples, const std::string& sink = kSink) {
     const std::string file = fDir.File("tone" + std::to_string(fPlays++) + ".raw");
     WriteFileBytes(file, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
     return std::make_unique<TChildProcess>(std::vector<std::string>{
         "pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=50",
-        std::string("--device=") + kSink, file});
+        "--device=" + sink, file});
   }
 
 private:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "tests/support/offscreen_application.h"
 
@@ -17,6 +20,29 @@ TEST(WindowPlacementTest, WindowPositionFollowsMoves) {
   EXPECT_EQ(WindowPosition(&window).Top, 70);
   EXPECT_EQ(WindowPosition(nullptr).Left, 0);
   MoveWindowTo(nullptr, {1, 1});  // no window: nothing happens
+}
+
+// A place at the work area's top would put a frame's title bar above the screen: the window comes down by
+// the room of one. A place below the top stays, and a centred window leaves the same room above it.
+TEST(WindowPlacementTest, PlacesKeepRoomForTheTitleBar) {
+  test::OffscreenApplication();
+  QWidget window;
+  window.resize(200, 100);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    int Top;
+    int Placed;
+  } cases[] = {{area.top(), area.top() + 40}, {area.top() + 1, area.top() + 1}, {area.top() + 90, area.top() + 90}};
+  for (const auto& c : cases) {
+    PlaceOnScreen(&window, {30, c.Top});
+    EXPECT_EQ(WindowPosition(&window).Left, 30) << c.Top;
+    EXPECT_EQ(WindowPosition(&window).Top, c.Placed) << c.Top;
+  }
+  const TWindowPosition centred = CentredOnScreen(&window);
+  EXPECT_EQ(centred.Left, area.left() + (area.width() - 200) / 2);
+  EXPECT_EQ(centred.Top, std::max(area.top() + 40, area.top() + (area.height() - 100) / 2));
+  window.resize(200, area.height());
+  EXPECT_EQ(CentredOnScreen(&window).Top, area.top() + 40) << "a window as high as the screen";
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(RecorderFuncsTest, FileNamesAndCharacterSets) {
     bool valid;
   };
   const Case cases[] = {
-      {"rec1212-090507", true}, {"a+b.mp3", true},  {"..", true},       {"name with spaces", true},
+      {"rec1212-090507", true}, {"a+b.mp3", false}, {"..", true},       {"name with spaces", true},
       {"", false},              {"what?", false},   {"a\\b", false},    {"a/b", false},
       {"c:", false},            {"*", false},       {"say \"hi\"", false}, {"<x", false},
       {"x>", false},            {"a|b", false},     {std::string("a\0b", 3), false},

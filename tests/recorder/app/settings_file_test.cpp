@@ -227,6 +227,21 @@ TEST_F(SettingsFileTest, DamagedOrPartialFilesKeepTheDefaults) {
        [](TGlobalVars& v) { v.LastOpenDir.clear(); }},
       {"text that is no text", std::string("[SYSTEM]\nOP_OutputFolder=\xff\xfe/x\nOP_HotKeyStartRecording=F\x01") + "5\n",
        [](TGlobalVars&) {}},
+      {"texts not of their kind",
+       "[SYSTEM]\nOP_HotKeyStartRecording=Ctrl+Banana\nOP_HotKeyStopRecording=F99\nOP_SchDateOnce=notadate\n"
+       "OP_SchTimeStartAt=99:99:99\nOP_SchTimeStopAt=9:05\n",
+       [](TGlobalVars&) {}},
+      {"texts of their kind",
+       "[SYSTEM]\nOP_HotKeyStartRecording=Shift+Ctrl+R\nOP_HotKeyStopRecording=\nOP_SchDateOnce=2028-02-29\n"
+       "OP_SchTimeStartAt=00:00:00\nOP_SchTimeStopAt=23:59:59\n",
+       [](TGlobalVars& v) {
+         v.OP_HotKeyStartRecording = "Shift+Ctrl+R";
+         v.OP_HotKeyStopRecording.clear();
+         v.OP_SchDateOnce = "2028-02-29";
+         v.OP_SchTimeStartAt = "00:00:00";
+         v.OP_SchTimeStopAt = "23:59:59";
+       }},
+      {"a day the calendar lacks", "[SYSTEM]\nOP_SchDateOnce=2027-02-29\n", [](TGlobalVars&) {}},
       {"any integer is true", "[system]\noutputmp3cbr=5\nOutputMP3Checksum=-1\n",
        [](TGlobalVars& v) { v.OutputMP3Checksum = true; }},
       {"bad numbers", "[SYSTEM]\nOutputMP3CBR=yes\nOP_OutputFormat=2.0\n[AGC]\nAGCAttackTime=abc\nAGCLowLevel=\n",

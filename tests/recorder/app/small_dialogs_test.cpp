@@ -46,23 +46,24 @@ TEST(FormName, NamesTheFormatAndAcceptsOnlyValidNames) {
   form.LoadFromSettings();
   EXPECT_EQ(form.labOutputPath->text(), "/music/rec/");
   EXPECT_FALSE(form.CheckBoxAutoMakeName->isChecked());
-  for (const char* bad : {"a:b", "", "what?", "x/y", "pipe|"}) {
+  // Every character the message names is refused, "+" among them.
+  for (const char* bad : {"a:b", "", "what?", "x/y", "pipe|", "my song+1"}) {
     form.EditFileName->setText(bad);
     form.ButtonOKClick();
     EXPECT_FALSE(form.Accepted()) << bad;
     EXPECT_NE(form.result(), QDialog::Accepted) << bad;
   }
-  ASSERT_EQ(script.Messages.size(), 5u);
+  ASSERT_EQ(script.Messages.size(), 6u);
   EXPECT_EQ(script.Messages[0].Caption, "Invalid File Name");
   EXPECT_EQ(script.Messages[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(script.Messages[0].Text,
             "The name you entered is not valid. Please note that file name can not contain any of the following "
             "character:  + \\ / : * ? \" < > |");
-  form.EditFileName->setText("my song+1");
+  form.EditFileName->setText("my song.1");
   form.ButtonOKClick();
   EXPECT_TRUE(form.Accepted());
   EXPECT_EQ(form.result(), QDialog::Accepted);
-  EXPECT_EQ(form.FileNameText(), "my song+1");
+  EXPECT_EQ(form.FileNameText(), "my song.1");
   form.CheckBoxAutoMakeName->setChecked(true);
   form.SaveToSettings();
   EXPECT_TRUE(vars.OP_AutoMakeName);

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "recorder/app/file_item.h"
 #include "recorder/app/form_file_name.h"
+#include "recorder/app/settings_file.h"
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
 
@@ -74,6 +76,61 @@ TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], "File already exist, do you want to overwrite it?|File already exist");
   EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
+}
+
+// A take recorded again under its name, answering Yes to overwrite, keeps one row, which shows the new
+// take; adding the file again adds no row; deleting the row with its file deletes the one take there is;
+// and a row whose file went away says so when played.
+TEST_F(FormMainCommandsTest, AnOverwrittenTakeKeepsOneRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  GlobalVars.OP_AutoMakeName = false;
+  AnswerModal = [&](QDialog& dialog) {
+    auto* name = dynamic_cast<TFormName*>(&dialog);
+    if (!name) return int(QDialog::Accepted);  // the delete confirmation, its box ticked as it comes
+    name->EditFileName->setText("My take");
+    name->ButtonOKClick();
+    return name->Accepted() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  const std::string path = GlobalVars.OP_OutputFolder + "My take.wav";
+  const auto recordFor = [this](double seconds) {
+    Click("Recordbutton");
+    ASSERT_TRUE(Form->Recording());
+    test::PumpFor(seconds);
+    Click("Stopbutton");
+    ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
+  };
+  ASSERT_NO_FATAL_FAILURE(recordFor(1.0));
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(recordFor(2.5));
+  EXPECT_EQ(Questions.size(), 1u) << "the overwrite question";
+  ASSERT_EQ(List().topLevelItemCount(), 1) << "one file, one row";
+  EXPECT_EQ(Form->FileItemOf(0).FileName, path);
+  EXPECT_EQ(List().topLevelItem(0)->text(2), "0:00:02") << "the row shows the new take";
+  EXPECT_EQ(List().topLevelItem(0)->text(3).toStdString(), FileSizeText(std::filesystem::file_size(path)));
+
+  FilesToOpen = {QString::fromStdString(path), QString::fromStdString(GlobalVars.OP_OutputFolder + "./My take.wav")};
+  Trigger("ActionListAddFiles");
+  EXPECT_EQ(List().topLevelItemCount(), 1) << "a listed file is not added again";
+  EXPECT_EQ(pvx::test::ReadFileBytes(GetListFileName()), path + "\r\n");
+
+  // The row's file goes away behind the program's back: playing it says so.
+  const std::string moved = Home() + "/moved.wav";
+  std::filesystem::rename(path, moved);
+  SelectRow(0);
+  Trigger("ActionPlay");
+  EXPECT_FALSE(Form->Playing());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text.toStdString(),
+            "The file \"" + path + "\" is missing: it was moved, renamed or deleted after it was listed.");
+  std::filesystem::rename(moved, path);
+  Messages.clear();
+
+  // Deleting the one row with its file leaves neither.
+  SelectRow(0);
+  Trigger("ActionListDel");
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
 // The bottom area shows the list or the mixer, and folds away to the compact height.

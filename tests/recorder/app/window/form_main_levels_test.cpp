@@ -64,6 +64,8 @@ TEST_F(FormMainLevelsTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
   ASSERT_TRUE(Form->Playing());
   EXPECT_EQ(running(), Names{"ServerPump"});
   ASSERT_TRUE(test::PumpUntil([this] { return !Form->Playing(); }));
+  // The gauges, which heard the playback, fall to rest.
+  ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
   test::PumpFor(0.1);
   EXPECT_EQ(running(), Names{}) << "after playback";
 

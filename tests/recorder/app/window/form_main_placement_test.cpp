@@ -2,9 +2,11 @@
 // when it closed, start after start.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include "recorder/app/settings_file.h"
 #include "tests/platform/audio/child_process.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
 
@@ -59,6 +61,28 @@ TEST_F(FormMainPlacementTest, ComesBackWhereItWasOverSeveralStarts) {
     EXPECT_EQ(at.x(), place.x());
     EXPECT_EQ(at.y(), place.y());
     EXPECT_EQ(Form->geometry().topLeft(), client.topLeft());
+  }
+}
+
+// A place saved at or above the screen's top, or one that cannot be read: the title bar comes up on the
+// screen, and the place saved at the close brings it back there, start after start.
+TEST_F(FormMainPlacementTest, TheTitleBarStaysOnTheScreen) {
+  const char* saved[] = {"x=40\ny=0\n", "x=40\ny=-40\n", "x=abc\ny=xyz\n", "x=40\ny=\n"};
+  for (const char* place : saved) {
+    SCOPED_TRACE(place);
+    pvx::test::WriteFileBytes(GetSettingsFileName(), std::string("[SYSTEM]\nOP_SetTop=0\n[FormPos]\n") + place);
+    QPoint first;
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      const QPoint at = OpenFramed();
+      const QRect screen = Form->screen()->availableGeometry();
+      EXPECT_GE(at.y(), screen.top()) << "the title bar is above the screen";
+      EXPECT_GE(at.x(), screen.left());
+      EXPECT_LE(Form->frameGeometry().right(), screen.right());
+      if (start == 1) first = at;
+      EXPECT_EQ(at, first) << "the place moved between starts";
+      CloseWindow();
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/os/ini_file.h"
 #include "recorder/app/global_vars.h"
+#include "recorder/app/schedule_texts.h"
 #include "recorder/app/settings_file.h"
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
@@ -52,6 +54,36 @@ TEST_F(FormMainScheduleTest, TheStartKeyRecordsAndTheStopKeyEnds) {
   ASSERT_TRUE(pvx::test::TPrivateXServer::Press("ctrl+F9"));
   test::PumpFor(0.5);
   EXPECT_FALSE(Form->Recording());
+}
+
+// A hand-edited settings file whose hot key names no key and whose schedule texts are no date or time: the
+// window keeps the default key, which records, and writes back texts it can read.
+TEST_F(FormMainScheduleTest, UnreadableKeyAndScheduleTextsKeepTheirDefaults) {
+  pvx::test::WriteFileBytes(GetSettingsFileName(),
+                            "[SYSTEM]\nOP_OutputFormat=3\nOP_ActiveHotKey=1\nOP_HotKeyStartRecording=Ctrl+Banana\n"
+                            "OP_HotKeyStopRecording=F3\nOP_SchDateOnce=notadate\nOP_SchTimeStartAt=99:99:99\n"
+                            "OP_SchTimeStopAt=12:00\n");
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(GlobalVars.OP_HotKeyStartRecording, "F2");
+  auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_TRUE(WaitForSound());
+  ASSERT_TRUE(pvx::test::TPrivateXServer::Press("F2"));
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << "F2 does nothing";
+  test::PumpFor(0.5);
+  ASSERT_TRUE(pvx::test::TPrivateXServer::Press("F3"));
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
+  EXPECT_FALSE(LastListed(*Form, List()).empty());
+  CloseWindow();
+
+  const TIniFile saved(GetSettingsFileName());
+  EXPECT_EQ(saved.ReadString("SYSTEM", "OP_HotKeyStartRecording", ""), "F2");
+  for (const char* key : {"OP_SchTimeStartAt", "OP_SchTimeStopAt"}) {
+    const std::string text = saved.ReadString("SYSTEM", key, "");
+    EXPECT_TRUE(ParseLongTime(text).has_value()) << key << "=" << text;
+  }
+  const std::string date = saved.ReadString("SYSTEM", "OP_SchDateOnce", "");
+  EXPECT_TRUE(ParseShortDate(date).has_value()) << date;
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
 TEST_F(FormMainScheduleTest, AKeyAnotherProgramHoldsIsReported) {

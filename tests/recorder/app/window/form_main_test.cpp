@@ -352,29 +352,66 @@ TEST_F(FormMainTest, AFailedRecordingTellsTheUserAndListsNothing) {
   EXPECT_EQ(List().topLevelItemCount(), 0);
 }
 
-// A disk that fills up while recording cuts the recording short: the 1.4 s of sound that fitted are kept as
-// a whole file, listed, and the user is told why the recording stopped.
+// A disk that fills up while recording cuts the recording short: the sound that fitted is kept as a file
+// that the list measures and the window plays, the file is listed, and the user is told why the recording
+// stopped. A WMA cut short has no length in its header; it is measured from its packets, as ffmpeg does.
 TEST_F(FormMainTest, AFullDiskCutsTheRecordingShortAndKeepsWhatFitted) {
+  const struct {
+    const char* Name;
+    int Format;
+    std::uint64_t Limit;
+    const char* Codec;
+  } cases[] = {
+      // Seven blocks of 200 ms of CD sound and the header fit in 256 KiB, the eighth does not.
+      {"WAV", 3, 256 * 1024, "pcm_s16le"},
+      // About five and a half seconds of 128 kbps.
+      {"WMA", 2, 88 * 1024, "wmav2"},
+  };
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  {
-    // Seven blocks of 200 ms of CD sound and the header fit in 256 KiB, the eighth does not.
-    const pvx::test::TFileSizeLimit limit(256 * 1024);
-    ASSERT_TRUE(limit.Held());
-    Click("Recordbutton");
-    ASSERT_TRUE(Form->Recording());
-    ASSERT_TRUE(test::PumpUntil([&] { return !Form->Recording() && Form->RecordingsWritten() && !Messages.empty(); }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GlobalVars.OP_OutputFormat = static_cast<std::uint8_t>(c.Format);
+    Form->ApplySettings();
+    Messages.clear();
+    const int rows = List().topLevelItemCount();
+    {
+      const pvx::test::TFileSizeLimit limit(c.Limit);
+      ASSERT_TRUE(limit.Held());
+      Click("Recordbutton");
+      ASSERT_TRUE(Form->Recording());
+      ASSERT_TRUE(test::PumpUntil([&] { return !Form->Recording() && Form->RecordingsWritten() && !Messages.empty(); }));
+    }
+    EXPECT_EQ(Text("LabelStaus"), "Ready!");
+    ASSERT_EQ(List().topLevelItemCount(), rows + 1);
+    const std::string path = Form->FileItemOf(rows).FileName;
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text.toStdString(),
+              "The recording \"" + path +
+                  "\" was cut short: the disk could not take any more (is it full?). What was recorded up to then is "
+                  "kept.");
+    auto probe = pvx::test::ProbeAudio(path);
+    EXPECT_EQ(probe["codec_name"], c.Codec);
+    if (c.Format == 3) {
+      EXPECT_EQ(probe["duration"], "1.400000");
+    }
+    // The list's length is the one ffmpeg decodes, to the second it shows.
+    const double decoded = static_cast<double>(pvx::test::DecodeWithFfmpeg(path, 1).size()) / 44100;
+    EXPECT_GT(decoded, 1.0);
+    const QString listed = List().topLevelItem(rows)->text(2);
+    const double listedSeconds = listed.section(':', 0, 0).toInt() * 3600 + listed.section(':', 1, 1).toInt() * 60 +
+                                 listed.section(':', 2, 2).toInt();
+    EXPECT_NEAR(listedSeconds, decoded - 0.5, 0.6) << listed.toStdString() << " listed, " << decoded << " s decoded";
+
+    Messages.clear();
+    SelectRow(rows);
+    Trigger("ActionPlay");
+    EXPECT_TRUE(Form->Playing()) << (Messages.empty() ? "" : Messages[0].Text.toStdString());
+    Trigger("ActionPlayStop");
   }
-  EXPECT_EQ(Text("LabelStaus"), "Ready!");
-  ASSERT_EQ(List().topLevelItemCount(), 1);
-  const std::string path = Form->FileItemOf(0).FileName;
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].Text.toStdString(),
-            "The recording \"" + path +
-                "\" was cut short: the disk could not take any more (is it full?). What was recorded up to then is kept.");
-  auto probe = pvx::test::ProbeAudio(path);
-  EXPECT_EQ(probe["codec_name"], "pcm_s16le");
-  EXPECT_EQ(probe["duration"], "1.400000");
-  EXPECT_EQ(FilesIn(GlobalVars.OP_OutputFolder), std::vector<std::string>{path}) << "no temporary file is left";
+  std::vector<std::string> kept;
+  for (int row = 0; row < List().topLevelItemCount(); ++row) kept.push_back(Form->FileItemOf(row).FileName);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FilesIn(GlobalVars.OP_OutputFolder), kept) << "no temporary file is left";
 }
 
 // A list entry without sound to decode, and a web page with no browser to show it: each says what failed.

@@ -1,0 +1,158 @@
+// The device the recorder records from and the one its level gauges listen to are one and the same: when
+// the user chooses another, when the server's defaults change during the session, and when the chosen one
+// goes away.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <cmath>
+#include <filesystem>
+
+#include "tests/platform/audio/audio_test_signals.h"
+#include "tests/recorder/app/window/recorder_window_support.h"
+
+namespace pvx::recorder {
+namespace {
+
+class FormMainDevicesTest : public test::RecorderWindowTest {
+protected:
+  void TearDown() override {
+    RecorderWindowTest::TearDown();
+    // Back to the daemon the other tests expect: its null sink and monitor as the defaults, nothing added.
+    for (const std::string& module : fModules) fDaemon->UnloadModule(module);
+    fDaemon->Control(std::string("set-default-sink ") + pvx::test::TPulseTestDaemon::kSink);
+    fDaemon->Control(std::string("set-default-source ") + pvx::test::TPulseTestDaemon::kMonitor);
+  }
+
+  // A device plugged in: the module's index, kept to unplug it.
+  std::string Plug(const std::string& module) {
+    const std::string index = fDaemon->LoadModule(module);
+    EXPECT_FALSE(index.empty()) << module;
+    fModules.push_back(index);
+    return index;
+  }
+  void Unplug(const std::string& index) {
+    EXPECT_TRUE(fDaemon->UnloadModule(index));
+    std::erase(fModules, index);
+  }
+
+  // Chooses the device whose name holds the text on the mixer page, as the user does.
+  void ChooseDevice(const QString& name) {
+    QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
+    const int item = devices.findText(name, Qt::MatchContains);
+    ASSERT_GE(item, 0) << name.toStdString();
+    devices.setCurrentIndex(item);
+    emit devices.activated(item);
+  }
+
+  // The gauges' level over a second, once they show the steady sound of their device, in dBFS. A null sink
+  // that has just got a listener may deliver nothing for a second or two.
+  double SettledGaugeDb() {
+    QProgressBar& gauge = Child<QProgressBar>("spSkinGaugeLeft");
+    test::PumpFor(0.5);
+    test::PumpUntil([&] { return gauge.value() > 0; }, 10);
+    test::PumpFor(0.5);
+    int highest = 0;
+    test::PumpUntil(
+        [&] {
+          highest = std::max(highest, gauge.value());
+          return false;
+        },
+        1.0);
+    return highest > 0 ? 20 * std::log10(highest / 32767.0) : std::numeric_limits<double>::lowest();
+  }
+
+  // Records for the seconds and returns the take's file.
+  std::string Record(double seconds) {
+    const int rows = List().topLevelItemCount();
+    Click("Recordbutton");
+    EXPECT_TRUE(Form->Recording()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
+    if (!Form->Recording()) return {};
+    test::PumpFor(seconds);
+    Click("Stopbutton");
+    EXPECT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
+    return List().topLevelItemCount() > rows ? Form->FileItemOf(List().topLevelItemCount() - 1).FileName : "";
+  }
+
+  // The take holds the tone the gauges showed: its length, its pitch and its level within 1.5 dB of theirs.
+  void ExpectTakeAsShown(const std::string& take, double seconds, double frequency, double gaugeDb) {
+    ASSERT_FALSE(take.empty());
+    EXPECT_NEAR(std::stod(pvx::test::ProbeAudio(take)["duration"]), seconds, 0.4);
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(take, 1), 44100), frequency, 2);
+    const double takeDb = pvx::test::PeakLevelDb(take).value_or(std::numeric_limits<double>::lowest());
+    EXPECT_NEAR(takeDb, gaugeDb, 1.5) << "the take's peak against the gauges' level, in dBFS";
+  }
+
+private:
+  std::vector<std::string> fModules;
+};
+
+// The tone of the sound card (1 kHz at -8.7 dBFS) and a line (a second card) with a tone of 440 Hz at
+// -4.3 dBFS. The user records from the line; a test input is plugged in and made the default source, then
+// the default sink changes to another card and back: the gauges and the takes follow the device chosen.
+TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefault) {
+  Plug("module-null-sink sink_name=pvxline rate=44100 sink_properties=device.description=Line");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto lineTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxline");
+  const double monitorDb = SettledGaugeDb();
+  EXPECT_NEAR(monitorDb, -8.7, 1.0);
+
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Line"));
+  const double lineDb = SettledGaugeDb();
+  EXPECT_NEAR(lineDb, -4.3, 1.0) << "the gauges still show another device than the one chosen";
+  ExpectTakeAsShown(Record(2.0), 2.0, 440, lineDb);
+
+  // A test input plugged in and made the default, a second card taking the default output, and back.
+  Plug("module-null-source source_name=pvxtestinput");
+  Plug("module-null-sink sink_name=pvxcard rate=44100 sink_properties=device.description=Card");
+  ASSERT_TRUE(fDaemon->Control("set-default-source pvxtestinput"));
+  ASSERT_TRUE(fDaemon->Control("set-default-sink pvxcard"));
+  test::PumpFor(0.5);
+  ASSERT_TRUE(fDaemon->Control(std::string("set-default-source ") + pvx::test::TPulseTestDaemon::kMonitor));
+  ASSERT_TRUE(fDaemon->Control(std::string("set-default-sink ") + pvx::test::TPulseTestDaemon::kSink));
+  const double afterDb = SettledGaugeDb();
+  EXPECT_NEAR(afterDb, -4.3, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 440, afterDb);
+
+  // Back to the sound card, whose tone sounds on.
+  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Null Output"));
+  const double backDb = SettledGaugeDb();
+  EXPECT_NEAR(backDb, -8.7, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 1000, backDb);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// A headset (a second card) plugged in, chosen and then unplugged: the gauges fall silent with it, Record
+// says that the device is gone instead of making a silent take, and the gauges and the next take go over
+// to the sound card.
+TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
+  const std::string headset = Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(30.0, 660, 8000), "pvxheadset");
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
+  EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
+  ASSERT_TRUE(fDaemon->Control("set-default-sink pvxheadset"));
+
+  headsetTone.reset();
+  Unplug(headset);
+  EXPECT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }))
+      << "the gauges still show sound from a device that is gone";
+  Click("Recordbutton");
+  EXPECT_FALSE(Form->Recording());
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("The recording device \"Monitor of Headset\" is not there any more"))
+      << Messages[0].Text.toStdString();
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+  Messages.clear();
+
+  const double cardDb = SettledGaugeDb();
+  EXPECT_NEAR(cardDb, -8.7, 1.0) << "the gauges did not go over to the sound card";
+  ExpectTakeAsShown(Record(2.0), 2.0, 1000, cardDb);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+}  // namespace
+}  // namespace pvx::recorder
