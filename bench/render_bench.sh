@@ -1,7 +1,7 @@
 #!/bin/sh
 # Page rendering: `pdfprobe render` (load the file, render one page to PNG at 150 DPI) against
 # `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on
-# pages written for the run.
+# pages written for the run; then against `mutool draw` on real pages that were far slower than it.
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
@@ -22,4 +22,15 @@ for page in masked_shadings direct_font; do
   ours=$(median_ms 5 "$probe" render "$work/$page.pdf" 1 "$work/ours.png" --dpi 150)
   theirs=$(median_ms 5 pdftoppm -r 150 -png -singlefile "$work/$page.pdf" "$work/theirs")
   printf '%-22s %5s %10s %12s %8s\n' "$page.pdf" 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done
+
+# Real pages of many shadings and fills under soft masks inside a clip of thousands of figures, of tiling
+# patterns whose steps are far larger than the page, and of hundreds of 600 DPI image strips.
+printf '\n%-24s %5s %10s %10s %8s\n' file page ours_ms mutool_ms ratio
+for file in real-faults/bug1721218_reduced.pdf real-faults/tiling-pattern-box.pdf qpdf-suite/pclm-in.pdf \
+  qpdf-suite/pclm-out.pdf; do
+  path=$data/../$file
+  ours=$(median_ms 5 "$probe" render "$path" 1 "$work/ours.png" --dpi 150)
+  theirs=$(median_ms 5 mutool draw -q -r 150 -o "$work/mutool.png" "$path" 1)
+  printf '%-24s %5s %10s %10s %8s\n' "$(basename "$file")" 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/images/gradient_stops.h"
 #include "engine/images/object_reading.h"
 #include "engine/images/pdf_function.h"
+#include "engine/images/shading_brushes.h"
 
 namespace pvx {
 
@@ -18,6 +20,7 @@ void TPVXPattern::LoadFromObject(TPDFObject* object) {
   fSource = object;
   fKind = TPVXPatternKind::Empty;
   fSamples.clear();
+  fThinnedRamp.reset();
   fMatrix = {1, 0, 0, 1, 0, 0};
   fExtend = {false, false};
   fBackground.reset();
@@ -89,6 +92,23 @@ void TPVXPattern::SampleRamp(TShadingColors& colors, const std::array<double, 2>
 
 double TPVXPattern::GetCoord(std::int32_t index) const {
   return index >= 0 && index < fCoordCount ? fCoords[static_cast<std::size_t>(index)] : 0.0;
+}
+
+const TGradientRamp& TPVXPattern::ThinnedRamp() const {
+  if (fThinnedRamp) return *fThinnedRamp;
+  TGradientRamp& ramp = fThinnedRamp.emplace();
+  const std::size_t count = fSamples.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ramp.Colors.push_back(ShadingARGB(fSamples[i], 1));
+    // One sample is a single colour over the whole axis.
+    ramp.Positions.push_back(count == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(count - 1));
+  }
+  if (count == 1) {
+    ramp.Colors.push_back(ramp.Colors.front());
+    ramp.Positions.push_back(1.0);
+  }
+  ThinGradientStops(ramp.Colors, ramp.Positions, kMaxGradientStops);
+  return ramp;
 }
 
 double TPVXPattern::GetSample(std::int32_t index, std::int32_t component) const {

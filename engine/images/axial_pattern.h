@@ -19,6 +19,12 @@
 
 namespace pvx {
 
+// A ramp as stops: colours 0xAARRGGBB at climbing positions 0..1.
+struct TGradientRamp {
+  std::vector<std::uint32_t> Colors;
+  std::vector<double> Positions;
+};
+
 enum class TPVXPatternKind : std::uint8_t { Empty = 0, Axial = 1, Radial = 2, FunctionBased = 3, Mesh = 4 };
 
 class TPVXPattern : public TObject {
@@ -37,6 +43,9 @@ public:
   std::int32_t GetSampleCount() const { return static_cast<std::int32_t>(fSamples.size()); }
   // R, G or B (component 0..2, each 0..1) of a ramp sample; 0 outside the table.
   double GetSample(std::int32_t index, std::int32_t component) const;
+  // The ramp as opaque stops, thinned as a brush needs them; made on first use and kept, since a pattern is
+  // often painted many times.
+  const TGradientRamp& ThinnedRamp() const;
 
   TPDFObject* LookupObject(TPDFObject* object) const { return pvx::LookupObject(object, OnLookup); }
 
@@ -83,6 +92,7 @@ private:
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
   std::array<bool, 2> fExtend{};
   std::vector<TPDFRGBValue> fSamples;
+  mutable std::optional<TGradientRamp> fThinnedRamp;
   std::optional<TPDFRGBValue> fBackground;
   std::optional<std::array<double, 4>> fBBox;
   std::array<double, 4> fFunctionDomain{0, 1, 0, 1};

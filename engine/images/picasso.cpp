@@ -525,6 +525,13 @@ void TPDFPicasso::RestoreClip(GpRegion* region) {
   if (region) GDIPlus().GdipSetClipRegion(fGraphics, region, CombineModeReplace);
 }
 
+std::optional<GpRectF> TPDFPicasso::VisibleClipBounds() const {
+  GpRectF bounds{};
+  if (fTargetKind != TPicassoTarget::GDIPlus || GDIPlus().GdipGetVisibleClipBounds(fGraphics, &bounds) != Ok)
+    return std::nullopt;
+  return bounds;
+}
+
 // ---- Shading brushes ----
 
 void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern,

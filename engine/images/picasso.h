@@ -115,6 +115,8 @@ public:
   // other targets answer nullptr and ignore restores.
   GpRegion* SaveClip();
   void RestoreClip(GpRegion* region);
+  // GDI+ only: the device box of the clip in force, which nothing painted passes; nothing on other targets.
+  std::optional<GpRectF> VisibleClipBounds() const;
 
   // Coverage masks (picasso_coverage.cpp). Whether masks can be painted now: GDI+ painting (not recording)
   // with anti-aliasing, a plain fill colour and no clip pending.

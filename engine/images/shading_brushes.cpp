@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/images/gdiplus_binding.h"
-#include "engine/images/gradient_stops.h"
 
 namespace pvx {
 
@@ -13,19 +12,12 @@ ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha) {
 }
 
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions) {
-  colors.clear();
-  positions.clear();
-  const std::int32_t count = pattern.GetSampleCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    colors.push_back(ShadingARGB({pattern.GetSample(i, 0), pattern.GetSample(i, 1), pattern.GetSample(i, 2)}, alpha));
-    // One sample is a single colour over the whole axis.
-    positions.push_back(count == 1 ? 0.0 : static_cast<double>(i) / (count - 1));
-  }
-  if (count == 1) {
-    colors.push_back(colors.front());
-    positions.push_back(1.0);
-  }
-  ThinGradientStops(colors, positions, kMaxGradientStops);
+  // Thinning looks at each channel alone, so the opaque ramp's stops serve every alpha.
+  const TGradientRamp& ramp = pattern.ThinnedRamp();
+  const ARGB opacity = ShadingARGB({}, alpha) & 0xFF000000u;
+  colors.resize(ramp.Colors.size());
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = (ramp.Colors[i] & 0x00FFFFFFu) | opacity;
+  positions = ramp.Positions;
 }
 
 GpMatrix* CreateFrameMatrix(const TPDFMatrix& m) {

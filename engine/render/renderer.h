@@ -163,6 +163,8 @@ public:
   void DrawAnnotationAppearance(TPDFDictionary* annotation);
   // Bytes of the glyph masks kept for painting text again.
   std::size_t GlyphCacheBytes() const { return fGlyphCache.CachedBytes(); }
+  // Levels of the soft masks made so far, one per device pixel each covers.
+  std::int64_t SoftMaskLevelsMade() const { return fSoftMaskLevelsMade; }
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TMetafile> Metafile;
@@ -336,9 +338,12 @@ private:
     TPDFDictionary* Source = nullptr;
     TPDFMatrix Matrix{};
     std::int32_t Width = 0, Height = 0;
+    // The device box the mask was made for: left, top, right, bottom.
+    std::array<double, 4> Reach{};
     std::shared_ptr<const TPDFSoftMask> Mask;
   };
   std::vector<TLoadedSoftMask> fLoadedSoftMasks;
+  std::int64_t fSoftMaskLevelsMade = 0;
   TPVXPattern* FindPattern(std::string_view name);
   // The space text of a colour-space object (a resource's value, or the base of another space) that the
   // resource name N names.

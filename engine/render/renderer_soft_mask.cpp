@@ -1,7 +1,8 @@
 // Soft masks of graphics-state dictionaries: the mask's group is drawn on a page of its own, over the
 // backdrop colour, and its luminosity (or, for an alpha mask, its coverage) becomes the level through which
-// later painting shows. Only the part of the page the group's BBox covers is drawn: outside it the mask is
-// the backdrop's level, and where that level is 0 (the usual black backdrop) nothing painted there shows.
+// later painting shows. Only the part of the page within the clip is drawn, and of that only what the
+// group's BBox covers when outside it the mask is the backdrop's level 0 (the usual black backdrop), since
+// nothing painted there shows.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,10 +41,22 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   TPDFStream* group = pdf_cast<TPDFStream>(ResolveObject(mask->GetValue("G")));
   if (!group || OutputWidth <= 0 || OutputHeight <= 0) return nullptr;
 
+  // Nothing painted under the mask passes the clip in force now: while the state that holds the mask lasts,
+  // later clips only narrow it. The mask needs no level outside the clip's device box.
+  std::array<double, 4> reach{0, 0, static_cast<double>(OutputWidth), static_cast<double>(OutputHeight)};
+  if (const std::optional<GpRectF> clip = run.Canvas->VisibleClipBounds()) {
+    const double x = clip->X, y = clip->Y, width = clip->Width, height = clip->Height;
+    reach[0] = std::clamp(std::floor(x), reach[0], reach[2]);
+    reach[1] = std::clamp(std::floor(y), reach[1], reach[3]);
+    reach[2] = std::clamp(std::ceil(x + width), reach[0], reach[2]);
+    reach[3] = std::clamp(std::ceil(y + height), reach[1], reach[3]);
+  }
   for (const TLoadedSoftMask& loaded : fLoadedSoftMasks) {
     const TPDFMatrix& m = loaded.Matrix;
+    const std::array<double, 4>& r = loaded.Reach;
     if (loaded.Source == mask && loaded.Width == OutputWidth && loaded.Height == OutputHeight && m.a == Matrix.a &&
-        m.b == Matrix.b && m.c == Matrix.c && m.d == Matrix.d && m.e == Matrix.e && m.f == Matrix.f)
+        m.b == Matrix.b && m.c == Matrix.c && m.d == Matrix.d && m.e == Matrix.e && m.f == Matrix.f &&
+        r[0] <= reach[0] && r[1] <= reach[1] && r[2] >= reach[2] && r[3] >= reach[3])
       return loaded.Mask;
   }
   const TPDFMatrix placed = Matrix;
@@ -75,9 +88,10 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   }
   const std::uint8_t outside = transfer[Level(Luminosity(static_cast<std::uint32_t>(backdrop)))];
 
-  // The part of the page the mask covers: the BBox's device box when outside it nothing shows, else the page.
+  // The part of the clip's box the mask covers: the BBox's device box when outside it nothing shows, else
+  // all of it.
   const std::optional<std::array<double, 4>> box = FormBBox(group->Dictionary());
-  double left = 0, top = 0, right = OutputWidth, bottom = OutputHeight;
+  double left = reach[0], top = reach[1], right = reach[2], bottom = reach[3];
   if (box && outside == 0) {
     const TSavedMatrix savedMatrix(Matrix);
     ApplyFormMatrix(group->Dictionary());
@@ -150,6 +164,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   levels->Width = width;
   levels->Height = height;
   levels->Levels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  fSoftMaskLevelsMade += static_cast<std::int64_t>(levels->Levels.size());
   std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
   std::vector<std::uint32_t> whiteRow(luminosity ? 0 : static_cast<std::size_t>(width));
   const auto channel = [](std::uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
@@ -174,7 +189,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
     kept -= fLoadedSoftMasks.front().Mask->Levels.size();
     fLoadedSoftMasks.erase(fLoadedSoftMasks.begin());
   }
-  fLoadedSoftMasks.push_back({mask, placed, OutputWidth, OutputHeight, levels});
+  fLoadedSoftMasks.push_back({mask, placed, OutputWidth, OutputHeight, reach, levels});
   return levels;
 }
 

@@ -57,12 +57,17 @@ void TPDFRenderer::ApplyTiling(bool fill) {
   const std::int32_t color = fill ? run.State.FillColor : run.State.StrokeColor;
   // Patterns live in the space of the page or form that paints them.
   const TPDFMatrix space = MultiplyMatrix(pattern.Matrix(), run.PatternSpace);
-  const TPDFTilingPattern::TCell* cell = pattern.FindCell(space, color);
+  const TTileGeometry whole = pattern.Geometry(space);
+  // A picture of the box alone needs only the part that shows through the clip (and a pixel around it).
+  std::array<double, 4> part = pattern.BBox();
+  if (const std::optional<GpRectF> clip = run.Canvas->VisibleClipBounds(); clip && whole.Sparse)
+    part = pattern.ShownPart(space, {clip->X - 1.0, clip->Y - 1.0, clip->X + clip->Width + 1.0,
+                                     clip->Y + clip->Height + 1.0});
+  const TPDFTilingPattern::TCell* cell = pattern.FindCell(space, color, part);
   if (!cell) {
     // Content that paints with the pattern whose cell it draws finds no cell.
-    if (pattern.Drawing) return;
-    const TTileGeometry geometry = pattern.Geometry(space);
-    if (geometry.Width == 0) return;
+    if (pattern.Drawing || whole.Width == 0) return;
+    const TTileGeometry geometry = whole.Sparse ? pattern.Geometry(space, &part) : whole;
     GpBitmap* picture = DrawTilingCell(pattern, geometry, color);
     if (!picture) return;
     // Pictures kept for other patterns go when all of them together grow past the budget.
@@ -71,7 +76,7 @@ void TPDFRenderer::ApplyTiling(bool fill) {
     if (kept > kMaxKeptTilePixels)
       for (const std::unique_ptr<TPDFTilingPattern>& other : TilingPatterns)
         if (other.get() != &pattern) other->DropCells();
-    cell = &pattern.KeepCell(picture, geometry, space, color);
+    cell = &pattern.KeepCell(picture, geometry, space, color, part);
   }
   std::vector<TPDFMatrix> copies;
   if (cell->Geometry.Sparse) {

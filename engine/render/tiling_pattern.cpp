@@ -87,7 +87,34 @@ std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TTileGeometry& geo
   return copies;
 }
 
-TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
+std::array<double, 4> TPDFTilingPattern::ShownPart(const TPDFMatrix& p, const std::array<double, 4>& device) const {
+  const double determinant = p.a * p.d - p.b * p.c;
+  if (!(std::abs(determinant) > 1e-12)) return fBBox;
+  const TPDFMatrix inverse{p.d / determinant, -p.b / determinant, -p.c / determinant, p.a / determinant,
+                           (p.c * p.f - p.d * p.e) / determinant, (p.b * p.e - p.a * p.f) / determinant};
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const TPDFPoint& corner : {TPDFPoint{device[0], device[1]}, TPDFPoint{device[2], device[1]},
+                                  TPDFPoint{device[0], device[3]}, TPDFPoint{device[2], device[3]}}) {
+    const TPDFPoint q = TransformPoint(inverse, corner);
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  }
+  std::int32_t firstX = 0, lastX = 0, firstY = 0, lastY = 0;
+  StepsReaching(fBBox[0], fBBox[2], fXStep, x0, x1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstX, lastX);
+  StepsReaching(fBBox[1], fBBox[3], fYStep, y0, y1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstY, lastY);
+  // The area moved back by each step that reaches it, within the box.
+  std::array<double, 4> part{1e300, 1e300, -1e300, -1e300};
+  for (std::int32_t i = firstX; i <= lastX; ++i) {
+    part[0] = std::min(part[0], std::max(fBBox[0], x0 - i * fXStep));
+    part[2] = std::max(part[2], std::min(fBBox[2], x1 - i * fXStep));
+  }
+  for (std::int32_t j = firstY; j <= lastY; ++j) {
+    part[1] = std::min(part[1], std::max(fBBox[1], y0 - j * fYStep));
+    part[3] = std::max(part[3], std::min(fBBox[3], y1 - j * fYStep));
+  }
+  return part[2] > part[0] && part[3] > part[1] ? part : fBBox;
+}
+
+TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p, const std::array<double, 4>* part) const {
   TTileGeometry g;
   // The device length of one step along each axis.
   const double stepX = std::hypot(p.a * fXStep, p.b * fXStep), stepY = std::hypot(p.c * fYStep, p.d * fYStep);
@@ -100,15 +127,18 @@ TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
   const double boxWidth = std::max(1.0, std::ceil(std::hypot(p.a, p.b) * (fBBox[2] - fBBox[0]))),
                boxHeight = std::max(1.0, std::ceil(std::hypot(p.c, p.d) * (fBBox[3] - fBBox[1])));
   if (width * height > static_cast<double>(kMaxTileCellPixels) && boxWidth * boxHeight < width * height) {
-    // The box alone, at the device's resolution while it fits.
+    // The box (or the part of it asked for) alone, at the device's resolution while it fits.
     g.Sparse = true;
     g.RepeatX = g.RepeatY = 1;
-    const double shrink = std::min(1.0, std::sqrt(static_cast<double>(kMaxTileCellPixels) / (boxWidth * boxHeight)));
-    g.Width = static_cast<std::int32_t>(std::max(1.0, std::floor(boxWidth * shrink)));
-    g.Height = static_cast<std::int32_t>(std::max(1.0, std::floor(boxHeight * shrink)));
-    const double sx = g.Width / (fBBox[2] - fBBox[0]), sy = g.Height / (fBBox[3] - fBBox[1]);
-    g.PatternToCell = {sx, 0, 0, sy, -fBBox[0] * sx, -fBBox[1] * sy};
-    g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, fBBox[0], fBBox[1]}, p);
+    const std::array<double, 4>& b = part ? *part : fBBox;
+    const double partWidth = std::max(1.0, std::ceil(std::hypot(p.a, p.b) * (b[2] - b[0]))),
+                 partHeight = std::max(1.0, std::ceil(std::hypot(p.c, p.d) * (b[3] - b[1])));
+    const double shrink = std::min(1.0, std::sqrt(static_cast<double>(kMaxTileCellPixels) / (partWidth * partHeight)));
+    g.Width = static_cast<std::int32_t>(std::max(1.0, std::floor(partWidth * shrink)));
+    g.Height = static_cast<std::int32_t>(std::max(1.0, std::floor(partHeight * shrink)));
+    const double sx = g.Width / (b[2] - b[0]), sy = g.Height / (b[3] - b[1]);
+    g.PatternToCell = {sx, 0, 0, sy, -b[0] * sx, -b[1] * sy};
+    g.CellToDevice = MultiplyMatrix({1 / sx, 0, 0, 1 / sy, b[0], b[1]}, p);
     return g;
   }
   if (width * height > static_cast<double>(kMaxTileCellPixels)) {
@@ -137,24 +167,28 @@ TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p) const {
   return g;
 }
 
-const TPDFTilingPattern::TCell* TPDFTilingPattern::FindCell(const TPDFMatrix& p, std::int32_t color) const {
+const TPDFTilingPattern::TCell* TPDFTilingPattern::FindCell(const TPDFMatrix& p, std::int32_t color,
+                                                            const std::array<double, 4>& part) const {
   for (const TCell& cell : fCells) {
     const TPDFMatrix& k = cell.Space;
+    const std::array<double, 4>& held = cell.Part;
     if (k.a == p.a && k.b == p.b && k.c == p.c && k.d == p.d && k.e == p.e && k.f == p.f &&
-        (fPaintType == 1 || cell.Color == color))
+        (fPaintType == 1 || cell.Color == color) && held[0] <= part[0] && held[1] <= part[1] &&
+        held[2] >= part[2] && held[3] >= part[3])
       return &cell;
   }
   return nullptr;
 }
 
 const TPDFTilingPattern::TCell& TPDFTilingPattern::KeepCell(GpBitmap* picture, const TTileGeometry& geometry,
-                                                            const TPDFMatrix& patternToDevice, std::int32_t color) {
+                                                            const TPDFMatrix& patternToDevice, std::int32_t color,
+                                                            const std::array<double, 4>& part) {
   if (fCells.size() >= kKeptTileCells) fCells.pop_back();
   // A picture a back-end still paints with outlives its place here.
   std::shared_ptr<GpBitmap> shared(picture, [](GpBitmap* image) {
     if (GDIPlusState() == kGDIPlusLoaded) GDIPlus().GdipDisposeImage(image);
   });
-  fCells.insert(fCells.begin(), TCell{std::move(shared), geometry, patternToDevice, color});
+  fCells.insert(fCells.begin(), TCell{std::move(shared), geometry, patternToDevice, color, part});
   return fCells.front();
 }
 

@@ -58,8 +58,12 @@ public:
   // Reads a pattern stream of PatternType 1; false when it makes no pattern (no usable BBox or a zero step).
   bool Load(TPDFStream* stream, TPDFIndRef* reference, const TPDFObjectLookupEvent& lookup);
 
-  // The picture for a pattern space that maps onto the device as given; Width 0 when none can be drawn.
-  TTileGeometry Geometry(const TPDFMatrix& patternToDevice) const;
+  // The picture for a pattern space that maps onto the device as given; Width 0 when none can be drawn. A
+  // sparse picture holds the part of the box given (left, bottom, right, top in pattern space), else all of it.
+  TTileGeometry Geometry(const TPDFMatrix& patternToDevice, const std::array<double, 4>* part = nullptr) const;
+  // Of a sparse picture: the part of the box that shows in any step through the device area given (left,
+  // top, right, bottom); the whole box when none of it does.
+  std::array<double, 4> ShownPart(const TPDFMatrix& patternToDevice, const std::array<double, 4>& device) const;
   // Of a sparse picture: where it lands for each step whose box meets the device area of width x height.
   std::vector<TPDFMatrix> SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& patternToDevice, double width,
                                        double height) const;
@@ -79,12 +83,14 @@ public:
     TTileGeometry Geometry;
     TPDFMatrix Space{1, 0, 0, 1, 0, 0};
     std::int32_t Color = 0;
+    // The part of the box the picture holds.
+    std::array<double, 4> Part{};
   };
-  // The cell drawn for that pattern space and colour, nullptr when none is kept.
-  const TCell* FindCell(const TPDFMatrix& patternToDevice, std::int32_t color) const;
+  // The cell drawn for that pattern space and colour holding that part of the box, nullptr when none is kept.
+  const TCell* FindCell(const TPDFMatrix& patternToDevice, std::int32_t color, const std::array<double, 4>& part) const;
   // Takes a newly drawn picture, letting the oldest of the kept ones go.
   const TCell& KeepCell(GpBitmap* picture, const TTileGeometry& geometry, const TPDFMatrix& patternToDevice,
-                        std::int32_t color);
+                        std::int32_t color, const std::array<double, 4>& part);
   // The pixels of the pictures kept, and letting them all go.
   std::int64_t KeptPixels() const;
   void DropCells() { fCells.clear(); }

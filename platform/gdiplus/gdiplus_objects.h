@@ -187,8 +187,13 @@ public:
 
   void ApplyTransform();
   void ApplyClip();
-  // Narrows cairo's clip by one more part (already kept in Clip).
-  void IntersectClip(const GpPath& part);
+  // Narrows cairo's clip by one more part (Clip.Parts[index], the last one handed to cairo so far).
+  void IntersectClip(std::size_t index);
+  // For a painting that reaches no further than the device box: when the clip has parts of many figures,
+  // saves cairo's state and clips it to the box and those parts to their figures that meet it, which
+  // paints the same while sparing cairo every far figure; false (nothing done) for any other clip. The
+  // caller restores cairo's state after painting.
+  bool NarrowClip(const GpRect& reach);
 
   TCairoSurface Surface;
   TCairoContext Context;
@@ -202,18 +207,37 @@ public:
   CompositingQuality Quality = CompositingQualityDefault;
   GpUnit PageUnit = UnitDisplay;
   GpRegion Clip;
+  // The device box of each figure of a clip part of many points (Clip.Parts[Part]), in order of the parts.
+  struct TFigureBox {
+    std::size_t First, End;  // the figure's points
+    double Left, Top, Right, Bottom;
+  };
+  struct TClipFigures {
+    std::size_t Part;
+    std::vector<TFigureBox> Figures;
+  };
+  std::vector<TClipFigures> ClipFigures;
+  // The points of the clip's parts, and those the paintings so far were clipped by: what clipping has cost.
+  std::int64_t ClipPoints = 0;
+  std::int64_t PaintedClipPoints = 0;
+  // The painting under way has its clip narrowed (NarrowClip).
+  bool ClipNarrowed = false;
   // The soft mask in force (GdipSetSoftMask) with the device pixel of its top left, and whether the
   // painting under way goes to a group that the mask is applied to when it ends.
   TCairoSurface SoftMask;
   std::int32_t SoftMaskX = 0;
   std::int32_t SoftMaskY = 0;
   bool MaskedGroupOpen = false;
+  // The device pixels composited through soft masks so far: what masking has cost.
+  std::int64_t MaskedPixels = 0;
 };
 
 // Pixels per unit at the layer's fixed resolution of 96 dpi.
 double UnitScale(GpUnit unit);
 // Sets the cairo path from a GDI+ path.
 void AppendPath(cairo_t* context, const GpPath& path);
+// Adds the points first to end (whole figures) of a GDI+ path to the cairo path.
+void AppendFigures(cairo_t* context, const GpPath& path, std::size_t first, std::size_t end);
 void SetSourceARGB(cairo_t* context, ARGB color);
 
 }  // namespace pvx

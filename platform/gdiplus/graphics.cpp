@@ -1,7 +1,9 @@
 // Graphics objects: painting paths, coverage masks and images with cairo (or recording them into a
-// metafile), the clip kept as a region, and the quality modes.
+// metafile), under a soft mask or not, and the quality modes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
@@ -27,14 +29,13 @@ void SetSourceARGB(cairo_t* context, ARGB color) {
                         (color >> 24) / 255.0);
 }
 
-void AppendPath(cairo_t* context, const GpPath& path) {
-  cairo_new_path(context);
-  for (std::size_t i = 0; i < path.Points.size(); ++i) {
+void AppendFigures(cairo_t* context, const GpPath& path, std::size_t first, std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
     const std::uint8_t type = path.Types[i] & 0x07;
     const GpPointF& p = path.Points[i];
     if (type == kPathPointStart) {
       cairo_move_to(context, p.X, p.Y);
-    } else if (type == kPathPointBezier && i + 2 < path.Points.size()) {
+    } else if (type == kPathPointBezier && i + 2 < end) {
       const GpPointF &p2 = path.Points[i + 1], &p3 = path.Points[i + 2];
       cairo_curve_to(context, p.X, p.Y, p2.X, p2.Y, p3.X, p3.Y);
       i += 2;
@@ -43,6 +44,11 @@ void AppendPath(cairo_t* context, const GpPath& path) {
     }
     if (path.Types[i] & kPathPointClose) cairo_close_path(context);
   }
+}
+
+void AppendPath(cairo_t* context, const GpPath& path) {
+  cairo_new_path(context);
+  AppendFigures(context, path, 0, path.Points.size());
 }
 
 GpGraphics::GpGraphics(TCairoSurface surface, std::int32_t width, std::int32_t height,
@@ -62,32 +68,24 @@ void GpGraphics::ApplyTransform() {
   ApplyClip();
 }
 
-void GpGraphics::ApplyClip() {
-  cairo_reset_clip(Context.get());
-  for (const GpPath& part : Clip.Parts) IntersectClip(part);
-}
-
-void GpGraphics::IntersectClip(const GpPath& part) {
-  cairo_t* context = Context.get();
-  const cairo_antialias_t antialias = cairo_get_antialias(context);
-  cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
-  AppendPath(context, part);
-  cairo_set_fill_rule(context, part.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_clip(context);
-  cairo_set_antialias(context, antialias);
-}
-
 namespace {
 
 bool Smooth(SmoothingMode mode) { return mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality; }
 
-void PrepareContext(GpGraphics& graphics) {
+// Two narrowings where they pay, for a painting whose device pixels (reach) are known. A clip of many
+// figures is narrowed to those near it (GpGraphics::NarrowClip). Under a soft mask the painting goes to a
+// group first, which the mask then lets through: nothing shows outside the mask nor outside the reach, so
+// the group and the masking are clipped to both, and a small fill under a mask of the whole page composites
+// its own few pixels, not the page's.
+void PrepareContext(GpGraphics& graphics, const std::optional<GpRect>& reach = std::nullopt) {
   cairo_t* context = graphics.Context.get();
   cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                               : CAIRO_OPERATOR_OVER);
-  // Under a soft mask the painting goes to a group first, which the mask then lets through; nothing shows
-  // outside the mask, so the group (and what is painted into it) is clipped to it.
+  if (!graphics.ClipNarrowed) {
+    graphics.ClipNarrowed = reach && graphics.NarrowClip(*reach);
+    if (!graphics.ClipNarrowed) graphics.PaintedClipPoints += graphics.ClipPoints;
+  }
   if (graphics.SoftMask && !graphics.MaskedGroupOpen) {
     cairo_save(context);
     cairo_matrix_t matrix;
@@ -98,6 +96,13 @@ void PrepareContext(GpGraphics& graphics) {
                     cairo_image_surface_get_width(graphics.SoftMask.get()),
                     cairo_image_surface_get_height(graphics.SoftMask.get()));
     cairo_clip(context);
+    if (reach) {
+      cairo_rectangle(context, reach->X, reach->Y, reach->Width, reach->Height);
+      cairo_clip(context);
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+    graphics.MaskedPixels += static_cast<std::int64_t>((x2 - x1) * (y2 - y1));
     cairo_set_matrix(context, &matrix);
     cairo_push_group(context);
     graphics.MaskedGroupOpen = true;
@@ -113,6 +118,10 @@ void FinishPainting(GpGraphics& graphics) {
     cairo_identity_matrix(context);
     cairo_set_operator(context, CAIRO_OPERATOR_OVER);
     cairo_mask_surface(context, graphics.SoftMask.get(), graphics.SoftMaskX, graphics.SoftMaskY);
+    cairo_restore(context);
+  }
+  if (graphics.ClipNarrowed) {
+    graphics.ClipNarrowed = false;
     cairo_restore(context);
   }
   cairo_surface_flush(graphics.Surface.get());
@@ -147,6 +156,41 @@ void SetPenGeometry(cairo_t* context, const GpPen& pen, double pageScale) {
                                : pen.Join == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                            : CAIRO_LINE_JOIN_MITER);
   cairo_set_miter_limit(context, pen.MiterLimit);
+}
+
+// The device pixels a user-space box covers, rounded out by a pixel for the edges antialiasing touches.
+GpRect DeviceBox(cairo_t* context, double x1, double y1, double x2, double y2) {
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y1}, std::pair{x1, y2}, std::pair{x2, y2}}) {
+    cairo_user_to_device(context, &x, &y);
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  // Cairo paints nothing past its fixed-point range anyway.
+  const auto pixel = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -4194304.0, 4194304.0)); };
+  const std::int32_t x = pixel(std::floor(left) - 1), y = pixel(std::floor(top) - 1);
+  return {x, y, std::max(0, pixel(std::ceil(right) + 1) - x), std::max(0, pixel(std::ceil(bottom) + 1) - y)};
+}
+
+// Whether knowing what a painting reaches pays: under a soft mask, or a clip of many figures.
+bool ReachPays(const GpGraphics& graphics) { return graphics.SoftMask || !graphics.ClipFigures.empty(); }
+
+// The device pixels that filling the path (or stroking it with the pen) can touch, where knowing them pays.
+std::optional<GpRect> PaintReach(GpGraphics& graphics, const GpPath& path, const GpPen* pen) {
+  if (!ReachPays(graphics)) return std::nullopt;
+  cairo_t* context = graphics.Context.get();
+  AppendPath(context, path);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (pen) {
+    SetPenGeometry(context, *pen, UnitScale(graphics.PageUnit));
+    cairo_stroke_extents(context, &x1, &y1, &x2, &y2);
+  } else {
+    cairo_fill_extents(context, &x1, &y1, &x2, &y2);
+  }
+  cairo_new_path(context);
+  return DeviceBox(context, x1, y1, x2, y2);
 }
 
 // The cairo matrix that maps the source rectangle of an image onto the parallelogram of three corners.
@@ -230,8 +274,15 @@ GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* cor
     graphics->Recorder->DrawImage(keyed, corners, source);
     return Ok;
   }
-  PrepareContext(*graphics);
   cairo_t* context = graphics->Context.get();
+  std::optional<GpRect> reach;
+  if (ReachPays(*graphics)) {
+    const double xs[] = {corners[0].X, corners[1].X, corners[2].X, corners[1].X + corners[2].X - corners[0].X};
+    const double ys[] = {corners[0].Y, corners[1].Y, corners[2].Y, corners[1].Y + corners[2].Y - corners[0].Y};
+    reach = DeviceBox(context, *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                      *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+  }
+  PrepareContext(*graphics, reach);
   const TCairoSurface surface = bitmap->CreateSurface(attributes);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
   cairo_pattern_set_matrix(pattern, &matrix);
@@ -349,7 +400,7 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
   }
   cairo_pattern_t* pattern = UsableBrushPattern(*brush);
   if (!pattern) return InvalidParameter;
-  PrepareContext(*graphics);
+  PrepareContext(*graphics, PaintReach(*graphics, *path, nullptr));
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   cairo_set_fill_rule(context, path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
@@ -368,7 +419,7 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
     graphics->Recorder->DrawPath(*path, *pen);
     return Ok;
   }
-  PrepareContext(*graphics);
+  PrepareContext(*graphics, PaintReach(*graphics, *path, pen));
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
   SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
@@ -376,30 +427,6 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   else SetSourceARGB(context, pen->Color);
   cairo_stroke(context);
   FinishPainting(*graphics);
-  return Ok;
-}
-
-GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode) {
-  if (!graphics || !path) return InvalidParameter;
-  if (mode == CombineModeReplace) graphics->Clip.Parts.clear();
-  else if (mode != CombineModeIntersect) return NotImplemented;
-  graphics->Clip.Parts.push_back(*path);
-  // An intersection only narrows what cairo already clips to; replaying every part would make a page
-  // of many clips cost the square of their number.
-  if (mode == CombineModeReplace) graphics->ApplyClip();
-  else graphics->IntersectClip(*path);
-  if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
-  return Ok;
-}
-
-GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, CombineMode mode) {
-  if (!graphics || !region) return InvalidParameter;
-  if (mode == CombineModeReplace) graphics->Clip = *region;
-  else if (mode == CombineModeIntersect)
-    graphics->Clip.Parts.insert(graphics->Clip.Parts.end(), region->Parts.begin(), region->Parts.end());
-  else return NotImplemented;
-  graphics->ApplyClip();
-  if (graphics->Recorder) graphics->Recorder->SetClip(graphics->Clip);
   return Ok;
 }
 
@@ -479,7 +506,8 @@ GpStatus GdipFillCoverage(GpGraphics* graphics, GpBrush* brush, const GpRect* bo
   if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
   cairo_pattern_t* pattern = UsableBrushPattern(*brush);
   if (!pattern) return InvalidParameter;
-  PrepareContext(*graphics);
+  // The coverage is laid in device pixels.
+  PrepareContext(*graphics, *bounds);
   cairo_t* context = graphics->Context.get();
   // The brush keeps the user space it is set in; the mask is laid in device pixels.
   cairo_set_source(context, pattern);
@@ -489,20 +517,6 @@ GpStatus GdipFillCoverage(GpGraphics* graphics, GpBrush* brush, const GpRect* bo
   cairo_restore(context);
   cairo_pattern_destroy(pattern);
   FinishPainting(*graphics);
-  return Ok;
-}
-
-GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region) {
-  if (!graphics || !region) return InvalidParameter;
-  *region = graphics->Clip;
-  return Ok;
-}
-
-GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
-  if (!graphics || !rect) return InvalidParameter;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_clip_extents(graphics->Context.get(), &x1, &y1, &x2, &y2);
-  *rect = {static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2 - x1), static_cast<REAL>(y2 - y1)};
   return Ok;
 }
 
@@ -548,18 +562,6 @@ GpStatus GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, std::int3
                        static_cast<REAL>(srcWidth * scale), static_cast<REAL>(srcHeight * scale)};
   return DrawImageRectangle(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), source.Width, source.Height,
                             &source);
-}
-
-GpStatus GdipCreateRegion(GpRegion** region) {
-  if (!region) return InvalidParameter;
-  *region = new GpRegion();
-  return Ok;
-}
-
-GpStatus GdipDeleteRegion(GpRegion* region) {
-  if (!region) return InvalidParameter;
-  delete region;
-  return Ok;
 }
 
 }  // namespace gdiplus

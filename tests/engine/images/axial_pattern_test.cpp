@@ -8,7 +8,9 @@
 #include <map>
 
 #include "engine/core/pdf_structure.h"
+#include "engine/images/gradient_stops.h"
 #include "engine/images/pdf_function.h"
+#include "engine/images/shading_brushes.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/support/test_support.h"
 
@@ -233,6 +235,35 @@ TEST_F(AxialPatternEntriesTest, RampsCoordsAndExtras) {
   fPattern->LoadFromObject(nullptr);
   EXPECT_EQ(fPattern->Source(), nullptr);
   EXPECT_EQ(fPattern->Kind(), TPVXPatternKind::Empty);
+}
+
+// A bent ramp is thinned once however often it is painted, and its stops serve every alpha: they are what
+// thinning the samples at that alpha gives.
+TEST_F(AxialPatternEntriesTest, ThinnedRampIsMadeOnceForEveryAlpha) {
+  TPVXPattern& pattern = Load("<< /ShadingType 2 /ColorSpace /DeviceRGB /Function << /FunctionType 2 /Domain [0 1] "
+                              "/C0 [0 0.2 0] /C1 [1 1 0.5] /N 3 >> >>");
+  const TGradientRamp& ramp = pattern.ThinnedRamp();
+  EXPECT_EQ(&pattern.ThinnedRamp(), &ramp);
+  EXPECT_LT(ramp.Colors.size(), static_cast<std::size_t>(pattern.GetSampleCount()));
+  for (const double alpha : {1.0, 0.5, 0.0}) {
+    SCOPED_TRACE(alpha);
+    std::vector<ARGB> expected;
+    std::vector<double> expectedPositions;
+    const std::int32_t count = pattern.GetSampleCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+      expected.push_back(ShadingARGB({pattern.GetSample(i, 0), pattern.GetSample(i, 1), pattern.GetSample(i, 2)}, alpha));
+      expectedPositions.push_back(static_cast<double>(i) / (count - 1));
+    }
+    ThinGradientStops(expected, expectedPositions, kMaxGradientStops);
+    std::vector<ARGB> colors;
+    std::vector<double> positions;
+    RampStops(pattern, alpha, colors, positions);
+    EXPECT_EQ(colors, expected);
+    EXPECT_EQ(positions, expectedPositions);
+  }
+  // Loading again makes the ramp anew.
+  EXPECT_EQ(Load("<< /ShadingType 2 /ColorSpace /DeviceRGB " + kRedToBlue + " >>").ThinnedRamp().Colors,
+            (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0000FFu}));
 }
 
 TEST_F(AxialPatternEntriesTest, DeviceNShadingConvertsThroughItsTransform) {

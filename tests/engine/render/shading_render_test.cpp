@@ -235,6 +235,12 @@ const TShadingCase kShadingCases[] = {
      [] { return SoftMaskPage("/S /Luminosity", "1 g 0 0 200 200 re f", "[0 0 100 120]"); }},
     {"SoftMaskOutsideItsGroupBBoxOverBackdrop",
      [] { return SoftMaskPage("/S /Luminosity /BC [0.5]", "1 g 0 0 200 200 re f", "[30 30 100 120]"); }},
+    // A mask set inside a clip, over a gray backdrop that gives it a level everywhere.
+    {"SoftMaskSetInsideAClip",
+     [] {
+       return SoftMaskPage("/S /Luminosity /BC [0.5]", "1 g 0 0 100 200 re f", "[0 0 200 200]", "/DeviceGray",
+                           "0 1 0 rg 0 0 200 200 re f q 40 40 120 100 re W n /M gs /Sh sh Q");
+     }},
     {"EmptyCMYKSoftMaskOverAFill",
      [] {
        return SoftMaskPage("/S /Luminosity", "q Q", "[0 0 200 200]", "/DeviceCMYK",
@@ -292,6 +298,19 @@ TEST(SoftMaskFileTest, QpdfSuitePageMatchesPdftoppm) {
   const double share = test::DifferentShare(test::TestDataPath("qpdf-suite/i3.pdf"), 1, 50);
   EXPECT_GE(share, 0);
   EXPECT_LE(share, 0.014);
+}
+
+// A mask with a level everywhere (a gray backdrop) set inside a clip of 40 x 40 points: levels are made for
+// the clip's pixels only, not the page's, since nothing painted under the mask passes that clip.
+TEST(SoftMaskCostTest, MasksAreMadeForTheClipInForce) {
+  test::TRenderedDocument page(SoftMaskPage("/S /Luminosity /BC [0.5]", "1 g 0 0 100 200 re f", "[0 0 200 200]",
+                                            "/DeviceGray", "q 20 20 40 40 re W n /M gs 0 0 1 rg 0 0 200 200 re f Q"));
+  ASSERT_TRUE(page.Loaded);
+  page.Render();
+  EXPECT_GT(page.Renderer.SoftMaskLevelsMade(), 0);
+  EXPECT_LE(page.Renderer.SoftMaskLevelsMade(), 42 * 42);
+  EXPECT_EQ(page.At(40, 40, 200), test::kBlue);
+  EXPECT_EQ(page.At(100, 100, 200), test::kWhite);
 }
 
 // Hostile soft masks: a mask whose group sets the same mask again, masks of other kinds or without a group,

@@ -2,6 +2,7 @@
 // whatever the steps, and pages whose cells are below a pixel or paint with themselves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "engine/render/tiling_pattern.h"
@@ -21,6 +22,14 @@ test::TPageParts PatternPage(const std::string& pattern, const std::string& seco
   return parts;
 }
 
+// The stream of the page's pattern P.
+TPDFStream* PatternP(test::TRenderedDocument& page) {
+  const auto resolved = [](TPDFObject* object) { return LookupObject(object, {}); };
+  const auto* resources = pdf_cast<TPDFDictionary>(resolved(page.Document.PageTree().GetPage(1)->GetValue("Resources")));
+  const auto* patterns = resources ? pdf_cast<TPDFDictionary>(resolved(resources->GetValue("Pattern"))) : nullptr;
+  return patterns ? pdf_cast<TPDFStream>(resolved(patterns->GetValue("P"))) : nullptr;
+}
+
 struct TGeometryCase {
   const char* Name;
   const char* Entries;
@@ -37,10 +46,7 @@ TEST_P(TilingGeometryTest, PictureSizeIsBounded) {
   const TGeometryCase& c = GetParam();
   test::TRenderedDocument page(PatternPage(PatternStream(c.Entries, "0 g 0 0 1 1 re f")));
   ASSERT_TRUE(page.Loaded);
-  const auto resolved = [](TPDFObject* object) { return LookupObject(object, {}); };
-  const auto* resources = pdf_cast<TPDFDictionary>(resolved(page.Document.PageTree().GetPage(1)->GetValue("Resources")));
-  const auto* patterns = resources ? pdf_cast<TPDFDictionary>(resolved(resources->GetValue("Pattern"))) : nullptr;
-  TPDFStream* stream = patterns ? pdf_cast<TPDFStream>(resolved(patterns->GetValue("P"))) : nullptr;
+  TPDFStream* stream = PatternP(page);
   ASSERT_NE(stream, nullptr);
   TPDFTilingPattern pattern;
   ASSERT_TRUE(pattern.Load(stream, nullptr, {}));
@@ -71,6 +77,34 @@ const TGeometryCase kGeometryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cells, TilingGeometryTest, testing::ValuesIn(kGeometryCases),
                          [](const testing::TestParamInfo<TGeometryCase>& info) { return info.param.Name; });
 
+// A box of a page in steps far larger than it, painted through a small clip (the device area given): the
+// picture holds the part of the box that shows there, in any step, at the device's resolution.
+TEST(TilingPartTest, SparsePicturesHoldWhatShowsThroughTheClip) {
+  test::TRenderedDocument page(PatternPage(PatternStream("/BBox [0 0 600 800] /XStep 3000 /YStep 3000", "")));
+  ASSERT_TRUE(page.Loaded);
+  TPDFStream* stream = PatternP(page);
+  ASSERT_NE(stream, nullptr);
+  TPDFTilingPattern pattern;
+  ASSERT_TRUE(pattern.Load(stream, nullptr, {}));
+  // Two pixels a unit, upside down as a page is; the second step's copy lies 6,000 pixels to the right.
+  const TPDFMatrix space{2, 0, 0, -2, 0, 1600};
+  EXPECT_TRUE(pattern.Geometry(space).Sparse);
+  for (const double shift : {0.0, 6000.0}) {
+    SCOPED_TRACE(shift);
+    const std::array<double, 4> part = pattern.ShownPart(space, {100 + shift, 100, 140 + shift, 160});
+    EXPECT_NEAR(part[0], 50, 1e-9);
+    EXPECT_NEAR(part[1], 720, 1e-9);
+    EXPECT_NEAR(part[2], 70, 1e-9);
+    EXPECT_NEAR(part[3], 750, 1e-9);
+    const TTileGeometry g = pattern.Geometry(space, &part);
+    EXPECT_TRUE(g.Sparse);
+    EXPECT_EQ(g.Width, 40);
+    EXPECT_EQ(g.Height, 60);
+  }
+  // An area no step reaches leaves the whole box.
+  EXPECT_EQ(pattern.ShownPart(space, {-3000, 100, -2000, 160}), pattern.BBox());
+}
+
 // Cells of 0.1 point, half red and half blue, come out as their average rather than vanish between pixels.
 TEST(TilingPatternPages, CellsBelowAPixelPaintTheirAverage) {
   test::TRenderedDocument page(PatternPage(PatternStream(
@@ -78,6 +112,20 @@ TEST(TilingPatternPages, CellsBelowAPixelPaintTheirAverage) {
   page.Render();
   EXPECT_EQ(page.Renderer.LastError, "");
   EXPECT_TRUE(test::Near(page.At(50, 50), 0x800080, 12)) << std::hex << page.At(50, 50);
+}
+
+// A box painted once (its steps are far larger than the page) through a clip across its two halves: the
+// part drawn for the clip lands where the whole box would.
+TEST(TilingPatternPages, SparseBoxesPaintThroughAClipWhereTheyLie) {
+  test::TRenderedDocument page(test::TPageParts(
+      "q 40 40 20 20 re W n /Pattern cs /P scn 0 0 100 100 re f Q", "<< /Pattern << /P 5 0 R >> >>",
+      {PatternStream("/BBox [0 0 100 100] /XStep 5000 /YStep 5000 /Resources << >>",
+                     "0 0 1 rg 0 0 50 100 re f 1 0 0 rg 50 0 50 100 re f")}));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(page.At(45.5, 50.5), test::kBlue);
+  EXPECT_EQ(page.At(54.5, 50.5), test::kRed);
+  EXPECT_EQ(page.At(30.5, 50.5), test::kWhite);
 }
 
 // P paints a quarter with Q and a quarter with itself; Q paints red and again with P. The page ends, the

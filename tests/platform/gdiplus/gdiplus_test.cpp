@@ -11,12 +11,16 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdiplus/gdiplus_flat.h"
 #include "platform/gdiplus/gdiplus_library.h"
+#include "tests/platform/gdiplus/gdiplus_pages.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
 namespace {
 
 using namespace gdiplus;
+using test::GdiplusTest;
+using test::RectPath;
+using test::TPage;
 
 TEST(GdiplusLibraryTest, OnlyGdiplusLoadsAndItCanBeSwitchedOff) {
   for (const char16_t* name : {u"gdiplus.dll", u"GDIPLUS.DLL", u"C:\\Windows\\gdiplus.dll", u"/opt/x/GdiPlus.dll"})
@@ -37,17 +41,6 @@ TEST(GdiplusLibraryTest, OnlyGdiplusLoadsAndItCanBeSwitchedOff) {
   unsetenv("PVX_GDIPLUS");
   EXPECT_TRUE(FreeLibrary(module));
 }
-
-// GDI+ started for the test's life.
-class GdiplusTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    GdiplusStartupInput input;
-    ASSERT_EQ(GdiplusStartup(&fToken, &input, nullptr), Ok);
-  }
-  void TearDown() override { GdiplusShutdown(fToken); }
-  std::uintptr_t fToken = 0;
-};
 
 TEST(GdiplusStartupTest, ObjectsNeedTheLibraryStarted) {
   TBitmap page(4, 4, TPixelFormat::pf32bit);
@@ -95,37 +88,6 @@ TEST_F(GdiplusTest, PathsCountTheirPointsAsGdiplusDoes) {
   EXPECT_EQ(GdipCreatePath(FillModeWinding, nullptr), InvalidParameter);
   EXPECT_EQ(GdipAddPathLine(nullptr, 0, 0, 1, 1), InvalidParameter);
 }
-
-GpPath* RectPath(REAL x, REAL y, REAL width, REAL height) {
-  GpPath* path = nullptr;
-  GdipCreatePath(FillModeAlternate, &path);
-  GdipAddPathLine(path, x, y, x + width, y);
-  GdipAddPathLine(path, x + width, y, x + width, y + height);
-  GdipAddPathLine(path, x + width, y + height, x, y + height);
-  GdipClosePathFigure(path);
-  return path;
-}
-
-// A white 32-bit page with a graphics on it.
-struct TPage {
-  TPage(std::int32_t width, std::int32_t height) : Bitmap(width, height, TPixelFormat::pf32bit) {
-    Bitmap.Fill(0xFFFFFF);
-    GdipCreateFromHDC(&Bitmap.Canvas().Handle(), &Graphics);
-    GdipSetPixelOffsetMode(Graphics, PixelOffsetModeHalf);
-  }
-  ~TPage() { GdipDeleteGraphics(Graphics); }
-  void FillRect(ARGB color, REAL x, REAL y, REAL width, REAL height) {
-    GpPath* path = RectPath(x, y, width, height);
-    GpSolidFill* brush = nullptr;
-    GdipCreateSolidFill(color, &brush);
-    GdipFillPath(Graphics, brush, path);
-    GdipDeleteBrush(brush);
-    GdipDeletePath(path);
-  }
-  TBitmap Bitmap;
-  GpGraphics* Graphics = nullptr;
-};
-
 
 TEST_F(GdiplusTest, ClipsAreKeptAsRegionsAndPutBack) {
   TPage page(100, 100);
