@@ -157,12 +157,14 @@ void TParvixCMap::LoadFromStream(TStream& stream) {
   }
 }
 
-void TParvixCMap::SplitCodes(std::string_view data, TParvixCodeList& codes) const {
+void TParvixCMap::SplitCodes(std::string_view data, TParvixCodeList& codes, std::vector<std::int32_t>* widths) const {
   codes.clear();
+  if (widths) widths->clear();
   const auto byte = [data](std::size_t at) { return static_cast<std::uint8_t>(data[at]); };
   if (fCodeSpaceRanges.empty()) {
     for (std::size_t at = 0; at + 1 < data.size(); at += 2)
       codes.push_back(static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1)));
+    if (widths) widths->assign(codes.size(), 2);
     return;
   }
   std::int32_t shortest = kMaxCMapKeyWidth;
@@ -197,6 +199,7 @@ void TParvixCMap::SplitCodes(std::string_view data, TParvixCodeList& codes) cons
       for (std::int32_t i = 0; i < width; ++i) code = code << 8 | byte(at + static_cast<std::size_t>(i));
     }
     codes.push_back(code);
+    if (widths) widths->push_back(width);
     at += static_cast<std::size_t>(width);
   }
 }

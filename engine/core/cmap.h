@@ -85,8 +85,9 @@ public:
 
   // Splits shown bytes into codes by the codespace ranges: at each position the shortest code that a range
   // holds byte for byte. Bytes that no range holds give one code of the shortest width, as a CID-0 code, so
-  // that the string goes on. Without ranges, big-endian pairs (an odd last byte dropped).
-  void SplitCodes(std::string_view data, TParvixCodeList& codes) const;
+  // that the string goes on. Without ranges, big-endian pairs (an odd last byte dropped). With widths, the
+  // byte count of each code goes there: one-byte code 20 and two-byte code 0020 are different codes.
+  void SplitCodes(std::string_view data, TParvixCodeList& codes, std::vector<std::int32_t>* widths = nullptr) const;
 
   // 1: the CMap is for vertical writing (/WMode 1).
   std::int32_t WMode() const { return fWMode; }

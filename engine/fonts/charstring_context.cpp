@@ -45,11 +45,10 @@ std::string TCharStringContext::GetCharString(std::string_view glyphKey) {
     const std::string_view number = glyphKey.substr(kGIDKeyPrefix.size());
     // A CID-keyed program (its glyph 0 is "CID:0") finds glyphs by CID only: a CID its charset lacks is
     // glyph 0. A program keyed by names takes the CID for the glyph index.
-    const bool cidKeyed = !fGlyphNames.empty() && IsCIDGlyphKey(fGlyphNames.front());
     const auto cid = GIDKeysAreIndices ? fGlyphIndex.end() : fGlyphIndex.find(std::string(kCIDKeyPrefix) + std::string(number));
     if (cid != fGlyphIndex.end())
       index = cid->second;
-    else if (cidKeyed && !GIDKeysAreIndices)
+    else if (!GIDKeysReachIndices())
       index = 0;
     else if (!ParseGlyphIndex(number, index))
       index = -1;
@@ -58,6 +57,10 @@ std::string TCharStringContext::GetCharString(std::string_view glyphKey) {
   const std::size_t position = static_cast<std::size_t>(index);
   if (position < FDSelect.size()) CurrentFD = FDSelect[position];
   return fCharStrings[position];
+}
+
+bool TCharStringContext::GIDKeysReachIndices() const {
+  return GIDKeysAreIndices || fGlyphNames.empty() || !IsCIDGlyphKey(fGlyphNames.front());
 }
 
 std::string TCharStringContext::Decrypt(std::string_view data, std::uint16_t key, std::uint16_t skip) {

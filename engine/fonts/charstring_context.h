@@ -59,6 +59,9 @@ public:
   // "GID:n" keys are glyph indices even in a program keyed by CIDs: the CFF data of an OpenType font, whose
   // CIDs producers write as glyph indices (and pdftoppm reads so).
   bool GIDKeysAreIndices = false;
+  // "GID:n" keys reach glyph index n: the program is not keyed by CIDs, or GIDKeysAreIndices. Only then does a
+  // font's CIDToGIDMap choose its glyphs.
+  bool GIDKeysReachIndices() const;
 
 private:
   std::vector<std::string> fGlyphNames;

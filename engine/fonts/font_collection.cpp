@@ -47,12 +47,16 @@ void TPDFFontCollection::SelectFontByNumber(std::int32_t number) {
   Current->UsedSinceDrop = true;
 }
 
-void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& codes) const {
+void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& codes,
+                                    std::vector<std::int32_t>* widths) const {
   codes.clear();
+  if (widths) widths->clear();
   if (!Current || text.empty() || !Current->LoadError.empty()) return;
   if (Current->EncodingCMap && !Current->EncodingCMap->CodeSpaceRanges().empty()) {
-    Current->EncodingCMap->SplitCodes(text, codes);
-  } else if (Current->OneByteCodes) {
+    Current->EncodingCMap->SplitCodes(text, codes, widths);
+    return;
+  }
+  if (Current->OneByteCodes) {
     for (const char byte : text) codes.push_back(static_cast<std::uint8_t>(byte));
   } else if (Current->ToUnicodeRanges.empty() && !Current->CIDSystemInfo.empty()) {
     PredefinedSplitCodes(Current->EncodingName, text, codes);
@@ -61,11 +65,14 @@ void TPDFFontCollection::SplitCodes(std::string_view text, TParvixCodeList& code
       codes.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[i]) << 8 |
                                                  static_cast<std::uint8_t>(text[i + 1])));
   }
+  if (widths) widths->assign(codes.size(), 0);
 }
 
-std::uint16_t TPDFFontCollection::CodeToCID(std::uint32_t code) const {
-  return Current && Current->EncodingCMap ? Current->EncodingCMap->LookupCID(0, code)
-                                           : static_cast<std::uint16_t>(code);
+std::uint16_t TPDFFontCollection::CodeToCID(std::uint32_t code, std::int32_t width) const {
+  if (!Current || !Current->EncodingCMap) return static_cast<std::uint16_t>(code);
+  const TParvixCMap& map = *Current->EncodingCMap;
+  // A map that writes a code with another byte count than its codespace gives it is still read by value.
+  return map.LookupCID(width > 0 && map.HasCode(width, code) ? width : 0, code);
 }
 
 std::u16string TPDFFontCollection::CodeToUnicode(std::int32_t code) const {

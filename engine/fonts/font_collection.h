@@ -99,10 +99,12 @@ public:
   // Makes the font indexed under number current; nothing changes when there is none.
   void SelectFontByNumber(std::int32_t number);
 
-  // The character codes of a string shown with the current composite font.
-  void SplitCodes(std::string_view text, TParvixCodeList& codes) const;
-  // The CID of a code of the current composite font, through its encoding CMap.
-  std::uint16_t CodeToCID(std::uint32_t code) const;
+  // The character codes of a string shown with the current composite font; with widths, the byte count of each
+  // code where the encoding CMap tells codes of several lengths apart (0 elsewhere).
+  void SplitCodes(std::string_view text, TParvixCodeList& codes, std::vector<std::int32_t>* widths = nullptr) const;
+  // The CID of a code of the current composite font, through its encoding CMap: among the entries of the
+  // code's own byte count first when width is given.
+  std::uint16_t CodeToCID(std::uint32_t code, std::int32_t width = 0) const;
   // The Unicode text of one code of the current font; empty when nothing maps it.
   std::u16string CodeToUnicode(std::int32_t code) const;
 

@@ -482,7 +482,11 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     CIDWidths = std::make_unique<TParvixStringList>();
     AddCIDWidth(*CIDWidths, kDefaultWidthEntry, defaultWidth);
   }
-  if (type2) CIDToGIDMap = FontStreamData(font.GetValue("CIDToGIDMap"), fEvents);
+  // A CFF program reached by glyph index (one in an OpenType font, or one not keyed by CIDs) takes its glyphs
+  // through the map as a TrueType program does: the CIDs of such a program are not its glyph indices.
+  const auto* cff = dynamic_cast<const TPDFType1Decoder*>(Rasterizer.get());
+  if (type2 || (cff && cff->CharstringType == 2 && cff->GIDKeysReachIndices()))
+    CIDToGIDMap = FontStreamData(font.GetValue("CIDToGIDMap"), fEvents);
   VerticalMetrics.Read(font, fCollection.OnLookup);
 }
 

@@ -124,11 +124,11 @@ void TPDFRenderer::DrawTextOutlines() {
 
   const double units = EnterGlyphSpace(type3);
   const double size = std::fabs(state.FontSize);
-  // Advances of a simple font are counted in the program's own units (1000 / scale of them per text unit),
-  // where the rasterizer places its glyphs. Horizontal scaling is in the glyph matrix already and reaches the
-  // text matrix once, when the advance moves it.
+  // Advances and glyph positions are counted in the program's own units (1000 / scale of them per text unit),
+  // where the rasterizer places its glyphs, for composite fonts as for simple ones. Horizontal scaling is in
+  // the glyph matrix already and reaches the text matrix once, when the advance moves it.
   const double programScale = rasterizer && scale != 0 ? scale : 1;
-  const double rise = state.TextRise * units / size;
+  const double rise = state.TextRise * units / size / programScale;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   // A composite font written vertically counts t down the column instead of along the line.
   const bool vertical = font->IsComposite && font->Vertical;
@@ -165,10 +165,12 @@ void TPDFRenderer::DrawTextOutlines() {
       const std::string bytes = DecodeShownString(operand);
       if (font->IsComposite) {
         TParvixCodeList codes;
-        FontCollection->SplitCodes(bytes, codes);
+        std::vector<std::int32_t> widths;
+        FontCollection->SplitCodes(bytes, codes, &widths);
         const std::string& map = font->CIDToGIDMap;
-        for (const std::uint32_t code : codes) {
-          const std::uint16_t cid = FontCollection->CodeToCID(code);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+          const std::uint32_t code = codes[i];
+          const std::uint16_t cid = FontCollection->CodeToCID(code, widths[i]);
           const std::size_t at = std::size_t{cid} * 2;
           const std::int32_t glyph = at + 1 < map.size() ? static_cast<std::uint8_t>(map[at]) * 256 +
                                                                static_cast<std::uint8_t>(map[at + 1])
@@ -181,14 +183,14 @@ void TPDFRenderer::DrawTextOutlines() {
           if (vertical) {
             // The glyph hangs from its vertical origin; the pen moves down the column.
             const TCIDVerticalMetric metric = font->VerticalMetrics.Metric(cid, advance);
-            drawGlyph(key, -metric.OriginX, t - metric.OriginY + rise);
+            drawGlyph(key, -metric.OriginX / programScale, t - metric.OriginY / programScale + rise);
             // Character spacing adds to the (negative) advance: a positive one closes the column up.
-            t += metric.Advance + state.CharSpacing * units / size;
+            t += (metric.Advance + state.CharSpacing * units / size) / programScale;
             continue;
           }
           if (known) advance += state.CharSpacing * units / size;
           drawGlyph(key, t, rise);
-          t += advance;
+          t += advance / programScale;
         }
       } else {
         for (const char c : bytes) {

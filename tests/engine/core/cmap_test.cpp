@@ -288,25 +288,36 @@ TEST(TParvixCMap, SplitCodesByTheCodespace) {
     const char* Codespace;
     std::string Shown;
     TParvixCodeList Codes;
+    // The byte count of each code.
+    std::vector<std::int32_t> Widths;
   };
   const TCase cases[] = {
       // Shift-JIS-like: one byte up to 0x80, two bytes from 0x8140.
       {"2 begincodespacerange <00> <80> <8140> <FEFE> endcodespacerange", "A\x81\x40" "B\xFE\xFE",
-       {0x41, 0x8140, 0x42, 0xFEFE}},
+       {0x41, 0x8140, 0x42, 0xFEFE}, {1, 2, 1, 2}},
       // A two-byte range holds a code byte for byte: 0x8130 lies numerically inside but its second byte not.
-      {"1 begincodespacerange <8140> <FEFE> endcodespacerange", "\x81\x30\x81\x40", {0x8130, 0x8140}},
+      {"1 begincodespacerange <8140> <FEFE> endcodespacerange", "\x81\x30\x81\x40", {0x8130, 0x8140}, {2, 2}},
       // A byte no range holds gives a code of the shortest width and the string goes on.
-      {"2 begincodespacerange <00> <7F> <8140> <FEFE> endcodespacerange", "\xFF" "A\x81", {0xFF, 0x41, 0x81}},
+      {"2 begincodespacerange <00> <7F> <8140> <FEFE> endcodespacerange", "\xFF" "A\x81", {0xFF, 0x41, 0x81},
+       {1, 1, 1}},
       // A last byte short of a code of the range still gives a code.
-      {"1 begincodespacerange <0000> <FFFF> endcodespacerange", std::string("\x30\x42\x00", 3), {0x3042, 0x00}},
+      {"1 begincodespacerange <0000> <FFFF> endcodespacerange", std::string("\x30\x42\x00", 3), {0x3042, 0x00},
+       {2, 1}},
+      // One byte 20 and two bytes 00 20 are codes of one value and two widths.
+      {"2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange", std::string("\x20\x00\x20", 3),
+       {0x20, 0x20}, {1, 2}},
       // Without codespace ranges: pairs, an odd last byte dropped.
-      {"", "\x01\x02\x03", {0x0102}},
+      {"", "\x01\x02\x03", {0x0102}, {2}},
   };
   for (const TCase& c : cases) {
     const auto map = ParseCMap(Program(c.Codespace));
     TParvixCodeList codes = {7};
     map->SplitCodes(c.Shown, codes);
     EXPECT_EQ(codes, c.Codes) << c.Codespace;
+    std::vector<std::int32_t> widths = {7};
+    map->SplitCodes(c.Shown, codes, &widths);
+    EXPECT_EQ(codes, c.Codes) << c.Codespace;
+    EXPECT_EQ(widths, c.Widths) << c.Codespace;
   }
 }
 

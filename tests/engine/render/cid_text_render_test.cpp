@@ -54,6 +54,8 @@ struct TCIDPage {
   // font.
   std::string CFF;
   bool OpenType = false;
+  // The em of the OpenType font's head table.
+  std::uint16_t UnitsPerEm = 1000;
   // The CID font's /Subtype when it is not the one of its program.
   std::string Subtype;
 };
@@ -77,7 +79,7 @@ std::string CIDPagePdf(const TCIDPage& page) {
                           test::StreamBody(!cff            ? "/Length1 " + std::to_string(program.size())
                                            : page.OpenType ? "/Subtype /OpenType"
                                                            : "/Subtype /CIDFontType0C",
-                                           page.OpenType ? test::OpenTypeOf(program, 5) : program),
+                                           page.OpenType ? test::OpenTypeOf(program, 5, page.UnitsPerEm) : program),
                           CIDToGIDStream(page.CIDToGID)});
   parts.Extra.insert(parts.Extra.end(), page.More.begin(), page.More.end());
   parts.MediaBox = "[0 0 200 200]";
@@ -169,6 +171,40 @@ std::vector<TCIDCase> CIDCases() {
     cases.push_back({"TrueTypeProgramOfACIDFontType0", page});
   }
   {
+    // Programs of other ems than 1000 units (FontMatrix 1/2048 or 1/1400), bare, CID-keyed or in an OpenType
+    // font: their glyphs stand where the widths put them, which count thousandths of an em whatever the
+    // program's own units, along a line and down a column.
+    TCIDPage page;
+    page.Content = kLine + "<0001 0002 0003 0004> Tj ET";
+    page.CFF = test::ShapesCFF({}, 2048);
+    cases.push_back({"CFFOfAnotherEm", page});
+    page.Content = kLine + "15 Ts <0001 0002 0003 0004> Tj ET";
+    cases.push_back({"CFFOfAnotherEmRaised", page});
+    page.Content = kLine + "<0001 0002 0003 0004> Tj ET";
+    page.OpenType = true;
+    page.UnitsPerEm = 2048;
+    cases.push_back({"OpenTypeCFFOfAnotherEm", page});
+    page.OpenType = false;
+    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
+    page.CFF = test::ShapesCFF({5, 7, 9, 0x400}, 1400);
+    cases.push_back({"CIDKeyedCFFOfAnotherEm", page});
+    page.Content = kColumn + "<0007 0005 0009 0400> Tj ET";
+    page.Encoding = "/Identity-V";
+    cases.push_back({"CIDKeyedCFFOfAnotherEmInAColumn", page});
+  }
+  {
+    // A program whose glyphs are not keyed by CIDs takes them through a CIDToGIDMap stream, as a TrueType one
+    // does. Bare, pdftoppm takes the CIDs for glyph indices all the same: mutool is the oracle.
+    TCIDPage page;
+    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
+    page.CFF = test::ShapesCFF({});
+    page.CIDToGID = {{5, 1}, {7, 2}, {9, 3}, {0x400, 4}};
+    page.OpenType = true;
+    cases.push_back({"OpenTypeCFFThroughCIDToGIDMap", page});
+    page.OpenType = false;
+    cases.push_back({"CFFThroughCIDToGIDMap", page, true});
+  }
+  {
     // A CMap the system does not have: the font shows nothing, the rest of the page is drawn.
     TCIDPage page;
     page.Content = "0 0 1 rg 10 10 50 50 re f " + kLine + "<0001 0002> Tj ET";
@@ -188,6 +224,11 @@ std::vector<TCIDCase> CIDCases() {
     page.CIDToGID = {{1, 1}, {2, 2}, {300, 3}, {301, 4}};
     cases.push_back({"EmbeddedCMapOfMixedCodes", page});
   }
+  // A one-byte code and a two-byte code of the same value are different codes: <20> is CID 1, <0020> CID 4.
+  cases.push_back({"EmbeddedCMapOfOneAndTwoByteCodesOfOneValue",
+                   EmbeddedCMapPage(kLine + "<20 20 0020 20> Tj ET",
+                                    "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange\n"
+                                    "2 begincidchar <0020> 4 <20> 1 endcidchar")});
   {
     // A CMap stream based on another stream through /UseCMap, overriding one of its codes.
     TCIDPage page;
@@ -258,6 +299,17 @@ TEST_P(CIDTextRenderTest, MatchesPdftoppm) {
 
 INSTANTIATE_TEST_SUITE_P(CIDFonts, CIDTextRenderTest, testing::ValuesIn(CIDCases()),
                          [](const testing::TestParamInfo<TCIDCase>& info) { return info.param.Name; });
+
+// Files whose CID fonts' CFF programs drew their letters squeezed together (2048 and 1400 units per em, in an
+// OpenType font and under /FontFile) or drew wrong glyphs (an OpenType one whose glyphs a CIDToGIDMap picks).
+TEST(CIDText, RealCFFProgramsDrawAsPdftoppmDoes) {
+  if (!test::HaveRenderOracles()) GTEST_SKIP() << "an oracle is not installed";
+  for (const char* name : {"issue5084.pdf", "issue5751.pdf", "issue7901.pdf"}) {
+    const double share = test::DifferentShare(test::TestDataPath(std::string("real-faults/") + name), 1, 72);
+    EXPECT_GE(share, 0) << name;
+    EXPECT_LE(share, 0.02) << name;
+  }
+}
 
 // A CMap that cannot be found is an error of that font, given with the page, which is drawn all the same.
 TEST(CIDText, MissingCMapIsReportedWithThePage) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,18 @@ inline std::string ShapesFont(const std::vector<TCmapSubtable>& cmaps = {}) {
 }
 
 // A CFF program of the same shapes (glyph 0 empty): CID-keyed with the charset given (a CID per glyph after the
-// first), or a plain font whose glyphs are named A to D.
-inline std::string ShapesCFF(const std::vector<int>& cids) {
+// first), or a plain font whose glyphs are named A to D. With another em than 1000 units the outlines are drawn
+// in that many units and a FontMatrix says so, so that the shapes keep their size.
+inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000) {
   TCFFProgram program;
-  const auto outline = [](std::initializer_list<double> start, std::initializer_list<double> lines) {
-    return T2({800}) + T2(start) + "\x15" + T2(lines) + "\x05\x0e";
+  const double k = unitsPerEm / 1000.0;
+  const auto numbers = [k](std::initializer_list<double> values) {
+    std::string bytes;
+    for (const double v : values) bytes += T2Number(v * k);
+    return bytes;
+  };
+  const auto outline = [&](std::initializer_list<double> start, std::initializer_list<double> lines) {
+    return numbers({800}) + numbers(start) + "\x15" + numbers(lines) + "\x05\x0e";
   };
   program.CharStrings = {"\x0e", outline({100, 0}, {600, 0, 0, 600, -600, 0}), outline({50, 0}, {700, 0, -350, 700}),
                          outline({300, 0}, {200, 0, 0, 750, -200, 0}), outline({50, 300}, {700, 0, 0, 200, -700, 0})};
@@ -46,16 +54,22 @@ inline std::string ShapesCFF(const std::vector<int>& cids) {
     program.FDSelect = std::string("\x00", 1) + std::string(program.CharStrings.size(), '\0');
     program.FontDictSubrs = {{"\x0b"}};
   }
+  if (unitsPerEm != 1000) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.12f", 1.0 / unitsPerEm);
+    const std::string scale = DictReal(text);
+    program.TopDict += scale + DictInt(0) + DictInt(0) + scale + DictInt(0) + DictInt(0) + "\x0c\x07";
+  }
   return program.Bytes();
 }
 
-// The CFF program in an OpenType font of the tables it needs.
-inline std::string OpenTypeOf(const std::string& cff, std::uint16_t glyphs) {
+// The CFF program in an OpenType font of the tables it needs, its glyphs 800 thousandths of an em wide.
+inline std::string OpenTypeOf(const std::string& cff, std::uint16_t glyphs, std::uint16_t unitsPerEm = 1000) {
   TSfntBuilder font;
   font.Tables["CFF "] = cff;
-  font.Tables["head"] = HeadTable(1000, 0);
+  font.Tables["head"] = HeadTable(unitsPerEm, 0);
   font.Tables["hhea"] = HheaTable(glyphs);
-  font.Tables["hmtx"] = HmtxTable(std::vector<std::uint16_t>(glyphs, 800));
+  font.Tables["hmtx"] = HmtxTable(std::vector<std::uint16_t>(glyphs, static_cast<std::uint16_t>(unitsPerEm * 4 / 5)));
   font.Tables["maxp"] = MaxpTable(glyphs);
   return font.Build(0x4F54544F);  // "OTTO"
 }
