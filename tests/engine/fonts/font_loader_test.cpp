@@ -219,6 +219,10 @@ TEST(FontLoader, SymbolicTrueTypeWithANamedEncodingAndAUnicodeCmap) {
       {"(3,1) and WinAnsi", {{3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding", "A"},
       {"(0,3) and MacRoman", {{0, 3, unicodeCmap}}, "/Encoding /MacRomanEncoding", "A"},
       {"(3,1) without an encoding", {{3, 1, unicodeCmap}}, "", "CID:65"},
+      // A CMap's name names no encoding of a simple font: the font has none.
+      {"(3,1) and Identity-H", {{3, 1, unicodeCmap}}, "/Encoding /Identity-H", "CID:65"},
+      {"(3,1) and a base encoding Identity-H", {{3, 1, unicodeCmap}}, "/Encoding << /BaseEncoding /Identity-H >>",
+       "CID:65"},
       {"(3,0) beside (3,1)", {{3, 0, test::CmapFormat6(0xF041, {1})}, {3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding",
        "CID:65"},
   };
@@ -419,6 +423,46 @@ TEST(FontLoader, EmbeddedType1ProgramWithoutWidthsTakesItsAdvances) {
     EXPECT_DOUBLE_EQ(font.Widths['A'], 600 * scale) << matrix;
     EXPECT_DOUBLE_EQ(font.Widths['B'], 800 * scale) << matrix;
     EXPECT_DOUBLE_EQ(font.Widths['C'], 250) << matrix;
+  }
+}
+
+// An embedded TrueType or CFF font without Widths takes its program's advances, in thousandths of an em: hmtx,
+// or the charstrings' widths (from nominalWidthX, else defaultWidthX) in the FontMatrix's units.
+TEST(FontLoader, EmbeddedTrueTypeAndCFFProgramsWithoutWidthsTakeTheirAdvances) {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 700)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 300)})};
+  test::TSfntBuilder trueType = test::TestFont(glyphs, {{3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})}},
+                                               test::PostTableVersion(0x00030000), 2048);
+  trueType.Tables["hmtx"] = test::HmtxTable({2048, 1024, 1536});
+  test::TCFFProgram cff;
+  cff.TopDict = test::DictReal("0.0005") + test::DictInt(0) + test::DictInt(0) + test::DictReal("0.0005") +
+                test::DictInt(0) + test::DictInt(0) + "\x0c\x07";
+  cff.PrivateDict = test::DictInt(1200) + "\x14" + test::DictInt(1000) + "\x15";  // defaultWidthX, nominalWidthX
+  cff.CharStrings = {"\x0e", test::T2({-100, 0, 0}) + "\x15\x0e", "\x0e"};
+  cff.Charset = std::string("\x00\x00\x22\x00\x23", 5);  // A, B
+  struct TCase {
+    const char* Label;
+    std::string Program;
+    const char* Subtype;
+    const char* FileKey;
+    double A, B;
+  };
+  const TCase cases[] = {
+      {"TrueType", trueType.Build(), "TrueType", "FontFile2", 500, 750},
+      {"CFF", cff.Bytes(), "Type1", "FontFile3", 450, 600},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    test::TFontObjects objects;
+    objects.AddStream(3, c.FileKey == std::string("FontFile3") ? "<< /Subtype /Type1C >>" : "<< >>", c.Program);
+    objects.Add(2, std::string("<< /Type /FontDescriptor /Flags 32 /MissingWidth 250 /") + c.FileKey + " 3 0 R >>");
+    TPDFFontCollection collection;
+    TPDFFontCollectionData& font = LoadText(collection, objects,
+                                            std::string("<< /Subtype /") + c.Subtype +
+                                                " /BaseFont /ABCDEF+Test /FontDescriptor 2 0 R /Encoding /WinAnsiEncoding >>");
+    EXPECT_DOUBLE_EQ(font.Widths['A'], c.A);
+    EXPECT_DOUBLE_EQ(font.Widths['B'], c.B);
   }
 }
 

@@ -25,9 +25,11 @@ inline std::string ShapesFont(const std::vector<TCmapSubtable>& cmaps = {}) {
 }
 
 // A CFF program of the same shapes (glyph 0 empty): CID-keyed with the charset given (a CID per glyph after the
-// first), or a plain font whose glyphs are named A to D.
-inline std::string ShapesCFF(const std::vector<int>& cids) {
+// first), or a plain font whose glyphs are named A to D. Each charstring gives the width 800, counted from the
+// private dict's nominalWidthX.
+inline std::string ShapesCFF(const std::vector<int>& cids, const std::string& privateDict = "") {
   TCFFProgram program;
+  program.PrivateDict = privateDict;
   const auto outline = [](std::initializer_list<double> start, std::initializer_list<double> lines) {
     return T2({800}) + T2(start) + "\x15" + T2(lines) + "\x05\x0e";
   };
