@@ -123,6 +123,8 @@ public:
   TCodeStrings Names;
   TCodeWidths Widths;
   std::string FaceName = "Arial";
+  // The BaseFont name as the font gives it (FaceName becomes the stand-in face of a standard font).
+  std::string BaseFont;
   std::int32_t Flags = 0;
   double Ascent = 0;
   double Descent = 0;
@@ -162,7 +164,7 @@ void TFontLoad::ReadDescriptorAndEncoding(const TPDFDictionary& font, bool compo
   Descriptor = Value<TPDFDictionary>(font, "FontDescriptor");
   const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
   Widths.fill(missingWidth ? missingWidth->GetValue() : kUnknownWidth);
-  if (const TPDFName* baseFont = Value<TPDFName>(font, "BaseFont")) FaceName = baseFont->GetValue();
+  if (const TPDFName* baseFont = Value<TPDFName>(font, "BaseFont")) FaceName = BaseFont = baseFont->GetValue();
 
   TPDFObject* encoding = font.GetValue("Encoding");
   TPDFObject* resolved = Lookup(encoding);
@@ -311,7 +313,8 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeP
 
 std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
   auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), outliner->GetFont());
+  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(BaseFont),
+                     outliner->GetFont());
   outliner->LoadInstalledFont();
   trueType = nullptr;
   if (auto decoder = SfntCFFOutliner(outliner->Parser(), outliner->FontData())) return decoder;

@@ -602,6 +602,10 @@ TEST(FontLoader, StandardAliasGroups) {
   for (const auto& [name, group] : cases) EXPECT_EQ(StandardAliasGroup(name), group) << name;
   EXPECT_EQ(StandardGroupFace(7), "Arial,BoldItalic");
   EXPECT_EQ(StandardGroupFace(15), "");
+  for (const char* oblique : {"Helvetica-Oblique", "Helvetica-BoldOblique", "Helvetica,Italic"})
+    EXPECT_TRUE(IsHelveticaOblique(oblique)) << oblique;
+  for (const char* other : {"Helvetica", "Helvetica-Bold", "Arial,Italic", "Arial-BoldItalicMT", "Times-Italic"})
+    EXPECT_FALSE(IsHelveticaOblique(other)) << other;
 }
 
 TEST(FontLoader, MatchInstalledFont) {
@@ -636,7 +640,7 @@ TEST(FontLoader, MatchInstalledFont) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, installed, font);
+    MatchInstalledFont(c.Face, c.Flags, installed, IsHelveticaOblique(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
@@ -679,7 +683,10 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"CourierNewPSMT", 0, debian, "Nimbus Mono PS", {false, false}},
       {"Helvetica", 0, debian, "Liberation Sans", {false, false}},
       {"Helvetica-Bold", 0, debian, "Liberation Sans", {true, false}},
-      {"Helvetica-Oblique", 0, debian, "Liberation Sans", {false, true}},
+      // Helvetica's obliques are not Arial's italics: URW's clone first.
+      {"Helvetica-Oblique", 0, debian, "Nimbus Sans", {false, true}},
+      {"Helvetica-BoldOblique", 0, debian, "Nimbus Sans", {true, true}},
+      {"Helvetica,Italic", 0, liberation, "Liberation Sans", {false, true}},
       {"Arial,BoldItalic", 0, debian, "Liberation Sans", {true, true}},
       {"ABCDEF+Arial-ItalicMT", 0, debian, "Liberation Sans", {false, true}},
       // Symbol's clone has the mathematical glyphs that the text faces lack.
@@ -701,7 +708,7 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, c.Installed, font);
+    MatchInstalledFont(c.Face, c.Flags, c.Installed, IsHelveticaOblique(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
@@ -745,7 +752,7 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
     ASSERT_NE(record.Rasterizer, nullptr) << c.BaseFont;
     EXPECT_GT(DrawnCommands(*record.Rasterizer, "a"), 3u) << c.BaseFont;
     TFont stand;
-    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), stand);
+    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(c.BaseFont), stand);
     const std::string family = stand.InstalledFace().FaceName();
     EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
     // A TrueType stand-in gives its advance widths, in thousandths of an em.
