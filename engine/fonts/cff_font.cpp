@@ -193,6 +193,12 @@ std::optional<std::int64_t> IntegerValue(const TPDFDictionary* dictionary, std::
   return number->GetInteger();
 }
 
+// 0 when the value is absent, as the format's defaults are.
+double NumberValue(const TPDFDictionary* dictionary, std::string_view key) {
+  const TPDFNumeric* number = dictionary ? pdf_cast<TPDFNumeric>(dictionary->GetValue(key)) : nullptr;
+  return number ? number->GetValue() : 0;
+}
+
 class TCFFReader {
 public:
   TCFFReader(TPDFType1Decoder& decoder, std::string_view data)
@@ -251,8 +257,11 @@ private:
         }
       }
     }
-    if (const TPDFDictionary* privateDict = ReadPrivateDict(topDict))
+    if (const TPDFDictionary* privateDict = ReadPrivateDict(topDict)) {
       if (const auto subrs = IntegerValue(privateDict, "Subrs")) fDecoder.Subrs = ReadIndexAt(fPrivateOffset + *subrs);
+      fDecoder.DefaultWidthX = NumberValue(privateDict, "defaultWidthX");
+      fDecoder.NominalWidthX = NumberValue(privateDict, "nominalWidthX");
+    }
   }
 
   // The glyph scale of a font dict from its FontMatrix and the top font's (0 where absent), combined as

@@ -56,6 +56,10 @@ public:
   std::int32_t CurrentFD = -1;
   // Lead bytes of every Type 1 charstring; -1: charstrings are not enciphered.
   std::int32_t LenIV = 4;
+  // CFF: the advance width of a Type 2 charstring that gives none, and the base of one it gives (the Private
+  // DICT's defaultWidthX and nominalWidthX), in glyph space.
+  double DefaultWidthX = 0;
+  double NominalWidthX = 0;
   // "GID:n" keys are glyph indices even in a program keyed by CIDs: the CFF data of an OpenType font, whose
   // CIDs producers write as glyph indices (and pdftoppm reads so).
   bool GIDKeysAreIndices = false;

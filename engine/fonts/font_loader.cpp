@@ -58,7 +58,7 @@ public:
 
   // Everything up to the record, for a font dictionary: descriptor, encoding, outliner, names, widths, CID data.
   // A Type 0 font's descendant is loaded by the caller between ReadOutliner and the later steps.
-  void ReadDescriptorAndEncoding(const TPDFDictionary& font);
+  void ReadDescriptorAndEncoding(const TPDFDictionary& font, bool composite);
   void ReadOutliner(TPDFDictionary& font, std::string_view subtype);
   void UseInstalledFace(std::string_view subtype);
   // A stand-in face clearly wider than the font's own widths is drawn narrower (StandInWidthScale).
@@ -84,7 +84,7 @@ private:
     const TPDFName* name = Value<TPDFName>(dictionary, key);
     return name ? name->GetValue() : std::string();
   }
-  void SetEncoding(const std::string& name);
+  void SetEncoding(const std::string& name, bool composite);
   // The CID font's collection is Adobe-Japan1.
   bool IsJapan1(const TPDFDictionary& font) const {
     const TPDFDictionary* info = Value<TPDFDictionary>(font, "CIDSystemInfo");
@@ -94,8 +94,8 @@ private:
   void ReadMetrics();
   std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const;
   // The outliner of the embedded program under the first FontFile key that holds data (the subtype's own key
-  // first), read as what its bytes say it is. A program that gives no glyphs is dropped and reported: the
-  // installed face then stands in.
+  // first), read as what its bytes say it is. A program that gives no glyphs, or TrueType outlines without a
+  // usable head, is dropped and reported: the installed face then stands in.
   void ReadEmbeddedProgram(bool type1Family);
   // program: the decoded data of the FontFile stream whose dictionary (its lengths) is given.
   void ReadType1Program(const TPDFDictionary& streamDictionary, const std::string& program);
@@ -122,6 +122,8 @@ public:
   TCodeStrings Names;
   TCodeWidths Widths;
   std::string FaceName = "Arial";
+  // The BaseFont name as the font gives it (FaceName becomes the stand-in face of a standard font).
+  std::string BaseFont;
   std::int32_t Flags = 0;
   double Ascent = 0;
   double Descent = 0;
@@ -147,26 +149,28 @@ public:
   TCIDVerticalMetrics VerticalMetrics;
 };
 
-void TFontLoad::SetEncoding(const std::string& name) {
+void TFontLoad::SetEncoding(const std::string& name, bool composite) {
   static constexpr std::array<std::string_view, 5> kEncodingNames = {
       "StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding", "PDFDocEncoding", "MacExpertEncoding"};
-  EncodingName = name;
   const auto found = std::find(kEncodingNames.begin(), kEncodingNames.end(), name);
   if (found != kEncodingNames.end()) EncodingKind = static_cast<std::int32_t>(found - kEncodingNames.begin());
+  // Any other name (a CMap's, such as Identity-H) gives a simple font no encoding: its program's own one
+  // counts, as other readers take it.
+  if (found != kEncodingNames.end() || composite) EncodingName = name;
 }
 
-void TFontLoad::ReadDescriptorAndEncoding(const TPDFDictionary& font) {
+void TFontLoad::ReadDescriptorAndEncoding(const TPDFDictionary& font, bool composite) {
   Descriptor = Value<TPDFDictionary>(font, "FontDescriptor");
   const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
   Widths.fill(missingWidth ? missingWidth->GetValue() : kUnknownWidth);
-  if (const TPDFName* baseFont = Value<TPDFName>(font, "BaseFont")) FaceName = baseFont->GetValue();
+  if (const TPDFName* baseFont = Value<TPDFName>(font, "BaseFont")) FaceName = BaseFont = baseFont->GetValue();
 
   TPDFObject* encoding = font.GetValue("Encoding");
   TPDFObject* resolved = Lookup(encoding);
   if (const TPDFName* name = pdf_cast<TPDFName>(resolved)) {
-    SetEncoding(name->GetValue());
+    SetEncoding(name->GetValue(), composite);
   } else if (const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(resolved)) {
-    if (const TPDFName* base = Value<TPDFName>(*dictionary, "BaseEncoding")) SetEncoding(base->GetValue());
+    if (const TPDFName* base = Value<TPDFName>(*dictionary, "BaseEncoding")) SetEncoding(base->GetValue(), composite);
     Differences = Value<TPDFArray>(*dictionary, "Differences");
   } else if (pdf_cast<TPDFStream>(resolved)) {
     // Only the codespace of an embedded CMap matters here: it says whether codes are one byte long.
@@ -230,7 +234,8 @@ void TFontLoad::ReadEmbeddedProgram(bool type1Family) {
     }
     const auto* trueType = dynamic_cast<const TPDFTrueTypeRasterizer2*>(Rasterizer.get());
     const auto* decoder = dynamic_cast<const TPDFType1Decoder*>(Rasterizer.get());
-    if ((trueType && trueType->Parser().GetGlyphCount() < 1) || (decoder && decoder->CharStrings().empty()))
+    if ((trueType && (trueType->Parser().GetGlyphCount() < 1 || !trueType->Parser().HasUsableHead())) ||
+        (decoder && decoder->CharStrings().empty()))
       Rasterizer.reset();
     break;
   }
@@ -307,7 +312,8 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeP
 
 std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
   auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), outliner->GetFont());
+  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(BaseFont),
+                     outliner->GetFont());
   outliner->LoadInstalledFont();
   trueType = nullptr;
   if (auto decoder = SfntCFFOutliner(outliner->Parser(), outliner->FontData())) return decoder;
@@ -438,11 +444,11 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     const TPDFNumeric* firstChar = Value<TPDFNumeric>(font, "FirstChar");
     const TPDFArray* widths = Value<TPDFArray>(font, "Widths");
     if (!widths) {
-      // Without widths in the file, an embedded Type 1 program's own advances count, as other readers take
-      // them (a Symbol font embedded without Widths).
-      if (auto* type1 = dynamic_cast<TPDFType1Decoder*>(Rasterizer.get()); type1 && Descriptor)
+      // Without widths in the file, an embedded program's own advances count (hmtx, the charstrings'), as
+      // other readers take them (a Symbol font embedded without Widths).
+      if (Rasterizer && Descriptor && !StandIn)
         for (std::size_t code = 0; code < Names.size(); ++code)
-          if (const auto advance = type1->GlyphAdvance(Names[code])) Widths[code] = *advance;
+          if (const auto advance = Rasterizer->GlyphAdvance(Names[code])) Widths[code] = *advance;
       return;
     }
     if (!firstChar || !lastChar) return;
@@ -569,7 +575,7 @@ void TPDFFontCollection::LoadFontRecord(TPDFObject* font, bool asDescendant) {
       subtype = name->GetValue();
     // A descendant that claims to be a Type 0 font again is read as a simple font: composites do not nest.
     if (asDescendant && subtype == "Type0") subtype.clear();
-    load.ReadDescriptorAndEncoding(*dictionary);
+    load.ReadDescriptorAndEncoding(*dictionary, subtype == "Type0");
     load.ReadOutliner(*dictionary, subtype);
     if (subtype == "Type0") {
       load.ReadEncodingCMap(*dictionary);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/generic_canvas.h"
@@ -28,6 +29,8 @@ public:
                          std::string_view glyphKey) = 0;
   // Glyph-space units per thousandth of an em: the caller divides advance widths by it unless it is 0 or 1.
   virtual double GetGlyphScale() const = 0;
+  // The advance width the program itself gives the glyph, in thousandths of an em; nothing where it gives none.
+  virtual std::optional<double> GlyphAdvance(std::string_view glyphKey) { return std::nullopt; }
 };
 
 // The matrix that draws glyph-space points at (x, y) through matrix: the translation first.

@@ -37,6 +37,9 @@ using TStandInFamilies = std::array<std::string_view, 3>;
 // Courier's strokes are thin: the URW clone draws it closer than Liberation Mono.
 constexpr TStandInFamilies kMonospaceFamilies = {"Nimbus Mono PS", "Liberation Mono", "Courier New"};
 constexpr TStandInFamilies kSansFamilies = {"Liberation Sans", "Nimbus Sans", "Arial"};
+// Helvetica's obliques are its upright glyphs slanted about the baseline, while Arial's italics (and so
+// Liberation's) are drawn apart and sit further left: URW's Helvetica clone places them where other readers do.
+constexpr TStandInFamilies kObliqueSansFamilies = {"Nimbus Sans", "Liberation Sans", "Arial"};
 constexpr TStandInFamilies kSerifFamilies = {"Liberation Serif", "Nimbus Roman", "Times New Roman"};
 // Symbol's clone has every glyph of its encoding (the serif text faces lack the mathematical ones, such as
 // "universal" and "existential"); its glyphs are looked up by Unicode.
@@ -49,9 +52,10 @@ constexpr std::pair<std::string_view, const TStandInFamilies*> kStandIns[] = {
 
 // The family that stands in for a standard face (without style) that is not installed under its name; empty
 // for other names.
-std::string_view StandInFamily(std::string_view face, const TParvixStringList& installedFaces) {
-  for (const auto& [standard, families] : kStandIns) {
+std::string_view StandInFamily(std::string_view face, bool helveticaOblique, const TParvixStringList& installedFaces) {
+  for (auto [standard, families] : kStandIns) {
     if (standard != face) continue;
+    if (helveticaOblique && families == &kSansFamilies) families = &kObliqueSansFamilies;
     for (const std::string_view family : *families)
       if (installedFaces.IndexOf(family) >= 0) return family;
     return families->back();
@@ -83,13 +87,20 @@ std::int32_t StandardAliasGroup(std::string_view name) {
   return group;
 }
 
+bool IsHelveticaOblique(std::string_view name) {
+  constexpr std::int32_t kHelveticaBoldOblique = 7;
+  constexpr std::int32_t kHelveticaOblique = 8;
+  const std::int32_t group = StandardAliasGroup(name);
+  return name.starts_with("Helvetica") && (group == kHelveticaBoldOblique || group == kHelveticaOblique);
+}
+
 std::string_view StandardGroupFace(std::int32_t group) {
   return group >= 1 && group <= kStandardFontCount ? kStandardGroupFaces[static_cast<std::size_t>(group - 1)]
                                                    : std::string_view();
 }
 
 void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TParvixStringList& installedFaces,
-                        TFont& font) {
+                        bool helveticaOblique, TFont& font) {
   std::string name(faceName);
   RemoveSuffix(name, "MT");
   if (const std::size_t mt = name.find("MT-"); mt != std::string::npos) name.erase(mt, 3);
@@ -140,7 +151,7 @@ void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TPa
         }))
       return;
   }
-  if (const std::string_view family = StandInFamily(name, installedFaces); !family.empty()) {
+  if (const std::string_view family = StandInFamily(name, helveticaOblique, installedFaces); !family.empty()) {
     font.Name = family;
     font.Style = style;
     return;

@@ -129,7 +129,8 @@ private:
     head.IndexToLocFormat = reader.S16();
     head.GlyphDataFormat = reader.S16();
     if (hasLocaFormat) fParser.fIndexToLocFormat = head.IndexToLocFormat;
-    if (head.UnitsPerEm >= kMinUnitsPerEm && head.UnitsPerEm <= kMaxUnitsPerEm) fParser.fUnitsPerEm = head.UnitsPerEm;
+    fParser.fUsableHead = head.UnitsPerEm >= kMinUnitsPerEm && head.UnitsPerEm <= kMaxUnitsPerEm;
+    if (fParser.fUsableHead) fParser.fUnitsPerEm = head.UnitsPerEm;
   }
 
   void ReadMaxp() {

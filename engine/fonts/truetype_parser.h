@@ -108,6 +108,9 @@ public:
   std::int64_t CFFTableOffset() const;
   void GetHead(TPDFTTheadTable& head) const { head = fHead; }
   std::uint16_t UnitsPerEm() const { return fUnitsPerEm; }
+  // The head table is there and gives an em the format allows. Without it a program's outlines have no known
+  // size, and other readers refuse the program.
+  bool HasUsableHead() const { return fUsableHead; }
   double Version() const { return fVersion; }
   const std::vector<TPDFTTDirectoryEntry>& Directory() const { return fDirectory; }
 
@@ -142,6 +145,7 @@ private:
   std::uint16_t fGlyphCount = 0;
   TPDFTTheadTable fHead;
   std::uint16_t fUnitsPerEm = 0;
+  bool fUsableHead = false;
   std::int16_t fIndexToLocFormat = 0;
   std::vector<std::int64_t> fGlyphOffsets;
   std::vector<TPDFTTglyfTable> fGlyphs;

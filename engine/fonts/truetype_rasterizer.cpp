@@ -118,6 +118,10 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMat
   return true;
 }
 
+std::optional<double> TPDFTrueTypeRasterizer2::GlyphAdvance(std::string_view glyphKey) {
+  return fParser.GetAdvanceWidth(ResolveGlyph(glyphKey));
+}
+
 std::int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(std::string_view glyphKey) const {
   const std::int32_t unicodeMap = fParser.FindUnicodeEncoding();
   const std::int32_t macMap = fParser.FindEncoding(1, 0);

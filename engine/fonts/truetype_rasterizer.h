@@ -30,6 +30,8 @@ public:
   bool DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                  std::string_view glyphKey) override;
   double GetGlyphScale() const override { return 1.0; }
+  // The hmtx advance of the glyph the key resolves to.
+  std::optional<double> GlyphAdvance(std::string_view glyphKey) override;
 
   // The font that names the installed face LoadInstalledFont reads.
   TFont& GetFont() { return fWorkFont; }

@@ -137,7 +137,7 @@ bool TPDFType1Decoder::BuildGlyphCommands(std::string_view glyphKey) {
 }
 
 std::optional<double> TPDFType1Decoder::GlyphAdvance(std::string_view glyphKey) {
-  if (CharstringType != 1 || GetCharString(glyphKey).empty()) return std::nullopt;
+  if (GetCharString(glyphKey).empty()) return std::nullopt;
   BuildGlyphCommands(glyphKey);
   for (const std::string& entry : Commands) {
     const std::string_view name = EntryName(entry);

@@ -44,9 +44,9 @@ public:
   void GetEncoding(TCodeStrings& names) const { names = BuiltInEncoding; }
   // Fills Commands for the key, through CommandCache; false when the glyph has no charstring.
   bool BuildGlyphCommands(std::string_view glyphKey);
-  // A Type 1 glyph's advance width (from hsbw or sbw) in thousandths of an em; nothing for a glyph the
-  // program lacks and for CFF programs, whose charstrings do not always carry it.
-  std::optional<double> GlyphAdvance(std::string_view glyphKey);
+  // A glyph's advance width (from hsbw or sbw, or the width of a Type 2 charstring) in thousandths of an em;
+  // nothing for a glyph the program lacks.
+  std::optional<double> GlyphAdvance(std::string_view glyphKey) override;
 
   // Type 1 reader, called in this order by the loader. SplitFontFile cuts the decoded data of the FontFile
   // stream into its three parts by the Length1/2/3 of the stream's dictionary; ParseFontProgram reads FontDict

@@ -26,7 +26,7 @@ std::string Negated(const std::string& text) { return CharStringNumberText(-PDFT
 }  // namespace
 
 bool TType2Interpreter::BuildType2Commands(std::string_view glyphKey) {
-  fCommands.assign(1, "hsbw(0,0)");
+  fCommands.assign(1, OutlineCommand("hsbw", {"0", CharStringNumberText(fContext.DefaultWidthX)}));
   const std::string charString = fContext.GetCharString(glyphKey);
   if (charString.empty()) return false;
   RunGlyphProgram(charString);
@@ -274,6 +274,10 @@ void TType2Interpreter::Escape(std::uint8_t code) {
 void TType2Interpreter::CheckWidth(bool found) {
   THintContext& context = fHintContexts.back();
   if (context.WidthPending && found && !fStack.empty()) {
+    // The glyph's own width, not an accent component's, is its advance.
+    if (fHintContexts.size() == 1)
+      fCommands.front() =
+          OutlineCommand("hsbw", {"0", CharStringNumberText(fContext.NominalWidthX + PDFTextToFloat(fStack.front()))});
     fStack.erase(fStack.begin());
     context.WidthPending = false;
   }
@@ -357,6 +361,7 @@ void TType2Interpreter::Flex(std::initializer_list<std::string> points, const st
 }
 
 void TType2Interpreter::EndChar() {
+  CheckWidth(fStack.size() == 1 || fStack.size() == 5);
   if (fStack.size() >= 4) {
     fStack.erase(fStack.begin(), fStack.end() - 4);
     const std::string adx = fStack[0], ady = fStack[1];

@@ -1,6 +1,7 @@
 // The Type 2 charstring interpreter (CFF glyphs). Path operators become the relative command entries of the
-// outliner, with their operands copied as texts; the advance width is recognised on the stack and dropped;
-// arithmetic and storage operators compute on the operand stack. One object interprets one glyph.
+// outliner, with their operands copied as texts; the advance width is recognised on the stack and kept in the
+// leading hsbw entry; arithmetic and storage operators compute on the operand stack. One object interprets one
+// glyph.
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@ class TType2Interpreter {
 public:
   explicit TType2Interpreter(TCharStringContext& context) : fContext(context), fCommands(context.Commands) {}
 
-  // Fills Commands with "hsbw(0,0)" and the entries of the glyph's charstring; false when it has none.
+  // Fills Commands with "hsbw(0,width)" and the entries of the glyph's charstring; false when it has none.
   bool BuildType2Commands(std::string_view glyphKey);
 
 private:

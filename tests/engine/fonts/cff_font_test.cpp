@@ -188,11 +188,26 @@ TEST(CFFFont, SubroutinesAndHeaderSize) {
   program.HeaderSize = 5;
   program.GlobalSubrs = {T2({5, 6}) + kRlineto};
   program.LocalSubrs = {T2({7, 8}) + kRlineto};
-  program.PrivateDict = DictInt(500) + "\x14";  // defaultWidthX, not used
+  program.PrivateDict = DictInt(500) + "\x14";  // defaultWidthX: the glyph gives no width of its own
   program.CharStrings = {"", T2({-107}) + kCallgsubr + T2({-107}) + kCallsubr + kEndchar};
   TPDFType1Decoder decoder;
   Load(decoder, program.Bytes());
-  EXPECT_EQ(GlyphCommands(decoder, "space"), (TList{"hsbw(0,0)", "rlineto(5,6)", "rlineto(7,8)", "endchar"}));
+  EXPECT_EQ(GlyphCommands(decoder, "space"), (TList{"hsbw(0,500)", "rlineto(5,6)", "rlineto(7,8)", "endchar"}));
+}
+
+// Advance widths in thousandths of an em: a charstring's width counts from nominalWidthX, a glyph without one
+// is defaultWidthX wide, both in the glyph space the FontMatrix scales.
+TEST(CFFFont, GlyphAdvancesComeFromTheCharstringsAndThePrivateDict) {
+  TCFFProgram program;
+  program.TopDict = DictReal("0.0005") + DictInt(0) + DictInt(0) + DictReal("0.0005") + DictInt(0) + DictInt(0) +
+                    kFontMatrix;
+  program.PrivateDict = DictInt(300) + "\x14" + DictInt(1000) + "\x15";  // defaultWidthX, nominalWidthX
+  program.CharStrings = {kEndchar, T2({-200, 0, 0}) + kRmoveto + kEndchar, kEndchar};
+  TPDFType1Decoder decoder;
+  Load(decoder, program.Bytes());
+  EXPECT_EQ(decoder.GlyphAdvance("space"), 400);
+  EXPECT_EQ(decoder.GlyphAdvance("exclam"), 150);
+  EXPECT_EQ(decoder.GlyphAdvance("nosuchglyph"), std::nullopt);
 }
 
 TEST(CFFFont, OpenTypeFontsHoldTheirCFFInATable) {

@@ -242,6 +242,10 @@ TEST(FontLoader, SymbolicTrueTypeWithANamedEncodingAndAUnicodeCmap) {
       {"(3,1) and WinAnsi", {{3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding", "A"},
       {"(0,3) and MacRoman", {{0, 3, unicodeCmap}}, "/Encoding /MacRomanEncoding", "A"},
       {"(3,1) without an encoding", {{3, 1, unicodeCmap}}, "", "CID:65"},
+      // A CMap's name names no encoding of a simple font: the font has none.
+      {"(3,1) and Identity-H", {{3, 1, unicodeCmap}}, "/Encoding /Identity-H", "CID:65"},
+      {"(3,1) and a base encoding Identity-H", {{3, 1, unicodeCmap}}, "/Encoding << /BaseEncoding /Identity-H >>",
+       "CID:65"},
       {"(3,0) beside (3,1)", {{3, 0, test::CmapFormat6(0xF041, {1})}, {3, 1, unicodeCmap}}, "/Encoding /WinAnsiEncoding",
        "CID:65"},
   };
@@ -445,6 +449,46 @@ TEST(FontLoader, EmbeddedType1ProgramWithoutWidthsTakesItsAdvances) {
   }
 }
 
+// An embedded TrueType or CFF font without Widths takes its program's advances, in thousandths of an em: hmtx,
+// or the charstrings' widths (from nominalWidthX, else defaultWidthX) in the FontMatrix's units.
+TEST(FontLoader, EmbeddedTrueTypeAndCFFProgramsWithoutWidthsTakeTheirAdvances) {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 700)}),
+                                           test::SimpleGlyph({test::Square(0, 0, 300)})};
+  test::TSfntBuilder trueType = test::TestFont(glyphs, {{3, 1, test::CmapFormat4({{0x41, 0x42, 1 - 0x41, {}}})}},
+                                               test::PostTableVersion(0x00030000), 2048);
+  trueType.Tables["hmtx"] = test::HmtxTable({2048, 1024, 1536});
+  test::TCFFProgram cff;
+  cff.TopDict = test::DictReal("0.0005") + test::DictInt(0) + test::DictInt(0) + test::DictReal("0.0005") +
+                test::DictInt(0) + test::DictInt(0) + "\x0c\x07";
+  cff.PrivateDict = test::DictInt(1200) + "\x14" + test::DictInt(1000) + "\x15";  // defaultWidthX, nominalWidthX
+  cff.CharStrings = {"\x0e", test::T2({-100, 0, 0}) + "\x15\x0e", "\x0e"};
+  cff.Charset = std::string("\x00\x00\x22\x00\x23", 5);  // A, B
+  struct TCase {
+    const char* Label;
+    std::string Program;
+    const char* Subtype;
+    const char* FileKey;
+    double A, B;
+  };
+  const TCase cases[] = {
+      {"TrueType", trueType.Build(), "TrueType", "FontFile2", 500, 750},
+      {"CFF", cff.Bytes(), "Type1", "FontFile3", 450, 600},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    test::TFontObjects objects;
+    objects.AddStream(3, c.FileKey == std::string("FontFile3") ? "<< /Subtype /Type1C >>" : "<< >>", c.Program);
+    objects.Add(2, std::string("<< /Type /FontDescriptor /Flags 32 /MissingWidth 250 /") + c.FileKey + " 3 0 R >>");
+    TPDFFontCollection collection;
+    TPDFFontCollectionData& font = LoadText(collection, objects,
+                                            std::string("<< /Subtype /") + c.Subtype +
+                                                " /BaseFont /ABCDEF+Test /FontDescriptor 2 0 R /Encoding /WinAnsiEncoding >>");
+    EXPECT_DOUBLE_EQ(font.Widths['A'], c.A);
+    EXPECT_DOUBLE_EQ(font.Widths['B'], c.B);
+  }
+}
+
 TEST(FontLoader, WithoutOutlinersOnlyCFFProgramsAreRead) {
   const std::string cff = test::RunCommand("qpdf --show-object=26 --raw-stream-data " +
                                            test::ShellQuote(test::TestDataPath("pdf/gs-manpage.pdf")))
@@ -581,6 +625,10 @@ TEST(FontLoader, StandardAliasGroups) {
   for (const auto& [name, group] : cases) EXPECT_EQ(StandardAliasGroup(name), group) << name;
   EXPECT_EQ(StandardGroupFace(7), "Arial,BoldItalic");
   EXPECT_EQ(StandardGroupFace(15), "");
+  for (const char* oblique : {"Helvetica-Oblique", "Helvetica-BoldOblique", "Helvetica,Italic"})
+    EXPECT_TRUE(IsHelveticaOblique(oblique)) << oblique;
+  for (const char* other : {"Helvetica", "Helvetica-Bold", "Arial,Italic", "Arial-BoldItalicMT", "Times-Italic"})
+    EXPECT_FALSE(IsHelveticaOblique(other)) << other;
 }
 
 TEST(FontLoader, MatchInstalledFont) {
@@ -615,7 +663,7 @@ TEST(FontLoader, MatchInstalledFont) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, installed, font);
+    MatchInstalledFont(c.Face, c.Flags, installed, IsHelveticaOblique(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
@@ -658,7 +706,10 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"CourierNewPSMT", 0, debian, "Nimbus Mono PS", {false, false}},
       {"Helvetica", 0, debian, "Liberation Sans", {false, false}},
       {"Helvetica-Bold", 0, debian, "Liberation Sans", {true, false}},
-      {"Helvetica-Oblique", 0, debian, "Liberation Sans", {false, true}},
+      // Helvetica's obliques are not Arial's italics: URW's clone first.
+      {"Helvetica-Oblique", 0, debian, "Nimbus Sans", {false, true}},
+      {"Helvetica-BoldOblique", 0, debian, "Nimbus Sans", {true, true}},
+      {"Helvetica,Italic", 0, liberation, "Liberation Sans", {false, true}},
       {"Arial,BoldItalic", 0, debian, "Liberation Sans", {true, true}},
       {"ABCDEF+Arial-ItalicMT", 0, debian, "Liberation Sans", {false, true}},
       // Symbol's clone has the mathematical glyphs that the text faces lack.
@@ -680,7 +731,7 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, c.Installed, font);
+    MatchInstalledFont(c.Face, c.Flags, c.Installed, IsHelveticaOblique(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
@@ -724,7 +775,7 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
     ASSERT_NE(record.Rasterizer, nullptr) << c.BaseFont;
     EXPECT_GT(DrawnCommands(*record.Rasterizer, "a"), 3u) << c.BaseFont;
     TFont stand;
-    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), stand);
+    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(c.BaseFont), stand);
     const std::string family = stand.InstalledFace().FaceName();
     EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
     // A TrueType stand-in gives its advance widths, in thousandths of an em.

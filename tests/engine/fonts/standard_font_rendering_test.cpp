@@ -87,13 +87,9 @@ std::string StandardWidths(std::int32_t standardFont) {
   return items;
 }
 
-TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
-  if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
-    GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
-  // Pages: Times-Roman, Courier, Helvetica-Bold, then Helvetica at the widths of Times-Roman and of Courier.
-  const std::vector<std::pair<std::string, std::string>> fonts = {
-      {"Times-Roman", ""}, {"Courier", ""}, {"Helvetica-Bold", ""},
-      {"Helvetica", StandardWidths(9)}, {"Helvetica", StandardWidths(1)}};
+// One page per font (a BaseFont and its widths), drawn by us and by pdftoppm: the ink of ours, then of theirs.
+void DrawPages(const std::vector<std::pair<std::string, std::string>>& fonts, std::vector<TInk>& ours,
+               std::vector<TInk>& theirs) {
   std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   for (const auto& [baseFont, widths] : fonts) {
@@ -105,9 +101,6 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
   test::TTempDir folder;
   const std::string pdf = folder.File("fonts.pdf");
   test::WriteFileBytes(pdf, test::BuildPdf(bodies));
-
-  std::vector<TInk> ours;
-  std::vector<TInk> theirs;
   for (std::size_t page = 1; page <= fonts.size(); ++page) {
     const std::string number = std::to_string(page);
     const std::string mine = folder.File("ours" + number + ".png");
@@ -125,6 +118,20 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
     ASSERT_FALSE(ours.back().Dark.empty()) << page;
     ASSERT_FALSE(theirs.back().Dark.empty()) << page;
   }
+}
+
+TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
+    GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+  // Pages: Times-Roman, Courier, Helvetica-Bold, then Helvetica at the widths of Times-Roman and of Courier.
+  std::vector<TInk> ours;
+  std::vector<TInk> theirs;
+  ASSERT_NO_FATAL_FAILURE(DrawPages({{"Times-Roman", ""},
+                                     {"Courier", ""},
+                                     {"Helvetica-Bold", ""},
+                                     {"Helvetica", StandardWidths(9)},
+                                     {"Helvetica", StandardWidths(1)}},
+                                    ours, theirs));
   const double times = UnmatchedInk(ours[0], theirs[0]);
   const double courier = UnmatchedInk(ours[1], theirs[1]);
   const double helveticaBold = UnmatchedInk(ours[2], theirs[2]);
@@ -139,6 +146,17 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
   EXPECT_LT(helveticaBold, 0.05);
   EXPECT_LT(times * 2, sansAsTimes);
   EXPECT_LT(courier * 2, sansAsCourier);
+}
+
+// Helvetica's obliques are drawn by URW's clone, as pdftoppm draws them: Arial's italics (Liberation's) stood
+// in and sat two to three pixels left of its glyphs.
+TEST(StandardFontRendering, HelveticaObliquesMatchPdftoppm) {
+  if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
+    GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+  std::vector<TInk> ours;
+  std::vector<TInk> theirs;
+  ASSERT_NO_FATAL_FAILURE(DrawPages({{"Helvetica-Oblique", ""}, {"Helvetica-BoldOblique", ""}}, ours, theirs));
+  for (std::size_t page = 0; page < ours.size(); ++page) EXPECT_LT(UnmatchedInk(ours[page], theirs[page]), 0.05) << page;
 }
 
 // The rightmost column of a picture with ink in it; -1 when it has none.

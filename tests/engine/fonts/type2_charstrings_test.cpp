@@ -121,23 +121,34 @@ TEST(Type2CharStrings, PathOperatorsWriteRelativeEntries) {
   for (const TCase& c : cases) EXPECT_EQ(Commands(c.Program), c.Expected) << c.Name;
 }
 
-TEST(Type2CharStrings, TheWidthIsFoundOnceAndDropped) {
+TEST(Type2CharStrings, TheWidthIsFoundOnceAndKeptInHsbw) {
   struct TCase {
     const char* Name;
     std::string Program;
     TList Expected;
   };
   const TCase cases[] = {
-      {"hmoveto with two operands", T2({500, 30}) + Op(kHmoveto), {"hsbw(0,0)", "rmoveto(30,0)"}},
-      {"vmoveto with two operands", T2({500, 30}) + Op(kVmoveto), {"hsbw(0,0)", "rmoveto(0,30)"}},
-      {"rmoveto with three operands", T2({500, 1, 2}) + Op(kRmoveto), {"hsbw(0,0)", "rmoveto(1,2)"}},
-      {"a first stem with an odd count", T2({500, 10, 20}) + Op(kHstem), {"hsbw(0,0)", "hstem(10,20)"}},
+      {"hmoveto with two operands", T2({500, 30}) + Op(kHmoveto), {"hsbw(0,500)", "rmoveto(30,0)"}},
+      {"vmoveto with two operands", T2({500, 30}) + Op(kVmoveto), {"hsbw(0,500)", "rmoveto(0,30)"}},
+      {"rmoveto with three operands", T2({500, 1, 2}) + Op(kRmoveto), {"hsbw(0,500)", "rmoveto(1,2)"}},
+      {"a first stem with an odd count", T2({500, 10, 20}) + Op(kHstem), {"hsbw(0,500)", "hstem(10,20)"}},
       {"only once per glyph",
        T2({500, 10, 20}) + Op(kHstem) + T2({1, 2, 3}) + Op(kRmoveto),
-       {"hsbw(0,0)", "hstem(10,20)", "rmoveto(2,3)"}},
-      {"endchar with five operands", T2({500, 0, 0, 0, 0}) + Op(kEndchar), {"hsbw(0,0)", "endchar"}},
+       {"hsbw(0,500)", "hstem(10,20)", "rmoveto(2,3)"}},
+      {"endchar with five operands", T2({500, 0, 0, 0, 0}) + Op(kEndchar), {"hsbw(0,500)", "endchar"}},
+      {"endchar with the width alone", T2({250}) + Op(kEndchar), {"hsbw(0,250)", "endchar"}},
+      {"no width", T2({1, 2}) + Op(kRmoveto), {"hsbw(0,0)", "rmoveto(1,2)"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(Commands(c.Program), c.Expected) << c.Name;
+}
+
+// A width in the charstring counts from nominalWidthX; a glyph without one is defaultWidthX wide.
+TEST(Type2CharStrings, WidthsCountFromThePrivateDictsWidths) {
+  TCFFGlyphs font;
+  font.Decoder.DefaultWidthX = 600;
+  font.Decoder.NominalWidthX = 400;
+  EXPECT_EQ(font.Run(T2({-150}) + Op(kEndchar), "a"), (TList{"hsbw(0,250)", "endchar"}));
+  EXPECT_EQ(font.Run(Op(kEndchar), "b"), (TList{"hsbw(0,600)", "endchar"}));
 }
 
 std::string Stems(int count) {
@@ -293,7 +304,7 @@ TEST(Type2CharStrings, EndcharWithFourOperandsBuildsAnAccentedGlyph) {
   font.Decoder.AddGlyph("A", T2({600, 0, 0}) + Op(kRmoveto) + T2({500}) + Op(kHlineto) + Op(kEndchar));
   font.Decoder.AddGlyph("acute", T2({0, 600}) + Op(kRmoveto) + T2({50}) + Op(kVlineto) + Op(kEndchar));
   EXPECT_EQ(font.Run(T2({600, 150, 100, 65, 194}) + Op(kEndchar)),
-            (TList{"hsbw(0,0)", "rmoveto(0,0)", "rlineto(500,0)", "endchar", "seac(0,150,100)", "rmoveto(0,600)",
+            (TList{"hsbw(0,600)", "rmoveto(0,0)", "rlineto(500,0)", "endchar", "seac(0,150,100)", "rmoveto(0,600)",
                    "rlineto(0,50)", "endchar", "endchar"}));
   // Codes that name no glyph: the accent is dropped, endchar stays.
   EXPECT_EQ(Commands(T2({150, 100, 0, 194}) + Op(kEndchar)), (TList{"hsbw(0,0)", "endchar"}));

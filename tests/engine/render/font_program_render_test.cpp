@@ -12,11 +12,17 @@
 #include "engine/render/page_render.h"
 #include "tests/engine/render/pdftoppm_share.h"
 #include "tests/engine/render/shapes_fonts.h"
+#include "tests/support/readme_fonts.h"
 
 namespace pvx {
 namespace {
 
 constexpr double kMaxDifferent = 0.01;
+// Real files, whose text runs over more of the page.
+constexpr double kMaxDifferentRealFile = 0.02;
+
+// The faces standing in for fonts a page does not embed are those the README installs, for us and for pdftoppm.
+const bool kReadmeFontsOnly = test::UseReadmeFontsOnly();
 // Where the loca format lies in the head table.
 constexpr std::size_t kIndexToLocFormatOffset = 50;
 
@@ -30,8 +36,10 @@ struct TProgramCase {
   std::string FileKey = "FontFile2";
   // Entries of the program stream besides its length.
   std::string StreamEntries;
-  // pdftoppm does not read the program; mutool does.
+  // pdftoppm does not read the program (or, without Widths, not its advances); mutool does.
   bool ByMutool = false;
+  // The font dictionary gives FirstChar, LastChar and Widths.
+  bool Widths = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const TProgramCase& c) { return out << c.Name; }
@@ -50,8 +58,8 @@ TProgramCase Case(const char* name, std::string program, std::string subtype = "
 // Objects: 5 the font, 6 its descriptor (flagged non-symbolic), 7 the program. With direct, the font dictionary
 // is written in the page's Font resources and object 5 is null.
 std::string ProgramPagePdf(const TProgramCase& c, const std::string& content = kLine, bool direct = false) {
-  const std::string font = "<< /Type /Font /Subtype " + c.Subtype +
-                           " /BaseFont /ABCDEF+Shapes /FirstChar 65 /LastChar 68 /Widths [800 800 800 800] "
+  const std::string font = "<< /Type /Font /Subtype " + c.Subtype + " /BaseFont /ABCDEF+Shapes " +
+                           (c.Widths ? "/FirstChar 65 /LastChar 68 /Widths [800 800 800 800] " : "") +
                            "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>";
   test::TPageParts parts(content, "<< /Font << /F " + (direct ? font : "5 0 R") + " >> >>",
                          {direct ? "null" : font,
@@ -103,6 +111,20 @@ std::vector<TProgramCase> ProgramCases() {
   cases.push_back(Case("TrueTypeUnderFontFile3", unicodeShapes, "/TrueType", "FontFile3", openType));
   cases.push_back(Case("TrueTypeUnderFontFile3OfAType1Font", unicodeShapes, "/Type1", "FontFile3", openType));
   cases.push_back(Case("OpenTypeCFFUnderFontFile", test::OpenTypeOf(test::ShapesCFF({}), 5), "/Type1", "FontFile"));
+  // Without Widths the program's own advances count (every glyph took 750 thousandths): hmtx, or the widths
+  // of the charstrings (800 from a nominalWidthX of 500). pdftoppm takes none of them.
+  {
+    test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
+    font.Tables["hmtx"] = test::HmtxTable({900, 1000, 1100, 1200, 1300});
+    TProgramCase trueType = Case("TrueTypeWithoutWidths", test::WithBearingsAtBoxes(font.Build()));
+    TProgramCase cff = Case("CFFWithoutWidths", test::ShapesCFF({}, 1000, test::DictInt(500) + "\x15"), "/Type1",
+                            "FontFile3", "/Subtype /Type1C");
+    for (TProgramCase* c : {&trueType, &cff}) {
+      c->Widths = false;
+      c->ByMutool = true;
+      cases.push_back(*c);
+    }
+  }
   return cases;
 }
 
@@ -128,6 +150,14 @@ TEST(FontProgram, UnusableProgramDrawsTheSubstituteFace) {
       Case("empty FontFile3", "", "/Type1", "FontFile3", "/Subtype /Type1C"),
       Case("no font data", "not a font at all"),
       Case("a TrueType font without glyphs", test::TestFont({}, {}).Build()),
+      // Outlines of no known size, which other readers refuse as well.
+      Case("a TrueType font whose head gives an em of 0",
+           test::TestFont(test::ShapeGlyphs(), UnicodeMap(), test::PostTableVersion(0x00030000), 0).Build()),
+      Case("a TrueType font without a head table", [] {
+        test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), UnicodeMap());
+        font.Tables.erase("head");
+        return font.Build();
+      }()),
   };
   for (const TProgramCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -186,6 +216,37 @@ TEST(FontProgram, Type1ProgramsOfRealFiles) {
     const double share = test::DifferentShare(path, 1, 72, u"", "", true);
     EXPECT_GE(share, 0);
     EXPECT_LE(share, kMaxDifferent);
+  }
+}
+
+// Real files: a TrueType subset whose head gives an em of 0 (a byte of its data is lost, so maxp, OS/2 and head
+// are read one byte off) drew one box; pdftoppm and mutool refuse the program and draw "Bug 1050040" in a
+// stand-in face. A simple TrueType font whose /Encoding is /Identity-H drew nothing.
+TEST(FontProgram, RealFilesDrawAsPdftoppm) {
+  struct TCase {
+    const char* File;
+    const char* Errors;
+  };
+  const TCase cases[] = {
+      {"bug1050040.pdf", "font BMDGHB+TimesNewRoman: embedded font program unusable, substitute face drawn"},
+      {"issue5701.pdf", ""},
+  };
+  if (!test::HaveRenderOracles()) GTEST_SKIP() << "an oracle is not installed";
+  ASSERT_TRUE(kReadmeFontsOnly) << "the fonts scripts/setup.sh installs are missing";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string path = test::TestDataPath(std::string("real-faults/") + c.File);
+    const std::string pdf = test::ReadFileBytes(path);
+    if (pdf.empty()) GTEST_SKIP() << path << " is missing";
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(pdf, u""), TPDFDocument::kLoaded);
+    TMemoryStream bitmap;
+    std::string errorText;
+    RenderPageToStream(document.PageTree(), 1, kFormatBMP, 72, 90, DefaultGDIPlusSettings(), bitmap, errorText, 2, {});
+    EXPECT_EQ(errorText, c.Errors);
+    const double share = test::DifferentShare(path, 1, 72);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, kMaxDifferentRealFile);
   }
 }
 

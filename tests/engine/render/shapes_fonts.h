@@ -27,9 +27,11 @@ inline std::string ShapesFont(const std::vector<TCmapSubtable>& cmaps = {}) {
 
 // A CFF program of the same shapes (glyph 0 empty): CID-keyed with the charset given (a CID per glyph after the
 // first), or a plain font whose glyphs are named A to D. With another em than 1000 units the outlines are drawn
-// in that many units and a FontMatrix says so, so that the shapes keep their size.
-inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000) {
+// in that many units and a FontMatrix says so, so that the shapes keep their size. Each charstring gives the
+// width 800 thousandths of an em, counted from the private dict's nominalWidthX.
+inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000, const std::string& privateDict = "") {
   TCFFProgram program;
+  program.PrivateDict = privateDict;
   const double k = unitsPerEm / 1000.0;
   const auto numbers = [k](std::initializer_list<double> values) {
     std::string bytes;
