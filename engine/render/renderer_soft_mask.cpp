@@ -101,7 +101,11 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   const bool empty = right <= left || bottom <= top;
   const auto width = empty ? 1 : static_cast<std::int32_t>(right - left);
   const auto height = empty ? 1 : static_cast<std::int32_t>(bottom - top);
-  if (static_cast<std::int64_t>(width) * height > kMaxMaskPixels) return nullptr;
+  if (static_cast<std::int64_t>(width) * height > kMaxMaskPixels) {
+    NoteDropped("a soft mask of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels: too large, painted without it");
+    return nullptr;
+  }
 
   // Draws the group on a picture of the mask's part of the page filled with the backdrop colour, as a form
   // where the gs stands, clipped to its BBox, with the state then in force but no mask of its own and full
@@ -133,6 +137,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
     InheritedState.SavedClip = nullptr;
     const std::string error = LastError;
     ExecuteContent(&painter, group, reference, {});
+    if (!LastError.empty()) NoteDropped("part of a soft mask: " + LastError.substr(0, LastError.find('\r')));
     LastError = error;
     DefaultResources = savedResources;
     OutputWidth = savedWidth;
