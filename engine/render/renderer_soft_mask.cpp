@@ -38,6 +38,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   if (!luminosity && !(kind && kind->GetValue() == "Alpha")) return nullptr;
   TPDFIndRef* reference = pdf_cast<TPDFIndRef>(mask->GetValue("G"));
   TPDFStream* group = pdf_cast<TPDFStream>(ResolveObject(mask->GetValue("G")));
+  if (!group) NoteDropped("a soft mask without its group: painted without it");
   if (!group || OutputWidth <= 0 || OutputHeight <= 0) return nullptr;
 
   for (const TLoadedSoftMask& loaded : fLoadedSoftMasks) {

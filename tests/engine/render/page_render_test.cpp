@@ -162,8 +162,9 @@ TEST(PageRender, PagesToFilesInEveryFormat) {
   }
 }
 
-// A page that loses a picture or a mask says which and why; a page that loses nothing has no errors.
-TEST(PageRender, PicturesThatCannotBeDecodedAreNamedInTheErrors) {
+// A page that loses a picture or a mask (its own or a graphics state's) says which and why; a page that loses
+// nothing has no errors.
+TEST(PageRender, ContentThatCannotBeDecodedIsNamedInTheErrors) {
   // Two bytes of MMR data carry sixteen white rows, not the seventeen the region claims.
   const std::string jbig2 = test::JBIG2PageInformation(0, 64, 17) +
                             test::JBIG2Segment(1, 38, {}, test::JBIG2RegionInformation(64, 17) + '\x01' + "\xFF\xFF");
@@ -177,6 +178,7 @@ TEST(PageRender, PicturesThatCannotBeDecodedAreNamedInTheErrors) {
     const char* Name;
     std::vector<std::string> Objects;
     const char* Expected;
+    const char* Content = "100 0 0 100 0 0 cm /Im Do";
   } cases[] = {
       {"JBIG2 picture", {test::StreamBody(jbig2Entries, jbig2)}, "image 5 0 R not drawn: JBIG2 data: "},
       {"JBIG2 mask",
@@ -185,11 +187,15 @@ TEST(PageRender, PicturesThatCannotBeDecodedAreNamedInTheErrors) {
       {"JPEG", {test::StreamBody(rgbEntries + " /Filter /DCTDecode", "no JPEG")},
        "image 5 0 R not drawn: JPEG data cannot be read"},
       {"whole picture", {test::StreamBody(rgbEntries, red)}, ""},
+      {"soft mask without its group", {}, "a soft mask without its group", "/Masked gs 0 0 50 50 re f"},
   };
   for (const auto& c : cases) {
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromString(test::OnePagePdf(test::TPageParts("100 0 0 100 0 0 cm /Im Do",
-                                                                        "<< /XObject << /Im 5 0 R >> >>", c.Objects)),
+    ASSERT_EQ(document.LoadFromString(test::OnePagePdf(test::TPageParts(
+                                          c.Content,
+                                          "<< /XObject << /Im 5 0 R >> /ExtGState << /Masked << /SMask << "
+                                          "/S /Luminosity /G 9 0 R >> >> >> >>",
+                                          c.Objects)),
                                       u""),
               TPDFDocument::kLoaded);
     TMemoryStream picture;
