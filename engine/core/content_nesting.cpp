@@ -45,10 +45,8 @@ TContentNesting MeasureContentNesting(std::string_view content) {
   std::size_t i = 0;
   while (i < content.size()) {
     const char c = content[i];
-    if (IsWhite(c)) {
-      ++i;
-    } else if (c == '%') {
-      while (i < content.size() && content[i] != '\n' && content[i] != '\r') ++i;
+    if (IsWhite(c) || c == '%') {
+      i = SkipWhiteSpaceAndComments(content, i);
     } else if (c == '(') {
       i = SkipLiteralString(content, i);
     } else if (c == '<' && i + 1 < content.size() && content[i + 1] == '<') {

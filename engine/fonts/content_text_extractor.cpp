@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/matrix.h"
+#include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_routines.h"
@@ -44,7 +45,7 @@ public:
 
   // The next token; empty at the end of the content.
   std::string_view Next() {
-    while (fPosition < fContent.size() && IsContentWhiteSpace(fContent[fPosition])) ++fPosition;
+    fPosition = SkipWhiteSpaceAndComments(fContent, fPosition);
     if (fPosition >= fContent.size()) return {};
     const std::size_t start = fPosition;
     const char first = fContent[fPosition];
@@ -70,7 +71,7 @@ public:
       // them ("]TJ/F1 9 Tf").
       for (++fPosition; fPosition < fContent.size(); ++fPosition) {
         const char c = fContent[fPosition];
-        if (IsContentWhiteSpace(c) || c == '(' || c == '<' || c == '[' || c == ']' || c == '/') break;
+        if (IsContentWhiteSpace(c) || c == '(' || c == '<' || c == '[' || c == ']' || c == '/' || c == '%') break;
       }
     }
     return fContent.substr(start, fPosition - start);

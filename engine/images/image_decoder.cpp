@@ -164,7 +164,10 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (reference && OnDecryptStream) OnDecryptStream(stream, reference);
   mask.LoadImageStream(stream);
   if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
-  if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) return;
+  if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) {
+    fFailure = "its mask: " + (mask.fFailure.empty() ? std::string("no samples to decode") : mask.fFailure);
+    return;
+  }
   fMaskBitmap = std::move(mask.fWorkBitmap);
   fMaskDecodeText = mask.fDecodeText;
   fMaskKind = kind;

@@ -88,6 +88,8 @@ public:
   std::uint8_t PreparedKind() const { return fPreparedKind; }
   // True once there is something Draw can paint.
   bool Ready() const { return fReady; }
+  // Why the picture, or its mask, was not decoded: empty when nothing was lost.
+  const std::string& Failure() const { return fFailure; }
 
   TPDFObjectLookupEvent OnLookup;
   TPDFStreamCryptEvent OnDecryptStream;
@@ -197,6 +199,7 @@ private:
   std::string fDecodeText;
   TGDIPlusSettings fSettings;
   bool fReady = false;
+  std::string fFailure;
   std::unique_ptr<TBitmap> fMaskBitmap;
   std::string fMaskDecodeText;
   std::vector<double> fColorKey;

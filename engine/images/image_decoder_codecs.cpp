@@ -79,12 +79,14 @@ void TPDFImageDecoder::DecodeDCT() {
   // A JPEG whose header cannot be read is a failed image, not a black one.
   if (!jpeg.LoadFromStream(input)) {
     fReady = false;
+    fFailure = "JPEG data cannot be read";
     return;
   }
   const bool direct = !ownCMYK && DecodesDirectly(jpeg);
   const bool scaled = direct || fWidth > fMaxSide || fHeight > fMaxSide;
   if (ownCMYK && !scaled && (!jpeg.Decode() || !jpeg.SaveAsBitmap(picture))) {
     fReady = false;
+    fFailure = "JPEG data cannot be decoded";
     return;
   }
   if (!ownCMYK && !scaled) picture.WriteString(fData);
@@ -93,6 +95,7 @@ void TPDFImageDecoder::DecodeDCT() {
     if (scaled) {
       if (!DecodeScaledDCT(jpeg, ownCMYK, direct ? DrawnReduction() : 1)) {
         fReady = false;
+        fFailure = "JPEG data cannot be decoded";
         return;
       }
     } else {
@@ -102,8 +105,9 @@ void TPDFImageDecoder::DecodeDCT() {
       picasso.BeginGDIPlus(&fWorkBitmap->Canvas(), fSettings);
       picasso.DrawImageStream(picture, 1, 0, 0, fWidth, fHeight, true);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     fReady = false;
+    fFailure = std::string("JPEG data: ") + failure.what();
     return;
   }
   fWorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
@@ -168,7 +172,10 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
       rows.assign(kept.begin(), kept.end());
     }
   }
-  if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * height) return;
+  if (rows.size() < static_cast<std::size_t>(decoder.Stride()) * height) {
+    fFailure = "fax data cannot be decoded";
+    return;
+  }
 
   // A fax wider than any page shows, or far wider than it is drawn, is thinned as raw samples are.
   std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
@@ -227,8 +234,12 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals, std::string_view coded) 
   decoder.SetPageLimit(fWidth, fHeight);
   try {
     const bool decoded = globals ? decoder.Decode(coded, globalData) : decoder.DecodeWithoutGlobals(coded);
-    if (!decoded) return;
-  } catch (const std::exception&) {
+    if (!decoded) {
+      fFailure = "JBIG2 data holds no page";
+      return;
+    }
+  } catch (const std::exception& failure) {
+    fFailure = std::string("JBIG2 data: ") + failure.what();
     return;
   }
   const std::int32_t width = decoder.Width(), height = decoder.Height();
@@ -257,7 +268,8 @@ void TPDFImageDecoder::DecodeJPX(std::string_view coded) {
   try {
     TByteViewStream input(coded);
     picture.LoadFromStream(input);
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    fFailure = std::string("JPEG 2000 data: ") + failure.what();
     return;
   }
   // SMaskInData: the file's own opacity channel is the soft mask, unless the dictionary names one.

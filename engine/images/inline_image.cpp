@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/flate.h"
+#include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_routines.h"
@@ -21,7 +22,7 @@ namespace {
 
 bool IsBlank(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-bool EndsToken(char c) { return IsBlank(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
+bool EndsToken(char c) { return IsBlank(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%'; }
 
 // The components of a space by its family name; 1 for names that are not colour spaces.
 std::int64_t FamilyComponents(std::string_view family) {
@@ -160,7 +161,7 @@ std::string ExpandInlineAbbreviation(std::string_view value) {
 std::string NextInlineToken(TPDFInlineParserState& state) {
   const std::string_view text = state.Text;
   std::size_t& at = state.Position;
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  at = SkipWhiteSpaceAndComments(text, at);
   if (at >= text.size()) return {};
   const std::size_t start = at;
   const char first = text[at++];

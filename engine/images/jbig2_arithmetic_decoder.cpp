@@ -63,7 +63,6 @@ void TArithmeticDecoder::ByteIn() {
 void TArithmeticDecoder::InitDecoder() {
   fFillBytes = 0;
   fFillAllowance = 0;
-  fDataBytes = static_cast<std::int64_t>(fReader.Remaining().size());
   fB = fReader.GetByte();
   fB1 = fReader.GetByte();
   fC = (fB ^ 0xFF) << 16;

@@ -62,8 +62,6 @@ public:
   // hundred): a generic region may end its data early and leave the rest of its pixels to the fill, as
   // other readers decode it, while its pixel count still bounds the work.
   void AllowFill(std::int64_t bytes) { fFillAllowance = bytes; }
-  // The bytes of data there were to decode when InitDecoder last started.
-  std::int64_t DataBytes() const { return fDataBytes; }
   // The bytes of fill read since InitDecoder: more than 0 once the data has run out.
   std::int64_t FillBytes() const { return fFillBytes; }
   // One decision with the context's probability, which then adapts.
@@ -95,7 +93,6 @@ private:
   int fCT = 0;
   std::int64_t fFillBytes = 0;
   std::int64_t fFillAllowance = 0;
-  std::int64_t fDataBytes = 0;
   std::unique_ptr<TArithmeticDecoderStats> fGenericStats;
   std::unique_ptr<TArithmeticDecoderStats> fRefinementStats;
   std::array<std::unique_ptr<TArithmeticDecoderStats>, 13> fIntegerStats;

@@ -29,10 +29,6 @@ constexpr TGenericTemplate kGenericTemplates[4] = {
     {0, 0, -3, 5, 4, 1, 0x018B},
 };
 
-// The fill a generic region may read past its data: so much per byte of that data, and this much more, which
-// leaves regions of up to 16,384 pixels all the fill they can use.
-constexpr std::int64_t kFillPerDataByte = 16;
-constexpr std::int64_t kFillFloor = 4096;
 // The pixels a generic region may decode once its data has run out. With its contexts settled, fill can
 // yield thousands of decisions per byte, so the fill bound alone lets a few hundred bytes of data claim
 // regions of a hundred million pixels. Valid data ends within a few bytes of fill: the most a test file
@@ -63,10 +59,11 @@ void TJBIG2Bitmap::DecodeGeneric(TJBIG2Decoders& decoders, bool mmr, int gbTempl
   if (at.size() < shape.ATCount || stats.Count() < (std::size_t{1} << contextBits)) {
     throw EJBIG2Error("generic region without its template");
   }
-  // Fill decodes about a pixel per bit, and data cut short is followed by a few times its own length of it.
-  // Fill far beyond that means the rest of the region is filler: a few bytes claiming 16,000 x 16,000 pixels
-  // would otherwise cost a full decode of noise.
-  decoder.AllowFill(std::min(std::int64_t{fWidth} * fHeight / 4, kFillPerDataByte * decoder.DataBytes() + kFillFloor));
+  // Fill is data: a coder may leave off the 0xFF 0x7F pairs its data ends with, and fill gives them back, so a
+  // region may be decoded from fill alone, its noise at about a bit a pixel. The fill bytes are bounded by two
+  // bits a pixel; the pixels decoded on fill are bounded below, which ends a few bytes claiming 16,000 x
+  // 16,000 pixels long before a full decode of noise.
+  decoder.AllowFill(std::int64_t{fWidth} * fHeight / 4);
   // A region without pixels has nothing to decode, however many rows it claims.
   if (fWidth == 0 || fHeight == 0) return;
   const std::uint32_t mask2 = (1u << shape.Row2Count) - 1;

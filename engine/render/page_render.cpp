@@ -92,6 +92,7 @@ TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
 
 void TPDFRenderer::RenderPage() {
   UseInheritedState = false;
+  DroppedContent.clear();
   FontCollection->KeepSymbolicDifferences = Kind == TPDFRenderKind::Text;
   if (DPI == 0) DPI = 1;
 
@@ -339,10 +340,11 @@ struct TRenderRun {
     return true;
   }
 
-  // The failures of the page just rendered, and the fonts it loaded that show nothing (a CMap they name is
-  // missing): the page is drawn without them.
+  // The failures of the page just rendered, what it left out, and the fonts it loaded that show nothing (a
+  // CMap they name is missing): the page is drawn without them.
   std::string PageErrors(std::size_t knownFontErrors) const {
     std::string errorText = Renderer.LastError;
+    for (const std::string& dropped : Renderer.DroppedContent) errorText += (errorText.empty() ? "" : "\r\n") + dropped;
     for (std::size_t i = knownFontErrors; i < Fonts.LoadErrors.size(); ++i)
       errorText += (errorText.empty() ? "" : "\r\n") + Fonts.LoadErrors[i];
     return errorText;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/text_funnel.h"
@@ -23,9 +24,11 @@ namespace pvx {
 
 namespace {
 
-bool IsWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-bool IsDelimiter(char c) { return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
+// A comment ends the token before it as white space does.
+bool IsDelimiter(char c) {
+  return IsPDFWhiteSpace(static_cast<unsigned char>(c)) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' ||
+         c == '%';
+}
 
 enum class TOp : std::uint8_t {
   q, Q, cm, w, J, j, M, d, gs, m, l, c, v, y, h, re, S, s, f, fStar, B, BStar, b, bStar, n, W, WStar,
@@ -213,7 +216,7 @@ std::string_view TPDFRenderer::NextToken() {
   const std::size_t length = text.size();
   std::size_t& position = fRun->Position;
   if (position >= length) return {};
-  while (position <= length && IsWhite(text[position - 1])) ++position;
+  position = SkipWhiteSpaceAndComments(text, position - 1) + 1;
   if (position == length) {
     ++position;
     return std::string_view(text).substr(length - 1, 1);
@@ -351,7 +354,7 @@ void TPDFRenderer::Dispatch(std::string_view token) {
       break;
     }
     case TOp::EMC: EndMarkedContent(); break;
-    case TOp::d1: run.Uncoloured = true; break;
+    case TOp::d1: DoUncolouredGlyph(); break;
     default: DoTextOperator(token); break;
   }
 }

@@ -213,6 +213,9 @@ public:
   std::unique_ptr<TPDFPicasso> Painter;
   TPDFDictionary* DefaultResources = nullptr;
   std::string LastError;
+  // What the page just rendered left out, each with its reason (a picture or mask that could not be decoded);
+  // the rest of the page is drawn.
+  std::vector<std::string> DroppedContent;
   TStream* EMFPlusStream = nullptr;
   TPDFGraphicsState InheritedState;
   bool UseInheritedState = false;
@@ -322,6 +325,7 @@ private:
   TPDFObject* ResourceEntry(std::string_view category, std::string_view operand) const;
   std::string ResolveColorSpace(std::string_view name);
   void DoColor(bool fill);
+  void DoUncolouredGlyph();
   // Sets the fill or stroke colour in a space from numbers taken one by one, the last operand first.
   void ApplyColor(bool fill, const std::string& space, const std::function<double()>& next);
   void DoColorSpaceOperator(bool fill);
@@ -397,6 +401,9 @@ private:
   // A form's BBox when it is four numbers or more (the first four taken).
   std::optional<std::array<double, 4>> FormBBox(TPDFDictionary* form);
   void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
+  // Records, once a page, what it leaves out and why.
+  void NoteDropped(std::string what);
+  void NoteUndecoded(const TPDFImageDecoder& decoder, const std::string& name);
   void TrimImageCache();
   void DoInlineImage();
   void BeginMarkedContent(std::string_view tag, std::string_view properties);

@@ -115,6 +115,27 @@ void TPDFRenderer::DoColor(bool fill) {
   ApplyColor(fill, space, [this] { return PopNumber(); });
 }
 
+// A glyph that d1 declares uncoloured is a shape: what its procedure fills and what it strokes are both
+// painted in the colour the text is shown in, the stroke colour for text that is only stroked, else the fill
+// colour.
+void TPDFRenderer::DoUncolouredGlyph() {
+  TRun& run = *fRun;
+  run.Uncoloured = true;
+  if (run.Procedure.empty()) return;
+  TPDFGraphicsState& state = run.State;
+  const bool stroked = state.TextRenderMode == 1 || state.TextRenderMode == 5;
+  const auto paintWith = [stroked](auto& fill, auto& stroke) {
+    if (stroked) fill = stroke;
+    else stroke = fill;
+  };
+  paintWith(state.FillColor, state.StrokeColor);
+  paintWith(state.FillColorText, state.StrokeColorText);
+  paintWith(state.FillPattern, state.StrokePattern);
+  paintWith(state.FillTiling, state.StrokeTiling);
+  paintWith(state.FillSpace, state.StrokeSpace);
+  paintWith(state.FillPatternBase, state.StrokePatternBase);
+}
+
 void TPDFRenderer::ApplyColor(bool fill, const std::string& space, const std::function<double()>& next) {
   TPDFGraphicsState& state = fRun->State;
   std::int32_t& color = fill ? state.FillColor : state.StrokeColor;

@@ -39,6 +39,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   if (!luminosity && !(kind && kind->GetValue() == "Alpha")) return nullptr;
   TPDFIndRef* reference = pdf_cast<TPDFIndRef>(mask->GetValue("G"));
   TPDFStream* group = pdf_cast<TPDFStream>(ResolveObject(mask->GetValue("G")));
+  if (!group) NoteDropped("a soft mask without its group: painted without it");
   if (!group || OutputWidth <= 0 || OutputHeight <= 0) return nullptr;
 
   // Nothing painted under the mask passes the clip in force now: while the state that holds the mask lasts,
@@ -115,7 +116,11 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   const bool empty = right <= left || bottom <= top;
   const auto width = empty ? 1 : static_cast<std::int32_t>(right - left);
   const auto height = empty ? 1 : static_cast<std::int32_t>(bottom - top);
-  if (static_cast<std::int64_t>(width) * height > kMaxMaskPixels) return nullptr;
+  if (static_cast<std::int64_t>(width) * height > kMaxMaskPixels) {
+    NoteDropped("a soft mask of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels: too large, painted without it");
+    return nullptr;
+  }
 
   // Draws the group on a picture of the mask's part of the page filled with the backdrop colour, as a form
   // where the gs stands, clipped to its BBox, with the state then in force but no mask of its own and full
@@ -147,6 +152,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
     InheritedState.SavedClip = nullptr;
     const std::string error = LastError;
     ExecuteContent(&painter, group, reference, {});
+    if (!LastError.empty()) NoteDropped("part of a soft mask: " + LastError.substr(0, LastError.find('\r')));
     LastError = error;
     DefaultResources = savedResources;
     OutputWidth = savedWidth;

@@ -115,6 +115,9 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
       uncached = std::move(loaded);
     }
   }
+  NoteUndecoded(*decoder, reference ? "image " + std::to_string(reference->ObjectNumber()) + " " +
+                                          std::to_string(reference->Generation()) + " R"
+                                    : std::string("an image"));
   if (Kind == TPDFRenderKind::EPS) {
     // A stream without a reference is named by its address, which no other image of the page shares.
     const std::string key = reference ? std::to_string(reference->ObjectNumber()) + "." +
@@ -126,6 +129,16 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
   }
 }
 
+void TPDFRenderer::NoteDropped(std::string what) {
+  if (std::find(DroppedContent.begin(), DroppedContent.end(), what) == DroppedContent.end())
+    DroppedContent.push_back(std::move(what));
+}
+
+void TPDFRenderer::NoteUndecoded(const TPDFImageDecoder& decoder, const std::string& name) {
+  if (!decoder.Failure().empty())
+    NoteDropped(name + (decoder.Ready() ? " drawn without " : " not drawn: ") + decoder.Failure());
+}
+
 void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
   TRun& run = *fRun;
   // A stencil filled with a shading paints it: the back-end takes the fill state, the pattern placed. Any
@@ -135,7 +148,8 @@ void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
     ApplyFillState(1);
   } else {
     if (stencil) run.Canvas->SetFillColor(run.State.FillColor);
-    run.Canvas->SetSoftMask(run.State.SoftMask);
+    // An image's own soft mask takes the place of the graphics state's.
+    run.Canvas->SetSoftMask(decoder.MaskKind() == kImageMaskSoft ? nullptr : run.State.SoftMask);
   }
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }
@@ -177,6 +191,7 @@ void TPDFRenderer::DoInlineImage() {
   decoder.OnLookup = OnLookup;
   decoder.KeepBitmaps = Kind == TPDFRenderKind::EPS;
   decoder.LoadInlineImage(image, run.Resources ? run.Resources->Structure() : Structure);
+  NoteUndecoded(decoder, "an inline image");
   if (Kind == TPDFRenderKind::EPS) {
     DrawEPSImage(decoder, "Inline" + std::to_string(run.Position));
     return;

@@ -193,6 +193,17 @@ TEST(ContentTextExtractor, OtherModesGiveNoText) {
   for (const std::int32_t mode : {-1, 1, 3, 8, 9}) EXPECT_EQ(page.Extract("BT /F1 12 Tf (a) Tj ET", mode), u"") << mode;
 }
 
+// A comment runs from "%" to the end of its line, whatever it holds; in a string "%" is a letter.
+TEST(ContentTextExtractor, CommentsHoldNothing) {
+  const TExtractionCase cases[] = {
+      {"an unbalanced parenthesis in a comment", "BT /F1 12 Tf % (note\n(after) Tj ET", u"after"},
+      {"an operator right before a comment", "BT /F1 12 Tf (one) Tj%shown\r(two) Tj ET", u"onetwo"},
+      {"an operator in a comment", "BT /F1 12 Tf (one) % Tj\n(two) Tj ET", u"two"},
+      {"a percent sign in a string", "BT /F1 12 Tf (100%) Tj ET", u"100%"},
+  };
+  ExpectExtracted(cases, 0);
+}
+
 TEST(ContentTextExtractor, FontsOfTheCollection) {
   TExtractorPage page;
   page.Extract("BT /F1 12 Tf (a) Tj /C1 9 Tf <0041> Tj /F1 12 Tf ET", 0);

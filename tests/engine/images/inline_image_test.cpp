@@ -71,6 +71,12 @@ TEST(InlineImageTest, TokensAndAbbreviations) {
   for (std::string token = NextInlineToken(state); !token.empty(); token = NextInlineToken(state))
     tokens.push_back(token);
   EXPECT_EQ(tokens, (std::vector<std::string>{"/W", "/10", "<</K -1>>", "(a(b)\\)c)", "[", "/G", "]", "'", "x"}));
+  // A comment ends the token before it and holds none.
+  TPDFInlineParserState commented{"/W 10% /H (\n/H 2 %x\r/BPC 8", 0, nullptr, nullptr, nullptr};
+  tokens.clear();
+  for (std::string token = NextInlineToken(commented); !token.empty(); token = NextInlineToken(commented))
+    tokens.push_back(token);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"/W", "10", "/H", "2", "/BPC", "8"}));
   EXPECT_EQ(ExpandInlineAbbreviation("/CCF"), "/CCITTFaxDecode");
   EXPECT_EQ(ExpandInlineAbbreviation("/I"), "/Indexed");
   EXPECT_EQ(ExpandInlineAbbreviation("/Gray"), "/Gray");

@@ -240,6 +240,22 @@ TEST(JBIG2Decoder, AGenericRegionMadeOfFillEndsEarly) {
   EXPECT_EQ(small.Height, 100);
 }
 
+// A coder may leave off the 0xFF 0x7F pairs its data ends with, which the fill gives back: a region coded as
+// its end marker alone is all fill, here 65,536 pixels of noise, and decodes as jbig2dec decodes it.
+TEST(JBIG2Decoder, AGenericRegionOfFillAloneDecodes) {
+  const std::string atPixels("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8);
+  const std::string stream = PageInformation(256, 256) +
+                             JBIG2Segment(1, 38, {}, JBIG2RegionInformation(256, 256) + '\0' + atPixels + "\xFF\xAC");
+  const TBilevelPicture decoded = DecodePage(stream);
+  EXPECT_EQ(decoded.Width, 256);
+  const auto black = std::count(decoded.Pixels.begin(), decoded.Pixels.end(), 1);
+  EXPECT_GT(black, 65536 / 4);
+  EXPECT_LT(black, 65536 * 3 / 4);
+  if (test::HasJbig2dec()) {
+    EXPECT_EQ(decoded, test::Jbig2decEmbeddedPage(stream));
+  }
+}
+
 // Generic regions of unknown data length: the row count after the end marker gives a height the region leaves
 // unknown; data cut off before the marker (the end of the stream) decodes as far as it goes; a page of unknown
 // height that does not say it is striped starts with the largest stripe. jbig2dec decodes each the same. On a

@@ -13,6 +13,8 @@
 #include "engine/core/text_strings.h"
 #include "engine/core/wide_file_stream.h"
 #include "engine/render/page_render.h"
+#include "platform/os/stream.h"
+#include "tests/engine/images/jbig2_encoder_test_support.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/engine/render/render_test_support.h"
 #include "tests/support/test_support.h"
@@ -161,6 +163,54 @@ TEST(PageRender, PagesToFilesInEveryFormat) {
       const std::string bytes = test::ReadFileBytes(folder.File(std::string("page") + page + c.Extension));
       EXPECT_TRUE(bytes.starts_with(c.Signature)) << c.Format << " page " << page;
     }
+  }
+}
+
+// A page that loses a picture or a mask (its own or a graphics state's) says which and why; a page that loses
+// nothing has no errors.
+TEST(PageRender, ContentThatCannotBeDecodedIsNamedInTheErrors) {
+  // Two bytes of MMR data carry sixteen white rows, not the seventeen the region claims.
+  const std::string jbig2 = test::JBIG2PageInformation(0, 64, 17) +
+                            test::JBIG2Segment(1, 38, {}, test::JBIG2RegionInformation(64, 17) + '\x01' + "\xFF\xFF");
+  const std::string jbig2Entries =
+      "/Type /XObject /Subtype /Image /Width 64 /Height 17 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+      "/Filter /JBIG2Decode";
+  const std::string red("\xFF\x00\x00", 3);
+  const std::string rgbEntries = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                 "/ColorSpace /DeviceRGB";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Objects;
+    const char* Expected;
+    const char* Content = "100 0 0 100 0 0 cm /Im Do";
+  } cases[] = {
+      {"JBIG2 picture", {test::StreamBody(jbig2Entries, jbig2)}, "image 5 0 R not drawn: JBIG2 data: "},
+      {"JBIG2 mask",
+       {test::StreamBody(rgbEntries + " /SMask 6 0 R", red), test::StreamBody(jbig2Entries, jbig2)},
+       "image 5 0 R drawn without its mask: JBIG2 data: "},
+      {"JPEG", {test::StreamBody(rgbEntries + " /Filter /DCTDecode", "no JPEG")},
+       "image 5 0 R not drawn: JPEG data cannot be read"},
+      {"whole picture", {test::StreamBody(rgbEntries, red)}, ""},
+      {"soft mask without its group", {}, "a soft mask without its group", "/Masked gs 0 0 50 50 re f"},
+  };
+  for (const auto& c : cases) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromString(test::OnePagePdf(test::TPageParts(
+                                          c.Content,
+                                          "<< /XObject << /Im 5 0 R >> /ExtGState << /Masked << /SMask << "
+                                          "/S /Luminosity /G 9 0 R >> >> >> >>",
+                                          c.Objects)),
+                                      u""),
+              TPDFDocument::kLoaded);
+    TMemoryStream picture;
+    std::string errorText = "before";
+    RenderPageToStream(document.PageTree(), 1, kFormatPNG, 72, 75, DefaultGDIPlusSettings(), picture, errorText, 2, {});
+    if (*c.Expected) {
+      EXPECT_NE(errorText.find(c.Expected), std::string::npos) << c.Name << ": " << errorText;
+    } else {
+      EXPECT_EQ(errorText, "") << c.Name;
+    }
+    EXPECT_GT(picture.Size(), 0) << c.Name;
   }
 }
 

@@ -410,6 +410,33 @@ std::string DamagedGroup4Page() {
                    data);
 }
 
+// An image with a soft mask of its own under a graphics state whose soft mask shows nothing (a luminosity
+// group that paints nothing over its black backdrop): the image's mask takes the place of the state's.
+std::string ImageMaskUnderStateMaskPage() {
+  const std::string red("\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00", 12);
+  const std::string levels("\xFF\x80\x80\xFF", 4);
+  return PagePdf(test::TPageParts(
+      "0 1 0 rg 0 0 100 100 re f /Masked gs 80 0 0 80 10 10 cm /Im Do",
+      "<< /ExtGState << /Masked << /SMask << /S /Luminosity /G 5 0 R >> >> >> /XObject << /Im 6 0 R >> >>",
+      {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >>",
+                        ""),
+       test::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                        "/SMask 7 0 R",
+                        red),
+       test::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        levels)}));
+}
+
+// A Type 3 glyph declared uncoloured (d1) that only strokes, shown after a stroke colour was set.
+std::string StrokedType3GlyphPage() {
+  return PagePdf(test::TPageParts(
+      "0 0 1 rg 1 0 0 RG BT /T3 30 Tf 10 40 Td (aa) Tj ET",
+      "<< /Font << /T3 5 0 R >> >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1200] >>",
+       test::StreamBody("", "1000 0 0 0 1000 1000 d1 150 w 100 100 800 800 re S % (frame\n")}));
+}
+
 const TFaultCase kFaultCases[] = {
     {"QRestoresTheClipAfterAFill",
      [] { return PagePdf(test::TPageParts("0 0 1 rg 90 90 10 10 re f q 50 50 50 50 re W n Q " + kAfterClip)); }},
@@ -500,6 +527,15 @@ const TFaultCase kFaultCases[] = {
     {"JPEGWiderThanTheDrawingSurface", [] { return RedJPEGPage(40000, 16); }},
     {"JPEGTallerThanTheDrawingSurface", [] { return RedJPEGPage(16, 40000); }},
     {"IndexedJPEG2000WithItsOwnPaletteBox", IndexedJPEG2000WithPaletteBoxPage},
+    // Comments: one right after an operator, one holding an unbalanced "(", one holding an operator.
+    {"Comments",
+     [] {
+       return PagePdf(test::TPageParts("1 0 0 rg 10 10 30 30 re%swatch\nf % (unbalanced\n"
+                                       "0 0 1 rg 60 60 30 30 re % f\nf 0 1 0 rg 10 60 30 30 re % f\nn"));
+     }},
+    // pdftoppm covers one more row below the image than mutool and we do.
+    {"ImageMaskUnderAStateMask", ImageMaskUnderStateMaskPage, true},
+    {"StrokedType3Glyph", StrokedType3GlyphPage},
     {"JBIG2Template3TypicalPrediction", [] { return JBIG2Page(3); }, true},
     // Cut to 200 of its bytes, the rest of the region comes from about a thousand bytes of fill.
     {"JBIG2DataEndingEarly", [] { return JBIG2Page(1, 200); }, true},
@@ -572,6 +608,28 @@ const TFaultCase kFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<TFaultCase>& info) { return info.param.Name; });
+
+// Real files that lost content: operators written right before comments (calgray.pdf), an image with its own
+// soft mask under a graphics state's (issue14200.pdf), a JBIG2 region coded as fill alone
+// (bitmap-trailing-7fff-stripped-harder.pdf), uncoloured Type 3 glyphs that stroke (Type3WordSpacing.pdf).
+// Each is drawn as the nearer of pdftoppm and mutool draws it, at most 2 % of its pixels differing strongly.
+TEST(RealFaultFiles, DrawAsTheNearerPeer) {
+  if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
+  const struct {
+    const char* File;
+    // pdftoppm draws calibrated gray lighter than mutool and we do.
+    bool ByMutool;
+  } cases[] = {{"calgray.pdf", true},
+               {"issue14200.pdf", false},
+               {"bitmap-trailing-7fff-stripped-harder.pdf", false},
+               {"Type3WordSpacing.pdf", false}};
+  for (const auto& c : cases) {
+    const double share =
+        test::DifferentShare(test::TestDataPath(std::string("real-faults/") + c.File), 1, 72, u"", "", c.ByMutool);
+    EXPECT_GE(share, 0) << c.File;
+    EXPECT_LE(share, 0.02) << c.File;
+  }
+}
 
 // An EMF+ page keeps no picture brushes: a tiling fill is recorded as a fill in the fill colour, not as a path
 // that fills with nothing (read back by emf2svg, which lists the records and their brushes).

@@ -64,6 +64,12 @@ const TPixelCase kPixelCases[] = {
     {"LastTokenWithoutBlank", "1 0 0 rg 0 0 100 100 re f", 50, 50, test::kRed},
     {"UnbalancedRestores", "Q Q Q 1 0 0 rg 0 0 100 100 re f", 50, 50, test::kRed},
     {"UnknownOperatorsPushed", "BX foo EX 1 0 0 rg ri 0 0 100 100 re f", 50, 50, test::kRed},
+    // A comment runs from "%" to the end of its line: it ends the operator written before it, and nothing in
+    // it counts, an operator or an unbalanced "(" no more than the rest. Inside a string "%" is a character.
+    {"OperatorRightBeforeAComment", "1 0 0 rg 10 10 80 80 re%swatch\nf", 50, 50, test::kRed},
+    {"OperatorInAComment", "1 0 0 rg 10 10 80 80 re % f\rn", 50, 50, test::kWhite},
+    {"ParenthesisInAComment", "% (fill\n1 0 0 rg 10 10 80 80 re f", 50, 50, test::kRed},
+    {"PercentInAString", "(50%) 1 0 0 rg 10 10 80 80 re f", 50, 50, test::kRed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Content, PixelTest, testing::ValuesIn(kPixelCases),

@@ -14,7 +14,8 @@ namespace {
 using test::TRenderedDocument;
 
 // F1 Helvetica, T3 a Type 3 font whose "a" is a full square of its em, painted in the text colour (d1),
-// and whose "b" shows "a" again through itself, and "c" shows "c" twice: a font that calls itself.
+// and whose "b" shows "a" again through itself, and "c" shows "c" twice: a font that calls itself; "d" strokes
+// a frame 100 units wide around the middle of its em (d1).
 const char* kResources =
     "<< /Font << /F1 5 0 R /T3 6 0 R >> /ExtGState << /Big << /Font [5 0 R 40] >> >> "
     "/Properties << /Off 10 0 R >> >>";
@@ -25,12 +26,13 @@ std::vector<std::string> TextObjects() {
   return {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R >> /Encoding << /Differences [97 /a /b /c] >> "
-      "/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /Font << /T3 6 0 R >> >> >>",
+      "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 11 0 R >> /Encoding << /Differences [97 /a /b /c /d] >> "
+      "/FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000] /Resources << /Font << /T3 6 0 R >> >> >>",
       test::StreamBody("", "1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 1000 1000 re f"),
       test::StreamBody("", "1000 0 0 0 1000 1000 d1 BT /T3 1000 Tf (a) Tj ET"),
       test::StreamBody("", "1000 0 0 0 1000 1000 d1 BT /T3 500 Tf (cc) Tj ET"),
       "<< /Type /OCG /Name (Off) >>",
+      test::StreamBody("", "1000 0 0 0 1000 1000 d1 100 w 100 100 800 800 re S"),
   };
 }
 
@@ -116,6 +118,21 @@ TEST(RendererText, Type3GlyphsRunTheirProcedures) {
   const auto nestedPage = RenderText("BT /T3 40 Tf 10 10 Td 1 0 0 rg (ba) Tj ET");
   EXPECT_TRUE(test::Near(nestedPage->At(30, 30), test::kRed));
   EXPECT_TRUE(test::Near(nestedPage->At(70, 30), test::kRed));
+}
+
+// An uncoloured glyph is a shape painted in the colour of the text: what its procedure strokes takes the fill
+// colour of filled text and the stroke colour of stroked text.
+TEST(RendererText, UncolouredType3GlyphsStrokeInTheTextColour) {
+  const struct {
+    const char* Mode;
+    std::uint32_t Expected;
+  } cases[] = {{"0 Tr", test::kBlue}, {"1 Tr", test::kRed}};
+  for (const auto& c : cases) {
+    // The frame's left side runs 2 to 6 units right of the glyph's origin at (10, 10).
+    const auto rendered =
+        RenderText(std::string("0 0 1 rg 1 0 0 RG BT /T3 40 Tf 10 10 Td ") + c.Mode + " (d) Tj ET");
+    EXPECT_TRUE(test::Near(rendered->At(14, 30), c.Expected)) << c.Mode << ": " << std::hex << rendered->At(14, 30);
+  }
 }
 
 TEST(RendererText, SelfCallingType3GlyphEndsQuietly) {
