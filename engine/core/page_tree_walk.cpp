@@ -65,7 +65,7 @@ void TPageTreeWalk::FindHolder(TPageFound& found) const {
 bool TPageTreeWalk::Next(TPageFound& found) {
   fPageScratch.reset();
   if (fLonePage) {
-    found = {nullptr, 0, nullptr, fLonePage};
+    found = {nullptr, 0, nullptr, fLonePage, nullptr, {}};
     fLonePage = nullptr;
     return true;
   }
