@@ -64,7 +64,8 @@ public:
   // (R + 256 G + 65536 B), or in the canvas' fill shading when it has one. An image that failed to decode is
   // not painted; nothing raises.
   void Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::int32_t fillColor);
-  // The size of the prepared stream, else of the data (the stream's own bytes when a codec read them in place).
+  // The size of the prepared stream, else of the work bitmap's pixels, else of the data (the stream's own bytes
+  // when a codec read them in place).
   std::int64_t GetDataSize() const;
   // The prepared stream's bytes, else the work bitmap written as BMP (empty without one).
   void GetImageData(std::string& bytes) const;
@@ -81,7 +82,7 @@ public:
   std::int32_t Height() const { return fHeight; }
   const std::string& ColorSpaceName() const { return fColorSpaceName; }
   std::int32_t BitsPerComponent() const { return fBitsPerComponent; }
-  // nullptr once the work bitmap has been freed (after a PNG was made, unless KeepBitmaps is set).
+  // nullptr once the work bitmap has been freed (after a PNG or BMP was made, unless KeepBitmaps is set).
   TBitmap* WorkBitmap() const { return fWorkBitmap.get(); }
   TBitmap* MaskBitmap() const { return fMaskBitmap.get(); }
   std::uint8_t MaskKind() const { return fMaskKind; }
@@ -170,7 +171,6 @@ private:
   void ApplyDecodeToBitmap(TBitmap& bitmap) const;
   // The palette by sample value, through the image's Decode array.
   std::vector<std::array<std::uint8_t, 3>> DecodedPalette(const std::vector<double>& decode) const;
-  void MakePreparedPNG();
   void PostConvert(TBitmap& bitmap, bool samplesConverted);
   void ConvertLab(TBitmap& bitmap);
   void ConvertSeparation(TBitmap& bitmap);

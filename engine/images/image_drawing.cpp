@@ -41,17 +41,25 @@ bool WritePalette(TStream& stream, std::int64_t position, const std::array<std::
   return WriteAt(stream, position, data) && WriteAt(stream, position + 6, crc);
 }
 
-// The BMP bytes a picture is drawn from. A 24-bit picture whose every pixel is gray (a scanned page, most
-// often) is written at 8 bits with a gray palette: a third of the bytes to keep in the image cache and to
-// read back, and the same colours when read.
-std::string PreparedBitmapBytes(const TBitmap& picture) {
-  if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.SaveToBytes();
+// Whether a picture is drawn from its own pixels: a 24-bit one unless every pixel is gray (a scanned page, most
+// often), which is kept as the bytes of an 8-bit gray BMP instead, a third of the bytes to hold in the image
+// cache and the same colours when read.
+bool DrawnFromPixels(const TBitmap& picture) {
+  if (picture.PixelFormat() != TPixelFormat::pf24bit) return false;
   const std::int32_t width = picture.Width();
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x, pixel += 3)
-      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return picture.SaveToBytes();
+      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return true;
   }
+  return false;
+}
+
+// The BMP bytes a picture not drawn from its pixels is drawn from: a gray 24-bit picture at 8 bits with a gray
+// palette, any other depth as it stands.
+std::string PreparedBitmapBytes(const TBitmap& picture) {
+  if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.SaveToBytes();
+  const std::int32_t width = picture.Width();
   TBitmap gray(width, picture.Height(), TPixelFormat::pf8bit);
   gray.SetPalette(GrayPalette(256));
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
@@ -154,6 +162,11 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
       if (fMaskBitmap && !fMaskBitmap->Empty()) {
         PrepareMaskedPNG(std::hypot(topRight.x - topLeft.x, topRight.y - topLeft.y),
                          std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
+      } else if (DrawnFromPixels(*fWorkBitmap)) {
+        // A colour picture is drawn from its pixels as they lie, and kept as they are for the next drawing.
+        canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                bottomLeft.y);
+        return;
       } else {
         fPreparedStream = std::make_unique<TMemoryStream>(PreparedBitmapBytes(*fWorkBitmap));
         // Drawn from the prepared bytes from now on: a cached image is not held twice.
@@ -178,6 +191,8 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
 
 std::int64_t TPDFImageDecoder::GetDataSize() const {
   if (fPreparedStream) return static_cast<std::int64_t>(fPreparedStream->Data().size());
+  // A picture drawn from its pixels is held by the work bitmap.
+  if (fWorkBitmap) return std::int64_t{fWorkBitmap->BytesPerLine()} * fWorkBitmap->Height();
   // A codec that read the stream's own bytes where they lie left no data of the decoder's own.
   if (fData.empty() && fImageStream) return static_cast<std::int64_t>(fImageStream->RawData().size());
   return static_cast<std::int64_t>(fData.size());

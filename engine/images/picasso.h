@@ -143,6 +143,7 @@ public:
 
   // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
+  void DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3, double y3);
   // frame is 1-based; frame 1 draws the first without selecting.
   void DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
                        bool useColorManagement);
@@ -200,6 +201,8 @@ private:
   // unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern, const std::function<void(GpBrush*)>& paint);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
+  // A 24-bit bitmap's pixels are taken as they lie; any other is read back from its bytes.
+  GpImage* LoadBitmap(const TBitmap& bitmap);
   // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
 

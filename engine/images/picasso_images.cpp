@@ -32,6 +32,23 @@ GpImage* TPDFPicasso::LoadImage(TStream& stream, bool colorManaged) {
   return status == Ok ? image : nullptr;
 }
 
+GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap) {
+  if (GDIPlusState() != kGDIPlusLoaded || bitmap.Empty()) return nullptr;
+  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
+    TMemoryStream memory;
+    bitmap.SaveToStream(memory);
+    memory.SetPosition(0);
+    return LoadImage(memory, false);
+  }
+  GpBitmap* image = nullptr;
+  // The pixels are copied, never written.
+  auto* pixels = const_cast<std::uint8_t*>(bitmap.ScanLine(0));
+  return GDIPlus().GdipCreateBitmapFromScan0(bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine(),
+                                             PixelFormat24bppRGB, pixels, &image) == Ok
+             ? image
+             : nullptr;
+}
+
 void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3) {
   const GpPointF corners[3] = {{ToSingle(x1), ToSingle(y1)}, {ToSingle(x2), ToSingle(y2)}, {ToSingle(x3), ToSingle(y3)}};
   BeginImageDrawing();
@@ -58,11 +75,15 @@ void TPDFPicasso::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
     return;
   }
   if (fTargetKind != TPicassoTarget::GDIPlus) return;
-  TMemoryStream memory;
-  bitmap.SaveToStream(memory);
-  memory.SetPosition(0);
-  TLoadedImage loaded{LoadImage(memory, false)};
+  TLoadedImage loaded{LoadBitmap(bitmap)};
   if (loaded.Image) GDIPlus().GdipDrawImageRect(fGraphics, loaded.Image, ToSingle(x), ToSingle(y), ToSingle(width), ToSingle(height));
+}
+
+void TPDFPicasso::DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3,
+                                   double y3) {
+  if (fTargetKind != TPicassoTarget::GDIPlus) return;
+  TLoadedImage loaded{LoadBitmap(bitmap)};
+  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
 }
 
 void TPDFPicasso::DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,

@@ -191,9 +191,12 @@ void TPDFImageDecoder::ConvertSamples() {
   } catch (const std::exception&) {
     // Whatever was converted stays.
   }
+  // The picture is drawn from the work bitmap: the samples are done with.
   if (fMaskKind == kImageMaskNone && !fIsMask && !ImageListMode && fWorkBitmap &&
-      fWorkBitmap->PixelFormat() == TPixelFormat::pf24bit)
-    MakePreparedPNG();
+      fWorkBitmap->PixelFormat() == TPixelFormat::pf24bit) {
+    fData.clear();
+    fData.shrink_to_fit();
+  }
 }
 
 // One-bit gray samples (and stencils) straight into a one-bit bitmap whose 0 pixels are black.
@@ -223,30 +226,56 @@ void TPDFImageDecoder::ConvertColorSamples(std::string_view data, std::int32_t r
 
   TSampleRow row(data, rowBytes, fBitsPerComponent);
   // Lab's Decode array is its ranges, which the Lab conversion applies.
-  if (space != "Indexed" && space != "Lab" && !DefaultDecode(decode))
-    row.SetDecode(DecodedLevels(decode, components, fBitsPerComponent));
+  const bool decoded = space != "Indexed" && space != "Lab" && !DefaultDecode(decode);
+  if (decoded) row.SetDecode(DecodedLevels(decode, components, fBitsPerComponent));
+  enum class TKind { Gray, RGB, CMYK, DeviceN, Indexed, Other };
+  const TKind kind = gray                                        ? TKind::Gray
+                     : space == "DeviceRGB" || space == "Lab"    ? TKind::RGB
+                     : space == "DeviceCMYK"                     ? TKind::CMYK
+                     : space == "DeviceN" && fDeviceNSpace       ? TKind::DeviceN
+                     : space == "Indexed" && fBitsPerComponent <= 8 ? TKind::Indexed
+                                                                 : TKind::Other;
+  // Bytes that are the levels as they stand are only reordered.
+  const bool plainBytes = fBitsPerComponent == 8 && !decoded && (kind == TKind::Gray || kind == TKind::RGB);
   for (std::int32_t y = 0; y < fHeight; ++y) {
     row.Load(y);
     std::uint8_t* pixel = fWorkBitmap->ScanLine(y);
+    if (plainBytes) {
+      const std::uint8_t* level = row.Bytes();
+      if (kind == TKind::Gray)
+        for (std::int32_t x = 0; x < fWidth; ++x, pixel += 3, ++level) WriteBGR(pixel, *level, *level, *level);
+      else
+        for (std::int32_t x = 0; x < fWidth; ++x, pixel += 3, level += 3) WriteBGR(pixel, level[0], level[1], level[2]);
+      continue;
+    }
     for (std::int64_t x = 0; x < fWidth; ++x, pixel += 3) {
       const std::int64_t first = x * components;
-      if (gray) {
-        const std::uint8_t level = row.Level(first);
-        WriteBGR(pixel, level, level, level);
-      } else if (space == "DeviceRGB" || space == "Lab") {
-        WriteBGR(pixel, row.Level(first), row.Level(first + 1), row.Level(first + 2));
-      } else if (space == "DeviceCMYK") {
-        const TPDFRGBValue rgb = fColorManager->CMYKToRGB({row.Level(first) / 255.0, row.Level(first + 1) / 255.0,
-                                                           row.Level(first + 2) / 255.0, row.Level(first + 3) / 255.0});
-        WriteBGR(pixel, ChannelByte(rgb.R), ChannelByte(rgb.G), ChannelByte(rgb.B));
-      } else if (space == "DeviceN" && fDeviceNSpace) {
-        for (std::int32_t c = 0; c < components; ++c) tints[static_cast<std::size_t>(c)] = row.Level(first + c) / 255.0;
-        fDeviceNSpace->SetTints(tints);
-        const std::int32_t color = fDeviceNSpace->CurrentColor();
-        WriteBGR(pixel, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-      } else if (space == "Indexed" && fBitsPerComponent <= 8) {
-        const std::array<std::uint8_t, 3>& rgb = palette[row.Raw(first)];
-        WriteBGR(pixel, rgb[0], rgb[1], rgb[2]);
+      switch (kind) {
+        case TKind::Gray: {
+          const std::uint8_t level = row.Level(first);
+          WriteBGR(pixel, level, level, level);
+          break;
+        }
+        case TKind::RGB: WriteBGR(pixel, row.Level(first), row.Level(first + 1), row.Level(first + 2)); break;
+        case TKind::CMYK: {
+          const TPDFRGBValue rgb = fColorManager->CMYKToRGB({row.Level(first) / 255.0, row.Level(first + 1) / 255.0,
+                                                             row.Level(first + 2) / 255.0, row.Level(first + 3) / 255.0});
+          WriteBGR(pixel, ChannelByte(rgb.R), ChannelByte(rgb.G), ChannelByte(rgb.B));
+          break;
+        }
+        case TKind::DeviceN: {
+          for (std::int32_t c = 0; c < components; ++c) tints[static_cast<std::size_t>(c)] = row.Level(first + c) / 255.0;
+          fDeviceNSpace->SetTints(tints);
+          const std::int32_t color = fDeviceNSpace->CurrentColor();
+          WriteBGR(pixel, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+          break;
+        }
+        case TKind::Indexed: {
+          const std::array<std::uint8_t, 3>& rgb = palette[row.Raw(first)];
+          WriteBGR(pixel, rgb[0], rgb[1], rgb[2]);
+          break;
+        }
+        case TKind::Other: break;
       }
     }
   }
@@ -305,18 +334,6 @@ std::vector<std::array<std::uint8_t, 3>> TPDFImageDecoder::DecodedPalette(const 
     palette[static_cast<std::size_t>(raw)] = indexed[static_cast<std::size_t>(index)];
   }
   return palette;
-}
-
-void TPDFImageDecoder::MakePreparedPNG() {
-  fData.clear();
-  auto stream = std::make_unique<TMemoryStream>();
-  TPNGWriter writer = KeepBitmaps ? TPNGWriter(*fWorkBitmap) : TPNGWriter(std::move(*fWorkBitmap));
-  // Read back at once by the drawing: not worth compressing.
-  writer.SetStoredImageData();
-  writer.SaveToStream(*stream);
-  fPreparedStream = std::move(stream);
-  fPreparedKind = kPreparedPNG;
-  FreeWorkBitmap();
 }
 
 void TPDFImageDecoder::PostConvert(TBitmap& bitmap, bool samplesConverted) {

@@ -715,8 +715,8 @@ TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
   const struct {
     const char* Picture;
     const char* Space;
-    std::int64_t Size;  // of the BMP drawn from: header, palette, rows padded to four bytes
-  } cases[] = {{"gradient:", "/DeviceGray", 54 + 1024 + 20 * 10}, {"gradient:red-blue", "/DeviceRGB", 54 + 60 * 10}};
+    std::int64_t Size;  // of the BMP drawn from (header, palette, rows padded to four bytes), else of the pixels
+  } cases[] = {{"gradient:", "/DeviceGray", 54 + 1024 + 20 * 10}, {"gradient:red-blue", "/DeviceRGB", 60 * 10}};
   for (const auto& item : cases) {
     SCOPED_TRACE(item.Picture);
     const std::string file = folder.File("picture.jpg");
@@ -732,6 +732,9 @@ TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
     const TBitmap page = Drawn(*decoder, 20, 10, 0);
     EXPECT_EQ(Colors(&page), expected);
     EXPECT_EQ(decoder->GetDataSize(), item.Size);
+    // Drawn again, as a cached picture is, from what it kept.
+    const TBitmap again = Drawn(*decoder, 20, 10, 0);
+    EXPECT_EQ(Colors(&again), expected);
   }
 }
 
@@ -809,12 +812,14 @@ TEST(ImageDecoderTest, PreparedBytesAndTheirSize) {
   auto decoder = std::make_unique<TPDFImageDecoder>();
   decoder->LoadImageStream(MakeImage(structure, "<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                                      "\x10\x20"));
-  EXPECT_EQ(decoder->PreparedKind(), kPreparedPNG);
-  EXPECT_EQ(decoder->WorkBitmap(), nullptr);
+  // Samples are drawn from the pixels they convert to: nothing is encoded for them, the pixels are what the
+  // decoder holds, and its bytes are those pixels written as BMP.
+  EXPECT_EQ(decoder->PreparedKind(), kPreparedNone);
+  ASSERT_NE(decoder->WorkBitmap(), nullptr);
+  EXPECT_EQ(decoder->GetDataSize(), 8);
   std::string bytes;
   decoder->GetImageData(bytes);
-  EXPECT_TRUE(bytes.starts_with("\x89PNG"));
-  EXPECT_EQ(decoder->GetDataSize(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_TRUE(bytes.starts_with("BM"));
 
   // In image-list mode a JPEG stays its own bytes.
   TPDFJPEGImage jpeg;
