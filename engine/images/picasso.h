@@ -117,6 +117,13 @@ public:
   void RestoreClip(GpRegion* region);
   // GDI+ only: the device box of the clip in force, which nothing painted passes; nothing on other targets.
   std::optional<GpRectF> VisibleClipBounds() const;
+  // Whether the path built is to become the clip (W) once it is painted.
+  bool ClipPending() const { return fClipPending; }
+  // Whether the path built can hold what is painted next inside it as a clip (MarkClip, EndPath): a path is
+  // built, on GDI+ painting that applies clips, not a recording (which keeps no tiles).
+  bool ClipsToPathBuilt() const {
+    return fTargetKind == TPicassoTarget::GDIPlus && !fEMFPlusRecording && fSettings.ClipPaths && fPath;
+  }
 
   // Coverage masks (picasso_coverage.cpp). Whether masks can be painted now: GDI+ painting (not recording)
   // with anti-aliasing, a plain fill colour and no clip pending.

@@ -500,6 +500,7 @@ void TPDFRenderer::DoPaint(bool stroke, bool fill, std::uint8_t fillRule, bool c
     PaintEPSPath(stroke, fill, fillRule == 2);
     return;
   }
+  if (fill && !stroke && run.Painting && run.State.FillTiling && FillTilingInPlace(fillRule)) return;
   if (stroke) ApplyStrokeState();
   if (fill) ApplyFillState(fillRule);
   if (close) target->ClosePath();

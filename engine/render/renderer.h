@@ -165,6 +165,8 @@ public:
   std::size_t GlyphCacheBytes() const { return fGlyphCache.CachedBytes(); }
   // Levels of the soft masks made so far, one per device pixel each covers.
   std::int64_t SoftMaskLevelsMade() const { return fSoftMaskLevelsMade; }
+  // Pixels of the tiling cell pictures drawn so far.
+  std::int64_t TilePixelsDrawn() const { return fTilePixelsDrawn; }
 
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<TMetafile> Metafile;
@@ -348,6 +350,7 @@ private:
   };
   std::vector<TLoadedSoftMask> fLoadedSoftMasks;
   std::int64_t fSoftMaskLevelsMade = 0;
+  std::int64_t fTilePixelsDrawn = 0;
   TPVXPattern* FindPattern(std::string_view name);
   // The space text of a colour-space object (a resource's value, or the base of another space) that the
   // resource name N names.
@@ -364,8 +367,17 @@ private:
   bool SelectTilingPattern(bool fill, std::string_view name);
   // Hands the back-end the cell of the fill's or stroke's tiling pattern for the pattern space in force.
   void ApplyTiling(bool fill);
+  // Fills the path built with the fill's tiling pattern by running its content straight onto the canvas, once
+  // per step in view, clipped to the path: for steps far larger than the box, where a picture would be copied
+  // for each of the few steps that show. False, leaving the path, when the pattern needs a picture (its alpha
+  // or soft mask apply to it as a whole, or the canvas cannot clip).
+  bool FillTilingInPlace(std::uint8_t fillRule);
   // The cell drawn through this interpreter into a new picture, or nullptr.
   GpBitmap* DrawTilingCell(TPDFTilingPattern& pattern, const TTileGeometry& geometry, std::int32_t color);
+  // Runs the pattern's content onto the canvas once per placement (pattern space to the canvas), each copy
+  // clipped to the box.
+  void PaintTilingContent(TPDFPicasso& canvas, TPDFTilingPattern& pattern, const std::vector<TPDFMatrix>& placements,
+                          std::int32_t color);
 
   // Text (renderer_text.cpp).
   void DoTextOperator(std::string_view op);

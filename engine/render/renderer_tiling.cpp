@@ -1,5 +1,6 @@
 // Tiling patterns: found by resource name, their cell drawn through this interpreter into a picture at
-// device resolution, and handed to the back-end as a brush that repeats it by the pattern's steps.
+// device resolution, and handed to the back-end as a brush that repeats it by the pattern's steps; or, for a
+// fill whose steps are far larger than the box, their content run straight onto the page once per step in view.
 #include "engine/images/gdiplus_binding.h"
 #include "engine/images/picasso.h"
 #include "engine/render/renderer.h"
@@ -80,11 +81,34 @@ void TPDFRenderer::ApplyTiling(bool fill) {
   }
   std::vector<TPDFMatrix> copies;
   if (cell->Geometry.Sparse) {
-    copies = pattern.SparseCopies(cell->Geometry, space, OutputWidth, OutputHeight);
+    const std::array<double, 4> page{0, 0, static_cast<double>(OutputWidth), static_cast<double>(OutputHeight)};
+    copies = pattern.SparseCopies(cell->Geometry.CellToDevice, space, page);
     if (copies.empty()) return;
   }
   if (fill) run.Canvas->SetFillTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
   else run.Canvas->SetStrokeTile(cell->Picture, cell->Geometry.CellToDevice, std::move(copies));
+}
+
+bool TPDFRenderer::FillTilingInPlace(std::uint8_t fillRule) {
+  TRun& run = *fRun;
+  TPDFTilingPattern& pattern = *run.State.FillTiling;
+  TPDFPicasso& canvas = *run.Canvas;
+  // The alpha and a soft mask apply to the painted pattern as a whole, not to each thing its content paints.
+  if (pattern.Drawing || !canvas.ClipsToPathBuilt() || run.State.FillAlpha < 1 || run.State.SoftMask) return false;
+  const TPDFMatrix space = MultiplyMatrix(pattern.Matrix(), run.PatternSpace);
+  if (!pattern.Geometry(space).Sparse) return false;
+  const bool clipStays = canvas.ClipPending();
+  GpRegion* outside = canvas.SaveClip();
+  canvas.MarkClip(fillRule);
+  canvas.EndPath();
+  GpRegion* inside = canvas.SaveClip();
+  if (const std::optional<GpRectF> clip = canvas.VisibleClipBounds(); clip && clip->Width > 0 && clip->Height > 0) {
+    const std::array<double, 4> device{clip->X - 1.0, clip->Y - 1.0, clip->X + clip->Width + 1.0,
+                                       clip->Y + clip->Height + 1.0};
+    PaintTilingContent(canvas, pattern, pattern.SparseCopies(space, space, device), run.State.FillColor);
+  }
+  canvas.RestoreClip(clipStays ? inside : outside);
+  return true;
 }
 
 GpBitmap* TPDFRenderer::DrawTilingCell(TPDFTilingPattern& pattern, const TTileGeometry& geometry, std::int32_t color) {
@@ -99,36 +123,45 @@ GpBitmap* TPDFRenderer::DrawTilingCell(TPDFTilingPattern& pattern, const TTileGe
     GDIPlus().GdipDisposeImage(cell);
     return nullptr;
   }
-  // The cell's own failures do not end the page.
+  fTilePixelsDrawn += std::int64_t{geometry.Width} * geometry.Height;
+  // Each copy of the content that reaches into the picture.
+  std::vector<TPDFMatrix> placements;
+  for (std::int32_t j = geometry.FirstY; j <= geometry.LastY; ++j)
+    for (std::int32_t i = geometry.FirstX; i <= geometry.LastX; ++i)
+      placements.push_back(MultiplyMatrix({1, 0, 0, 1, i * pattern.XStep(), j * pattern.YStep()}, geometry.PatternToCell));
+  PaintTilingContent(canvas, pattern, placements, color);
+  return cell;
+}
+
+void TPDFRenderer::PaintTilingContent(TPDFPicasso& canvas, TPDFTilingPattern& pattern,
+                                      const std::vector<TPDFMatrix>& placements, std::int32_t color) {
+  // The pattern's own failures do not end the page.
   const std::string error = LastError;
   const TSavedMatrix saved(Matrix);
   const std::array<double, 4>& box = pattern.BBox();
   pattern.Drawing = true;
-  // Each copy of the content that reaches into the picture, clipped to its box.
-  for (std::int32_t j = geometry.FirstY; j <= geometry.LastY; ++j)
-    for (std::int32_t i = geometry.FirstX; i <= geometry.LastX; ++i) {
-      Matrix = MultiplyMatrix({1, 0, 0, 1, i * pattern.XStep(), j * pattern.YStep()}, geometry.PatternToCell);
-      GpRegion* unclipped = canvas.SaveClip();
-      canvas.BeginPath();
-      const TPDFPoint corners[] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
-      for (std::size_t k = 0; k < 4; ++k) {
-        const TPDFPoint p = TransformPoint(corners[k]);
-        if (k == 0) canvas.MoveTo(p.x, p.y);
-        else canvas.LineTo(p.x, p.y);
-      }
-      canvas.ClosePath();
-      canvas.MarkClip(1);
-      canvas.EndPath();
-      InheritedState = TPDFGraphicsState{};
-      InheritedState.FillColor = InheritedState.StrokeColor = color;
-      UseInheritedState = true;
-      fUncolouredRun = pattern.PaintType() == 2;
-      ExecuteContent(&canvas, pattern.Source(), pattern.Reference(), {});
-      canvas.RestoreClip(unclipped);
+  for (const TPDFMatrix& placement : placements) {
+    Matrix = placement;
+    GpRegion* unclipped = canvas.SaveClip();
+    canvas.BeginPath();
+    const TPDFPoint corners[] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const TPDFPoint p = TransformPoint(corners[k]);
+      if (k == 0) canvas.MoveTo(p.x, p.y);
+      else canvas.LineTo(p.x, p.y);
     }
+    canvas.ClosePath();
+    canvas.MarkClip(1);
+    canvas.EndPath();
+    InheritedState = TPDFGraphicsState{};
+    InheritedState.FillColor = InheritedState.StrokeColor = color;
+    UseInheritedState = true;
+    fUncolouredRun = pattern.PaintType() == 2;
+    ExecuteContent(&canvas, pattern.Source(), pattern.Reference(), {});
+    canvas.RestoreClip(unclipped);
+  }
   pattern.Drawing = false;
   LastError = error;
-  return cell;
 }
 
 }  // namespace pvx

@@ -61,25 +61,34 @@ bool TPDFTilingPattern::Load(TPDFStream* stream, TPDFIndRef* reference, const TP
   return fBBox[2] > fBBox[0] && fBBox[3] > fBBox[1];
 }
 
-std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& p, double width,
-                                                        double height) const {
-  std::vector<TPDFMatrix> copies;
+bool TPDFTilingPattern::StepsInView(const TPDFMatrix& p, const std::array<double, 4>& device,
+                                    TStepsInView& steps) const {
   const double determinant = p.a * p.d - p.b * p.c;
-  if (!(std::abs(determinant) > 1e-12)) return copies;
+  if (!(std::abs(determinant) > 1e-12)) return false;
   // The device area in pattern space: the range of its corners through the inverse.
   const TPDFMatrix inverse{p.d / determinant, -p.b / determinant, -p.c / determinant, p.a / determinant,
                            (p.c * p.f - p.d * p.e) / determinant, (p.b * p.e - p.a * p.f) / determinant};
-  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-  for (const TPDFPoint& corner : {TPDFPoint{0, 0}, TPDFPoint{width, 0}, TPDFPoint{0, height}, TPDFPoint{width, height}}) {
+  std::array<double, 4>& a = steps.Area;
+  a = {1e300, 1e300, -1e300, -1e300};
+  for (const TPDFPoint& corner : {TPDFPoint{device[0], device[1]}, TPDFPoint{device[2], device[1]},
+                                  TPDFPoint{device[0], device[3]}, TPDFPoint{device[2], device[3]}}) {
     const TPDFPoint q = TransformPoint(inverse, corner);
-    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    a[0] = std::min(a[0], q.x), a[2] = std::max(a[2], q.x), a[1] = std::min(a[1], q.y), a[3] = std::max(a[3], q.y);
   }
-  std::int32_t firstX = 0, lastX = 0, firstY = 0, lastY = 0;
-  StepsReaching(fBBox[0], fBBox[2], fXStep, x0, x1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstX, lastX);
-  StepsReaching(fBBox[1], fBBox[3], fYStep, y0, y1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstY, lastY);
-  for (std::int32_t j = firstY; j <= lastY && copies.size() < kMaxSparseTileCopies; ++j)
-    for (std::int32_t i = firstX; i <= lastX && copies.size() < kMaxSparseTileCopies; ++i) {
-      TPDFMatrix copy = geometry.CellToDevice;
+  const auto limit = static_cast<std::int32_t>(kMaxSparseTileCopies);
+  StepsReaching(fBBox[0], fBBox[2], fXStep, a[0], a[2], limit, steps.FirstX, steps.LastX);
+  StepsReaching(fBBox[1], fBBox[3], fYStep, a[1], a[3], limit, steps.FirstY, steps.LastY);
+  return true;
+}
+
+std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TPDFMatrix& placement, const TPDFMatrix& p,
+                                                        const std::array<double, 4>& device) const {
+  std::vector<TPDFMatrix> copies;
+  TStepsInView steps;
+  if (!StepsInView(p, device, steps)) return copies;
+  for (std::int32_t j = steps.FirstY; j <= steps.LastY && copies.size() < kMaxSparseTileCopies; ++j)
+    for (std::int32_t i = steps.FirstX; i <= steps.LastX && copies.size() < kMaxSparseTileCopies; ++i) {
+      TPDFMatrix copy = placement;
       copy.e += p.a * i * fXStep + p.c * j * fYStep;
       copy.f += p.b * i * fXStep + p.d * j * fYStep;
       copies.push_back(copy);
@@ -88,28 +97,18 @@ std::vector<TPDFMatrix> TPDFTilingPattern::SparseCopies(const TTileGeometry& geo
 }
 
 std::array<double, 4> TPDFTilingPattern::ShownPart(const TPDFMatrix& p, const std::array<double, 4>& device) const {
-  const double determinant = p.a * p.d - p.b * p.c;
-  if (!(std::abs(determinant) > 1e-12)) return fBBox;
-  const TPDFMatrix inverse{p.d / determinant, -p.b / determinant, -p.c / determinant, p.a / determinant,
-                           (p.c * p.f - p.d * p.e) / determinant, (p.b * p.e - p.a * p.f) / determinant};
-  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-  for (const TPDFPoint& corner : {TPDFPoint{device[0], device[1]}, TPDFPoint{device[2], device[1]},
-                                  TPDFPoint{device[0], device[3]}, TPDFPoint{device[2], device[3]}}) {
-    const TPDFPoint q = TransformPoint(inverse, corner);
-    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-  }
-  std::int32_t firstX = 0, lastX = 0, firstY = 0, lastY = 0;
-  StepsReaching(fBBox[0], fBBox[2], fXStep, x0, x1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstX, lastX);
-  StepsReaching(fBBox[1], fBBox[3], fYStep, y0, y1, static_cast<std::int32_t>(kMaxSparseTileCopies), firstY, lastY);
+  TStepsInView steps;
+  if (!StepsInView(p, device, steps)) return fBBox;
+  const std::array<double, 4>& a = steps.Area;
   // The area moved back by each step that reaches it, within the box.
   std::array<double, 4> part{1e300, 1e300, -1e300, -1e300};
-  for (std::int32_t i = firstX; i <= lastX; ++i) {
-    part[0] = std::min(part[0], std::max(fBBox[0], x0 - i * fXStep));
-    part[2] = std::max(part[2], std::min(fBBox[2], x1 - i * fXStep));
+  for (std::int32_t i = steps.FirstX; i <= steps.LastX; ++i) {
+    part[0] = std::min(part[0], std::max(fBBox[0], a[0] - i * fXStep));
+    part[2] = std::max(part[2], std::min(fBBox[2], a[2] - i * fXStep));
   }
-  for (std::int32_t j = firstY; j <= lastY; ++j) {
-    part[1] = std::min(part[1], std::max(fBBox[1], y0 - j * fYStep));
-    part[3] = std::max(part[3], std::min(fBBox[3], y1 - j * fYStep));
+  for (std::int32_t j = steps.FirstY; j <= steps.LastY; ++j) {
+    part[1] = std::min(part[1], std::max(fBBox[1], a[1] - j * fYStep));
+    part[3] = std::max(part[3], std::min(fBBox[3], a[3] - j * fYStep));
   }
   return part[2] > part[0] && part[3] > part[1] ? part : fBBox;
 }

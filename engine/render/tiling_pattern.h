@@ -64,9 +64,10 @@ public:
   // Of a sparse picture: the part of the box that shows in any step through the device area given (left,
   // top, right, bottom); the whole box when none of it does.
   std::array<double, 4> ShownPart(const TPDFMatrix& patternToDevice, const std::array<double, 4>& device) const;
-  // Of a sparse picture: where it lands for each step whose box meets the device area of width x height.
-  std::vector<TPDFMatrix> SparseCopies(const TTileGeometry& geometry, const TPDFMatrix& patternToDevice, double width,
-                                       double height) const;
+  // Of a sparse pattern: the placement given (of what lies in step 0) moved to each step whose box meets the
+  // device area given (left, top, right, bottom).
+  std::vector<TPDFMatrix> SparseCopies(const TPDFMatrix& placement, const TPDFMatrix& patternToDevice,
+                                       const std::array<double, 4>& device) const;
 
   TPDFStream* Source() const { return fSource; }
   TPDFIndRef* Reference() const { return fReference; }
@@ -98,6 +99,13 @@ public:
   bool Drawing = false;
 
 private:
+  // The steps whose copy of the box meets the device area, first to last along each axis, and that area in
+  // pattern space (left, bottom, right, top); false when the pattern space cannot be inverted.
+  struct TStepsInView {
+    std::int32_t FirstX = 0, LastX = 0, FirstY = 0, LastY = 0;
+    std::array<double, 4> Area{};
+  };
+  bool StepsInView(const TPDFMatrix& patternToDevice, const std::array<double, 4>& device, TStepsInView& steps) const;
 
   TPDFStream* fSource = nullptr;
   TPDFIndRef* fReference = nullptr;

@@ -1,11 +1,16 @@
 // Tiling pattern cells: how large their pictures are drawn and how many copies of the content they hold,
-// whatever the steps, and pages whose cells are below a pixel or paint with themselves.
+// whatever the steps; fills whose steps are far larger than the box, painted in place or through a picture;
+// and pages whose cells are below a pixel or paint with themselves.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/tiling_pattern.h"
+#include "tests/engine/render/pdftoppm_share.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace pvx {
@@ -100,6 +105,11 @@ TEST(TilingPartTest, SparsePicturesHoldWhatShowsThroughTheClip) {
     EXPECT_TRUE(g.Sparse);
     EXPECT_EQ(g.Width, 40);
     EXPECT_EQ(g.Height, 60);
+    // The one step that shows there: what lies in step 0 moves by the shift.
+    const std::vector<TPDFMatrix> copies = pattern.SparseCopies(space, space, {100 + shift, 100, 140 + shift, 160});
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NEAR(copies[0].e, shift, 1e-9);
+    EXPECT_NEAR(copies[0].f, 1600, 1e-9);
   }
   // An area no step reaches leaves the whole box.
   EXPECT_EQ(pattern.ShownPart(space, {-3000, 100, -2000, 160}), pattern.BBox());
@@ -114,18 +124,101 @@ TEST(TilingPatternPages, CellsBelowAPixelPaintTheirAverage) {
   EXPECT_TRUE(test::Near(page.At(50, 50), 0x800080, 12)) << std::hex << page.At(50, 50);
 }
 
+// A page painting with a box, blue on the left and red on the right, in steps far larger than the page.
+test::TPageParts SparseBoxPage(const std::string& content) {
+  return test::TPageParts(content, "<< /Pattern << /P 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>",
+                          {PatternStream("/BBox [0 0 100 100] /XStep 5000 /YStep 5000 /Resources << >>",
+                                         "0 0 1 rg 0 0 50 100 re f 1 0 0 rg 50 0 50 100 re f")});
+}
+
 // A box painted once (its steps are far larger than the page) through a clip across its two halves: the
 // part drawn for the clip lands where the whole box would.
 TEST(TilingPatternPages, SparseBoxesPaintThroughAClipWhereTheyLie) {
-  test::TRenderedDocument page(test::TPageParts(
-      "q 40 40 20 20 re W n /Pattern cs /P scn 0 0 100 100 re f Q", "<< /Pattern << /P 5 0 R >> >>",
-      {PatternStream("/BBox [0 0 100 100] /XStep 5000 /YStep 5000 /Resources << >>",
-                     "0 0 1 rg 0 0 50 100 re f 1 0 0 rg 50 0 50 100 re f")}));
+  test::TRenderedDocument page(SparseBoxPage("q 40 40 20 20 re W n /Pattern cs /P scn 0 0 100 100 re f Q"));
   page.Render();
   EXPECT_EQ(page.Renderer.LastError, "");
   EXPECT_EQ(page.At(45.5, 50.5), test::kBlue);
   EXPECT_EQ(page.At(54.5, 50.5), test::kRed);
   EXPECT_EQ(page.At(30.5, 50.5), test::kWhite);
+}
+
+struct TSparseFillCase {
+  const char* Name;
+  const char* Content;
+  // Whether the content runs straight onto the page, no picture of the box drawn.
+  bool InPlace;
+  // Points (in page units) and the colours they take.
+  std::vector<std::pair<std::array<double, 2>, std::uint32_t>> Points;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSparseFillCase& c) { return out << c.Name; }
+
+class SparseFillTest : public testing::TestWithParam<TSparseFillCase> {};
+
+// Fills with a box of steps far larger than the page: a plain fill runs the pattern's content inside the
+// path, keeping its fill rule and a clip marked with it; a fill with an alpha, or one the path's stroke
+// follows, paints a picture of the box.
+TEST_P(SparseFillTest, PaintsWhereTheBoxLies) {
+  const TSparseFillCase& c = GetParam();
+  test::TRenderedDocument page(SparseBoxPage(c.Content));
+  page.Render();
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(page.Renderer.TilePixelsDrawn() == 0, c.InPlace) << page.Renderer.TilePixelsDrawn();
+  for (const auto& [point, colour] : c.Points)
+    EXPECT_TRUE(test::Near(page.At(point[0], point[1]), colour, 2))
+        << point[0] << "," << point[1] << ": " << std::hex << page.At(point[0], point[1]);
+}
+
+const TSparseFillCase kSparseFillCases[] = {
+    {"FillInPlace",
+     "/Pattern cs /P scn 20 20 60 60 re f",
+     true,
+     {{{30.5, 50.5}, test::kBlue}, {{70.5, 50.5}, test::kRed}, {{10.5, 50.5}, test::kWhite}}},
+    {"EvenOddLeavesItsHole",
+     "/Pattern cs /P scn 10 10 80 80 re 30 30 40 40 re f*",
+     true,
+     {{{20.5, 50.5}, test::kBlue}, {{50.5, 50.5}, test::kWhite}, {{80.5, 50.5}, test::kRed}}},
+    // The clip marked with the fill holds what follows; without one, the clip before the fill comes back.
+    {"ClipMarkedWithTheFillStays",
+     "/Pattern cs /P scn 60 20 20 20 re W f 0 1 0 rg 0 0 100 100 re f",
+     true,
+     {{{70.5, 30.5}, test::kGreen}, {{30.5, 30.5}, test::kWhite}}},
+    {"ClipBeforeTheFillComesBack",
+     "/Pattern cs /P scn 60 20 20 20 re f 0 1 0 rg 0 0 10 10 re f",
+     true,
+     {{{70.5, 30.5}, test::kRed}, {{5.5, 5.5}, test::kGreen}}},
+    // A fill with no path paints nothing, and leaves no clip to the next path.
+    {"NoPathPaintsNothing",
+     "/Pattern cs /P scn f 0 1 0 rg 10 10 10 10 re f 0 0 100 5 re f",
+     false,
+     {{{50.5, 50.5}, test::kWhite}, {{15.5, 15.5}, test::kGreen}, {{50.5, 2.5}, test::kGreen}}},
+    // Half the pattern's opacity over white.
+    {"FillAlphaPaintsAPicture",
+     "/Half gs /Pattern cs /P scn 20 20 60 60 re f",
+     false,
+     {{{30.5, 50.5}, 0xFF8080}, {{70.5, 50.5}, 0x8080FF}, {{10.5, 50.5}, test::kWhite}}},
+    {"FillThenStrokePaintsAPicture",
+     "/Pattern cs /P scn 0 1 0 RG 4 w 20 20 60 60 re B",
+     false,
+     {{{30.5, 50.5}, test::kBlue}, {{70.5, 50.5}, test::kRed}, {{20.5, 50.5}, test::kGreen}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fills, SparseFillTest, testing::ValuesIn(kSparseFillCases),
+                         [](const testing::TestParamInfo<TSparseFillCase>& info) { return info.param.Name; });
+
+// The real page of 63 patterns, each a page-sized box in steps of 2,876 points painted through a small clip:
+// no picture of a box is drawn, and the page still lands as pdftoppm draws it.
+TEST(TilingPatternPages, PageSizedBoxesPaintInPlace) {
+  const std::string path = test::TestDataPath("real-faults/tiling-pattern-box.pdf");
+  test::TRenderedDocument page("");
+  ASSERT_EQ(page.Document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded);
+  page.Render(1, 150);
+  EXPECT_EQ(page.Renderer.LastError, "");
+  EXPECT_EQ(page.Renderer.TilePixelsDrawn(), 0);
+  if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm is not installed";
+  const double share = test::DifferentShare(path, 1, 72);
+  EXPECT_GE(share, 0);
+  EXPECT_LE(share, 0.002);
 }
 
 // P paints a quarter with Q and a quarter with itself; Q paints red and again with P. The page ends, the
