@@ -193,7 +193,7 @@ std::int32_t TSmartPDFReader::GetGeneration(std::int32_t number) const {
 
 bool TSmartPDFReader::Lists(std::int32_t number) {
   if (number < 1 || number > MaxObjectNumber()) return false;
-  if (EntryType(number) != 'n' && EntryType(number) != 'c') AddLostEntries();
+  if (const char type = EntryType(number); type != 'n' && type != 'c') AddLostEntries();
   return Entry(number) != nullptr;
 }
 

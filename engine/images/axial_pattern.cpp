@@ -5,10 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/images/gradient_stops.h"
 #include "engine/images/object_reading.h"
 #include "engine/images/pdf_function.h"
-#include "engine/images/shading_brushes.h"
 
 namespace pvx {
 

@@ -15,15 +15,10 @@
 #include "engine/core/pdf_object.h"
 #include "engine/core/tobject.h"
 #include "engine/images/color_manager.h"
+#include "engine/images/gradient_stops.h"
 #include "engine/images/shading_mesh.h"
 
 namespace pvx {
-
-// A ramp as stops: colours 0xAARRGGBB at climbing positions 0..1.
-struct TGradientRamp {
-  std::vector<std::uint32_t> Colors;
-  std::vector<double> Positions;
-};
 
 enum class TPVXPatternKind : std::uint8_t { Empty = 0, Axial = 1, Radial = 2, FunctionBased = 3, Mesh = 4 };
 

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace pvx {
+
+std::uint32_t ShadingARGB(const TPDFRGBValue& rgb, double alpha) {
+  const auto level = [](double x) { return static_cast<std::uint32_t>(std::nearbyint(ClampUnit(x) * 255)); };
+  return (level(alpha) << 24) | (level(rgb.R) << 16) | (level(rgb.G) << 8) | level(rgb.B);
+}
 
 namespace {
 

@@ -1,12 +1,23 @@
-// Thinning a shading's colour ramp before it becomes a gradient brush: the back-end looks stops up one by
-// one for each pixel, so a ramp of thousands of stops costs thousands of steps per pixel.
+// A shading's colour ramp as gradient stops, and thinning it before it becomes a gradient brush: the back-end
+// looks stops up one by one for each pixel, so a ramp of thousands of stops costs thousands of steps per pixel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/images/color_manager.h"
+
 namespace pvx {
+
+// A ramp as stops: colours 0xAARRGGBB at climbing positions 0..1.
+struct TGradientRamp {
+  std::vector<std::uint32_t> Colors;
+  std::vector<double> Positions;
+};
+
+// A colour with an alpha (0..1) as a straight 0xAARRGGBB value.
+std::uint32_t ShadingARGB(const TPDFRGBValue& rgb, double alpha);
 
 // The most stops a gradient is drawn with.
 inline constexpr std::size_t kMaxGradientStops = 256;

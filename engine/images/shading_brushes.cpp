@@ -1,15 +1,8 @@
 #include "engine/images/shading_brushes.h"
 
-#include <cmath>
-
 #include "engine/images/gdiplus_binding.h"
 
 namespace pvx {
-
-ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha) {
-  const auto level = [](double x) { return static_cast<ARGB>(std::nearbyint(ClampUnit(x) * 255)); };
-  return (level(alpha) << 24) | (level(rgb.R) << 16) | (level(rgb.G) << 8) | level(rgb.B);
-}
 
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions) {
   // Thinning looks at each channel alone, so the opaque ramp's stops serve every alpha.

@@ -7,6 +7,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/images/axial_pattern.h"
+#include "engine/images/gradient_stops.h"
 #include "platform/gdiplus/gdiplus_types.h"
 
 namespace pvx {
@@ -18,8 +19,6 @@ struct TShadingBrushFrame {
   double Alpha = 1;                     // the constant alpha the shading is painted with
 };
 
-// A colour with an alpha (0..1) as a straight ARGB value.
-ARGB ShadingARGB(const TPDFRGBValue& rgb, double alpha);
 // The ramp of an axial or radial shading as stops at climbing positions 0..1, thinned as a brush needs it.
 void RampStops(const TPVXPattern& pattern, double alpha, std::vector<ARGB>& colors, std::vector<double>& positions);
 // A matrix as a GDI+ matrix, or nullptr; the caller deletes it.

@@ -8,6 +8,18 @@
 
 namespace pvx {
 
+namespace {
+
+// The device box (left, top, right, bottom) of the clip in force and a pixel around it, for the edges
+// antialiasing touches; nothing when the canvas keeps no clip or it covers nothing.
+std::optional<std::array<double, 4>> ClipReach(const TPDFPicasso& canvas) {
+  const std::optional<GpRectF> clip = canvas.VisibleClipBounds();
+  if (!clip || clip->Width <= 0 || clip->Height <= 0) return std::nullopt;
+  return std::array<double, 4>{clip->X - 1.0, clip->Y - 1.0, clip->X + clip->Width + 1.0, clip->Y + clip->Height + 1.0};
+}
+
+}  // namespace
+
 TPDFTilingPattern* TPDFRenderer::FindTilingPattern(std::string_view name) {
   TPDFDictionary* patterns = ResourceDictionary("Pattern");
   if (!patterns || !name.starts_with('/')) return nullptr;
@@ -61,9 +73,12 @@ void TPDFRenderer::ApplyTiling(bool fill) {
   const TTileGeometry whole = pattern.Geometry(space);
   // A picture of the box alone needs only the part that shows through the clip (and a pixel around it).
   std::array<double, 4> part = pattern.BBox();
-  if (const std::optional<GpRectF> clip = run.Canvas->VisibleClipBounds(); clip && whole.Sparse)
-    part = pattern.ShownPart(space, {clip->X - 1.0, clip->Y - 1.0, clip->X + clip->Width + 1.0,
-                                     clip->Y + clip->Height + 1.0});
+  if (whole.Sparse) {
+    const std::optional<std::array<double, 4>> reach = ClipReach(*run.Canvas);
+    // Under a clip that covers nothing no part of it shows.
+    if (!reach) return;
+    part = pattern.ShownPart(space, *reach);
+  }
   const TPDFTilingPattern::TCell* cell = pattern.FindCell(space, color, part);
   if (!cell) {
     // Content that paints with the pattern whose cell it draws finds no cell.
@@ -102,11 +117,8 @@ bool TPDFRenderer::FillTilingInPlace(std::uint8_t fillRule) {
   canvas.MarkClip(fillRule);
   canvas.EndPath();
   GpRegion* inside = canvas.SaveClip();
-  if (const std::optional<GpRectF> clip = canvas.VisibleClipBounds(); clip && clip->Width > 0 && clip->Height > 0) {
-    const std::array<double, 4> device{clip->X - 1.0, clip->Y - 1.0, clip->X + clip->Width + 1.0,
-                                       clip->Y + clip->Height + 1.0};
-    PaintTilingContent(canvas, pattern, pattern.SparseCopies(space, space, device), run.State.FillColor);
-  }
+  if (const std::optional<std::array<double, 4>> reach = ClipReach(canvas))
+    PaintTilingContent(canvas, pattern, pattern.SparseCopies(space, space, *reach), run.State.FillColor);
   canvas.RestoreClip(clipStays ? inside : outside);
   return true;
 }
