@@ -86,8 +86,8 @@ private:
 
 }  // namespace
 
-bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& text, bool cancellable,
-                          const TWork& work) {
+TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& text, bool cancellable,
+                              const TWork& work) {
   std::atomic<bool> done{false};
   std::atomic<bool> cancelled{false};
   QEventLoop waiting;
@@ -133,11 +133,11 @@ bool TBackgroundWork::Run(QWidget* owner, const QString& title, const QString& t
   hold.reset();
   if (closeWindow) {
     // What the user closed is not used, even work that could not be cancelled.
-    cancelled = true;
     progress.hide();
     window->close();
+    return TWorkEnd::WindowClosed;
   }
-  return !cancelled;
+  return cancelled ? TWorkEnd::Cancelled : TWorkEnd::Finished;
 }
 
 }  // namespace pvx

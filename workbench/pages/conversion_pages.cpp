@@ -69,7 +69,7 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   const std::int32_t last = std::max(settings.FromPage, settings.ToPage);
   bool rendered = true;
   std::int32_t written = 0;
-  const bool finished = TBackgroundWork::Run(
+  const TWorkEnd end = TBackgroundWork::Run(
       context.Owner, "PDF to Image", "Rendering the pages...", true, [&](const std::atomic<bool>& cancelled) {
         for (std::int32_t from = first; from <= last && rendered && !cancelled; from += kPagesPerCall) {
           const std::int32_t to = last - from < kPagesPerCall ? last : from + kPagesPerCall - 1;
@@ -77,12 +77,13 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
           if (rendered) written += to - from + 1;
         }
       });
+  if (end == TWorkEnd::WindowClosed) return;
   if (!rendered) {
     // The engine names the page that failed and why (a full disk, a folder that cannot be written).
     context.Message(
         u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
         TMessageIcon::Warning);
-  } else if (finished) {
+  } else if (end == TWorkEnd::Finished) {
     context.Message(u"The pages were rendered successfully.", TMessageIcon::Information);
   } else {
     const std::string count = std::to_string(written) + (written == 1 ? " page" : " pages");
@@ -99,10 +100,10 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
   if (!chosen) return;
   // Every page's text is read off the window's thread; Cancel stops before the next page and writes nothing.
   std::u16string text;
-  if (!TBackgroundWork::Run(context.Owner, "PDF to TXT", "Reading the text of the pages...", true,
+  if (TBackgroundWork::Run(context.Owner, "PDF to TXT", "Reading the text of the pages...", true,
                             [&](const std::atomic<bool>& cancelled) {
                               text = RangeText(*pdf, documentFileName, settings, cancelled);
-                            }))
+                            }) != TWorkEnd::Finished)
     return;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
   ForceFolder(folder);
@@ -120,11 +121,11 @@ void ExportToWord(const TPageContext& context, TParvix* pdf, const std::u16strin
   // Reading every page and starting the word processor both take a while: neither runs on the window's
   // thread, and Cancel stops before the next page and hands nothing over.
   std::u16string failure;
-  if (!TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
+  if (TBackgroundWork::Run(context.Owner, "Export to Word", "Reading the text of the pages...", true,
                             [&](const std::atomic<bool>& cancelled) {
                               const std::u16string text = RangeText(*pdf, documentFileName, settings, cancelled);
                               if (!cancelled) failure = HandTextToWordProcessor(text);
-                            }))
+                            }) != TWorkEnd::Finished)
     return;
   if (!failure.empty()) context.Message(failure, TMessageIcon::Error);
 }

@@ -136,8 +136,10 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
   TParvix merge;
   for (const std::u16string& file : files) merge.AddToFileList(kMergeListName, file);
   std::int32_t merged = 0;
-  TBackgroundWork::Run(context.Owner, "PDF Merge", "Merging the files...", false,
-                       [&](const std::atomic<bool>&) { merged = merge.MergeFileList(kMergeListName, FromQString(output)); });
+  if (TBackgroundWork::Run(context.Owner, "PDF Merge", "Merging the files...", false, [&](const std::atomic<bool>&) {
+        merged = merge.MergeFileList(kMergeListName, FromQString(output));
+      }) == TWorkEnd::WindowClosed)
+    return;
   // The engine counts the files it merged; a merge that wrote nothing says so rather than "0 ... successfully".
   if (merged > 0)
     context.Message(FilesText(merged) + (merged == 1 ? u" was" : u" were") + u" merged successfully into " +
@@ -172,7 +174,7 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   // the part being written.
   TSplitCount count;
   bool extracted = false;
-  const bool finished = TBackgroundWork::Run(
+  const TWorkEnd end = TBackgroundWork::Run(
       context.Owner, "PDF Split", "Splitting the document...", true, [&](const std::atomic<bool>& cancelled) {
         switch (settings.Mode) {
           case TSplitMode::EveryN:
@@ -185,11 +187,12 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
             break;
         }
       });
+  if (end == TWorkEnd::WindowClosed) return;
   if (settings.Mode == TSplitMode::PageRange) {
     // One file, written whole or not at all, which a Cancel does not stop: its outcome is what happened.
     context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
                     TMessageIcon::Information);
-  } else if (!finished) {
+  } else if (end == TWorkEnd::Cancelled) {
     context.Message(u"The split was cancelled: " + FilesText(count.Written) + u" written to " + shownFolder + u".",
                     TMessageIcon::Information);
   } else {

@@ -59,7 +59,7 @@ void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
   if (!ocr) return;
   std::optional<std::u16string> text;
   std::string failure;
-  const bool finished = TBackgroundWork::Run(
+  const TWorkEnd end = TBackgroundWork::Run(
       fServices.Context.Owner, "OCR", "Recognising the text...", true, [&](const std::atomic<bool>& cancelled) {
         try {
           const TOCRInput in = input(cancelled);
@@ -73,7 +73,7 @@ void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
           failure = *error.what() ? error.what() : "The text could not be recognised.";
         }
       });
-  if (!finished) return;  // cancelled: the text window keeps its text
+  if (end != TWorkEnd::Finished) return;  // cancelled: the text window keeps its text
   if (!failure.empty()) {
     fServices.Context.Message(QString::fromStdString(failure).toStdU16String(), TMessageIcon::Error);
     return;

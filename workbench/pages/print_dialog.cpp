@@ -74,14 +74,14 @@ void PrintDocument(const TPageContext& context, TParvix* pdf, const std::u16stri
   // The pages are rendered for the printer off the window's thread. The engine lets a printer that goes away
   // mid-job reach its caller; the command ends with a message instead of taking the window down.
   std::string failure;
-  TBackgroundWork::Run(context.Owner, "Print", "Printing...", false, [&](const std::atomic<bool>&) {
+  const TWorkEnd end = TBackgroundWork::Run(context.Owner, "Print", "Printing...", false, [&](const std::atomic<bool>&) {
     try {
       pdf->PrintPages(printer, from, to, options);
     } catch (const std::exception& error) {
       failure = error.what();
     }
   });
-  if (!failure.empty())
+  if (end != TWorkEnd::WindowClosed && !failure.empty())
     context.Message(u"The document could not be printed: " + QString::fromUtf8(failure).toStdU16String(),
                     TMessageIcon::Error);
 }

@@ -180,29 +180,33 @@ void TScanPage::dxBarLargeButtonAddClick() {
     std::string Failure;
   };
   std::list<TImported> imported;
-  // The page shown afterwards is made ready for the editor there too: a scan of 5100 x 6600 pixels takes
-  // a second to convert.
+  // The page shown afterwards, the first of the first file read whole into an empty list, is made ready for
+  // the editor there too: a scan of 5100 x 6600 pixels takes a second to convert.
   const bool showsFirstImported = fImages.ImageCount() == 0;
   QImage shown;
-  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Importing the pictures...", true,
-                       [&](const std::atomic<bool>& cancelled) {
-                         for (const QString& file : files) {
-                           if (cancelled) return;
-                           if (file.isEmpty()) continue;
-                           TImported& one = imported.emplace_back();
-                           one.File = file;
-                           try {
-                             one.Pages.AppendFromFile(file.toStdString());
-                             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i) {
-                               const QImage page = ImageFromBitmap(one.Pages.Bitmap(i));
-                               one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(page));
-                               if (showsFirstImported && shown.isNull()) shown = TImageEditor::DisplayImage(page);
-                             }
-                           } catch (const std::exception& error) {
-                             one.Failure = error.what();
-                           }
-                         }
-                       });
+  // Cancel keeps the pictures read so far.
+  const TWorkEnd end = TBackgroundWork::Run(
+      window(), fServices.ApplicationTitle(), "Importing the pictures...", true, [&](const std::atomic<bool>& cancelled) {
+        for (const QString& file : files) {
+          if (cancelled) return;
+          if (file.isEmpty()) continue;
+          TImported& one = imported.emplace_back();
+          one.File = file;
+          try {
+            one.Pages.AppendFromFile(file.toStdString());
+            QImage first;
+            for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i) {
+              const QImage page = ImageFromBitmap(one.Pages.Bitmap(i));
+              one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(page));
+              if (i == 0) first = page;
+            }
+            if (showsFirstImported && shown.isNull() && !first.isNull()) shown = TImageEditor::DisplayImage(first);
+          } catch (const std::exception& error) {
+            one.Failure = error.what();
+          }
+        }
+      });
+  if (end == TWorkEnd::WindowClosed) return;
   for (TImported& one : imported) {
     fServices.SetCaption(one.File);
     if (!one.Failure.empty()) {
@@ -214,18 +218,16 @@ void TScanPage::dxBarLargeButtonAddClick() {
   }
   if (fImages.ImageCount() == 0) return;
   fImageEnMView->SetSelectedIndex(0);
-  // The first page is the one made ready unless the list had pages before, or the first file failed.
-  if (!shown.isNull() && showsFirstImported && imported.front().Failure.empty())
-    ShowPage(shown);
-  else
-    ImageEnMViewImageSelect(0);
+  if (!shown.isNull()) ShowPage(shown);
+  else ImageEnMViewImageSelect(0);
 }
 
 void TScanPage::dxBarLargeButtonScanClick() {
   // Looking for scanners takes seconds when the network is searched too.
   std::vector<TIEAcquireSource> sources;
-  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Looking for scanners...", false,
-                       [&](const std::atomic<bool>&) { sources = ListAcquireSources(); });
+  if (TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Looking for scanners...", false,
+                           [&](const std::atomic<bool>&) { sources = ListAcquireSources(); }) == TWorkEnd::WindowClosed)
+    return;
   if (sources.empty()) {
     fServices.Message(u"No scanner was found. Check that the scanner is connected and switched on, and that "
                       u"its driver is installed (\"scanimage -L\" lists the scanners that can be used).",
@@ -238,13 +240,14 @@ void TScanPage::dxBarLargeButtonScanClick() {
   // The scanner works off the window's thread, into pages of its own that join the list once it is done.
   TIEMultiImage scanned;
   std::string failure;
-  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&](const std::atomic<bool>&) {
-    try {
-      AcquireFromSource(*source, scanned);
-    } catch (const EIEAcquireError& error) {
-      failure = error.what();
-    }
-  });
+  if (TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Scanning...", false, [&](const std::atomic<bool>&) {
+        try {
+          AcquireFromSource(*source, scanned);
+        } catch (const EIEAcquireError& error) {
+          failure = error.what();
+        }
+      }) == TWorkEnd::WindowClosed)
+    return;
   if (!failure.empty()) {
     fServices.Message(FromQString(QString::fromStdString(failure)), TMessageIcon::Error);
     return;
@@ -367,15 +370,18 @@ bool TScanPage::WritePDF(const std::string& fileName) {
   }
   // Compressing large pages takes seconds: the file is written off the window's thread.
   std::string failure;
-  TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Saving the PDF...", false, [&](const std::atomic<bool>&) {
-    TIEMultiImageIO io;
-    io.AttachedMView = &fImages;
-    try {
-      WriteImagesToPDFFile(io, fileName);
-    } catch (const std::exception& error) {
-      failure = *error.what() ? error.what() : "the file could not be written";
-    }
-  });
+  const TWorkEnd end =
+      TBackgroundWork::Run(window(), fServices.ApplicationTitle(), "Saving the PDF...", false, [&](const std::atomic<bool>&) {
+        TIEMultiImageIO io;
+        io.AttachedMView = &fImages;
+        try {
+          WriteImagesToPDFFile(io, fileName);
+        } catch (const std::exception& error) {
+          failure = *error.what() ? error.what() : "the file could not be written";
+        }
+      });
+  // A file written as the window closed is kept, but nothing more is done with it.
+  if (end == TWorkEnd::WindowClosed) return false;
   if (failure.empty()) return true;
   fServices.Message(FromQString("The pages could not be saved: " + QString::fromStdString(failure)), TMessageIcon::Error);
   return false;

@@ -113,7 +113,8 @@ private:
   // Shows the picture of a page in the editor, without the undo and redo steps of another.
   void ShowPage(const QImage& page);
   void MoveSelected(int to);
-  // Writes the pages with the chosen paper size and compression on every one; false after telling why.
+  // Writes the pages with the chosen paper size and compression on every one; false after telling why, or when
+  // the window was closed meanwhile.
   bool WritePDF(const std::string& fileName);
   // Runs an edit of the selected page and puts the result back into its thumbnail.
   void EditSelected(const std::function<void()>& edit);

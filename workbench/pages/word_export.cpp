@@ -58,8 +58,10 @@ std::u16string HandTextToWordProcessor(const std::u16string& text) {
 
 bool CheckWordProcessor(const TPageContext& context, const QString& title) {
   bool installed = false;
-  TBackgroundWork::Run(context.Owner, title, "Looking for a word processor...", false,
-                       [&installed](const std::atomic<bool>&) { installed = WordProcessorInstalled(); });
+  if (TBackgroundWork::Run(context.Owner, title, "Looking for a word processor...", false,
+                           [&installed](const std::atomic<bool>&) { installed = WordProcessorInstalled(); }) ==
+      TWorkEnd::WindowClosed)
+    return false;
   if (installed) return true;
   context.Message(kNoWordProcessor, TMessageIcon::Error);
   return false;

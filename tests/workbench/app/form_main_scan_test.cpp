@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <filesystem>
 #include <cstdlib>
@@ -344,6 +345,27 @@ TEST_F(FormMainScan, ALargePictureIsDrawnWithoutAPictureAtItsShownSize) {
   const QImage small = picture->grab().toImage();
   EXPECT_EQ(small.pixelColor(5, 5), QColor(Qt::blue));
   EXPECT_EQ(small.pixelColor(100, 100), QColor(Qt::white));
+}
+
+// Closing the window while pictures are read stops the import as Cancel does and closes the window once the
+// reading has ended; what was read is not used, and nothing is told over a window that is gone (a file that
+// could not be read would otherwise say so, and the program would live on without a window).
+TEST_F(FormMainScan, ClosingTheWindowDuringAnImportEndsItSilently) {
+  QImage scan(1275, 1650, QImage::Format_RGB888);
+  scan.fill(Qt::white);
+  const std::string file = Output.File("scan.png");
+  ASSERT_TRUE(scan.save(QString::fromStdString(file)));
+  FilesToImport = {QString::fromStdString(Output.File("missing.png")), QString::fromStdString(file)};
+  bool closeRefused = false;
+  QTimer::singleShot(0, [this, &closeRefused] {
+    ASSERT_TRUE(Form->windowHandle());
+    closeRefused = !Form->windowHandle()->close();
+  });
+  Page().dxBarLargeButtonAddClick();
+  EXPECT_TRUE(closeRefused);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_TRUE(Recorder.Messages.empty()) << Recorder.Messages.front().Text.toStdString();
+  EXPECT_EQ(Images().ImageCount(), 0);
 }
 
 // The window's title shows the picture imported last while the Scan to PDF page is shown, and the

@@ -37,10 +37,10 @@ TEST(BackgroundWork, WorkRunsOffTheWindowThreadWhileTheWindowTurns) {
   QTimer clock;
   QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
   clock.start(5);
-  EXPECT_TRUE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
+  EXPECT_EQ(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
     worker = std::this_thread::get_id();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }));
+  }), TWorkEnd::Finished);
   EXPECT_NE(worker, window);
   EXPECT_GT(ticks, 0);
 }
@@ -55,29 +55,29 @@ TEST(BackgroundWork, ACancelStandsWhenTheWorkEndsFirst) {
     release = true;
     while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  EXPECT_FALSE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
+  EXPECT_EQ(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ended = true;
-  }));
+  }), TWorkEnd::Cancelled);
   EXPECT_TRUE(clicked);
 }
 
 // Cancel tells the work that its outcome is no longer wanted: work that looks at the flag stops, and Run
-// answers false once it has, so the work never outlives what its caller holds.
+// answers Cancelled once it has, so the work never outlives what its caller holds.
 TEST(BackgroundWork, CancelStopsTheWorkAndAnswersOnceItHasStopped) {
   test::OffscreenApplication();
   QWidget owner;
   std::atomic<bool> clicked{false};
   bool sawCancel = false, ended = false;
   ClickCancelSoon(clicked);
-  EXPECT_FALSE(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>& cancelled) {
+  EXPECT_EQ(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>& cancelled) {
     // Bounded, so that a work never told to stop cannot hang the test.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!cancelled && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sawCancel = cancelled.load();
     ended = true;
-  }));
+  }), TWorkEnd::Cancelled);
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(sawCancel);
   EXPECT_TRUE(ended);
@@ -102,13 +102,13 @@ TEST(BackgroundWork, ClosingTheDialogKeepsItUpUntilTheWorkEnds) {
       release = true;
     });
     bool sawCancel = false;
-    const bool finished = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
+    const TWorkEnd end = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
                                                [&](const std::atomic<bool>& cancelled) {
                                                  while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                                  sawCancel = cancelled.load();
                                                });
     EXPECT_TRUE(shownAfterClose);
-    EXPECT_EQ(finished, !cancellable);
+    EXPECT_EQ(end, cancellable ? TWorkEnd::Cancelled : TWorkEnd::Finished);
     EXPECT_EQ(sawCancel, cancellable);
   }
 }
@@ -132,7 +132,7 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
       closeSeen = true;
     });
     bool sawCancel = false;
-    const bool finished = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
+    const TWorkEnd end = TBackgroundWork::Run(&owner, "Title", "Working...", cancellable,
                                                [&](const std::atomic<bool>& cancelled) {
                                                  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
                                                  while (!closeSeen && std::chrono::steady_clock::now() < deadline)
@@ -142,7 +142,7 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(shownWhileWorking);
     EXPECT_EQ(sawCancel, cancellable);
-    EXPECT_FALSE(finished);
+    EXPECT_EQ(end, TWorkEnd::WindowClosed);
     EXPECT_FALSE(owner.isVisible());
   }
 }
