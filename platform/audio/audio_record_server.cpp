@@ -211,7 +211,7 @@ void TAudioRecord2::Start() {
   Stop();
   fLastError = 0;
   // The devices as the server has them now: a server that restarted numbers them anew.
-  const std::string wanted = fDeviceChosen ? fChosenSource : std::string();
+  const std::string wanted = fChosenSource;
   ReadDevices();
   if (!fPulse) {
     fLastError = kNoServer;

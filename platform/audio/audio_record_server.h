@@ -131,7 +131,8 @@ private:
   int fDevice = 0;
   // The first reading that finds devices picks the current one; a choice among none is no choice.
   bool fDeviceChosen = false;
-  // The name of the chosen device's source, by which every reading finds its number again.
+  // The name of the chosen device's source, by which every reading finds its number again; empty while no
+  // device is chosen.
   std::string fChosenSource;
   int fLine = 1;
   TPcmFormat fFormat;

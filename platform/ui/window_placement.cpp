@@ -90,8 +90,8 @@ void PlaceOnScreen(TWindowHandle window, TWindowPosition position) {
 
 TWindowPosition CentredOnScreen(TWindowHandle window) {
   if (!window) return {};
-  const QRect area = WorkAreaAt(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center()
-                                                                 : QPoint());
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect area = primary ? primary->availableGeometry() : QRect();
   return {area.left() + (area.width() - window->width()) / 2,
           std::max(area.top() + kTitleRoom, area.top() + (area.height() - window->height()) / 2)};
 }

@@ -1,13 +1,15 @@
 #include "recorder/app/file_item.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/audio/audio_information_server.h"
 #include "platform/os/file_names.h"
+#include "platform/os/file_stream.h"
 #include "recorder/app/recorder_funcs.h"
 #include "workbench/util/util_funcs.h"
 
@@ -35,20 +37,21 @@ std::string FileSizeText(std::int64_t size) {
 }
 
 std::unique_ptr<TFileItem> MakeFileItem(const std::string& fileName, TAudioInformation2& information) {
-  std::error_code error;
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return nullptr;
+  struct stat info;
+  if (fileName.empty() || ::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   auto item = std::make_unique<TFileItem>();
   item->FileName = fileName;
-  item->FileDate = FileDateOf(fileName);
+  item->FileDate = LocalDateTimeOf(static_cast<std::int64_t>(info.st_mtim.tv_sec));
   item->Duration = GetFileDuration(information, fileName);
-  item->Size = FileSizeOf(fileName);
+  item->Size = static_cast<std::int64_t>(info.st_size);
+  item->Identity = {std::filesystem::path(fileName).lexically_normal().string(), true, info.st_dev, info.st_ino};
   return item;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() ||
-         std::filesystem::equivalent(a, b, error);
+bool SameFile(const TFileItem& a, const TFileItem& b) {
+  if (a.Identity.NormalName == b.Identity.NormalName) return true;
+  return a.Identity.OnDisk && b.Identity.OnDisk && a.Identity.Device == b.Identity.Device &&
+         a.Identity.Inode == b.Identity.Inode && IsSameFile(a.FileName, b.FileName);
 }
 
 std::string GetFileDuration(TAudioInformation2& information, const std::string& fileName) {

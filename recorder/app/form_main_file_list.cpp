@@ -78,8 +78,11 @@ void TFormMain::AddFileToList(const std::string& fileName, bool save) {
 void TFormMain::PutFileRow(std::unique_ptr<TFileItem> item) {
   static const QIcon icon = RowIcon();
   const auto listed = std::find_if(fFileItems.begin(), fFileItems.end(),
-                                   [&](const auto& row) { return SameFile(row->FileName, item->FileName); });
-  if (listed != fFileItems.end()) item->FileName = (*listed)->FileName;
+                                   [&](const auto& row) { return SameFile(*row, *item); });
+  if (listed != fFileItems.end()) {
+    item->FileName = (*listed)->FileName;
+    item->Identity.NormalName = (*listed)->Identity.NormalName;
+  }
   const QStringList texts{QString::fromStdString(item->FileName), QString::fromStdString(FileDateText(item->FileDate)),
                           QString::fromStdString(item->Duration), QString::fromStdString(FileSizeText(item->Size))};
   if (listed != fFileItems.end()) {

@@ -39,6 +39,8 @@ struct TSettingKey {
 bool IsHotKeyText(const std::string& text) { return text.empty() || TextToShortCut(text) != 0; }
 bool IsScheduleDate(const std::string& text) { return ParseShortDate(text).has_value(); }
 bool IsScheduleTime(const std::string& text) { return ParseLongTime(text).has_value(); }
+// An empty output folder would put recordings in whatever folder the program was started from.
+bool IsNonEmptyText(const std::string& text) { return !text.empty(); }
 
 #define PVX_SETTING(section, field) TSettingKey{section, #field, &TGlobalVars::field}
 // A number key takes a range or its two ends.
@@ -81,7 +83,7 @@ const TSettingKey kSettingKeys[] = {
     PVX_NUMBER("Accu", AccuReleaseTime, kAccuReleaseTimeRange),
     PVX_NUMBER("Accu", AccuAttackLevel, kLevelRange),
     PVX_NUMBER("Accu", AccuReleaseLevel, kLevelRange),
-    PVX_SETTING("SYSTEM", OP_OutputFolder),
+    PVX_TEXT("SYSTEM", OP_OutputFolder, IsNonEmptyText),
     PVX_NUMBER("SYSTEM", OP_OutputFormat, 0, 3),
     PVX_SETTING("SYSTEM", OP_AutoMakeName),
     PVX_SETTING("SYSTEM", OP_SetTop),
@@ -122,10 +124,7 @@ void ReadKey(const TIniFile& file, const TSettingKey& key, TGlobalVars& vars) {
           value = file.ReadBool(key.Section, key.Name, value);
         } else if constexpr (std::is_same_v<T, std::string>) {
           const std::string text = file.ReadString(key.Section, key.Name, value);
-          // An empty output folder would put recordings in whatever folder the program was started from.
-          if (IsSettingText(text) && !(text.empty() && field == &TGlobalVars::OP_OutputFolder) &&
-              (!key.Readable || key.Readable(text)))
-            value = text;
+          if (IsSettingText(text) && (!key.Readable || key.Readable(text))) value = text;
         } else {
           const std::int32_t number = file.ReadInteger(key.Section, key.Name, value);
           if (number >= key.Range.Low && number <= key.Range.High) value = static_cast<T>(number);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/audio/audio_information_server.h"
@@ -48,6 +49,53 @@ TEST(FileItem, MadeForFilesThatExist) {
 
   for (const std::string& name : {dir.File("gone.wav"), dir.Path(), std::string(), std::string("\xff\xfe/x.mp3")})
     EXPECT_EQ(MakeFileItem(name, information), nullptr) << name;
+}
+
+// One file is one row however it is named; rows are told apart by what each file was when its row was
+// made, so that comparing two rows does not go back to the disk for both.
+TEST(FileItem, SameFileByTheIdentityTakenWhenMade) {
+  const test::TTempDir dir;
+  for (const char* name : {"take.wav", "other.wav", "gone.wav"}) test::WriteFileBytes(dir.File(name), name);
+  std::filesystem::create_directory(dir.File("sub"));
+  std::filesystem::create_hard_link(dir.File("take.wav"), dir.File("linked.wav"));
+  std::filesystem::create_symlink(dir.File("take.wav"), dir.File("pointer.wav"));
+  TAudioInformation2 information;
+  const auto make = [&](const std::string& name) {
+    auto item = MakeFileItem(name, information);
+    EXPECT_NE(item, nullptr) << name;
+    return item ? *item : TFileItem{};
+  };
+  const TFileItem take = make(dir.File("take.wav"));
+  const struct {
+    std::string Name;
+    bool Same;
+  } cases[] = {{dir.File("take.wav"), true},        {dir.Path() + "/./sub/../take.wav", true},
+               {dir.File("linked.wav"), true},      {dir.File("pointer.wav"), true},
+               {dir.File("other.wav"), false}};
+  for (const auto& c : cases) {
+    const TFileItem item = make(c.Name);
+    EXPECT_EQ(SameFile(take, item), c.Same) << c.Name;
+    EXPECT_EQ(SameFile(item, take), c.Same) << c.Name;
+  }
+
+  // The other file's name now leads to the take, but its row was made for the file it was then.
+  const TFileItem other = make(dir.File("other.wav"));
+  std::filesystem::remove(dir.File("other.wav"));
+  std::filesystem::create_symlink(dir.File("take.wav"), dir.File("other.wav"));
+  EXPECT_FALSE(SameFile(take, other));
+
+  // A take written anew under its name is a new inode at the same path: still the one row.
+  test::WriteFileBytes(dir.File("new take.wav"), "again");
+  std::filesystem::rename(dir.File("new take.wav"), dir.File("take.wav"));
+  EXPECT_TRUE(SameFile(take, make(dir.Path() + "//take.wav")));
+
+  // A row whose file was deleted is not taken for a file that got its inode since.
+  TFileItem gone = make(dir.File("gone.wav"));
+  std::filesystem::remove(dir.File("gone.wav"));
+  const TFileItem linked = make(dir.File("linked.wav"));
+  gone.Identity.Device = linked.Identity.Device;
+  gone.Identity.Inode = linked.Identity.Inode;
+  EXPECT_FALSE(SameFile(gone, linked));
 }
 
 }  // namespace

@@ -361,11 +361,12 @@ TEST_F(FormMainTest, AFullDiskCutsTheRecordingShortAndKeepsWhatFitted) {
     int Format;
     std::uint64_t Limit;
     const char* Codec;
+    const char* Duration;  // the length the probe gives, when it is exact
   } cases[] = {
       // Seven blocks of 200 ms of CD sound and the header fit in 256 KiB, the eighth does not.
-      {"WAV", 3, 256 * 1024, "pcm_s16le"},
+      {"WAV", 3, 256 * 1024, "pcm_s16le", "1.400000"},
       // About five and a half seconds of 128 kbps.
-      {"WMA", 2, 88 * 1024, "wmav2"},
+      {"WMA", 2, 88 * 1024, "wmav2", nullptr},
   };
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
   for (const auto& c : cases) {
@@ -391,8 +392,8 @@ TEST_F(FormMainTest, AFullDiskCutsTheRecordingShortAndKeepsWhatFitted) {
                   "kept.");
     auto probe = pvx::test::ProbeAudio(path);
     EXPECT_EQ(probe["codec_name"], c.Codec);
-    if (c.Format == 3) {
-      EXPECT_EQ(probe["duration"], "1.400000");
+    if (c.Duration) {
+      EXPECT_EQ(probe["duration"], c.Duration);
     }
     // The list's length is the one ffmpeg decodes, to the second it shows.
     const double decoded = static_cast<double>(pvx::test::DecodeWithFfmpeg(path, 1).size()) / 44100;
