@@ -27,9 +27,6 @@
 #include "workbench/pages/image_editor.h"
 #include "workbench/pages/thumbnail_list.h"
 
-// SANE's test backend loses a buffer when a scan is cancelled while its reader thread is still ending.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test\n"; }
-
 namespace pvx {
 namespace {
 
