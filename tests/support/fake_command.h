@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/env_override.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::test {
@@ -16,17 +17,15 @@ namespace pvx::test {
 class TFakeCommand {
 public:
   TFakeCommand(const std::string& name, int exitStatus, const std::string& answer = "")
-      : fSavedPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    fLog = fDir.File("arguments");
+      : fLog(fDir.File("arguments")),
+        fPath("PATH", fDir.Path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")) {
     const std::string part = ShellQuote(fLog + ".part");
     const std::string script = fDir.File(name);
     WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + part + " && mv " + part +
                                " " + ShellQuote(fLog) + "\nprintf '%s' " + ShellQuote(answer) + "\nexit " +
                                std::to_string(exitStatus) + "\n");
     ::chmod(script.c_str(), 0755);
-    ::setenv("PATH", (fDir.Path() + ":" + fSavedPath).c_str(), 1);
   }
-  ~TFakeCommand() { ::setenv("PATH", fSavedPath.c_str(), 1); }
   TFakeCommand(const TFakeCommand&) = delete;
   TFakeCommand& operator=(const TFakeCommand&) = delete;
 
@@ -38,8 +37,8 @@ public:
 
 private:
   TTempDir fDir;
-  std::string fSavedPath;
   std::string fLog;
+  TEnvOverride fPath;
 };
 
 }  // namespace pvx::test

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QStatusBar>
@@ -144,6 +145,11 @@ void TFormMain::CreateRibbon() {
   AddButton(zoom, "&Zoom out", [this] { dxBarLargeButtonZoomOutClick(); });
   dxBarComboZoom = new QComboBox(zoom);
   for (const char* item : kZoomItems) dxBarComboZoom->addItem(item);
+  // A fitted zoom, none of the items, is the box's placeholder: it reads like any other zoom, not greyed.
+  QPalette zoomColours = dxBarComboZoom->palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    zoomColours.setColor(group, QPalette::PlaceholderText, zoomColours.color(group, QPalette::ButtonText));
+  dxBarComboZoom->setPalette(zoomColours);
   zoom->addWidget(dxBarComboZoom);
   connect(dxBarComboZoom, &QComboBox::currentIndexChanged, this, [this] { dxBarComboZoomChange(); });
   AddButton(zoom, "Zoom &in", [this] { dxBarLargeButtonZoomInClick(); });
@@ -307,8 +313,7 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   FFileName.clear();
   ClearPreview();
   const QString fileName = fDialogs.OpenPdf(this);
-  // A fitted zoom is none of the box's items.
-  const std::int32_t zoom = dxBarComboZoom->currentIndex() < 0 ? FZoom : dxBarComboZoom->currentText().chopped(1).toInt();
+  const std::int32_t zoom = ShownZoom();
   std::uint64_t firstPage = 0;
   if (!fileName.isEmpty()) {
     // Page 1 loads and renders on its own thread while the file loads here; a file that does not load
@@ -421,17 +426,23 @@ void TFormMain::ShowNoDocument() {
 
 void TFormMain::dxBarComboZoomChange() {
   if (!FPDF) return;
-  FZoom = dxBarComboZoom->currentText().chopped(1).toInt();
+  FZoom = ShownZoom();
   RenderCurrentPage();
 }
 
+std::int32_t TFormMain::ItemZoom(int item) const { return dxBarComboZoom->itemText(item).chopped(1).toInt(); }
+
+std::int32_t TFormMain::ShownZoom() const {
+  const int item = dxBarComboZoom->currentIndex();
+  // A fitted zoom is none of the box's items.
+  return item < 0 ? FZoom : ItemZoom(item);
+}
+
 int TFormMain::ZoomItemBeside(bool larger) const {
-  const int index = dxBarComboZoom->currentIndex();
-  if (index >= 0) return larger ? (index + 1 < dxBarComboZoom->count() ? index + 1 : -1) : index - 1;
-  // From a fitted zoom, the nearest item on that side.
+  // The items rise, so the nearest item on either side of the zoom, fitted or an item's own.
   int beside = -1;
   for (int item = 0; item < dxBarComboZoom->count(); ++item) {
-    const std::int32_t zoom = dxBarComboZoom->itemText(item).chopped(1).toInt();
+    const std::int32_t zoom = ItemZoom(item);
     if (larger && zoom > FZoom) return item;
     if (!larger && zoom < FZoom) beside = item;
   }

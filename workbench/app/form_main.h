@@ -204,6 +204,10 @@ private:
   void SelectZoomItem(int index);
   // The zoom box shows the fitted zoom, as its item when it has one.
   void ShowFittedZoom();
+  // An item's zoom: its text without the percent sign.
+  std::int32_t ItemZoom(int item) const;
+  // The zoom the box shows: its item's, or the fitted one when no item is selected.
+  std::int32_t ShownZoom() const;
   // The zoom item next to the zoom shown, larger or smaller; -1 when there is none.
   int ZoomItemBeside(bool larger) const;
   std::int32_t FitZoom(bool width);

@@ -15,10 +15,6 @@
 #include "tests/platform/print/private_print_server.h"
 #include "tests/support/pdf_builder.h"
 
-// Fontconfig keeps the patterns of the fonts it matched for the life of the process, and FcFini cannot free
-// them while other tests of this program hold fonts of their own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace pvx {
 namespace {
 

@@ -15,9 +15,6 @@
 #include "tests/support/offscreen_application.h"
 #include "tests/support/test_support.h"
 
-// The test application stays to the end of the process, and with it what fontconfig keeps for its fonts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace pvx {
 namespace {
 

@@ -20,9 +20,6 @@
 #include "recorder/app/form_troubleshooter.h"
 #include "tests/recorder/app/scripted_dialogs.h"
 
-// The test application stays to the end of the process, and with it what fontconfig keeps for its fonts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace pvx::recorder {
 namespace {
 

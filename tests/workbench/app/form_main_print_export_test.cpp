@@ -9,10 +9,10 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/env_override.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "tests/workbench/pages/numbered_pages_pdf.h"
@@ -25,20 +25,6 @@ namespace {
 using test::kAllTabsOn;
 using test::Press;
 using test::TOpenWindow;
-
-// PATH set to one folder for the life of the object.
-class TPathOverride {
-public:
-  explicit TPathOverride(const std::string& path) : fSaved(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    setenv("PATH", path.c_str(), 1);
-  }
-  ~TPathOverride() { setenv("PATH", fSaved.c_str(), 1); }
-  TPathOverride(const TPathOverride&) = delete;
-  TPathOverride& operator=(const TPathOverride&) = delete;
-
-private:
-  std::string fSaved;
-};
 
 // The exported documents waiting in the temporary folder.
 QStringList ExportedDocuments() { return QDir(QDir::tempPath()).entryList({"pdf-text-*.rtf"}, QDir::Files); }
@@ -87,7 +73,7 @@ TEST_F(FormMainPrintExport, ExportToWordHandsTheRangeToTheWordProcessor) {
   Window.Form->FromCombo(1).setCurrentIndex(2);
   Window.Form->ToCombo(1).setCurrentIndex(1);  // 3 to 2: taken as 2 to 3
   {
-    const TPathOverride path(standIn.Path());
+    const test::TEnvOverride path("PATH", standIn.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
   const std::string arguments = WaitForFile(received);
@@ -121,7 +107,7 @@ TEST_F(FormMainPrintExport, ExportReadsThePagesBehindAProgressDialogWhoseCancelH
   });
   clicker.start(0);
   {
-    const TPathOverride path(standIn.Path());
+    const test::TEnvOverride path("PATH", standIn.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
   clicker.stop();
@@ -138,7 +124,7 @@ TEST_F(FormMainPrintExport, WithoutAWordProcessorTheUserIsToldFirst) {
   QString shown;
   QTimer::singleShot(0, [&] { shown = test::ShownProgressText(); });
   {
-    const TPathOverride path(empty.Path());
+    const test::TEnvOverride path("PATH", empty.Path());
     Press(*Window.Form, "PDF to TXT", "Export to Word");
   }
   EXPECT_EQ(shown, "Looking for a word processor...");

@@ -19,6 +19,7 @@
 #include "platform/imaging/ie_qimage.h"
 #include "tests/support/fake_command.h"
 #include "tests/support/child_answer.h"
+#include "tests/support/env_override.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/support/sane_test_backend.h"
 #include "tests/workbench/app/workbench_test_support.h"
@@ -27,9 +28,6 @@
 #include "workbench/app/ribbon.h"
 #include "workbench/pages/image_editor.h"
 #include "workbench/pages/thumbnail_list.h"
-
-// SANE's test backend loses a buffer when a scan is cancelled while its reader thread is still ending.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test\n"; }
 
 namespace pvx {
 namespace {
@@ -41,23 +39,11 @@ using test::ShellQuote;
 // A configuration home of the test's own (where Send PDF writes its file) while it lives.
 class TConfigHome {
 public:
-  TConfigHome() {
-    if (const char* saved = std::getenv("XDG_CONFIG_HOME")) fSaved = saved;
-    ::setenv("XDG_CONFIG_HOME", fFolder.Path().c_str(), 1);
-  }
-  ~TConfigHome() {
-    if (fSaved)
-      ::setenv("XDG_CONFIG_HOME", fSaved->c_str(), 1);
-    else
-      ::unsetenv("XDG_CONFIG_HOME");
-  }
-  TConfigHome(const TConfigHome&) = delete;
-  TConfigHome& operator=(const TConfigHome&) = delete;
   std::string Path() const { return fFolder.Path(); }
 
 private:
   test::TTempDir fFolder;
-  std::optional<std::string> fSaved;
+  test::TEnvOverride fHome{"XDG_CONFIG_HOME", fFolder.Path()};
 };
 
 // A shown window on the scan tab whose dialogs answer from the test.

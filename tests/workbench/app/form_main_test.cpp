@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <memory>
 
@@ -251,6 +253,18 @@ TEST(FormMain, ZoomItemsRenderAtTheirDpi) {
   EXPECT_EQ(form.Preview().ShownSize().height(), form.Preview().ClientHeight());
 }
 
+// The darkest grey of the text the box shows.
+int DarkestTextGrey(QComboBox& box) {
+  QStyleOptionComboBox option;
+  option.initFrom(&box);
+  const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+  const QImage text = box.grab(field).toImage();
+  int darkest = 255;
+  for (int y = 0; y < text.height(); ++y)
+    for (int x = 0; x < text.width(); ++x) darkest = std::min(darkest, qGray(text.pixel(x, y)));
+  return darkest;
+}
+
 // The zoom box shows the zoom a fit chose, as an item of its own or as its own text, and zooming in or out
 // goes on from it to the items beside it.
 TEST(FormMain, TheZoomBoxShowsTheFittedZoom) {
@@ -266,6 +280,13 @@ TEST(FormMain, TheZoomBoxShowsTheFittedZoom) {
     EXPECT_EQ(shownZoom(), QString::number(form.Zoom()) + "%");
   }
   const std::int32_t fitted = form.Zoom();
+  // A fitted zoom reads as plainly as an item's, not greyed like a box with nothing chosen.
+  ASSERT_LT(zoom.currentIndex(), 0);
+  const int fittedGrey = DarkestTextGrey(zoom);
+  zoom.setCurrentIndex(6);
+  EXPECT_LE(fittedGrey, DarkestTextGrey(zoom) + 32);
+  form.dxBarLargeButtonFitPageClick();
+  form.WaitForPreview();
   form.dxBarLargeButtonZoomInClick();
   EXPECT_GT(form.Zoom(), fitted);
   EXPECT_EQ(shownZoom(), QString::number(form.Zoom()) + "%");

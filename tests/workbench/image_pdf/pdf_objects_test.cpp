@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "tests/support/env_override.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -109,8 +110,7 @@ TEST(IEPDFObjectsTest, StreamWritesLengthAndData) {
 
 TEST(IEPDFObjectsTest, DataMovedToATemporaryFileComesBackWhenWritten) {
   test::TTempDir dir;
-  const std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-  ::setenv("TMPDIR", dir.Path().c_str(), 1);
+  const test::TEnvOverride scratch("TMPDIR", dir.Path());
   std::string data;
   for (int i = 0; i < 200000; ++i) data += static_cast<char>(i * 7 % 251);
   {
@@ -121,14 +121,10 @@ TEST(IEPDFObjectsTest, DataMovedToATemporaryFileComesBackWhenWritten) {
     EXPECT_EQ(stream.DataLength(), 200000);
     EXPECT_EQ(TextOf(stream), "<< /Length 200000\n>>\nstream\n" + data + "\nendstream");
   }
-  ::setenv("TMPDIR", dir.File("missing").c_str(), 1);
+  const test::TEnvOverride missing("TMPDIR", dir.File("missing"));
   TIEPDFStreamObject stream(data);
   EXPECT_THROW(stream.MoveDataToTempFile(), std::system_error);
   EXPECT_EQ(TextOf(stream), "<< /Length 200000\n>>\nstream\n" + data + "\nendstream");
-  if (savedTmp.empty())
-    ::unsetenv("TMPDIR");
-  else
-    ::setenv("TMPDIR", savedTmp.c_str(), 1);
 }
 
 }  // namespace

@@ -20,9 +20,6 @@
 #include "tests/workbench/pages/pdf_output_oracle.h"
 #include "workbench/pages/print_dialog.h"
 
-// Fontconfig keeps the patterns of the fonts it matched for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace pvx {
 namespace {
 

@@ -1,9 +1,9 @@
 // The RTF document that carries text to the word processor.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/env_override.h"
 #include "tests/support/fake_command.h"
 #include "tests/workbench/pages/page_test_support.h"
 #include "workbench/pages/word_export.h"
@@ -34,18 +34,12 @@ TEST(ExportTextToWordProcessor, WithoutAWordProcessorSaysSoAndLeavesNothing) {
   if (test::RunCommand("command -v lowriter >/dev/null").Status == 0) GTEST_SKIP() << "a word processor is installed";
   test::TTestPageContext page;
   test::TTempDir temp;
-  const char* savedTemp = std::getenv("TMPDIR");
-  const std::string savedTempValue = savedTemp ? savedTemp : "";
-  ::setenv("TMPDIR", temp.Path().c_str(), 1);
   {
+    const test::TEnvOverride scratch("TMPDIR", temp.Path());
     test::TFakeCommand noHandler("xdg-mime", 0, "");
     test::TFakeCommand opener("xdg-open", 0);
     ExportTextToWordProcessor(page.Context(), u"some text");
   }
-  if (savedTemp)
-    ::setenv("TMPDIR", savedTempValue.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
   ASSERT_EQ(page.Messages.size(), 1u);
   EXPECT_EQ(page.Messages[0].Icon, TMessageIcon::Error);
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));

@@ -8,17 +8,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QTimer>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/env_override.h"
 #include "tests/support/fake_command.h"
 #include "tests/support/offscreen_application.h"
 #include "tests/support/test_support.h"
-
-// The test application stays to the end of the process, and with it what fontconfig keeps for its fonts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
 
 namespace pvx {
 namespace {
@@ -97,18 +94,14 @@ TEST(UtilFuncsTest, FileSizeAndDate) {
   EXPECT_EQ(FileSizeOf(big), kBigSize);
 
   // 2001-02-03 04:05:06 UTC seen from UTC+2.
-  const char* oldZone = std::getenv("TZ");
-  const std::string savedZone = oldZone ? oldZone : "";
-  ::setenv("TZ", "EET-2", 1);
-  ::tzset();
-  const timespec times[2] = {{981173106, 0}, {981173106, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, big.c_str(), times, 0), 0);
-  const double expected = 36925.0 + (6 * 3600 + 5 * 60 + 6) / 86400.0;
-  EXPECT_NEAR(FileDateOf(big), expected, 1e-9);
-  if (oldZone)
-    ::setenv("TZ", savedZone.c_str(), 1);
-  else
-    ::unsetenv("TZ");
+  {
+    const test::TEnvOverride zone("TZ", "EET-2");
+    ::tzset();
+    const timespec times[2] = {{981173106, 0}, {981173106, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, big.c_str(), times, 0), 0);
+    const double expected = 36925.0 + (6 * 3600 + 5 * 60 + 6) / 86400.0;
+    EXPECT_NEAR(FileDateOf(big), expected, 1e-9);
+  }
   ::tzset();
 }
 
@@ -118,22 +111,13 @@ TEST(UtilFuncsTest, ShellFoldersFollowXdgDirectories) {
   std::filesystem::create_directory(config);
   WriteFileBytes(config + "/user-dirs.dirs",
                  "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_MUSIC_DIR=\"/srv/music/\"\n");
-  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-  const std::string savedConfigText = savedConfig ? savedConfig : "";
-  ::setenv("HOME", dir.Path().c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const test::TEnvOverride home("HOME", dir.Path());
+  const test::TEnvOverride configHome("XDG_CONFIG_HOME", config);
 
   EXPECT_EQ(GetShellFolder("AppData"), config);
   EXPECT_EQ(GetShellFolder("Personal"), dir.Path() + "/Docs");
   EXPECT_EQ(GetShellFolder("My Music"), "/srv/music");
   EXPECT_EQ(GetShellFolder("Favorites"), "/");
-
-  ::setenv("HOME", savedHome.c_str(), 1);
-  if (savedConfig)
-    ::setenv("XDG_CONFIG_HOME", savedConfigText.c_str(), 1);
-  else
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(UtilFuncsTest, SendMapiMailHandsTheFieldsToTheComposer) {

@@ -24,15 +24,6 @@ namespace {
 // The display and application of the whole test program.
 const auto* const kWindowEnvironment = ::testing::AddGlobalTestEnvironment(new test::TWindowEnvironment);
 
-}  // namespace
-}  // namespace pvx::recorder
-
-// Qt's X platform keeps a D-Bus buffer for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
-namespace pvx::recorder {
-namespace {
-
 using FormMainTest = test::RecorderWindowTest;
 using pvx::test::TChildProcess;
 
