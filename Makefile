@@ -11,8 +11,10 @@ FUZZ_BUILD := build/fuzz
 setup:
 	@sh scripts/setup.sh
 
+# Line tables (-g1) are all the sanitizers' reports and gdb's backtraces need; full debug information made every
+# compile a fifth slower and the objects and links of the sanitized test programs two and a half times larger.
 test: setup
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
