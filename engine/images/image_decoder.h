@@ -145,8 +145,13 @@ private:
   // The pixels worth decoding along a side of side pixels drawn drawn device pixels long: the whole side, or
   // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
   static std::int32_t SideForDrawing(std::int32_t side, double drawn);
-  // Thins raw samples to at most fMaxSide pixels a side; nullptr when the image fits or its depth is unknown.
+  // Thins raw samples to at most fMaxSide pixels a side, and an image drawn once far smaller than it is to
+  // the averaged side of its drawing; nullptr when the image fits or its depth is unknown.
   std::unique_ptr<TSampleThinner> SampleThinner() const;
+  // Averaged samples kept along a side drawn drawn device pixels long: a few to each drawn pixel, for the
+  // back-end's drawing to pick or smooth from.
+  static constexpr double kAveragedOversampling = 2;
+  static std::int32_t AveragedSide(double drawn);
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
