@@ -374,7 +374,7 @@ void TPDFImageDecoder::DecodeFilters() {
 std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
   if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return nullptr;
   std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
-  // An image drawn once at far fewer pixels than it has keeps, a few to each drawn pixel, the averages of the
+  // An image drawn once at far fewer pixels than it has keeps, one to each drawn pixel, the averages of the
   // blocks of samples they stand for: what smoothing all of them down would give, at a fraction of the cost.
   // Only levels average: not palette indices, nor samples a colour key compares as they stand.
   const bool averaged = fBitsPerComponent == 8 && fColorSpaceName != "Indexed" && fMaskKind != kImageMaskColorKey &&
@@ -382,6 +382,10 @@ std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
   if (averaged) {
     width = std::min(width, AveragedSide(DrawnWidth));
     height = std::min(height, AveragedSide(DrawnHeight));
+  } else {
+    // Other samples keep the nearest of every few, as a fax does.
+    width = std::min(width, SideForDrawing(fWidth, DrawnWidth));
+    height = std::min(height, SideForDrawing(fHeight, DrawnHeight));
   }
   if (width == fWidth && height == fHeight) return nullptr;
   const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
@@ -390,7 +394,7 @@ std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
 }
 
 std::int32_t TPDFImageDecoder::AveragedSide(double drawn) {
-  return static_cast<std::int32_t>(std::min(std::ceil(std::max(drawn, kFewestDrawn) * kAveragedOversampling), 1e9));
+  return static_cast<std::int32_t>(std::min(std::ceil(std::max(drawn, kFewestDrawn)), 1e9));
 }
 
 // A filter given as a single name reads as a one-item array.

@@ -146,11 +146,11 @@ private:
   // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
   static std::int32_t SideForDrawing(std::int32_t side, double drawn);
   // Thins raw samples to at most fMaxSide pixels a side, and an image drawn once far smaller than it is to
-  // the averaged side of its drawing; nullptr when the image fits or its depth is unknown.
+  // the averaged side of its drawing (or, where samples cannot be averaged, the side SideForDrawing keeps);
+  // nullptr when the image fits or its depth is unknown.
   std::unique_ptr<TSampleThinner> SampleThinner() const;
-  // Averaged samples kept along a side drawn drawn device pixels long: a few to each drawn pixel, for the
-  // back-end's drawing to pick or smooth from.
-  static constexpr double kAveragedOversampling = 2;
+  // Averaged samples kept along a side drawn drawn device pixels long: one to each drawn pixel (at least the
+  // fewest), each the average of what it stands for, for the back-end's drawing to pick or smooth from.
   static std::int32_t AveragedSide(double drawn);
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;

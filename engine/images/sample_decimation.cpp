@@ -17,18 +17,36 @@ TSampleThinner::TSampleThinner(std::int64_t width, std::int64_t height, std::int
   fAverage = mode == TMode::Average && bitsPerPixel % 8 == 0 && newWidth <= width && newHeight <= height;
   if (!fAverage) return;
   fSums.assign(static_cast<std::size_t>(fNewRowBytes), 0);
-  fBlockOf.resize(static_cast<std::size_t>(width));
-  for (std::int64_t x = 0; x < newWidth; ++x)
-    for (std::int64_t from = BlockStart(x, width, newWidth); from < BlockStart(x + 1, width, newWidth); ++from)
-      fBlockOf[static_cast<std::size_t>(from)] = static_cast<std::int32_t>(x);
+  fBlockEnds.resize(static_cast<std::size_t>(newWidth));
+  for (std::int64_t x = 0; x < newWidth; ++x) fBlockEnds[static_cast<std::size_t>(x)] = BlockStart(x + 1, width, newWidth);
 }
+
+namespace {
+
+// Adds the samples of one row to the sums of the blocks they lie in (blocks ending at the pixels given), Bytes
+// bytes to a pixel; with Bytes 0, bytesPerPixel of them. The common depths get a loop of their own.
+template <std::int64_t Bytes>
+void SumBlocks(const std::uint8_t* samples, const std::vector<std::int64_t>& ends, std::int64_t bytesPerPixel,
+               std::uint32_t* sums) {
+  const std::int64_t n = Bytes != 0 ? Bytes : bytesPerPixel;
+  std::int64_t from = 0;
+  for (const std::int64_t end : ends) {
+    for (; from < end; ++from)
+      for (std::int64_t k = 0; k < n; ++k) sums[k] += samples[from * n + k];
+    sums += n;
+  }
+}
+
+}  // namespace
 
 void TSampleThinner::AverageFrom(const char* row) {
   const std::int64_t bytesPerPixel = fBitsPerPixel / 8;
   const auto* samples = reinterpret_cast<const std::uint8_t*>(row);
-  for (std::int64_t x = 0; x < fWidth; ++x) {
-    std::uint32_t* sums = fSums.data() + fBlockOf[static_cast<std::size_t>(x)] * bytesPerPixel;
-    for (std::int64_t k = 0; k < bytesPerPixel; ++k) sums[k] += samples[x * bytesPerPixel + k];
+  switch (bytesPerPixel) {
+    case 1: SumBlocks<1>(samples, fBlockEnds, 1, fSums.data()); break;
+    case 3: SumBlocks<3>(samples, fBlockEnds, 3, fSums.data()); break;
+    case 4: SumBlocks<4>(samples, fBlockEnds, 4, fSums.data()); break;
+    default: SumBlocks<0>(samples, fBlockEnds, bytesPerPixel, fSums.data());
   }
   ++fRowsSummed;
   if (fSourceRow + 1 == BlockStart(fNextRow + 1, fHeight, fNewHeight)) WriteAverages();

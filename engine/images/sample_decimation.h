@@ -49,11 +49,11 @@ private:
   std::string fPartial;         // those bytes, for a picked row split between pieces
   std::string fOut;
   // Averaging: the sums of the samples of each block of the row of blocks being gathered, the source rows
-  // added to it, and for each source pixel the new pixel whose block holds it.
+  // added to it, and the source pixel each block of a row ends before.
   bool fAverage = false;
   std::vector<std::uint32_t> fSums;
   std::int64_t fRowsSummed = 0;
-  std::vector<std::int32_t> fBlockOf;
+  std::vector<std::int64_t> fBlockEnds;
 };
 
 // The same on samples held whole.
