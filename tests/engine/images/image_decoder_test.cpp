@@ -481,12 +481,13 @@ TEST(ImageDecoderTest, ARawPictureDrawnSmallerKeepsTheAveragesOfItsBlocks) {
     std::int32_t Width, Height;
     std::uint32_t First;  // the colour of the first pixel kept
   } cases[] = {
-      {"Gray", "/ColorSpace /DeviceGray", &levels, 10, 5, 10, 5, 0x646464},
+      // Drawn 10 x 5: 10 x 8, as no side keeps fewer than eight pixels.
+      {"Gray", "/ColorSpace /DeviceGray", &levels, 10, 5, 10, 8, 0x646464},
       {"NotKnown", "/ColorSpace /DeviceGray", &levels, 0, 0, 40, 20, 0},
       {"BelowTheFewestKept", "/ColorSpace /DeviceGray", &levels, 2, 2, 8, 8, 0x505050},
       {"Indexed", "/ColorSpace [/Indexed /DeviceGray 1 <00C8>]", &indices, 10, 5, 40, 20, 0},
       {"ColorKey", "/ColorSpace /DeviceGray /Mask [7 7]", &levels, 10, 5, 40, 20, 0},
-      {"SoftMask", "/ColorSpace /DeviceGray /SMask 1 0 R", &levels, 10, 5, 10, 5, 0x646464},
+      {"SoftMask", "/ColorSpace /DeviceGray /SMask 1 0 R", &levels, 10, 5, 10, 8, 0x646464},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.Name);
