@@ -37,6 +37,7 @@ bench: setup
 	sh bench/save_bench.sh
 	sh bench/delete_bench.sh
 	sh bench/render_bench.sh
+	sh bench/thumbnail_bench.sh
 	sh bench/tools_bench.sh
 	sh bench/hostile_files_bench.sh
 	sh bench/soak_bench.sh

@@ -156,6 +156,9 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   } else {
     mask.fMaxSide = unseen;
   }
+  // Drawn over its image's area: it is reduced as its image is.
+  mask.DrawnWidth = DrawnWidth;
+  mask.DrawnHeight = DrawnHeight;
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
@@ -355,8 +358,8 @@ void TPDFImageDecoder::DecodeFilters() {
         fData = thinner->Finish();
         data = fData;
       }
-      fWidth = std::min(fWidth, fMaxSide);
-      fHeight = std::min(fHeight, fMaxSide);
+      fWidth = static_cast<std::int32_t>(thinner->NewWidth());
+      fHeight = static_cast<std::int32_t>(thinner->NewHeight());
     }
     ownData();
     ConvertSamples();
@@ -369,11 +372,29 @@ void TPDFImageDecoder::DecodeFilters() {
 }
 
 std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
-  if (fWidth <= fMaxSide && fHeight <= fMaxSide) return nullptr;
   if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return nullptr;
+  std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
+  // An image drawn once at far fewer pixels than it has keeps, one to each drawn pixel, the averages of the
+  // blocks of samples they stand for: what smoothing all of them down would give, at a fraction of the cost.
+  // Only levels average: not palette indices, nor samples a colour key compares as they stand.
+  const bool averaged = fBitsPerComponent == 8 && fColorSpaceName != "Indexed" && fMaskKind != kImageMaskColorKey &&
+                        DrawnWidth > 0 && DrawnHeight > 0;
+  if (averaged) {
+    width = std::min(width, AveragedSide(DrawnWidth));
+    height = std::min(height, AveragedSide(DrawnHeight));
+  } else {
+    // Other samples keep the nearest of every few, as a fax does.
+    width = std::min(width, SideForDrawing(fWidth, DrawnWidth));
+    height = std::min(height, SideForDrawing(fHeight, DrawnHeight));
+  }
+  if (width == fWidth && height == fHeight) return nullptr;
   const std::int32_t components = fMaskKind == kImageMaskStencil ? 1 : ComponentCount();
-  return std::make_unique<TSampleThinner>(fWidth, fHeight, components * fBitsPerComponent, std::min(fWidth, fMaxSide),
-                                          std::min(fHeight, fMaxSide));
+  return std::make_unique<TSampleThinner>(fWidth, fHeight, components * fBitsPerComponent, width, height,
+                                          averaged ? TSampleThinner::TMode::Average : TSampleThinner::TMode::Nearest);
+}
+
+std::int32_t TPDFImageDecoder::AveragedSide(double drawn) {
+  return static_cast<std::int32_t>(std::min(std::ceil(std::max(drawn, kFewestDrawn)), 1e9));
 }
 
 // A filter given as a single name reads as a one-item array.

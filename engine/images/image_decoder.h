@@ -145,8 +145,13 @@ private:
   // The pixels worth decoding along a side of side pixels drawn drawn device pixels long: the whole side, or
   // every n-th pixel (n >= 2) when that still leaves the oversampling; the whole side when drawn is unknown.
   static std::int32_t SideForDrawing(std::int32_t side, double drawn);
-  // Thins raw samples to at most fMaxSide pixels a side; nullptr when the image fits or its depth is unknown.
+  // Thins raw samples to at most fMaxSide pixels a side, and an image drawn once far smaller than it is to
+  // the averaged side of its drawing (or, where samples cannot be averaged, the side SideForDrawing keeps);
+  // nullptr when the image fits or its depth is unknown.
   std::unique_ptr<TSampleThinner> SampleThinner() const;
+  // Averaged samples kept along a side drawn drawn device pixels long: one to each drawn pixel (at least the
+  // fewest), each the average of what it stands for, for the back-end's drawing to pick or smooth from.
+  static std::int32_t AveragedSide(double drawn);
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;

@@ -5,7 +5,7 @@
 namespace pvx {
 
 TSampleThinner::TSampleThinner(std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel,
-                               std::int64_t newWidth, std::int64_t newHeight)
+                               std::int64_t newWidth, std::int64_t newHeight, TMode mode)
     : fWidth(width), fHeight(height), fNewWidth(newWidth), fNewHeight(newHeight), fBitsPerPixel(bitsPerPixel) {
   if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || bitsPerPixel <= 0) {
     fNewHeight = 0;
@@ -14,6 +14,58 @@ TSampleThinner::TSampleThinner(std::int64_t width, std::int64_t height, std::int
   fRowBytes = (width * bitsPerPixel + 7) / 8;
   fNewRowBytes = (newWidth * bitsPerPixel + 7) / 8;
   fOut.assign(static_cast<std::size_t>(fNewRowBytes * newHeight), '\0');
+  fAverage = mode == TMode::Average && bitsPerPixel % 8 == 0 && newWidth <= width && newHeight <= height;
+  if (!fAverage) return;
+  fSums.assign(static_cast<std::size_t>(fNewRowBytes), 0);
+  fBlockEnds.resize(static_cast<std::size_t>(newWidth));
+  for (std::int64_t x = 0; x < newWidth; ++x) fBlockEnds[static_cast<std::size_t>(x)] = BlockStart(x + 1, width, newWidth);
+}
+
+namespace {
+
+// Adds the samples of one row to the sums of the blocks they lie in (blocks ending at the pixels given), Bytes
+// bytes to a pixel; with Bytes 0, bytesPerPixel of them. The common depths get a loop of their own.
+template <std::int64_t Bytes>
+void SumBlocks(const std::uint8_t* samples, const std::vector<std::int64_t>& ends, std::int64_t bytesPerPixel,
+               std::uint32_t* sums) {
+  const std::int64_t n = Bytes != 0 ? Bytes : bytesPerPixel;
+  std::int64_t from = 0;
+  for (const std::int64_t end : ends) {
+    for (; from < end; ++from)
+      for (std::int64_t k = 0; k < n; ++k) sums[k] += samples[from * n + k];
+    sums += n;
+  }
+}
+
+}  // namespace
+
+void TSampleThinner::AverageFrom(const char* row) {
+  const std::int64_t bytesPerPixel = fBitsPerPixel / 8;
+  const auto* samples = reinterpret_cast<const std::uint8_t*>(row);
+  switch (bytesPerPixel) {
+    case 1: SumBlocks<1>(samples, fBlockEnds, 1, fSums.data()); break;
+    case 3: SumBlocks<3>(samples, fBlockEnds, 3, fSums.data()); break;
+    case 4: SumBlocks<4>(samples, fBlockEnds, 4, fSums.data()); break;
+    default: SumBlocks<0>(samples, fBlockEnds, bytesPerPixel, fSums.data());
+  }
+  ++fRowsSummed;
+  if (fSourceRow + 1 == BlockStart(fNextRow + 1, fHeight, fNewHeight)) WriteAverages();
+}
+
+void TSampleThinner::WriteAverages() {
+  const std::int64_t bytesPerPixel = fBitsPerPixel / 8;
+  auto* target = reinterpret_cast<std::uint8_t*>(fOut.data() + fNextRow * fNewRowBytes);
+  for (std::int64_t x = 0; x < fNewWidth; ++x) {
+    const std::uint32_t count = static_cast<std::uint32_t>(
+        (BlockStart(x + 1, fWidth, fNewWidth) - BlockStart(x, fWidth, fNewWidth)) * fRowsSummed);
+    for (std::int64_t k = 0; k < bytesPerPixel; ++k) {
+      std::uint32_t& sum = fSums[static_cast<std::size_t>(x * bytesPerPixel + k)];
+      target[x * bytesPerPixel + k] = static_cast<std::uint8_t>((sum + count / 2) / count);
+      sum = 0;
+    }
+  }
+  fRowsSummed = 0;
+  ++fNextRow;
 }
 
 // Fills every output row that picks the current source row from its first available bytes (the rest reads
@@ -41,17 +93,21 @@ void TSampleThinner::PickFrom(const char* row, std::int64_t available) {
 
 void TSampleThinner::Add(std::string_view bytes) {
   while (!bytes.empty() && Wanting()) {
-    // The first output row still to come names the next source row worth keeping.
-    const bool picked = fNextRow * fHeight / fNewHeight == fSourceRow;
+    // The first output row still to come names the next source row worth keeping; averaging keeps them all.
+    const bool picked = fAverage || fNextRow * fHeight / fNewHeight == fSourceRow;
     const std::int64_t missing = fRowBytes - fFilled;
     const auto take = static_cast<std::size_t>(std::min<std::int64_t>(missing, std::ssize(bytes)));
+    const auto use = [this](const char* row) {
+      if (fAverage) AverageFrom(row);
+      else PickFrom(row, fRowBytes);
+    };
     if (picked) {
       // A whole row in the piece is read where it lies; one split between pieces is gathered first.
       if (fFilled == 0 && std::ssize(bytes) >= missing) {
-        PickFrom(bytes.data(), fRowBytes);
+        use(bytes.data());
       } else {
         fPartial.append(bytes.substr(0, take));
-        if (std::ssize(fPartial) == fRowBytes) PickFrom(fPartial.data(), fRowBytes);
+        if (std::ssize(fPartial) == fRowBytes) use(fPartial.data());
       }
     }
     fFilled += static_cast<std::int64_t>(take);
@@ -65,15 +121,24 @@ void TSampleThinner::Add(std::string_view bytes) {
 }
 
 std::string TSampleThinner::Finish() {
-  // A row the data only began still gives its pixels; the rows after it stay zeros.
-  if (Wanting() && !fPartial.empty()) PickFrom(fPartial.data(), static_cast<std::int64_t>(fPartial.size()));
+  // A row the data only began still gives its pixels (the rest of it zeros); the rows after it stay zeros,
+  // and a block the data ends in averages the rows that came.
+  if (Wanting() && !fPartial.empty()) {
+    if (fAverage) {
+      fPartial.resize(static_cast<std::size_t>(fRowBytes), '\0');
+      AverageFrom(fPartial.data());
+    } else {
+      PickFrom(fPartial.data(), static_cast<std::int64_t>(fPartial.size()));
+    }
+  }
+  if (Wanting() && fAverage && fRowsSummed > 0) WriteAverages();
   fNextRow = fNewHeight;
   return std::move(fOut);
 }
 
 std::string DecimateSamples(std::string_view data, std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel,
-                            std::int64_t newWidth, std::int64_t newHeight) {
-  TSampleThinner thinner(width, height, bitsPerPixel, newWidth, newHeight);
+                            std::int64_t newWidth, std::int64_t newHeight, TSampleThinner::TMode mode) {
+  TSampleThinner thinner(width, height, bitsPerPixel, newWidth, newHeight, mode);
   thinner.Add(data);
   return thinner.Finish();
 }

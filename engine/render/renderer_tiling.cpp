@@ -70,7 +70,8 @@ void TPDFRenderer::ApplyTiling(bool fill) {
   const std::int32_t color = fill ? run.State.FillColor : run.State.StrokeColor;
   // Patterns live in the space of the page or form that paints them.
   const TPDFMatrix space = MultiplyMatrix(pattern.Matrix(), run.PatternSpace);
-  const TTileGeometry whole = pattern.Geometry(space);
+  const double view = static_cast<double>(OutputWidth) * OutputHeight;
+  const TTileGeometry whole = pattern.Geometry(space, view);
   // A picture of the box alone needs only the part that shows through the clip (and a pixel around it).
   std::array<double, 4> part = pattern.BBox();
   if (whole.Sparse) {
@@ -83,7 +84,7 @@ void TPDFRenderer::ApplyTiling(bool fill) {
   if (!cell) {
     // Content that paints with the pattern whose cell it draws finds no cell.
     if (pattern.Drawing || whole.Width == 0) return;
-    const TTileGeometry geometry = whole.Sparse ? pattern.Geometry(space, &part) : whole;
+    const TTileGeometry geometry = whole.Sparse ? pattern.Geometry(space, view, &part) : whole;
     GpBitmap* picture = DrawTilingCell(pattern, geometry, color);
     if (!picture) return;
     // Pictures kept for other patterns go when all of them together grow past the budget.
@@ -111,7 +112,7 @@ bool TPDFRenderer::FillTilingInPlace(std::uint8_t fillRule) {
   // The alpha and a soft mask apply to the painted pattern as a whole, not to each thing its content paints.
   if (pattern.Drawing || !canvas.ClipsToPathBuilt() || run.State.FillAlpha < 1 || run.State.SoftMask) return false;
   const TPDFMatrix space = MultiplyMatrix(pattern.Matrix(), run.PatternSpace);
-  if (!pattern.Geometry(space).Sparse) return false;
+  if (!pattern.Geometry(space, static_cast<double>(OutputWidth) * OutputHeight).Sparse) return false;
   const bool clipStays = canvas.ClipPending();
   GpRegion* outside = canvas.SaveClip();
   canvas.MarkClip(fillRule);

@@ -113,7 +113,8 @@ std::array<double, 4> TPDFTilingPattern::ShownPart(const TPDFMatrix& p, const st
   return part[2] > part[0] && part[3] > part[1] ? part : fBBox;
 }
 
-TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p, const std::array<double, 4>* part) const {
+TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p, double viewPixels,
+                                          const std::array<double, 4>* part) const {
   TTileGeometry g;
   // The device length of one step along each axis.
   const double stepX = std::hypot(p.a * fXStep, p.b * fXStep), stepY = std::hypot(p.c * fYStep, p.d * fYStep);
@@ -125,7 +126,11 @@ TTileGeometry TPDFTilingPattern::Geometry(const TPDFMatrix& p, const std::array<
   double width = std::round(g.RepeatX * cellX), height = std::round(g.RepeatY * cellY);
   const double boxWidth = std::max(1.0, std::ceil(std::hypot(p.a, p.b) * (fBBox[2] - fBBox[0]))),
                boxHeight = std::max(1.0, std::ceil(std::hypot(p.c, p.d) * (fBBox[3] - fBBox[1])));
-  if (width * height > static_cast<double>(kMaxTileCellPixels) && boxWidth * boxHeight < width * height) {
+  // A picture of one step costs as much as the view when the step covers it: the box alone then costs no
+  // more, whatever the resolution.
+  const double stepPixels = std::abs(determinant * fXStep * fYStep);
+  if ((width * height > static_cast<double>(kMaxTileCellPixels) || (viewPixels > 0 && stepPixels >= viewPixels)) &&
+      boxWidth * boxHeight < width * height) {
     // The box (or the part of it asked for) alone, at the device's resolution while it fits.
     g.Sparse = true;
     g.RepeatX = g.RepeatY = 1;

@@ -39,8 +39,9 @@ struct TTileGeometry {
   std::int32_t Height = 0;
   std::int32_t RepeatX = 1;
   std::int32_t RepeatY = 1;
-  // The picture holds the box only, painted once per step that shows instead of repeated: for steps far
-  // larger than what they paint.
+  // The picture holds the box only, painted once per step that shows instead of repeated: for steps larger
+  // than what they paint whose picture would be out of bounds or cover the whole view, which then shows a
+  // few copies of the box at most.
   bool Sparse = false;
   // Pattern space to the picture's pixels, and the picture's pixels to the device.
   TPDFMatrix PatternToCell{1, 0, 0, 1, 0, 0};
@@ -58,9 +59,11 @@ public:
   // Reads a pattern stream of PatternType 1; false when it makes no pattern (no usable BBox or a zero step).
   bool Load(TPDFStream* stream, TPDFIndRef* reference, const TPDFObjectLookupEvent& lookup);
 
-  // The picture for a pattern space that maps onto the device as given; Width 0 when none can be drawn. A
-  // sparse picture holds the part of the box given (left, bottom, right, top in pattern space), else all of it.
-  TTileGeometry Geometry(const TPDFMatrix& patternToDevice, const std::array<double, 4>* part = nullptr) const;
+  // The picture for a pattern space that maps onto the device as given, over a view of viewPixels device
+  // pixels (the page); Width 0 when none can be drawn. A sparse picture holds the part of the box given (left,
+  // bottom, right, top in pattern space), else all of it.
+  TTileGeometry Geometry(const TPDFMatrix& patternToDevice, double viewPixels,
+                         const std::array<double, 4>* part = nullptr) const;
   // Of a sparse picture: the part of the box that shows in any step through the device area given (left,
   // top, right, bottom); the whole box when none of it does.
   std::array<double, 4> ShownPart(const TPDFMatrix& patternToDevice, const std::array<double, 4>& device) const;

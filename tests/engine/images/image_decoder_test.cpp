@@ -441,7 +441,7 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
   ASSERT_NE(near.WorkBitmap(), nullptr);
   EXPECT_EQ(near.WorkBitmap()->Height(), kRows);
 
-  // A soft mask far larger than its image and its drawing.
+  // A soft mask far larger than its image and its drawing: averaged down to the drawn width.
   structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
     return number == 1 ? MakeImage(structure, "<< /Width 40000 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                                    std::string(40000 * 3, '\xFF'))
@@ -454,7 +454,60 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
   masked.LoadImageStream(MakeImage(structure, "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 1 0 R >>",
                                    std::string(12, '\x80')));
   ASSERT_NE(masked.MaskBitmap(), nullptr);
-  EXPECT_EQ(masked.MaskBitmap()->Width(), 160);
+  EXPECT_EQ(masked.MaskBitmap()->Width(), 20);
+}
+
+// A raw 8-bit picture drawn once at a fraction of its pixels keeps, one to a drawn pixel, the averages of the
+// blocks of samples they stand for, and so does its soft mask; palette indices and samples a colour key
+// compares are never averaged, and a picture whose drawn size is not known is kept whole.
+TEST(ImageDecoderTest, ARawPictureDrawnSmallerKeepsTheAveragesOfItsBlocks) {
+  // 40 x 20 pixels in columns of 0 and 200 by turns (as indices: 0 and 1).
+  std::string levels, indices;
+  for (std::int32_t i = 0; i < 40 * 20; ++i) {
+    levels += static_cast<char>(i % 2 != 0 ? 200 : 0);
+    indices += static_cast<char>(i % 2);
+  }
+  TPDFStructure structure;
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure, "<< /Width 40 /Height 20 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                   levels)
+                       : nullptr;
+  };
+  const struct {
+    const char* Name;
+    const char* Entries;
+    const std::string* Samples;
+    double DrawnWidth, DrawnHeight;
+    std::int32_t Width, Height;
+    std::uint32_t First;  // the colour of the first pixel kept
+  } cases[] = {
+      // Drawn 10 x 5: 10 x 8, as no side keeps fewer than eight pixels.
+      {"Gray", "/ColorSpace /DeviceGray", &levels, 10, 5, 10, 8, 0x646464},
+      {"NotKnown", "/ColorSpace /DeviceGray", &levels, 0, 0, 40, 20, 0},
+      {"BelowTheFewestKept", "/ColorSpace /DeviceGray", &levels, 2, 2, 8, 8, 0x505050},
+      {"Indexed", "/ColorSpace [/Indexed /DeviceGray 1 <00C8>]", &indices, 10, 5, 40, 20, 0},
+      {"ColorKey", "/ColorSpace /DeviceGray /Mask [7 7]", &levels, 10, 5, 40, 20, 0},
+      {"SoftMask", "/ColorSpace /DeviceGray /SMask 1 0 R", &levels, 10, 5, 10, 8, 0x646464},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    TPDFImageDecoder decoder;
+    decoder.KeepBitmaps = true;
+    decoder.DrawnWidth = item.DrawnWidth;
+    decoder.DrawnHeight = item.DrawnHeight;
+    decoder.LoadImageStream(MakeImage(
+        structure, std::string("<< /Width 40 /Height 20 /BitsPerComponent 8 ") + item.Entries + " >>", *item.Samples));
+    ASSERT_TRUE(decoder.Ready());
+    ASSERT_NE(decoder.WorkBitmap(), nullptr);
+    EXPECT_EQ(decoder.WorkBitmap()->Width(), item.Width);
+    EXPECT_EQ(decoder.WorkBitmap()->Height(), item.Height);
+    EXPECT_EQ(decoder.WorkBitmap()->PixelColor(0, 0) & 0xFFFFFF, item.First);
+    if (decoder.MaskKind() == kImageMaskSoft) {
+      ASSERT_NE(decoder.MaskBitmap(), nullptr);
+      EXPECT_EQ(decoder.MaskBitmap()->Width(), item.Width);
+      EXPECT_EQ(decoder.MaskBitmap()->PixelColor(0, 0) & 0xFF, 0x64u);
+    }
+  }
 }
 
 // A two-colour PNG of 2 x 1 pixels (indices 0 and 1) with the palette given, written byte by byte.

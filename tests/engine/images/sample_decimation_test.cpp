@@ -1,4 +1,5 @@
-// Thinning raw samples: the nearest pixel of every depth lands in its place, and short data reads as zeros.
+// Thinning raw samples: the nearest pixel of every depth lands in its place, blocks of 8-bit samples
+// average, and short data reads as zeros.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,22 +23,45 @@ TEST(SampleDecimation, PicksTheNearestPixelAtEveryDepth) {
   EXPECT_EQ(DecimateSamples("abc", 0, 1, 8, 1, 1), "");
 }
 
+TEST(SampleDecimation, AveragesTheBlockEachPixelStandsFor) {
+  constexpr auto kAverage = TSampleThinner::TMode::Average;
+  // 4 x 2 gray pixels to 2 x 1: (1 + 2 + 5 + 6) / 4 and (3 + 4 + 7 + 8) / 4, rounded.
+  EXPECT_EQ(DecimateSamples(std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), 4, 2, 8, 2, 1, kAverage),
+            std::string("\x04\x06", 2));
+  // Each channel of an RGB pixel on its own: two pixels to one.
+  EXPECT_EQ(DecimateSamples(std::string("\x00\x10\xFF\x02\x20\xFF", 6), 2, 1, 24, 1, 1, kAverage),
+            std::string("\x01\x18\xFF", 3));
+  // Blocks of unequal size where the sides do not divide: 3 pixels to 2 are pixel 0, then pixels 1 and 2.
+  EXPECT_EQ(DecimateSamples(std::string("\x0A\x14\x1E", 3), 3, 1, 8, 2, 1, kAverage), std::string("\x0A\x19", 2));
+  // Data ending inside a block averages the rows that came (the cut row's missing bytes as zeros); blocks it
+  // never reaches stay zeros: rows 0-1 (3 and 5), row 2 cut short (8, 0) alone in its block, rows 4-5 missing.
+  EXPECT_EQ(DecimateSamples(std::string("\x03\x03\x05\x05\x08", 5), 2, 6, 8, 1, 3, kAverage),
+            std::string("\x04\x04\x00", 3));
+  // Depths below 8 bits, and sizes that grow, are not averaged: the nearest pixel is taken.
+  EXPECT_EQ(DecimateSamples("\xB2", 8, 1, 1, 4, 1, kAverage), "\xD0");
+  EXPECT_EQ(DecimateSamples("ab", 2, 1, 8, 4, 1, kAverage), "aabb");
+}
+
 TEST(SampleDecimation, RowsHandedOverInPiecesThinAsWholeData) {
   // 10 x 7 pixels of 12 bits (rows of 15 bytes, the last row cut short) to 4 x 3, and 13 x 5 one-bit pixels
-  // (rows of 2 bytes) to 5 x 9, which picks rows more than once.
+  // (rows of 2 bytes) to 5 x 9, which picks rows more than once; and 11 x 9 RGB pixels (the last row cut
+  // short) averaged to 4 x 3.
   struct TShape {
     std::int64_t Width, Height;
     std::int32_t Bits;
     std::int64_t NewWidth, NewHeight;
     std::size_t Length;
+    TSampleThinner::TMode Mode = TSampleThinner::TMode::Nearest;
   };
-  for (const TShape& shape : {TShape{10, 7, 12, 4, 3, 15 * 7 - 4}, TShape{13, 5, 1, 5, 9, 10}}) {
+  for (const TShape& shape : {TShape{10, 7, 12, 4, 3, 15 * 7 - 4}, TShape{13, 5, 1, 5, 9, 10},
+                              TShape{11, 9, 24, 4, 3, 33 * 9 - 5, TSampleThinner::TMode::Average}}) {
     std::string data;
     for (std::size_t i = 0; i < shape.Length; ++i) data += static_cast<char>(i * 37 + 11);
-    const std::string whole = DecimateSamples(data, shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight);
+    const std::string whole =
+        DecimateSamples(data, shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight, shape.Mode);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16}, data.size()}) {
       SCOPED_TRACE(testing::Message() << shape.Width << " x " << shape.Height << " in pieces of " << piece);
-      TSampleThinner thinner(shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight);
+      TSampleThinner thinner(shape.Width, shape.Height, shape.Bits, shape.NewWidth, shape.NewHeight, shape.Mode);
       for (std::size_t at = 0; at < data.size(); at += piece) thinner.Add(std::string_view(data).substr(at, piece));
       EXPECT_EQ(thinner.Finish(), whole);
     }

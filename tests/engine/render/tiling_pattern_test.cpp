@@ -55,7 +55,8 @@ TEST_P(TilingGeometryTest, PictureSizeIsBounded) {
   ASSERT_NE(stream, nullptr);
   TPDFTilingPattern pattern;
   ASSERT_TRUE(pattern.Load(stream, nullptr, {}));
-  const TTileGeometry g = pattern.Geometry({c.Scale, 0, 0, -c.Scale, 0, 1000});
+  // A page of 1,000 x 1,000 pixels.
+  const TTileGeometry g = pattern.Geometry({c.Scale, 0, 0, -c.Scale, 0, 1000}, 1e6);
   EXPECT_EQ(g.Sparse, c.Sparse);
   EXPECT_EQ(g.Width, c.Width);
   EXPECT_EQ(g.Height, c.Height);
@@ -73,6 +74,8 @@ const TGeometryCase kGeometryCases[] = {
     {"SmallStepsSeveralToAPicture", "/BBox [0 0 3 3] /XStep 3 /YStep 5", 1, false, 9, 10, 3},
     // A box of 20 units in steps of 100,000: the box alone, painted where steps show.
     {"StepsFarLargerThanTheBox", "/BBox [0 0 20 20] /XStep 100000 /YStep 100000", 1, true, 20, 20, 1},
+    // Steps of 1,500 pixels (a picture within bounds) cover the whole page: the box alone, as it shows.
+    {"StepsCoveringThePage", "/BBox [0 0 100 50] /XStep 1500 /YStep 1500", 1, true, 100, 50, 1},
     // Steps as large as their box cannot be left out: the picture is drawn coarser.
     {"LargeStepsAndBoxDrawnCoarser", "/BBox [0 0 5000 5000] /XStep 5000 /YStep 5000", 1, false, 2048, 2048, 1},
     // A box of 2,000 steps each way: the copies that overlap into the picture are limited.
@@ -93,7 +96,7 @@ TEST(TilingPartTest, SparsePicturesHoldWhatShowsThroughTheClip) {
   ASSERT_TRUE(pattern.Load(stream, nullptr, {}));
   // Two pixels a unit, upside down as a page is; the second step's copy lies 6,000 pixels to the right.
   const TPDFMatrix space{2, 0, 0, -2, 0, 1600};
-  EXPECT_TRUE(pattern.Geometry(space).Sparse);
+  EXPECT_TRUE(pattern.Geometry(space, 1e6).Sparse);
   for (const double shift : {0.0, 6000.0}) {
     SCOPED_TRACE(shift);
     const std::array<double, 4> part = pattern.ShownPart(space, {100 + shift, 100, 140 + shift, 160});
@@ -101,7 +104,7 @@ TEST(TilingPartTest, SparsePicturesHoldWhatShowsThroughTheClip) {
     EXPECT_NEAR(part[1], 720, 1e-9);
     EXPECT_NEAR(part[2], 70, 1e-9);
     EXPECT_NEAR(part[3], 750, 1e-9);
-    const TTileGeometry g = pattern.Geometry(space, &part);
+    const TTileGeometry g = pattern.Geometry(space, 1e6, &part);
     EXPECT_TRUE(g.Sparse);
     EXPECT_EQ(g.Width, 40);
     EXPECT_EQ(g.Height, 60);
@@ -207,14 +210,18 @@ INSTANTIATE_TEST_SUITE_P(Fills, SparseFillTest, testing::ValuesIn(kSparseFillCas
                          [](const testing::TestParamInfo<TSparseFillCase>& info) { return info.param.Name; });
 
 // The real page of 63 patterns, each a page-sized box in steps of 2,876 points painted through a small clip:
-// no picture of a box is drawn, and the page still lands as pdftoppm draws it.
+// at thumbnail sizes as at print sizes no picture of a box or of a step is drawn, and the page still lands
+// as pdftoppm draws it.
 TEST(TilingPatternPages, PageSizedBoxesPaintInPlace) {
   const std::string path = test::TestDataPath("real-faults/tiling-pattern-box.pdf");
-  test::TRenderedDocument page("");
-  ASSERT_EQ(page.Document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded);
-  page.Render(1, 150);
-  EXPECT_EQ(page.Renderer.LastError, "");
-  EXPECT_EQ(page.Renderer.TilePixelsDrawn(), 0);
+  for (const double dpi : {36.0, 51.0, 72.0, 150.0}) {
+    SCOPED_TRACE(dpi);
+    test::TRenderedDocument page("");
+    ASSERT_EQ(page.Document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded);
+    page.Render(1, dpi);
+    EXPECT_EQ(page.Renderer.LastError, "");
+    EXPECT_EQ(page.Renderer.TilePixelsDrawn(), 0);
+  }
   if (!test::HaveRenderOracles()) GTEST_SKIP() << "pdftoppm is not installed";
   const double share = test::DifferentShare(path, 1, 72);
   EXPECT_GE(share, 0);

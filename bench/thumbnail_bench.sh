@@ -1,0 +1,25 @@
+#!/bin/sh
+# Thumbnails: `pdfprobe render` of page 1 at the small sizes the workbench draws its thumbnails at, against
+# `mutool draw` on the same pages in the same run (time and peak memory, ratios ours/mutool): pages of
+# tiling patterns whose steps are far larger than the page and of large images under soft masks at 36, 51
+# and 72 DPI, then page 1 of every file of the pdf.js set at 36 DPI as one total.
+# RUNS sets the runs of a page's row (3); the whole set runs once (after a round not counted).
+set -eu
+here=$(dirname "$0")
+. "$here/timed.sh"
+. "$here/compared_runs.sh"
+pdfjs=$data/../pdfjs
+o=$work/out
+mkdir -p "$o"
+
+echo "ours against mutool: median wall and CPU time (user + system) of $runs runs taken in turn, peak resident" \
+  "memory; ratios ours/mutool"
+for file in tiling-pattern-box.pdf images.pdf; do
+  for dpi in 36 51 72; do
+    compare "$file ${dpi}dpi" "$probe render $pdfjs/$file 1 $o/p.png --dpi $dpi" \
+      mutool "mutool draw -q -r $dpi -o $o/m.png $pdfjs/$file 1"
+  done
+done
+row_runs=1
+compare "pdfjs page 1 x$(ls "$pdfjs"/*.pdf | wc -l) 36dpi" "sh $here/first_pages.sh ours $probe 36 $pdfjs $o" \
+  mutool "sh $here/first_pages.sh mutool 36 $pdfjs $o"
