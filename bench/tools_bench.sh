@@ -16,6 +16,11 @@
 #   text7      laid-out text of a book (mode 7)       mutool draw -F txt, pdftotext -layout
 #   save       load and save of a book made by        mutool clean, qpdf
 #              pdfTeX and of one made by Ghostscript
+#   split10    the C++ Annotations (1,151 pages, an   qpdf --split-pages=10
+#              outline of 627 items, 1,992 named
+#              destinations) split every 10 pages as
+#              the workbench's split does: each part
+#              keeps its outline items and destinations
 # RUNS sets the runs of a row (3); rows of a small file, done in milliseconds, take five times as many.
 set -eu
 here=$(dirname "$0")
@@ -25,6 +30,8 @@ here=$(dirname "$0")
 # A book of 1,140 pages: tex-manual.pdf joined 30 times, each copy a file of its own.
 join_copies "$data/tex-manual.pdf" 30 "$work/book.pdf"
 make_gs_book "$data" "$work/gsbook.pdf"
+# The book the workbench's split is measured on (c++-annotations-pdf).
+annotations=/usr/share/doc/c++-annotations/cplusplus.pdf
 
 # A scanned book: eight pages of tex-manual.pdf as 300 DPI gray JPEG pictures, one picture a letter page.
 pdftoppm -r 300 -f 1 -l 8 -jpeg -jpegopt quality=85 "$data/tex-manual.pdf" "$work/scan"
@@ -72,6 +79,8 @@ rows() {
   compare "save gsbook(1151 pages)" "$probe save $work/gsbook.pdf $o/p.pdf" \
     mutool "mutool clean $work/gsbook.pdf $o/m.pdf" \
     qpdf "qpdf $work/gsbook.pdf $o/q.pdf"
+  compare "split10 cplusplus(1151 pages)" "$probe split $annotations $o/p --every 10" \
+    qpdf "qpdf --split-pages=10 $annotations $o/q.pdf"
 }
 
 echo "ours against other tools: median wall and CPU time (user + system) of $runs runs taken in turn" \

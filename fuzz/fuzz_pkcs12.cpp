@@ -1,4 +1,4 @@
-// libFuzzer target: PKCS#12 data imported with the password the seeds use and with none, and a message
+// libFuzzer target: PKCS#12 data imported with the password the seeds use and with none, and a digest
 // signed with what imported.
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const std::string_view password : {"secret", ""}) {
     pvx::TPKCS12Credential credential;
-    if (credential.Import(bytes, password) == pvx::TPKCS12Status::Imported) credential.SignPKCS7("content");
+    if (credential.Import(bytes, password) == pvx::TPKCS12Status::Imported) credential.SignSHA256Digest(std::string_view("0123456789abcdef0123456789abcdef"));
   }
   return 0;
 }

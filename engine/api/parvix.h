@@ -211,6 +211,9 @@ public:
   // not used.
   std::int32_t ExtractFilePages(const std::u16string& inputFileName, const std::u16string& unused,
                                 const std::u16string& outputFileName, const std::u16string& pageRanges);
+  // Why the last ExtractFilePages could not write its output, in the system's words ("No space left on
+  // device"); empty when it did, or failed for another reason (its last error tells which).
+  const std::string& OutputError() const { return fOutputError; }
   // The text of one page of a file, read by direct access (parvix_page_text.cpp); mode 0..8 as
   // ExtractPageText. Empty text with 401, 404 or 409 in the last error when the file cannot be read.
   std::u16string GetFilePageText(const std::u16string& fileName, const std::u16string& password, std::int32_t page,
@@ -272,6 +275,7 @@ private:
   std::u16string fFailedMergeInput;
   std::u16string fTempFolder;  // ends in "/"
   std::string fRenderError;
+  std::string fOutputError;
   TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();
   std::int32_t fJPEGQuality = 75;
   std::vector<std::string> fPrintTitles;  // ANSI bytes

@@ -1,6 +1,7 @@
 // Merging files and extracting pages: whole files by direct access through the document core, page runs of
 // the selected document through whole loaded documents, and the named file lists of a list merge.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -160,7 +161,9 @@ std::int32_t TParvix::ExtractPages(std::int32_t startPage, std::int32_t pageCoun
 std::int32_t TParvix::ExtractFilePages(const std::u16string& inputFileName, const std::u16string&,
                                        const std::u16string& outputFileName, const std::u16string& pageRanges) {
   fLastError = kParvixNoError;
-  const int result = pvx::ExtractFilePages(inputFileName, outputFileName, WideToAnsi(pageRanges), u"");
+  int systemError = 0;
+  const int result = pvx::ExtractFilePages(inputFileName, outputFileName, WideToAnsi(pageRanges), u"", &systemError);
+  fOutputError = systemError != 0 ? std::strerror(systemError) : "";
   if (result == kDirectAccessDone) return 1;
   fLastError = result;
   return 0;

@@ -83,10 +83,12 @@ void CopyObject(TSmartPDFDocument& document, TSmartPDFWriter& writer, TPDFStruct
 }
 
 // Runs a job from input files onto an output file that replaces its target only when the job succeeded.
-// An input that cannot be opened goes into failedInput (when given) by its index.
+// An input that cannot be opened goes into failedInput (when given) by its index; the system's error code
+// of an output that could not be made, written or put in place into systemError (when given; 0 for none).
 template <class TJob>
 int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& output, TJob job,
-               int* failedInput = nullptr) {
+               int* failedInput = nullptr, int* systemError = nullptr) {
+  if (systemError) *systemError = 0;
   // Direct access reads objects from all over a file: through a mapping each read is a copy, through a file
   // stream a seek and a read of the system each.
   std::vector<std::unique_ptr<TMappedFile>> mappings;
@@ -114,14 +116,16 @@ int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& out
     if (WideToPath(input, inputPath) && IsSameFile(inputPath, path)) return kOutputNotWritable;
   }
   TAtomicFileWriter file(path);
-  if (!file.IsOpen()) return kOutputNotWritable;
   int result = kOutputNotWritable;
-  try {
-    result = job(streams, file.Stream());
-  } catch (const std::exception&) {
-    return kOutputNotWritable;
+  if (file.IsOpen()) {
+    try {
+      result = job(streams, file.Stream());
+    } catch (const std::exception&) {
+      result = kOutputNotWritable;
+    }
+    if (result == kDirectAccessDone && !file.Commit()) result = kOutputNotReplaced;
   }
-  if (result == kDirectAccessDone && !file.Commit()) return kOutputNotReplaced;
+  if (systemError && (result == kOutputNotWritable || result == kOutputNotReplaced)) *systemError = file.Error();
   return result;
 }
 
@@ -282,11 +286,12 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
 }
 
 int ExtractFilePages(const std::u16string& input, const std::u16string& output, std::string_view pageRanges,
-                     const std::u16string& password) {
+                     const std::u16string& password, int* systemError) {
   const std::u16string inputs[] = {input};
-  return RunFileJob(inputs, output, [&](auto& streams, TStream& out) {
-    return ExtractPagesToStream(*streams[0], out, pageRanges, password);
-  });
+  return RunFileJob(
+      inputs, output,
+      [&](auto& streams, TStream& out) { return ExtractPagesToStream(*streams[0], out, pageRanges, password); },
+      nullptr, systemError);
 }
 
 }  // namespace pvx

@@ -44,8 +44,9 @@ int CopyWholeFile(const std::u16string& input, const std::u16string& output);
 // need onto output. An encrypted input stays encrypted and needs its password. Results: done, 404
 // (password not accepted or handler not supported), 409, 412 (no listed page exists).
 int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageRanges, const std::u16string& password);
-// The same from and to files, with the results of MergeTwoFiles.
+// The same from and to files, with the results of MergeTwoFiles; systemError (when given) receives the
+// system's error code of an output that could not be made or written (a full disk), or 0.
 int ExtractFilePages(const std::u16string& input, const std::u16string& output, std::string_view pageRanges,
-                     const std::u16string& password);
+                     const std::u16string& password, int* systemError = nullptr);
 
 }  // namespace pvx

@@ -6,7 +6,8 @@
 
 #include "engine/core/direct_access_writer.h"
 #include "engine/core/pdf_dates.h"
-#include "engine/core/sha1.h"
+#include "engine/core/range_digest.h"
+#include "engine/core/sha2.h"
 #include "platform/os/file_names.h"
 
 namespace pvx {
@@ -17,8 +18,8 @@ namespace {
 constexpr std::uint32_t kReadDenyWrite = 0x20;
 // Bytes copied from the input to the output at a time.
 constexpr std::int64_t kCopyChunk = 1 << 20;
-// The text whose trial signature tells how long a signature is.
-constexpr std::string_view kTrialDigest = "12345678901234567890";
+// The digest whose trial signature tells how long a signature is: as long as a SHA-256 digest.
+constexpr std::string_view kTrialDigest = "12345678901234567890123456789012";
 // Room in /Contents beyond the trial signature, in bytes.
 constexpr std::size_t kContentsReserve = 256;
 // Hexadecimal digits held for the four /ByteRange numbers.
@@ -200,7 +201,9 @@ bool TParvixSigner::PrepareSignature(const std::u16string& fieldName) {
   d->Clear();
   d->SetValue("Type", s.NewName("Sig"));
   d->SetValue("Filter", s.NewName("Adobe.PPKLite"));
-  d->SetValue("SubFilter", s.NewName("adbe.pkcs7.sha1"));
+  // A detached message over a SHA-256 digest: SHA-1, which the older adbe.pkcs7.sha1 form signs, is broken
+  // for signatures and refused by stricter validators.
+  d->SetValue("SubFilter", s.NewName("adbe.pkcs7.detached"));
   d->SetValue("Contents", s.ParseObject("<" + std::string(2 * (trial.size() + kContentsReserve), '0') + ">"));
   d->SetValue("ByteRange", s.ParseObject("[ <" + std::string(kByteRangeDigits, '0') + "> ]"));
   d->SetValue("M", s.NewString(PDFDateNow(), TPDFString::kLiteral));
@@ -248,7 +251,8 @@ bool TParvixSigner::FillSignature(TStream& output) {
     output.SetPosition(position);
     output.WriteString(text);
 
-    const std::string digest = SHA1OfRanges(output, range1Length, range2Start, range2Length);
+    TDCP_sha256 hash;
+    const std::string digest = DigestOfRanges(hash, output, range1Length, range2Start, range2Length);
     const std::string signature = digest.empty() ? std::string() : fCertificateFile.SignDigest(digest);
     // Upper-case hexadecimal digits, as the serialiser writes a string.
     const std::string written = fStructure.NewString(signature, TPDFString::kHexadecimal)->SaveToString();

@@ -1,7 +1,7 @@
 // Signing a PDF file with a certificate from a PKCS#12 file. The signed file is the input unchanged
 // followed by one incremental update that holds an invisible signature field and its signature dictionary
-// (/Adobe.PPKLite, /adbe.pkcs7.sha1): a PKCS#7 message holding the SHA-1 digest of the two byte ranges
-// around its own /Contents. The output appears only once it is signed; the input is never written.
+// (/Adobe.PPKLite, /adbe.pkcs7.detached): a detached PKCS#7 message that signs the SHA-256 digest of the two
+// byte ranges around its own /Contents. The output appears only once it is signed; the input is never written.
 #pragma once
 
 #include <cstdint>

@@ -38,8 +38,6 @@ int TParvixPFXFile::Load(const std::u16string& fileName, const std::u16string& p
   return kNoPrivateKey;
 }
 
-std::string TParvixPFXFile::SignDigest(std::string_view data) const {
-  return data.empty() ? std::string() : fCertificate.SignPKCS7(data);
-}
+std::string TParvixPFXFile::SignDigest(std::string_view digest) const { return fCertificate.SignSHA256Digest(digest); }
 
 }  // namespace pvx

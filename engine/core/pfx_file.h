@@ -18,9 +18,10 @@ public:
   // Replaces what was loaded. kImportFailed: a wrong password or damaged PKCS#12 data; kNotPFX: not PKCS#12
   // data, or a file that cannot be read; kNoPrivateKey: no certificate with its private key in it.
   int Load(const std::u16string& fileName, const std::u16string& password);
-  // The PKCS#7 signed message (DER) that holds data, signed with SHA-1 and the private key, with the
-  // certificate included. Empty when data is empty, nothing is loaded or signing fails.
-  std::string SignDigest(std::string_view data) const;
+  // The detached PKCS#7 signed message (DER) for content whose SHA-256 digest is given, signed with SHA-256
+  // and the private key, with the certificate included. Empty when the digest is not 32 bytes, nothing is
+  // loaded or signing fails.
+  std::string SignDigest(std::string_view digest) const;
   void Close() { fCertificate.Clear(); }
 
 private:

@@ -21,7 +21,7 @@ TCryptoLibrary Load() {
     library.Bind("EVP_CipherInit_ex", crypto.CipherInit);
     library.Bind("EVP_CipherUpdate", crypto.CipherUpdate);
     library.Bind("EVP_CipherFinal_ex", crypto.CipherFinal);
-    library.Bind("EVP_sha1", crypto.SHA1);
+    library.Bind("EVP_sha256", crypto.SHA256);
     library.Bind("EVP_PKEY_free", crypto.KeyFree);
     library.Bind("OSSL_PROVIDER_load", crypto.ProviderLoad);
     library.Bind("OSSL_PROVIDER_unload", crypto.ProviderUnload);
@@ -31,11 +31,14 @@ TCryptoLibrary Load() {
     library.Bind("d2i_PKCS12", crypto.ReadPKCS12);
     library.Bind("PKCS12_parse", crypto.PKCS12Parse);
     library.Bind("PKCS12_free", crypto.PKCS12Free);
-    library.Bind("BIO_new_mem_buf", crypto.BIONewMemory);
-    library.Bind("BIO_free_all", crypto.BIOFreeAll);
     library.Bind("PKCS7_sign", crypto.PKCS7Sign);
     library.Bind("PKCS7_sign_add_signer", crypto.PKCS7AddSigner);
-    library.Bind("PKCS7_final", crypto.PKCS7Final);
+    library.Bind("ASN1_OCTET_STRING_new", crypto.OctetStringNew);
+    library.Bind("ASN1_OCTET_STRING_set", crypto.OctetStringSet);
+    library.Bind("ASN1_OCTET_STRING_free", crypto.OctetStringFree);
+    library.Bind("PKCS7_add_signed_attribute", crypto.PKCS7AddSignedAttribute);
+    library.Bind("PKCS7_add0_attrib_signing_time", crypto.PKCS7AddSigningTime);
+    library.Bind("PKCS7_SIGNER_INFO_sign", crypto.PKCS7SignerInfoSign);
     library.Bind("i2d_PKCS7", crypto.WritePKCS7);
     library.Bind("PKCS7_free", crypto.PKCS7Free);
     return crypto;

@@ -2,7 +2,6 @@
 // starts: it is one of the largest libraries we use, and only encrypted documents and signing need it.
 #pragma once
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -26,7 +25,7 @@ struct TCryptoLibrary {
   decltype(&::EVP_CipherInit_ex) CipherInit = nullptr;
   decltype(&::EVP_CipherUpdate) CipherUpdate = nullptr;
   decltype(&::EVP_CipherFinal_ex) CipherFinal = nullptr;
-  decltype(&::EVP_sha1) SHA1 = nullptr;
+  decltype(&::EVP_sha256) SHA256 = nullptr;
   decltype(&::EVP_PKEY_free) KeyFree = nullptr;
   decltype(&::OSSL_PROVIDER_load) ProviderLoad = nullptr;
   decltype(&::OSSL_PROVIDER_unload) ProviderUnload = nullptr;
@@ -36,11 +35,14 @@ struct TCryptoLibrary {
   decltype(&::d2i_PKCS12) ReadPKCS12 = nullptr;
   decltype(&::PKCS12_parse) PKCS12Parse = nullptr;
   decltype(&::PKCS12_free) PKCS12Free = nullptr;
-  decltype(&::BIO_new_mem_buf) BIONewMemory = nullptr;
-  decltype(&::BIO_free_all) BIOFreeAll = nullptr;
   decltype(&::PKCS7_sign) PKCS7Sign = nullptr;
   decltype(&::PKCS7_sign_add_signer) PKCS7AddSigner = nullptr;
-  decltype(&::PKCS7_final) PKCS7Final = nullptr;
+  decltype(&::ASN1_OCTET_STRING_new) OctetStringNew = nullptr;
+  decltype(&::ASN1_OCTET_STRING_set) OctetStringSet = nullptr;
+  decltype(&::ASN1_OCTET_STRING_free) OctetStringFree = nullptr;
+  decltype(&::PKCS7_add_signed_attribute) PKCS7AddSignedAttribute = nullptr;
+  decltype(&::PKCS7_add0_attrib_signing_time) PKCS7AddSigningTime = nullptr;
+  decltype(&::PKCS7_SIGNER_INFO_sign) PKCS7SignerInfoSign = nullptr;
   decltype(&::i2d_PKCS7) WritePKCS7 = nullptr;
   decltype(&::PKCS7_free) PKCS7Free = nullptr;
 };

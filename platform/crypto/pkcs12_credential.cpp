@@ -12,7 +12,7 @@ namespace {
 using TPKCS12Pointer = std::unique_ptr<PKCS12, TCryptoDeleter<&TCryptoLibrary::PKCS12Free>>;
 using TKeyPointer = std::unique_ptr<EVP_PKEY, TCryptoDeleter<&TCryptoLibrary::KeyFree>>;
 using TCertificatePointer = std::unique_ptr<X509, TCryptoDeleter<&TCryptoLibrary::CertificateFree>>;
-using TBIOPointer = std::unique_ptr<BIO, TCryptoDeleter<&TCryptoLibrary::BIOFreeAll>>;
+using TOctetStringPointer = std::unique_ptr<ASN1_OCTET_STRING, TCryptoDeleter<&TCryptoLibrary::OctetStringFree>>;
 using TPKCS7Pointer = std::unique_ptr<PKCS7, TCryptoDeleter<&TCryptoLibrary::PKCS7Free>>;
 
 // PKCS#12 files of older tools protect their bags with RC2 and 3DES, which OpenSSL 3 keeps in its legacy
@@ -46,6 +46,17 @@ void LoadProviders(const TCryptoLibrary& crypto) { static const TProviders provi
 void FreeCertificates(const TCryptoLibrary& crypto, STACK_OF(X509) * certificates) {
   crypto.StackPopFree(reinterpret_cast<OPENSSL_STACK*>(certificates),
                       reinterpret_cast<OPENSSL_sk_freefunc>(crypto.CertificateFree));
+}
+
+// The messageDigest attribute; the signer owns the string once it is added.
+bool AddMessageDigest(const TCryptoLibrary& crypto, PKCS7_SIGNER_INFO* signer, std::string_view digest) {
+  TOctetStringPointer value(crypto.OctetStringNew());
+  if (!value ||
+      !crypto.OctetStringSet(value.get(), reinterpret_cast<const unsigned char*>(digest.data()), static_cast<int>(digest.size())) ||
+      !crypto.PKCS7AddSignedAttribute(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, value.get()))
+    return false;
+  value.release();
+  return true;
 }
 
 }  // namespace
@@ -96,18 +107,21 @@ TPKCS12Status TPKCS12Credential::Import(std::string_view data, std::string_view 
   return TPKCS12Status::Imported;
 }
 
-std::string TPKCS12Credential::SignPKCS7(std::string_view content) const {
-  if (!fKeys || content.size() > static_cast<std::size_t>(INT_MAX)) return {};
+std::string TPKCS12Credential::SignSHA256Digest(std::string_view digest) const {
+  constexpr std::size_t kSHA256Size = 32;
+  if (!fKeys || digest.size() != kSHA256Size) return {};
   // Keys are held only once the library is loaded.
   const TCryptoLibrary& crypto = CryptoLibrary();
-  // No signed attributes: the signature is over the content's digest alone.
-  constexpr int kFlags = PKCS7_BINARY | PKCS7_NOATTR | PKCS7_PARTIAL;
-  TBIOPointer input(crypto.BIONewMemory(content.data(), static_cast<int>(content.size())));
+  // The content is signed through its digest in the signed attributes, which the signature covers; the
+  // content itself (the signed file's byte ranges) stays outside the message.
+  constexpr int kFlags = PKCS7_BINARY | PKCS7_DETACHED | PKCS7_PARTIAL | PKCS7_NOSMIMECAP;
   TPKCS7Pointer message(crypto.PKCS7Sign(nullptr, nullptr, nullptr, nullptr, kFlags));
+  PKCS7_SIGNER_INFO* signer =
+      message ? crypto.PKCS7AddSigner(message.get(), fKeys->Certificate.get(), fKeys->Key.get(), crypto.SHA256(), kFlags)
+              : nullptr;
   std::string result;
-  if (input && message &&
-      crypto.PKCS7AddSigner(message.get(), fKeys->Certificate.get(), fKeys->Key.get(), crypto.SHA1(), kFlags) &&
-      crypto.PKCS7Final(message.get(), input.get(), kFlags)) {
+  if (signer && AddMessageDigest(crypto, signer, digest) && crypto.PKCS7AddSigningTime(signer, nullptr) &&
+      crypto.PKCS7SignerInfoSign(signer) > 0) {
     const int length = crypto.WritePKCS7(message.get(), nullptr);
     if (length > 0) {
       result.resize(static_cast<std::size_t>(length));

@@ -29,10 +29,11 @@ public:
   bool IsLoaded() const;
   void Clear();
 
-  // A DER PKCS#7 signed-data message that holds content (not detached), signed with SHA-1 by the key,
-  // with the certificate included and no signed attributes: the signature is over the SHA-1 of content
-  // itself. Empty when nothing is held or signing fails.
-  std::string SignPKCS7(std::string_view content) const;
+  // A DER PKCS#7 signed-data message, detached (it holds no content), for content whose SHA-256 digest is
+  // given: signed attributes of content type, signing time and that message digest, signed with SHA-256 by
+  // the key, with the certificate included. Empty when nothing is held, the digest is not 32 bytes or
+  // signing fails.
+  std::string SignSHA256Digest(std::string_view digest) const;
 
 private:
   struct TKeys;

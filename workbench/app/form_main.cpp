@@ -324,7 +324,7 @@ void TFormMain::dxBarLargeButtonLoadClick() {
     if (FPDF->LoadFromFile(fileName.toStdU16String(), u"") == 1)
       FFileName = fileName;
     else
-      fDialogs.MessageBox(this, ToQString(OpenFailedText(*FPDF, u"")), ApplicationTitle(), QMessageBox::Critical);
+      fDialogs.MessageBox(this, ToQString(LoadFailedText(*FPDF)), ApplicationTitle(), QMessageBox::Critical);
   }
   if (FFileName.isEmpty()) {
     FPDF.reset();

@@ -22,28 +22,52 @@ std::u16string DecimalText(std::int64_t value) {
   return {digits.begin(), digits.end()};
 }
 
-// Files a split wrote, and those it tried to write.
+// Files a split wrote, those it tried to write, and why the first that failed did.
 struct TSplitCount {
   std::int32_t Written = 0;
   std::int32_t Tried = 0;
-  void Add(bool written) {
-    ++Tried;
-    if (written) ++Written;
-  }
+  std::u16string FirstFailure;
 };
 
 std::u16string FilesText(std::int32_t count) {
   return DecimalText(count) + (count == 1 ? u" file" : u" files");
 }
 
-// What a split did, in words: a split that wrote nothing or only part of its files says so.
+std::u16string FileNameOf(const std::u16string& path) { return path.substr(path.find_last_of(u'/') + 1); }
+
+// Why an extraction wrote no file: the system's reason for an output it could not write, else the engine's.
+std::u16string ExtractionFailedText(const TParvix& pdf) {
+  if (!pdf.OutputError().empty()) return FromQString(QString::fromLocal8Bit(pdf.OutputError().c_str()));
+  switch (pdf.LastError()) {
+    case kParvixInputUnreadable: return u"the document's file cannot be read";
+    case kParvixNotReadableByDirectAccess: return u"the document's file is not a PDF file that can be read";
+    case kParvixWrongPassword: return u"the document's file is encrypted";
+    case kParvixEmptyPageSelection: return u"no page of the document is in the range";
+    default: return u"the file cannot be written";
+  }
+}
+
+// Every split mode writes its parts this one way: the pages read from the document's file by direct
+// access, with the outline items, named destinations and page labels that lead into them.
+void WritePart(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& range,
+               const std::u16string& name, TSplitCount& count) {
+  ++count.Tried;
+  if (pdf.ExtractFilePages(documentFileName, u"", name, range) == 1)
+    ++count.Written;
+  else if (count.FirstFailure.empty())
+    count.FirstFailure = FileNameOf(name) + u": " + ExtractionFailedText(pdf) + u".";
+}
+
+std::u16string RangeText(std::int64_t first, std::int64_t last) { return DecimalText(first) + u"-" + DecimalText(last); }
+
+// What a split did, in words: a split that wrote nothing or only part of its files says so, and why.
 void ReportSplit(const TPageContext& context, const TSplitCount& count, const std::u16string& folder) {
   if (count.Written == count.Tried) {
     context.Message(u"The document was split into " + FilesText(count.Written) + u" in " + folder + u".",
                     TMessageIcon::Information);
   } else {
     context.Message(FilesText(count.Tried - count.Written) + u" of " + DecimalText(count.Tried) +
-                        u" could not be written to " + folder + u".",
+                        u" could not be written to " + folder + u".\n" + count.FirstFailure,
                     TMessageIcon::Warning);
   }
 }
@@ -54,28 +78,10 @@ TSplitCount SplitEveryN(TParvix& pdf, const std::u16string& documentFileName, co
   const std::int64_t pageCount = pdf.PageCount();
   for (std::int64_t first = 1; first <= pageCount && !cancelled; first += pagesPerFile) {
     const std::int64_t last = std::min<std::int64_t>(first + pagesPerFile - 1, pageCount);
-    const std::u16string range = DecimalText(first) + u"-" + DecimalText(last);
-    const std::u16string name = prefix + (pagesPerFile == 1 ? DecimalText(first) : range) + u".pdf";
-    count.Add(pdf.ExtractFilePages(documentFileName, u"", name, range) == 1);
+    const std::u16string range = RangeText(first, last);
+    WritePart(pdf, documentFileName, range, prefix + (pagesPerFile == 1 ? DecimalText(first) : range) + u".pdf", count);
   }
   return count;
-}
-
-// Copies a run of pages of the open document into a new document of pdf, saves it and frees the copy, so
-// that the document the window has open stays the last one pdf holds. A run of no pages is skipped: the
-// copy would fail and the save would write the whole document under the part's name.
-void SavePart(TParvix& pdf, std::int32_t openID, std::int32_t first, std::int32_t count, const std::u16string& name,
-              TSplitCount& written) {
-  pdf.SelectDocument(openID);
-  if (first < 1 || count < 1) return;
-  if (pdf.ExtractPages(first, count) != 1) {
-    written.Add(false);
-    return;
-  }
-  const std::int32_t copyID = pdf.GetDocumentID(pdf.DocumentCount());
-  written.Add(pdf.SaveToFile(name) == 1);
-  pdf.RemoveDocument(copyID);
-  pdf.SelectDocument(openID);
 }
 
 std::u16string BookmarkFileTitle(std::u16string title) {
@@ -83,23 +89,25 @@ std::u16string BookmarkFileTitle(std::u16string title) {
   return ReplaceInvalidFileChars(std::move(title), u"");
 }
 
-TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& prefix, const std::u16string& stemPath,
+// The bookmarks and pages come from the document in pdf, the parts from its file. A run of no pages (a first
+// bookmark on page 1, a bookmark on the page of the next one) is skipped.
+TSplitCount SplitAtBookmarks(TParvix& pdf, const std::u16string& documentFileName, const std::u16string& stemPath,
                              const std::atomic<bool>& cancelled) {
-  TSplitCount written;
-  const std::int32_t openID = pdf.GetDocumentID(pdf.DocumentCount());
+  TSplitCount count;
   const std::int32_t pageCount = pdf.PageCount();
-  const std::int32_t count = pdf.OutlineCount();
-  for (std::int32_t i = 1; i <= count && !cancelled; ++i) {
-    pdf.SelectDocument(openID);
+  const std::int32_t bookmarks = pdf.OutlineCount();
+  const auto writeRun = [&](std::int32_t first, std::int32_t pages, const std::u16string& name) {
+    if (first >= 1 && pages >= 1) WritePart(pdf, documentFileName, RangeText(first, first + pages - 1), name, count);
+  };
+  for (std::int32_t i = 1; i <= bookmarks && !cancelled; ++i) {
     const std::int32_t id = pdf.GetOutlineID(i);
     const std::u16string title = BookmarkFileTitle(pdf.OutlineTitle(id));
     const std::int32_t start = pdf.OutlinePage(id);
-    const std::int32_t pages = i < count ? pdf.OutlinePage(pdf.GetOutlineID(i + 1)) - start : pageCount - start + 1;
-    SavePart(pdf, openID, start, pages, prefix + title + u"-" + DecimalText(i + 1) + u".pdf", written);
-    if (i == 1) SavePart(pdf, openID, 1, start - 1, stemPath + u".pdf", written);
+    const std::int32_t pages = i < bookmarks ? pdf.OutlinePage(pdf.GetOutlineID(i + 1)) - start : pageCount - start + 1;
+    writeRun(start, pages, stemPath + u"-" + title + u"-" + DecimalText(i + 1) + u".pdf");
+    if (i == 1) writeRun(1, start - 1, stemPath + u".pdf");
   }
-  pdf.SelectDocument(openID);
-  return written;
+  return count;
 }
 
 // Why a list merge failed: the input it could not take, by name, or else the output.
@@ -107,7 +115,10 @@ std::u16string MergeFailedText(const TParvix& merge) {
   const std::u16string& input = merge.FailedMergeInput();
   if (input.empty())
     return u"The files could not be merged. Check that the folder is writable and has room.";
-  const std::u16string why = merge.LastError() == kParvixEncryptedMergeInput ? u" is encrypted."
+  // The workbench asks for no passwords here: Remove Open Password is where an encrypted file opens.
+  const std::u16string why = merge.LastError() == kParvixEncryptedMergeInput
+                                 ? u" is encrypted. Remove its password with Tools -> Remove Open Password, then "
+                                   u"merge the copy it saves."
                              : merge.LastError() == kParvixInputUnreadable  ? u" cannot be read."
                                                                             : u" is not a PDF file that can be read.";
   return u"The files could not be merged: \"" + input + u"\"" + why;
@@ -173,25 +184,24 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   // A large document takes a while: the parts are written off the window's thread, and Cancel stops after
   // the part being written.
   TSplitCount count;
-  bool extracted = false;
+  const std::u16string rangeFile = stemPath + u"-new.pdf";
   const TWorkEnd end = TBackgroundWork::Run(
       context.Owner, "PDF Split", "Splitting the document...", true, [&](const std::atomic<bool>& cancelled) {
         switch (settings.Mode) {
           case TSplitMode::EveryN:
             count = SplitEveryN(*pdf, documentFileName, stemPath + u"-", settings.EveryN, cancelled);
             break;
-          case TSplitMode::Bookmarks: count = SplitAtBookmarks(*pdf, stemPath + u"-", stemPath, cancelled); break;
-          case TSplitMode::PageRange:
-            extracted =
-                pdf->ExtractFilePages(documentFileName, u"", stemPath + u"-new.pdf", settings.PageRange) == 1;
-            break;
+          case TSplitMode::Bookmarks: count = SplitAtBookmarks(*pdf, documentFileName, stemPath, cancelled); break;
+          case TSplitMode::PageRange: WritePart(*pdf, documentFileName, settings.PageRange, rangeFile, count); break;
         }
       });
   if (end == TWorkEnd::WindowClosed) return;
   if (settings.Mode == TSplitMode::PageRange) {
     // One file, written whole or not at all, which a Cancel does not stop: its outcome is what happened.
-    context.Message(extracted ? u"The pages were extracted successfully." : u"The pages could not be extracted.",
-                    TMessageIcon::Information);
+    if (count.Written == 1)
+      context.Message(u"The pages were extracted successfully into " + rangeFile + u".", TMessageIcon::Information);
+    else
+      context.Message(u"The pages could not be extracted.\n" + count.FirstFailure, TMessageIcon::Information);
   } else if (end == TWorkEnd::Cancelled) {
     context.Message(u"The split was cancelled: " + FilesText(count.Written) + u" written to " + shownFolder + u".",
                     TMessageIcon::Information);

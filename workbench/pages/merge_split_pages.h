@@ -33,9 +33,10 @@ struct TSplitSettings {
 // "<folder>/<stem>_Splited_Files/", the folder of the split files.
 std::string SplitFolder(const std::string& chosenFolder, const std::u16string& documentFileName);
 
-// Splits the open document (documentFileName, held in pdf with that document selected). Every N and the page
-// range read the file from disk; the bookmark split copies pages of the document in pdf and leaves it
-// selected again. Does nothing without a document; N below 1 is refused with a message before any folder
+// Splits the open document (documentFileName, held in pdf with that document selected). Every mode writes its
+// parts from the file on disk, each with the outline items and destinations that lead into its pages; the
+// bookmark split takes its bookmarks from the document in pdf. A part that cannot be written is reported
+// with its reason. Does nothing without a document; N below 1 is refused with a message before any folder
 // is asked for.
 void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, TParvix* pdf,
               const std::u16string& documentFileName, const TSplitSettings& settings);

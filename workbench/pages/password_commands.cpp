@@ -37,6 +37,12 @@ std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password
                           : u"The PDF could not be opened: the password is wrong.";
 }
 
+std::u16string LoadFailedText(const TParvix& pdf) {
+  const std::u16string text = OpenFailedText(pdf, u"");
+  if (pdf.LastError() != kParvixWrongPassword) return text;
+  return text + u" Remove the password with Tools -> Remove Open Password, then load the copy it saves.";
+}
+
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,
                      std::unique_ptr<TParvix>& passwordPDF) {
   passwordPDF.reset();

@@ -22,6 +22,9 @@ struct TPasswordFileDialogs {
 // What a load that failed says: "The PDF could not be opened.", and why when the password was not
 // accepted (none given: the file needs one; one given: it is wrong).
 std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password);
+// What Load PDF says when the file does not load: OpenFailedText without a password and, for a file
+// protected by an open password, where it can be opened, since the window asks for no password.
+std::u16string LoadFailedText(const TParvix& pdf);
 
 // Encrypts a chosen file with an open password (AES-128, no permissions) into a file the user names.
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

@@ -1,5 +1,5 @@
 // Signing judged by other readers: poppler's pdfsig validates the signature and sees the whole file signed,
-// openssl verifies the PKCS#7 message and recovers the digest, qpdf reads the updated file; failures leave
+// openssl verifies the detached PKCS#7 message over the signed bytes, qpdf reads the updated file; failures leave
 // no output file and the input is never changed.
 #include <gtest/gtest.h>
 
@@ -98,14 +98,15 @@ protected:
     return answer;
   }
 
-  // The signature is valid, covers the whole file, and its message is a PKCS#7 signature by the test
-  // certificate over the SHA-1 of the two ranges, in a placeholder of room to spare.
+  // The signature is valid, covers the whole file, and its message is a detached PKCS#7 signature by the
+  // test certificate over the SHA-256 of the two ranges, in a placeholder of room to spare.
   void ExpectSoundSignature(const std::string& file, const std::string& passwordOption = "") {
     const std::string report = PdfsigReport(file, passwordOption);
     EXPECT_NE(report.find("Signature Validation: Signature is Valid."), std::string::npos) << report;
     EXPECT_NE(report.find("Total document signed"), std::string::npos) << report;
     EXPECT_NE(report.find("Signer Certificate Common Name: Test Signer"), std::string::npos) << report;
-    EXPECT_NE(report.find("Signature Type: adbe.pkcs7.sha1"), std::string::npos) << report;
+    EXPECT_NE(report.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << report;
+    EXPECT_NE(report.find("Signing Hash Algorithm: SHA-256"), std::string::npos) << report;
 
     const TSignedFile signedFile(file);
     const std::int64_t* r = signedFile.Ranges;
@@ -125,11 +126,16 @@ protected:
 
     const test::TTempDir scratch;
     const std::string message = scratch.File("message.der");
+    const std::string signedBytes = scratch.File("signed.bin");
     test::WriteFileBytes(message, contents.substr(0, length));
+    test::WriteFileBytes(signedBytes, signedFile.SignedBytes());
     const test::TCommandResult verified =
-        test::RunCommand("openssl cms -verify -inform DER -noverify -binary -in " + ShellQuote(message) + " 2>/dev/null");
-    EXPECT_EQ(verified.Status, 0);
-    EXPECT_EQ(test::ToHex(verified.Output), test::ToHex(test::OpenSSLDigest("sha1", signedFile.SignedBytes())));
+        test::RunCommand("openssl cms -verify -inform DER -noverify -binary -in " + ShellQuote(message) + " -content " +
+                         ShellQuote(signedBytes) + " -out /dev/null 2>&1");
+    EXPECT_EQ(verified.Status, 0) << verified.Output;
+    const std::string printed = test::RunCommand("openssl cms -cmsout -print -inform DER -in " + ShellQuote(message)).Output;
+    EXPECT_NE(printed.find("algorithm: sha256 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("eContent: <ABSENT>"), std::string::npos) << printed;
   }
 
   void ExpectNoFile(const std::string& file) { EXPECT_FALSE(std::filesystem::exists(file)) << file; }

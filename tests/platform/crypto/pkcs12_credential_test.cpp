@@ -27,12 +27,15 @@ protected:
   }
   static void TearDownTestSuite() { sFolder.reset(); }
 
-  // openssl's verdict on a message: the content it recovers, after checking the signature with the
+  // openssl's verdict on a detached message over content, after checking the signature with the
   // certificate the message carries.
-  static test::TCommandResult VerifiedContent(const std::string& message) {
+  static test::TCommandResult Verify(const std::string& message, const std::string& content) {
     const std::string file = sFolder->File("message.der");
+    const std::string data = sFolder->File("content.bin");
     test::WriteFileBytes(file, message);
-    return test::RunCommand("openssl cms -verify -inform DER -noverify -binary -in " + ShellQuote(file) + " 2>/dev/null");
+    test::WriteFileBytes(data, content);
+    return test::RunCommand("openssl cms -verify -inform DER -noverify -binary -in " + ShellQuote(file) +
+                            " -content " + ShellQuote(data) + " -out /dev/null 2>&1");
   }
 
   static std::unique_ptr<test::TTempDir> sFolder;
@@ -77,43 +80,48 @@ TEST_F(PKCS12Credential, FailedImportDropsTheFormerCredential) {
   ASSERT_EQ(credential.Import(ReadFileBytes(sAscii.Default), "secret"), TPKCS12Status::Imported);
   EXPECT_EQ(credential.Import(ReadFileBytes(sAscii.Default), "other"), TPKCS12Status::ImportFailed);
   EXPECT_FALSE(credential.IsLoaded());
-  EXPECT_TRUE(credential.SignPKCS7("content").empty());
+  EXPECT_TRUE(credential.SignSHA256Digest(test::OpenSSLDigest("sha256", "content")).empty());
 }
 
-TEST_F(PKCS12Credential, SignedMessageVerifiesWithItsOwnCertificate) {
-  const std::string content = test::SeededBytes(20, 11);
+TEST_F(PKCS12Credential, SignedDigestVerifiesOverItsContent) {
+  const std::string content = test::SeededBytes(5000, 11);
+  const std::string digest = test::OpenSSLDigest("sha256", content);
   for (const std::string* file : {&sAscii.Default, &sAscii.Legacy}) {
     TPKCS12Credential credential;
     ASSERT_EQ(credential.Import(ReadFileBytes(*file), "secret"), TPKCS12Status::Imported);
-    const std::string message = credential.SignPKCS7(content);
+    const std::string message = credential.SignSHA256Digest(digest);
     ASSERT_FALSE(message.empty());
-    const test::TCommandResult verified = VerifiedContent(message);
-    EXPECT_EQ(verified.Status, 0) << *file;
-    EXPECT_EQ(verified.Output, content) << *file;
+    const test::TCommandResult verified = Verify(message, content);
+    EXPECT_EQ(verified.Status, 0) << *file << "\n" << verified.Output;
 
-    // SHA-1, no signed attributes, the signer's certificate inside.
+    // Detached: SHA-256, signed attributes holding the digest, the signer's certificate inside.
     test::WriteFileBytes(sFolder->File("print.der"), message);
     const std::string printed =
         test::RunCommand("openssl cms -cmsout -print -inform DER -in " + ShellQuote(sFolder->File("print.der"))).Output;
-    EXPECT_NE(printed.find("algorithm: sha1 "), std::string::npos) << printed;
-    EXPECT_NE(printed.find("signedAttrs:\n          <ABSENT>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("eContent: <ABSENT>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("algorithm: sha256 "), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("sha1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("object: messageDigest"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("object: signingTime"), std::string::npos) << printed;
     EXPECT_NE(printed.find("CN=Test Signer"), std::string::npos) << printed;
 
     // The signature covers the content: one changed byte of it and the message no longer verifies.
-    std::string tampered = message;
-    const std::size_t at = tampered.find(content);
-    ASSERT_NE(at, std::string::npos);
-    tampered[at + 7] = static_cast<char>(tampered[at + 7] ^ 1);
-    EXPECT_NE(VerifiedContent(tampered).Status, 0) << *file;
+    std::string tampered = content;
+    tampered[7] = static_cast<char>(tampered[7] ^ 1);
+    EXPECT_NE(Verify(message, tampered).Status, 0) << *file;
   }
 }
 
-TEST_F(PKCS12Credential, NothingIsSignedWithoutACredential) {
+TEST_F(PKCS12Credential, NothingIsSignedWithoutACredentialOrADigest) {
+  const std::string digest = test::OpenSSLDigest("sha256", "content");
   TPKCS12Credential credential;
-  EXPECT_TRUE(credential.SignPKCS7("content").empty());
+  EXPECT_TRUE(credential.SignSHA256Digest(digest).empty());
   ASSERT_EQ(credential.Import(ReadFileBytes(sAscii.Default), "secret"), TPKCS12Status::Imported);
+  // Only a SHA-256 digest is signed.
+  for (const std::string& wrong : {std::string(), test::OpenSSLDigest("sha1", "content"), digest + "x"})
+    EXPECT_TRUE(credential.SignSHA256Digest(wrong).empty()) << wrong.size();
   credential.Clear();
-  EXPECT_TRUE(credential.SignPKCS7("content").empty());
+  EXPECT_TRUE(credential.SignSHA256Digest(digest).empty());
 }
 
 }  // namespace

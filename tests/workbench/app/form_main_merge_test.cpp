@@ -11,8 +11,11 @@
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
+#include "tests/support/file_size_limit.h"
+#include "tests/support/link_oracle.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "tests/workbench/pages/numbered_pages_pdf.h"
 #include "tests/workbench/pages/pdf_output_oracle.h"
@@ -31,6 +34,7 @@ using test::NumberedPagesPdf;
 using test::PageNames;
 using test::Press;
 using test::TOpenWindow;
+using test::TPageLink;
 
 class FormMainMerge : public ::testing::Test {
 protected:
@@ -129,6 +133,23 @@ TEST_F(FormMainMerge, AddedFilesAreReorderedAndMergedInListOrder) {
   EXPECT_EQ(Window.Recorder.Messages.back().Text, "Please add the PDF files you want to merge!");
 }
 
+// The merge asks for no passwords: an encrypted file is refused with the place where it can be opened.
+TEST_F(FormMainMerge, AnEncryptedFileIsRefusedWithWhereToRemoveItsPassword) {
+  TFormMain& form = *Window.Form;
+  form.Ribbon().SetActiveTab(RibbonTabPDFMerge);
+  const std::string encrypted = test::TestDataPath("pdf/enc-aes-128.pdf");
+  Window.Recorder.FilesToAdd = {QString::fromStdString(Write("a.pdf", NumberedPagesPdf("A", 2))),
+                                QString::fromStdString(encrypted)};
+  Press(form, "File List", "Add");
+  Press(form, "PDF Merge", "&Merge PDF");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            QString::fromStdString("The files could not be merged: \"" + encrypted +
+                                   "\" is encrypted. Remove its password with Tools -> Remove Open Password, then "
+                                   "merge the copy it saves."));
+  EXPECT_FALSE(std::filesystem::exists(Output.File("merged_files.pdf")));
+}
+
 TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   TFormMain& form = *Window.Form;
   form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
@@ -177,7 +198,103 @@ TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   edit.setText("2,22-23");
   Press(form, "PDF Split", "Split PDF");
   EXPECT_EQ(test::PdfPageTexts(folder + "report-new.pdf"), (std::vector<std::string>{"R page 2", "R page 22", "R page 23"}));
-  EXPECT_EQ(Window.Recorder.Messages.back().Text, "The pages were extracted successfully.");
+  EXPECT_EQ(Window.Recorder.Messages.back().Text,
+            QString::fromStdString("The pages were extracted successfully into " + folder + "report-new.pdf."));
+}
+
+// The book split at its top-level bookmarks and by a page range: every part is sound, holds its pages, and
+// keeps the outline items and named destinations that lead into them, so that its links still work.
+TEST_F(FormMainMerge, PartsOfTheBookKeepTheOutlineAndDestinationsOfTheirPages) {
+  ASSERT_TRUE(std::filesystem::exists(test::kAnnotationsBook)) << "c++-annotations-pdf is not installed";
+  const std::vector<TPageLink> outline = test::OutlineLinks(test::kAnnotationsBook);
+  const std::vector<TPageLink> destinations = test::DestinationLinks(test::kAnnotationsBook);
+  ASSERT_EQ(outline.size(), 627u);
+  ASSERT_EQ(destinations.size(), 1992u);
+  const auto sorted = [](std::vector<TPageLink> links) {
+    std::sort(links.begin(), links.end(), [](const TPageLink& a, const TPageLink& b) { return a.Name < b.Name; });
+    return links;
+  };
+  std::size_t keptItems = 0;
+  std::size_t keptDestinations = 0;
+  const auto expectPart = [&](const std::string& file, int first, int last) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(test::QpdfCheckPasses(file));
+    EXPECT_EQ(test::PdfinfoPages(file), last - first + 1);
+    const std::vector<TPageLink> items = test::WithoutLevels(test::OutlineLinks(file));
+    EXPECT_EQ(items, test::LinksIntoPart(outline, first, last));
+    const std::vector<TPageLink> names = test::DestinationLinks(file);
+    EXPECT_EQ(sorted(names), sorted(test::LinksIntoPart(destinations, first, last)));
+    keptItems += items.size();
+    keptDestinations += names.size();
+  };
+
+  TFormMain& form = *Window.Form;
+  Window.Open(test::kAnnotationsBook);
+  Press(form, "Split Settings", "Each bookmark");
+  Press(form, "PDF Split", "Split PDF");
+  const std::string folder = Output.File("cplusplus_Splited_Files/");
+  // Part k + 1 runs from the k-th top-level item to the page before the next one; the pages before the
+  // first item are the part named by the stem alone.
+  std::vector<int> starts = {1};
+  for (const TPageLink& item : outline)
+    if (item.Top) starts.push_back(item.Page);
+  starts.push_back(test::PdfinfoPages(test::kAnnotationsBook) + 1);
+  std::size_t parts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t dash = name.rfind('-');
+    const std::size_t part = name == "cplusplus.pdf" ? 0 : std::stoul(name.substr(dash + 1)) - 1;
+    ASSERT_LT(part + 1, starts.size()) << name;
+    expectPart(entry.path().string(), starts[part], starts[part + 1] - 1);
+    ++parts;
+  }
+  EXPECT_EQ(parts, 27u);
+  EXPECT_EQ(keptItems, outline.size());
+  EXPECT_EQ(keptDestinations, destinations.size());
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            QString::fromStdString("The document was split into 27 files in " + folder + "."));
+
+  Press(form, "Split Settings", "Page range (example: 1,3,5-10,13,16-20)");
+  form.PageRangeEdit().setText("571-580");
+  Press(form, "PDF Split", "Split PDF");
+  expectPart(folder + "cplusplus-new.pdf", 571, 580);
+  EXPECT_EQ(Window.Recorder.Messages.back().Text,
+            QString::fromStdString("The pages were extracted successfully into " + folder + "cplusplus-new.pdf."));
+}
+
+// A split that cannot write its files says why, in the system's words, in every mode.
+TEST_F(FormMainMerge, AFailedSplitSaysWhy) {
+  TFormMain& form = *Window.Form;
+  Window.Open(Write("book.pdf", NumberedPagesPdf("B", 23, {{"One", 1, {}}, {"Two", 12, {}}})));
+  const std::string folder = Output.File("book_Splited_Files/");
+  const struct {
+    const char* Mode;
+    const char* Range;
+    std::string Message;
+  } kCases[] = {
+      {"Split after every ", "", "3 files of 3 could not be written to " + folder + ".\nbook-1-10.pdf: File too large."},
+      {"Each bookmark", "", "2 files of 2 could not be written to " + folder + ".\nbook-One-2.pdf: File too large."},
+      {"Page range (example: 1,3,5-10,13,16-20)", "2-4",
+       "The pages could not be extracted.\nbook-new.pdf: File too large."},
+      {"Page range (example: 1,3,5-10,13,16-20)", "30-40",
+       "The pages could not be extracted.\nbook-new.pdf: no page of the document is in the range."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Mode);
+    Window.Recorder.Messages.clear();
+    Press(form, "Split Settings", c.Mode);
+    form.PageRangeEdit().setText(c.Range);
+    {
+      // Every part is larger than this.
+      const test::TFileSizeLimit limit(512);
+      ASSERT_TRUE(limit.Held());
+      Press(form, "PDF Split", "Split PDF");
+    }
+    ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+    EXPECT_EQ(Window.Recorder.Messages[0].Text, QString::fromStdString(c.Message));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
 }
 
 // The "»" button of a tool bar that cannot show all its items.

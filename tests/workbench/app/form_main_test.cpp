@@ -314,7 +314,9 @@ TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {
   const std::pair<std::string, QString> kCases[] = {
       {folder.File("notes.pdf"), "The PDF could not be opened."},
       {folder.File("missing.pdf"), "The PDF could not be opened."},
-      {test::TestDataPath("pdf/enc-aes-256.pdf"), "The PDF could not be opened: it is protected by an open password."},
+      {test::TestDataPath("pdf/enc-aes-256.pdf"),
+       "The PDF could not be opened: it is protected by an open password. Remove the password with Tools -> Remove "
+       "Open Password, then load the copy it saves."},
   };
   for (const auto& [path, message] : kCases) {
     SCOPED_TRACE(path);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/api/parvix.h"
+#include "tests/support/link_oracle.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/workbench/pages/numbered_pages_pdf.h"
 #include "tests/workbench/pages/page_test_support.h"
@@ -113,7 +114,9 @@ TEST_F(MergeSplit, AFailedMergeKeepsTheEarlierResult) {
     std::u16string text;
   } kCases[] = {
       {{good, damaged}, u"The files could not be merged: \"" + Wide(damaged) + u"\" is not a PDF file that can be read."},
-      {{damaged, encrypted}, u"The files could not be merged: \"" + Wide(encrypted) + u"\" is encrypted."},
+      {{damaged, encrypted},
+       u"The files could not be merged: \"" + Wide(encrypted) +
+           u"\" is encrypted. Remove its password with Tools -> Remove Open Password, then merge the copy it saves."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(test::Narrow(c.text));
@@ -198,7 +201,8 @@ TEST_F(MergeSplit, ASplitThatCannotWriteEveryPartSaysSo) {
   std::filesystem::create_directories(Output.File("report_Splited_Files/report-3-4.pdf"));
   SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::EveryN, 2, u""});
   EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
-                               {u"1 file of 3 could not be written to " + Wide(Output.File("report_Splited_Files/")) + u".",
+                               {u"1 file of 3 could not be written to " + Wide(Output.File("report_Splited_Files/")) +
+                                    u".\nreport-3-4.pdf: Is a directory.",
                                 TMessageIcon::Warning}}));
   EXPECT_EQ(test::PdfPageTexts(Output.File("report_Splited_Files/report-5-5.pdf")), PageNames("R", 5, 5));
 }
@@ -237,6 +241,15 @@ TEST_F(MergeSplit, SplitsAtTheTopLevelBookmarksOnly) {
   EXPECT_EQ(FilesIn(folder), names);
   EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
                                {u"The document was split into 4 files in " + Wide(folder) + u".", TMessageIcon::Information}}));
+  // Each part keeps the bookmarks of its pages, the child with its parent.
+  const std::vector<test::TPageLink> kOutlines[] = {
+      {},
+      {{"Part 1/2: Intro", 1, true}, {"Inner", 2, false}},
+      {{"Two", 1, true}},
+      {{"Three", 1, true}},
+  };
+  for (std::size_t i = 0; i < std::size(kParts); ++i)
+    EXPECT_EQ(test::OutlineLinks(folder + kParts[i].first), kOutlines[i]) << kParts[i].first;
   // The open document is selected again, and the copies are gone with their saves.
   EXPECT_EQ(pdf->PageCount(), 12);
   EXPECT_EQ(pdf->DocumentCount(), documents);
@@ -275,8 +288,11 @@ TEST_F(MergeSplit, SplitsByAPageRangeText) {
   EXPECT_EQ(test::PdfPageTexts(output),
             (std::vector<std::string>{"G page 1", "G page 3", "G page 5", "G page 6", "G page 7", "G page 16", "G page 17"}));
   SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::PageRange, 10, u"30-40"});
-  EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{{u"The pages were extracted successfully.", TMessageIcon::Information},
-                                                          {u"The pages could not be extracted.", TMessageIcon::Information}}));
+  EXPECT_EQ(Page.Messages,
+            (std::vector<TRecordedMessage>{
+                {u"The pages were extracted successfully into " + Wide(output) + u".", TMessageIcon::Information},
+                {u"The pages could not be extracted.\nrange-new.pdf: no page of the document is in the range.",
+                 TMessageIcon::Information}}));
 
   // The one file is written whole even when Cancel is pressed, and the message says so.
   std::filesystem::remove(output);
@@ -285,7 +301,8 @@ TEST_F(MergeSplit, SplitsByAPageRangeText) {
   SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {TSplitMode::PageRange, 10, u"2-4"});
   ASSERT_TRUE(cancelled);
   EXPECT_TRUE(test::QpdfCheckPasses(output));
-  EXPECT_EQ(Page.Messages.back(), (TRecordedMessage{u"The pages were extracted successfully.", TMessageIcon::Information}));
+  EXPECT_EQ(Page.Messages.back(),
+            (TRecordedMessage{u"The pages were extracted successfully into " + Wide(output) + u".", TMessageIcon::Information}));
 }
 
 TEST_F(MergeSplit, WithoutADocumentOrAFolderNothingIsWritten) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "engine/core/range_digest.h"
 #include "engine/core/sha1.h"
+#include "engine/core/sha2.h"
 #include "engine/core/wide_file_stream.h"
 #include "tests/support/crypto_test_support.h"
 #include "tests/support/test_support.h"
@@ -15,18 +18,18 @@ using test::ToHex;
 
 std::u16string Wide(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
-// SHA-1 of the two ranges cut from the file by the shell, hashed by openssl.
-std::string OpenSSLSHA1OfRanges(const std::string& file, std::int64_t length1, std::int64_t start2,
-                                std::int64_t length2) {
+// The digest of the two ranges cut from the file by the shell, hashed by openssl.
+std::string OpenSSLDigestOfRanges(const std::string& algorithm, const std::string& file, std::int64_t length1,
+                                  std::int64_t start2, std::int64_t length2) {
   const std::string quoted = test::ShellQuote(file);
   const test::TCommandResult result = test::RunCommand(
       "{ head -c " + std::to_string(length1) + " " + quoted + "; tail -c +" + std::to_string(start2 + 1) + " " +
-      quoted + " | head -c " + std::to_string(length2) + "; } | openssl dgst -sha1 -binary");
+      quoted + " | head -c " + std::to_string(length2) + "; } | openssl dgst -" + algorithm + " -binary");
   EXPECT_EQ(result.Status, 0);
   return result.Output;
 }
 
-class SHA1OfRangesTest : public testing::Test {
+class DigestOfRangesTest : public testing::Test {
 protected:
   void SetUp() override { test::WriteFileBytes(fFile, test::SeededBytes(kFileSize, 11)); }
 
@@ -35,7 +38,7 @@ protected:
   std::string fFile = fFolder.File("signed.pdf");
 };
 
-TEST_F(SHA1OfRangesTest, EqualsOpenSSLOverTheJoinedRanges) {
+TEST_F(DigestOfRangesTest, EqualsOpenSSLOverTheJoinedRanges) {
   struct TRanges {
     std::int64_t Length1, Start2, Length2;
   };
@@ -46,15 +49,19 @@ TEST_F(SHA1OfRangesTest, EqualsOpenSSLOverTheJoinedRanges) {
       {1234, 99999999, 0},    // an empty second range is not looked for
   };
   TParvixWideFileStream stream(Wide(fFile), 0);
-  for (const TRanges& r : cases) {
-    const std::string digest = SHA1OfRanges(stream, r.Length1, r.Start2, r.Length2);
-    EXPECT_EQ(digest.size(), 20u);
-    EXPECT_EQ(ToHex(digest), ToHex(OpenSSLSHA1OfRanges(fFile, r.Length1, r.Start2, r.Length2)))
-        << r.Length1 << " " << r.Start2 << " " << r.Length2;
+  TDCP_sha1 sha1;
+  TDCP_sha256 sha256;
+  const std::pair<TDCP_hash*, const char*> kHashes[] = {{&sha1, "sha1"}, {&sha256, "sha256"}};
+  for (const auto& [hash, algorithm] : kHashes) {
+    for (const TRanges& r : cases) {
+      EXPECT_EQ(ToHex(DigestOfRanges(*hash, stream, r.Length1, r.Start2, r.Length2)),
+                ToHex(OpenSSLDigestOfRanges(algorithm, fFile, r.Length1, r.Start2, r.Length2)))
+          << algorithm << " " << r.Length1 << " " << r.Start2 << " " << r.Length2;
+    }
   }
 }
 
-TEST_F(SHA1OfRangesTest, RangesOutsideTheFileGiveEmpty) {
+TEST_F(DigestOfRangesTest, RangesOutsideTheFileGiveEmpty) {
   struct TRanges {
     std::int64_t Length1, Start2, Length2;
   };
@@ -62,8 +69,9 @@ TEST_F(SHA1OfRangesTest, RangesOutsideTheFileGiveEmpty) {
       {kFileSize + 1, 0, 0}, {100, kFileSize - 10, 11}, {100, kFileSize, 1}, {-1, 0, 0}, {100, -5, 10}, {100, 0, -1},
   };
   TParvixWideFileStream stream(Wide(fFile), 0);
+  TDCP_sha256 hash;
   for (const TRanges& r : cases)
-    EXPECT_EQ(SHA1OfRanges(stream, r.Length1, r.Start2, r.Length2), "")
+    EXPECT_EQ(DigestOfRanges(hash, stream, r.Length1, r.Start2, r.Length2), "")
         << r.Length1 << " " << r.Start2 << " " << r.Length2;
 }
 
@@ -94,13 +102,14 @@ private:
   std::int64_t fPosition = 0;
 };
 
-TEST(SHA1OfRanges, ReadsTheSecondRangeBeyondFourGigabytes) {
+TEST(DigestOfRanges, ReadsTheSecondRangeBeyondFourGigabytes) {
   TLargeStream stream;
   const std::int64_t start2 = (std::int64_t{1} << 32) + 12345;
   std::string joined;
   for (std::int64_t p = 0; p < 1000; ++p) joined += TLargeStream::ByteAt(p);
   for (std::int64_t p = start2; p < start2 + 9000; ++p) joined += TLargeStream::ByteAt(p);
-  EXPECT_EQ(ToHex(SHA1OfRanges(stream, 1000, start2, 9000)), ToHex(test::OpenSSLDigest("sha1", joined)));
+  TDCP_sha256 hash;
+  EXPECT_EQ(ToHex(DigestOfRanges(hash, stream, 1000, start2, 9000)), ToHex(test::OpenSSLDigest("sha256", joined)));
 }
 
 }  // namespace
