@@ -64,16 +64,14 @@ void TAudioRecord2::ReadDevices() {
       },
       &listing));
   if (fDeviceChosen) {
-    // A number the list did not have chose no device.
-    if (fChosenSource.empty()) return;
+    // A chosen source that is away, or no name, is no device in the list.
     const auto chosen = std::find_if(fSources.begin(), fSources.end(),
                                      [this](const TSource& source) { return source.Name == fChosenSource; });
-    if (chosen != fSources.end()) {
-      fDevice = static_cast<int>(chosen - fSources.begin()) + 1;
-      return;
-    }
+    const bool listed = chosen != fSources.end() && !fChosenSource.empty();
+    fDevice = listed ? static_cast<int>(chosen - fSources.begin()) + 1 : 0;
+    return;
   }
-  // No choice yet, or the chosen source is gone: the server's default device.
+  // No choice yet: the server's default device.
   fDeviceChosen = !fSources.empty();
   fDevice = fDeviceChosen ? 1 : 0;
   for (std::size_t i = 0; i < fSources.size(); ++i) {
@@ -98,30 +96,23 @@ void TAudioRecord2::Apply(pa_operation* operation) {
   ReadDevices();
 }
 
-int TAudioRecord2::DeviceCount() {
+std::vector<TAudioRecord2::TDevice> TAudioRecord2::Devices() {
   ReadDevices();
-  return static_cast<int>(fSources.size());
+  std::vector<TDevice> devices;
+  for (const TSource& source : fSources) devices.push_back({source.Name, source.Description});
+  return devices;
 }
 
-int TAudioRecord2::CurrentDevice() {
+std::string TAudioRecord2::ChosenDevice() {
   if (!fDeviceChosen) ReadDevices();
-  return fDevice;
+  return fChosenSource;
 }
 
-void TAudioRecord2::SelectDevice(int device) {
-  if (!fDeviceChosen) ReadDevices();
-  fDeviceChosen = !fSources.empty();
-  fDevice = device;
-  const bool listed = device >= 1 && device <= static_cast<int>(fSources.size());
-  fChosenSource = listed ? fSources[static_cast<std::size_t>(device - 1)].Name : std::string();
+void TAudioRecord2::SelectDeviceByName(const std::string& id) {
+  fDeviceChosen = true;
+  fChosenSource = id;
   fLine = 1;
-}
-
-int TAudioRecord2::DeviceUsable() { return Selected() ? 1 : 0; }
-
-std::string TAudioRecord2::DeviceName() {
-  const TSource* source = Selected();
-  return source ? source->Description : std::string();
+  ReadDevices();
 }
 
 int TAudioRecord2::MixerLineCount() {
@@ -211,16 +202,17 @@ void TAudioRecord2::Start() {
   Stop();
   fLastError = 0;
   // The devices as the server has them now: a server that restarted numbers them anew.
-  const std::string wanted = fChosenSource;
   ReadDevices();
   if (!fPulse) {
     fLastError = kNoServer;
     return;
   }
   const TSource* source = Selected();
-  // A chosen device that went away is not replaced unannounced by another.
-  if (!source || (!wanted.empty() && source->Name != wanted)) {
+  // A chosen device that went away is not replaced unannounced by another; once that is said, the
+  // server's default device is the current one.
+  if (!source) {
     fLastError = kNoDevice;
+    if (!fChosenSource.empty()) fDeviceChosen = false;
     return;
   }
   fStream = fPulse->NewStream("Recording", fFormat);

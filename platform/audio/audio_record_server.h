@@ -1,11 +1,11 @@
 // The capture server: records 16-bit PCM blocks from a PulseAudio source, with the source's mixer
 // controls, automatic gain control and voice activation.
 //
-// Devices are the server's sources, numbered from 1 in the server's order; the monitor source of a sink
-// is "what the sound card plays", and the monitor of the default sink is the current device at first.
-// The device chosen is held by its source, so it stays chosen while other sources come and go and their
-// numbers change (a headset plugged in, the server restarted); once its source is gone, Start fails with
-// kNoDevice and the server's default device becomes the current one.
+// Devices are the server's sources, known by their names, which stay the same however the server's list
+// changes; the monitor source of a sink is "what the sound card plays", and the monitor of the default sink
+// is the chosen device at first. The device chosen stays chosen while other sources come and go (a headset
+// plugged in, the server restarted), and while it is away itself; Start then fails with kNoDevice, after
+// which the server's default device is the chosen one.
 // A device's mixer lines are its ports (a source without ports has one line, named as the device); the
 // selected line is the active port. Volume (0..65535, 65535 = the source at 100 %), balance (0 left ..
 // 100 right) and the extra controls (0: "Mute", a Boolean) belong to the device and are the same on
@@ -49,12 +49,18 @@ public:
 
   // Whether a sound server answers (connecting to one that has started since the last call).
   bool ServerRunning() { return Connected(); }
+  // A device as the server lists it: its source's name, which stays the same while it is there, and the
+  // name shown to the user.
+  struct TDevice {
+    std::string ID;
+    std::string Name;
+  };
   // Reads the server's device list afresh.
-  int DeviceCount();
-  int CurrentDevice();
-  void SelectDevice(int device);
-  int DeviceUsable();
-  std::string DeviceName();
+  std::vector<TDevice> Devices();
+  // The source name of the chosen device, listed or away; empty while none is chosen.
+  std::string ChosenDevice();
+  // Chooses the device by its source's name; an empty name chooses none.
+  void SelectDeviceByName(const std::string& id);
 
   int MixerLineCount();
   void SelectMixerLine(int line);
@@ -128,11 +134,12 @@ private:
 
   std::unique_ptr<TPulseContext> fPulse;
   std::vector<TSource> fSources;
+  // The chosen device's place in the last reading, from 1; 0 while it is not listed.
   int fDevice = 0;
-  // The first reading that finds devices picks the current one; a choice among none is no choice.
+  // The first reading that finds devices picks the default one; a choice among none is no choice.
   bool fDeviceChosen = false;
-  // The name of the chosen device's source, by which every reading finds its number again; empty while no
-  // device is chosen.
+  // The name of the chosen device's source, by which every reading finds it again; empty while no device
+  // is chosen.
   std::string fChosenSource;
   int fLine = 1;
   TPcmFormat fFormat;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/pulse_connection.h"
 #include "platform/audio/pulse_context.h"
 
 namespace pvx {
@@ -46,101 +47,13 @@ std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
   return spec;
 }
 
-// A threaded main loop with a context connected to the server; every member is used under the loop's lock.
-class TPulseConnection {
-public:
-  // The loop runs even when no server answers, so that a device can keep trying to reach one.
-  TPulseConnection() {
-    fLoop = pa_threaded_mainloop_new();
-    if (!fLoop || pa_threaded_mainloop_start(fLoop) < 0) return;
-    fRunning = true;
-    std::lock_guard hold(*this);
-    if (!Renew(&TPulseConnection::Signal, fLoop)) return;
-    for (;;) {
-      const pa_context_state_t state = pa_context_get_state(fContext);
-      if (state == PA_CONTEXT_READY) fReady = true;
-      if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) break;
-      pa_threaded_mainloop_wait(fLoop);
-    }
-  }
-  ~TPulseConnection() {
-    if (fContext) {
-      if (fRunning) lock();
-      ReleaseContext();
-      if (fRunning) unlock();
-    }
-    if (fRunning) pa_threaded_mainloop_stop(fLoop);
-    if (fLoop) pa_threaded_mainloop_free(fLoop);
-  }
-  TPulseConnection(const TPulseConnection&) = delete;
-  TPulseConnection& operator=(const TPulseConnection&) = delete;
-
-  bool Ready() const { return fReady; }
-  bool Running() const { return fRunning; }
-  // The loop's lock, so that std::lock_guard can hold it.
-  void lock() { pa_threaded_mainloop_lock(fLoop); }
-  void unlock() { pa_threaded_mainloop_unlock(fLoop); }
-  void Wait() { pa_threaded_mainloop_wait(fLoop); }
-  pa_threaded_mainloop* Loop() const { return fLoop; }
-  pa_context* Context() const { return fContext; }
-  pa_mainloop_api* Api() const { return pa_threaded_mainloop_get_api(fLoop); }
-
-  // Drops the context, if any, and starts connecting a new one on the same loop, whose state changes go
-  // to changed; the caller holds the lock (or runs on the loop's thread, or the loop has not started yet).
-  // False when it failed at once.
-  bool Renew(pa_context_notify_cb_t changed, void* user) {
-    ReleaseContext();
-    fContext = pa_context_new(Api(), kPulseClientName);
-    if (!fContext) return false;
-    pa_context_set_state_callback(fContext, changed, user);
-    return pa_context_connect(fContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-  }
-
-  // Waits for an operation to finish; the caller holds the lock.
-  void Complete(pa_operation* operation) {
-    if (!operation) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) Wait();
-    pa_operation_unref(operation);
-  }
-
-  // The names of the server's sources in its order; the caller holds the lock.
-  std::vector<std::string> SourceNames() {
-    struct TCollect {
-      std::vector<std::string> Names;
-      pa_threaded_mainloop* Loop;
-    } collect{{}, fLoop};
-    auto callback = [](pa_context*, const pa_source_info* info, int eol, void* user) {
-      auto* c = static_cast<TCollect*>(user);
-      if (eol == 0 && info) c->Names.emplace_back(info->name);
-      else pa_threaded_mainloop_signal(c->Loop, 0);
-    };
-    Complete(pa_context_get_source_info_list(fContext, callback, &collect));
-    return collect.Names;
-  }
-
-  static void Signal(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
-
-private:
-  void ReleaseContext() {
-    if (!fContext) return;
-    pa_context_set_state_callback(fContext, nullptr, nullptr);
-    pa_context_disconnect(fContext);
-    pa_context_unref(fContext);
-    fContext = nullptr;
-  }
-
-  pa_threaded_mainloop* fLoop = nullptr;
-  pa_context* fContext = nullptr;
-  bool fRunning = false;
-  bool fReady = false;
-};
-
 void SignalOperation(pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
 }  // namespace
 
-// A device that loses its server (a restart or crash of the sound server) connects again by itself, on
-// the loop's thread, and goes on filling the buffers it holds; meanwhile they simply wait.
+// A device whose source goes away (unplugged) waits for the server to announce a new source and tries it;
+// one that loses its server (a restart or crash of the sound server) connects again by itself. Both happen
+// on the loop's thread, and the device goes on filling the buffers it holds; meanwhile they simply wait.
 struct TWaveInDevice {
   TPulseConnection Connection;
   pa_stream* Stream = nullptr;  // none while the server is away
@@ -151,7 +64,6 @@ struct TWaveInDevice {
   bool Started = false;
   bool Opened = false;   // the first connection succeeded, so a lost one is made again
   bool Closing = false;
-  pa_time_event* Retry = nullptr;
   std::deque<TWaveHdr*> Queue;  // under the connection's lock
 
   // Hands a buffer back to the caller: done, out of the queue, reported to the window.
@@ -184,7 +96,7 @@ struct TWaveInDevice {
     if (!Stream) return false;
     pa_stream_set_state_callback(Stream, &TWaveInDevice::StateChanged, this);
     pa_stream_set_read_callback(Stream, &TWaveInDevice::Read, this);
-    // A numbered device stays on its source: the server may not move it elsewhere (to a new default, say)
+    // A device opened on a source stays on it: the server may not move it elsewhere (to a new default, say)
     // while its owner believes it hears that device. The mapper goes where the server's default goes.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (Started ? 0 : PA_STREAM_START_CORKED) |
                                          (Source == kDefaultMonitor ? 0 : PA_STREAM_DONT_MOVE));
@@ -203,32 +115,32 @@ struct TWaveInDevice {
     Stream = nullptr;
   }
 
-  // On the loop's thread: the stream or its server is gone; try again shortly.
+  // On the loop's thread: the stream or its server is gone. While the server is there only the source is
+  // away (unplugged), and the server announces its return; a server that went away is tried again shortly.
   void Lost() {
     DisconnectStream();
-    if (Closing || Retry) return;
-    pa_mainloop_api* api = Connection.Api();
-    timeval when;
-    pa_timeval_add(pa_gettimeofday(&when), kReconnectUsec);
-    Retry = api->time_new(api, &when, &TWaveInDevice::RetryDue, this);
-  }
-
-  static void RetryDue(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* user) {
-    auto* device = static_cast<TWaveInDevice*>(user);
-    api->time_free(event);
-    device->Retry = nullptr;
-    if (device->Closing) return;
-    if (!device->Connection.Renew(&TWaveInDevice::ContextChanged, device)) device->Lost();
+    if (!Closing && !Connection.ContextReady())
+      Connection.RenewLater(kReconnectUsec, &TWaveInDevice::ContextChanged, this);
   }
 
   static void ContextChanged(pa_context* context, void* user) {
     auto* device = static_cast<TWaveInDevice*>(user);
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY && !device->Stream && !device->Closing) {
+      device->Connection.WatchSources(&TWaveInDevice::SourceEvent, device);
       if (!device->ConnectStream()) device->Lost();
     } else if (!PA_CONTEXT_IS_GOOD(state)) {
       device->Lost();
     }
+  }
+
+  // A source came: it may be the one waited for. One that is not makes the stream fail, and the wait goes on.
+  static void SourceEvent(pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* user) {
+    auto* device = static_cast<TWaveInDevice*>(user);
+    if ((event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW ||
+        !TPulseConnection::SourceCameOrWent(event) || device->Stream || device->Closing || !device->Opened)
+      return;
+    if (!device->ConnectStream()) device->Lost();
   }
 
   static void Read(pa_stream* stream, std::size_t, void* user) {
@@ -262,8 +174,13 @@ bool ValidHeader(const TWaveHdr* pwh, std::uint32_t cbwh) { return pwh && cbwh >
 
 }  // namespace
 
-MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx* pwfx, std::uintptr_t dwCallback,
-                    std::uintptr_t dwInstance, std::uint32_t fdwOpen) {
+namespace {
+
+// Opens the device on the named source, or on the source of the number when the name is empty. A named
+// source that is not there, or not yet (no server runs), opens all the same and waits for it, as the mapper
+// does for a server.
+MMRESULT OpenDevice(HWAVEIN* phwi, std::uint32_t uDeviceID, const std::string& name, const TWaveFormatEx* pwfx,
+                    std::uintptr_t dwCallback, std::uint32_t fdwOpen) {
   if (fdwOpen & ~(CALLBACK_WINDOW | WAVE_MAPPED)) return MMSYSERR_INVALFLAG;
   if (!phwi || !pwfx) return MMSYSERR_INVALPARAM;
   *phwi = nullptr;
@@ -274,13 +191,14 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
 
   auto device = std::make_unique<TWaveInDevice>();
   TPulseConnection& pulse = device->Connection;
-  // Only the mapper can wait for a server (started after the program, say): the numbered devices are
-  // the sources of a server that answers.
-  if (!pulse.Running() || (!pulse.Ready() && uDeviceID != WAVE_MAPPER)) return MMSYSERR_NODRIVER;
+  const bool waits = uDeviceID == WAVE_MAPPER || !name.empty();
+  // Only the mapper and a named source can wait for a server (started after the program, say): the
+  // numbered devices are the sources of a server that answers.
+  if (!pulse.Running() || (!pulse.Ready() && !waits)) return MMSYSERR_NODRIVER;
   device->Window = (fdwOpen & CALLBACK_WINDOW) ? HWND(dwCallback) : 0;
   std::lock_guard hold(pulse);
-  std::string source = kDefaultMonitor;
-  if (uDeviceID != WAVE_MAPPER) {
+  std::string source = name.empty() ? kDefaultMonitor : name;
+  if (name.empty() && uDeviceID != WAVE_MAPPER) {
     const std::vector<std::string> names = pulse.SourceNames();
     if (uDeviceID >= names.size()) return MMSYSERR_BADDEVICEID;
     source = names[uDeviceID];
@@ -289,29 +207,45 @@ MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx*
   device->Spec = *spec;
   std::memset(&device->Attributes, 0xFF, sizeof device->Attributes);
   device->Attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
+  device->Opened = true;
   if (!pulse.Ready()) {
-    // Opened all the same: it keeps trying to reach a server, as after losing one.
-    device->Opened = true;
+    // It keeps trying to reach a server, as after losing one.
     device->Lost();
     *phwi = device.release();
     return MMSYSERR_NOERROR;
   }
+  pulse.Follow(&TWaveInDevice::ContextChanged, device.get());
+  pulse.WatchSources(&TWaveInDevice::SourceEvent, device.get());
   bool ready = false;
   if (device->ConnectStream()) {
     for (;;) {
+      if (!device->Stream) break;  // failed, and given up until the source comes
       const pa_stream_state_t state = pa_stream_get_state(device->Stream);
       ready = state == PA_STREAM_READY;
       if (ready || !PA_STREAM_IS_GOOD(state)) break;
       pulse.Wait();
     }
   }
-  if (!ready) {
+  if (!ready && name.empty()) {
+    device->Closing = true;
     device->DisconnectStream();
     return MMSYSERR_BADDEVICEID;
   }
-  device->Opened = true;
   *phwi = device.release();
   return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx* pwfx, std::uintptr_t dwCallback,
+                    std::uintptr_t, std::uint32_t fdwOpen) {
+  return OpenDevice(phwi, uDeviceID, {}, pwfx, dwCallback, fdwOpen);
+}
+
+MMRESULT waveInOpenSource(HWAVEIN* phwi, const std::string& source, const TWaveFormatEx* pwfx,
+                          std::uintptr_t dwCallback, std::uint32_t fdwOpen) {
+  if (source.empty()) return MMSYSERR_BADDEVICEID;
+  return OpenDevice(phwi, 0, source, pwfx, dwCallback, fdwOpen);
 }
 
 MMRESULT waveInClose(HWAVEIN hwi) {
@@ -320,8 +254,7 @@ MMRESULT waveInClose(HWAVEIN hwi) {
     std::lock_guard hold(hwi->Connection);
     if (!hwi->Queue.empty()) return WAVERR_STILLPLAYING;
     hwi->Closing = true;
-    if (hwi->Retry) hwi->Connection.Api()->time_free(hwi->Retry);
-    hwi->Retry = nullptr;
+    hwi->Connection.CancelRenewal();
     hwi->DisconnectStream();
   }
   if (hwi->Window) RemovePostedMessages(hwi->Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(hwi));

@@ -1,12 +1,13 @@
 // Waveform-audio input as the recorder calls it, over a PulseAudio record stream. The wave mapper records
 // the monitor of the default sink, that is what the sound card plays; device n is the server's n-th source
-// at the open, and records that source only: while it is gone (unplugged), its device delivers nothing
-// and waits for it to come back.
+// at the open, and a device may also be opened by its source's name. Either records that source only:
+// while it is gone (unplugged), its device delivers nothing and waits for the server to announce it again.
 // Filled buffers are reported to the callback window as MM_WIM_DATA (first parameter the device, second the
 // header). Once waveInClose returns, no report of that device is delivered any more.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/audio/message_window.h"
 #include "platform/audio/mm_system.h"
@@ -42,6 +43,10 @@ constexpr std::uint32_t MM_WIM_DATA = 0x3C0;
 // MMSYSERR_NODRIVER.
 MMRESULT waveInOpen(HWAVEIN* phwi, std::uint32_t uDeviceID, const TWaveFormatEx* pwfx, std::uintptr_t dwCallback,
                     std::uintptr_t dwInstance, std::uint32_t fdwOpen);
+// Opens the server's source of that name (the recording server's device ID); a source that is not there
+// now, or a server that does not run yet, opens all the same and delivers once the source comes.
+MMRESULT waveInOpenSource(HWAVEIN* phwi, const std::string& source, const TWaveFormatEx* pwfx,
+                          std::uintptr_t dwCallback, std::uint32_t fdwOpen);
 // Refused with WAVERR_STILLPLAYING while buffers are queued.
 MMRESULT waveInClose(HWAVEIN hwi);
 MMRESULT waveInPrepareHeader(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh);

@@ -42,6 +42,10 @@ constexpr int kLevelDecay = 160 * kLevelDecayMs;
 // (unplugged, its server gone), and the gauges fall to rest.
 constexpr auto kLevelSilence = std::chrono::milliseconds(500);
 constexpr char kMixerProgram[] = "pavucontrol";
+// The message the device watch posts when the server's devices change.
+constexpr std::uint32_t kDevicesChanged = 0x0219;
+// One unplugging removes several things from the server at once; the list follows when they have settled.
+constexpr int kDeviceSettleMs = 100;
 constexpr char kNoSoundServerAtStart[] =
     "No sound server is running, so there is nothing to record from yet. The recorder starts listening as soon "
     "as the sound server (PulseAudio or PipeWire) runs.";
@@ -81,6 +85,7 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
   MoveWindowTo(this, CentredOnScreen(this));
   if (!LoadSettings(GlobalVars))
     RegWriteString("Path", GlobalVars.OP_OutputFolder, TRegistryRoot::CurrentUser, kToolbarPlayKey);
+  TakeRememberedDevice();
   LoadFormPosition(kFormPositionSection, this, "");
   if (GlobalVars.OP_ShowBottomPanel) {
     if (GlobalVars.OP_ShowMixerWindows)
@@ -101,10 +106,13 @@ TFormMain::TFormMain(std::string programFolder, TRecorderDialogs dialogs)
       RegWriteString("AppPath", playExe, root, kToolbarPlayKey);
 
   CreateCapture();
+  WatchDevices();
   QTimer::singleShot(0, this, [this] { WMDeferredStart(); });
 }
 
 TFormMain::~TFormMain() {
+  fDeviceWatch.reset();
+  if (fDeviceWindow) DeallocateHWnd(fDeviceWindow);
   fServerPump->stop();
   fWriter.reset();
   fClosingWriters.clear();
@@ -141,7 +149,7 @@ void TFormMain::CreateTimers() {
 // the device the recordings are made from, so that the gauges show what a recording would hold.
 void TFormMain::CreateCapture() {
   deAudioIn = std::make_unique<TdeAudioIn>(nullptr);
-  deAudioIn->DeviceID = MeterDeviceID();
+  deAudioIn->DeviceName = AudioRecord.ChosenDevice();
   deAudioIn->SetBufferSize(22050);
   TdeWaveFormat& format = deAudioIn->Format();
   format.SetFormatTag(WAVE_FORMAT_PCM);
@@ -160,25 +168,33 @@ void TFormMain::CreateCapture() {
   }
 }
 
-// The wave-in number of the device recorded from, in the server's list as it is now; the wave mapper (the
-// default sink's monitor, which the recording server also picks first) while no server has listed any.
-std::uint8_t TFormMain::MeterDeviceID() {
-  AudioRecord.DeviceCount();  // numbers the devices afresh
-  const int device = AudioRecord.CurrentDevice();
-  return device >= 1 && device <= 255 ? static_cast<std::uint8_t>(device - 1) : 255;
+// The server tells of devices that come and go, so the list follows it without asking it over and over.
+void TFormMain::WatchDevices() {
+  fDeviceRefresh = new QTimer(this);
+  fDeviceRefresh->setSingleShot(true);
+  fDeviceRefresh->setInterval(kDeviceSettleMs);
+  connect(fDeviceRefresh, &QTimer::timeout, this, [this] { ListDevices(); });
+  fDeviceWindow = AllocateHWnd([this](TMessage& message) {
+    if (message.Msg == kDevicesChanged && !fDeviceRefresh->isActive()) fDeviceRefresh->start();
+  });
+  fDeviceWatch = std::make_unique<TAudioDeviceWatch>(fDeviceWindow, kDevicesChanged);
 }
 
-// Moves the gauges to the device recorded from. Called between events: the capture component may not be
-// closed while it hands a block on.
+// Moves the gauges to the device recorded from, by its name; the wave mapper (the default sink's monitor,
+// which the recording server also picks first) while no server has listed any. A chosen device that is
+// away is waited for. Called between events: the capture component may not be closed while it hands a
+// block on.
 void TFormMain::ListenToRecordingDevice() {
   if (!deAudioIn) return;
+  const std::string device = AudioRecord.ChosenDevice();
+  if (deAudioIn->Active() && deAudioIn->DeviceName == device) return;
   // The gauges fall from the level of the device left until the new one delivers.
   fLastLeftPeak = fLastRightPeak = 0;
   LabelHigh->hide();
   if (spSkinGaugeLeft->value() > 0 || spSkinGaugeRight->value() > 0) TimerDeLevel->start();
   try {
     deAudioIn->SetActive(false);
-    deAudioIn->DeviceID = MeterDeviceID();
+    deAudioIn->DeviceName = device;
     deAudioIn->SetActive(true);
   } catch (const std::exception& error) {
     ShowMessage(QString::fromStdString(error.what()), QMessageBox::Critical);
@@ -212,23 +228,20 @@ void TFormMain::UpdateActions() {
     action->setEnabled(!(R || RP));
 }
 
-// The devices the capture server can record from; an unusable current device hands over to the next.
+// Every item holds its device's name with the server, so that the device chosen is the one recorded however
+// the server's list changed meanwhile.
 void TFormMain::ListDevices() {
-  int current = AudioRecord.CurrentDevice();
-  const int count = AudioRecord.DeviceCount();
+  const std::vector<TAudioRecord2::TDevice> devices = AudioRecord.Devices();
   fNoSoundServer = !AudioRecord.ServerRunning();
+  const QString chosen = QString::fromStdString(AudioRecord.ChosenDevice());
   ComboBoxDevice->clear();
-  for (int device = 1; device <= count; ++device) {
-    AudioRecord.SelectDevice(device);
-    if (AudioRecord.DeviceUsable() != 0)
-      ComboBoxDevice->addItem(QString::fromStdString(AudioRecord.DeviceName()), device);
-    else if (device == current)
-      ++current;
-  }
-  if (count < current) current = 0;
-  AudioRecord.SelectDevice(current);
-  // The item that holds the device, so that the shown device is the one recorded even with gaps.
-  ComboBoxDevice->setCurrentIndex(ComboBoxDevice->findData(current));
+  for (const TAudioRecord2::TDevice& device : devices)
+    ComboBoxDevice->addItem(QString::fromStdString(device.Name), QString::fromStdString(device.ID));
+  const int item = ComboBoxDevice->findData(chosen);
+  ComboBoxDevice->setCurrentIndex(item);
+  if (item >= 0) fShownDevice = ComboBoxDevice->currentText();
+  // A chosen device that is away (unplugged) leaves the list; the box says that it is the one chosen.
+  ComboBoxDevice->setPlaceholderText(item < 0 && !chosen.isEmpty() ? fShownDevice + " (not connected)" : QString());
   FillMixerLines();
   RefreshMixerControls();
   if (deAudioIn) QMetaObject::invokeMethod(this, [this] { ListenToRecordingDevice(); }, Qt::QueuedConnection);
@@ -259,8 +272,28 @@ void TFormMain::RefreshMixerControls() {
   LabelCurrent2->setText(QString::number(tbBalance->value() - 50));
 }
 
+void TFormMain::TakeRememberedDevice() {
+  const std::string& device = GlobalVars.OP_RecordingDevice;
+  if (device.empty() || device == AudioRecord.ChosenDevice()) return;
+  if (ComboBoxDevice->findData(QString::fromStdString(device)) >= 0) {
+    AudioRecord.SelectDeviceByName(device);
+    ListDevices();
+    return;
+  }
+  const std::string& name = GlobalVars.OP_RecordingDeviceName.empty() ? device : GlobalVars.OP_RecordingDeviceName;
+  LabelDeviceNote->setText(QString("The device chosen before, \"%1\", is not connected, so the default device is used.")
+                               .arg(QString::fromStdString(name)));
+  LabelDeviceNote->show();
+}
+
 void TFormMain::ComboBoxDeviceChange() {
-  AudioRecord.SelectDevice(ComboBoxDevice->currentData().toInt());
+  const std::string device = ComboBoxDevice->currentData().toString().toStdString();
+  AudioRecord.SelectDeviceByName(device);
+  GlobalVars.OP_RecordingDevice = device;
+  GlobalVars.OP_RecordingDeviceName = ComboBoxDevice->currentText().toStdString();
+  fShownDevice = ComboBoxDevice->currentText();
+  ComboBoxDevice->setPlaceholderText(QString());
+  LabelDeviceNote->hide();
   FillMixerLines();
   RefreshMixerControls();
   ListenToRecordingDevice();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_device_watch.h"
 #include "platform/audio/audio_file_server.h"
 #include "platform/audio/audio_information_server.h"
 #include "platform/audio/audio_player_server.h"
@@ -84,8 +85,11 @@ public:
   // The clock the schedule checks against; the system's unless a test sets another.
   void SetScheduleClock(TScheduleClock clock);
 
-  // Recording (form_main_recording.cpp).
-  void NewRecording();
+  // Recording (form_main_recording.cpp). An unattended recording (the schedule's) is named by the date and
+  // time whatever the settings say, and asks nothing.
+  void NewRecording(bool unattended = false);
+  // Says that the scheduled recording waits for the running one to end, before the stop moment.
+  void ScheduledStartWaits(std::int64_t stopAt);
   void StartRecording(const std::string& fileName);
   void PauseRecording();
   void ContinueRecording();
@@ -137,9 +141,14 @@ private:
   void CreateActions();
   void CreateTimers();
   void CreateCapture();
-  std::uint8_t MeterDeviceID();
   void ListenToRecordingDevice();
+  // Lists the devices the server has now, the chosen one selected, or said to be away.
   void ListDevices();
+  // Takes the device chosen in an earlier session when it is there; says where the device is shown that
+  // the default stands in for it when it is not.
+  void TakeRememberedDevice();
+  // The server's devices changed: the list follows once the changes have settled.
+  void WatchDevices();
   void SelectBottomPage(bool mixer);
   void ShowMessage(const QString& text, QMessageBox::Icon icon);
   // Opens a web page, file or folder with the desktop, saying so when nothing there can open it.
@@ -200,6 +209,10 @@ private:
   TAudioInformation2 AudioInformation;
   std::unique_ptr<TdeAudioIn> deAudioIn;
   std::unique_ptr<TdeAudioControlSource> deAudioControlSource;
+  std::unique_ptr<TAudioDeviceWatch> fDeviceWatch;
+  HWND fDeviceWindow = 0;
+  // The name of the chosen device as it was last listed, for saying that it is away.
+  QString fShownDevice;
   std::unique_ptr<TRecordingWriter> fWriter;
   std::vector<std::unique_ptr<TRecordingWriter>> fClosingWriters;
   // The last recording ended in an error the user was told of, which also says why no file came of it.
@@ -229,6 +242,7 @@ private:
   QProgressBar* spSkinGaugeRight = nullptr;
   QComboBox* ComboBoxDevice = nullptr;
   QComboBox* ComboBoxMixer = nullptr;
+  QLabel* LabelDeviceNote = nullptr;
   QSlider* tbGain = nullptr;
   QSlider* tbBalance = nullptr;
   QSlider* SliderPlay = nullptr;
@@ -246,6 +260,7 @@ private:
   QTimer* TimerWaitForRecording = nullptr;
   QTimer* TimerDeLevel = nullptr;
   QTimer* fServerPump = nullptr;
+  QTimer* fDeviceRefresh = nullptr;
   QSocketNotifier* fMessageNotifier = nullptr;
 
   QAction* ActionShowMixer = nullptr;

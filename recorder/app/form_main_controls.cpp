@@ -232,6 +232,10 @@ void TFormMain::CreateControls() {
   tbBalance->setGeometry(100, 114, 380, 24);
   connect(tbBalance, &QSlider::valueChanged, this, [this] { tbBalanceChange(); });
   LabelCurrent2 = MakeLabel(PanelMixer, "LabelCurrent2", QString(), {490, 114, 50, 24});
+  // Where the device is shown, a word on a device chosen before that is not there.
+  LabelDeviceNote = MakeLabel(PanelMixer, "LabelDeviceNote", QString(), {10, 148, 420, 40});
+  LabelDeviceNote->setWordWrap(true);
+  LabelDeviceNote->hide();
   auto* advanced = new QPushButton("Advanced", PanelMixer);
   advanced->setObjectName("Advancedbutton");
   advanced->setGeometry(440, 152, 100, 30);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/os/file_names.h"
+#include "platform/os/local_time.h"
 #include "recorder/app/form_file_name.h"
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
@@ -92,22 +93,27 @@ void TFormMain::ActionRecordStopExecute() {
   }
 }
 
-void TFormMain::NewRecording() {
+void TFormMain::NewRecording(bool unattended) {
   const std::string folder = AddTrailingBackslash(GlobalVars.OP_OutputFolder);
+  const std::string extension = OutputFileExt(GlobalVars.OP_OutputFormat);
   std::string name;
-  if (GlobalVars.OP_AutoMakeName) {
-    name = folder + "rec" + NameStamp() + OutputFileExt(GlobalVars.OP_OutputFormat);
+  std::error_code error;
+  if (unattended) {
+    // Nobody may be there to answer a prompt or a question: a name taken already gets a number.
+    const std::string stem = folder + "rec" + NameStamp();
+    name = stem + extension;
+    for (int n = 2; std::filesystem::exists(name, error); ++n) name = stem + "-" + std::to_string(n) + extension;
+  } else if (GlobalVars.OP_AutoMakeName) {
+    name = folder + "rec" + NameStamp() + extension;
   } else {
     TFormName prompt(this, GlobalVars, fDialogs);
     prompt.LoadFromSettings();
     ShowDialog(prompt);
     if (!prompt.Accepted()) return;
     prompt.SaveToSettings();
-    name = AddTrailingBackslash(GlobalVars.OP_OutputFolder) + prompt.FileNameText().toStdString() +
-           OutputFileExt(GlobalVars.OP_OutputFormat);
+    name = folder + prompt.FileNameText().toStdString() + extension;
   }
-  std::error_code error;
-  if (std::filesystem::exists(name, error) &&
+  if (!unattended && std::filesystem::exists(name, error) &&
       fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
           QMessageBox::Yes)
     return;
@@ -115,6 +121,8 @@ void TFormMain::NewRecording() {
 }
 
 void TFormMain::StartRecording(const std::string& fileName) {
+  // A take that runs still is finished and listed before another begins.
+  if (FRecording || FRecordPaused) StopRecording();
   // An output that cannot be made (a missing or read-only folder, a bad name) is said at once, and no
   // recording starts that would have nowhere to go.
   if (!AudioFile->CreateOutput(PathToWide(fileName), OutputFormatCode(GlobalVars.OP_OutputFormat))) {
@@ -189,15 +197,23 @@ void TFormMain::StopRecording() {
   SetStatus("Ready!", false);
 }
 
+void TFormMain::ScheduledStartWaits(std::int64_t stopAt) {
+  const std::tm stop = LocalTimeOf(stopAt);
+  ShowMessage(QString("A scheduled recording is due, but a recording is running. It goes on; the scheduled "
+                      "recording starts as soon as it is stopped, unless that is after %1.")
+                  .arg(QString::fromStdString(LongTimeText(stop))),
+              QMessageBox::Information);
+}
+
 void TFormMain::ShowCaptureError(const char* what) {
   fRecordingErrorShown = true;
   if (AudioRecord.LastError() == TAudioRecord2::kNoServer) {
     ShowMessage("No sound server is running, so nothing can be recorded. Please start the sound server "
                 "(PulseAudio or PipeWire) and try again.",
                 QMessageBox::Critical);
-  } else if (AudioRecord.LastError() == TAudioRecord2::kNoDevice && !ComboBoxDevice->currentText().isEmpty()) {
+  } else if (AudioRecord.LastError() == TAudioRecord2::kNoDevice && !fShownDevice.isEmpty()) {
     // The gauges and the next recording go over to the device the server offers now.
-    const QString gone = ComboBoxDevice->currentText();
+    const QString gone = fShownDevice;
     ListDevices();
     ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), so nothing was "
                         "recorded. The level meters now show \"%2\", which the next recording records; you can "

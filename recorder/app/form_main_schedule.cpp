@@ -22,10 +22,12 @@ public:
   explicit TScheduledCommands(TFormMain& form) : fForm(form) {}
   bool PlaybackActive() const override { return fForm.Playing() || fForm.PlayPaused(); }
   void StopPlayback() override { fForm.ActionPlayStopExecute(); }
+  bool RecordingActive() const override { return fForm.Recording() || fForm.RecordPaused(); }
   void NewRecording() override {
-    fForm.NewRecording();
+    fForm.NewRecording(true);
     fForm.UpdateActions();
   }
+  void ScheduledStartWaits(std::int64_t stopAt) override { fForm.ScheduledStartWaits(stopAt); }
   void StopRecording() override {
     fForm.StopRecording();
     fForm.UpdateActions();

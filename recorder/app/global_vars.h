@@ -75,6 +75,11 @@ struct TGlobalVars {
   std::int32_t AccuAttackLevel = -45;
   std::int32_t AccuReleaseLevel = -45;
 
+  // The recording device the user chose, by the sound server's name for it and by the name shown; empty
+  // for the server's default.
+  std::string OP_RecordingDevice;
+  std::string OP_RecordingDeviceName;
+
   bool OP_ShowMixerWindows = false;
   bool OP_ShowBottomPanel = true;
   bool DeleteFromDisk = true;

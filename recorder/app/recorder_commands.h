@@ -2,6 +2,8 @@
 // out.
 #pragma once
 
+#include <cstdint>
+
 namespace pvx::recorder {
 
 class TRecorderCommands {
@@ -11,8 +13,13 @@ public:
   // Playback runs or is paused.
   virtual bool PlaybackActive() const = 0;
   virtual void StopPlayback() = 0;
-  // Names a new recording (asking when the settings say so) and starts it.
+  // A recording runs or is paused.
+  virtual bool RecordingActive() const = 0;
+  // Starts a new recording unattended: named by the date and time, asking nothing.
   virtual void NewRecording() = 0;
+  // Tells the user that a scheduled recording waits for the running one to end, until the stop moment
+  // (seconds since 1970 UTC).
+  virtual void ScheduledStartWaits(std::int64_t stopAt) = 0;
   // Ends the recording that runs or is paused; on an idle recorder only the status is reset.
   virtual void StopRecording() = 0;
   // The record command: idle starts a new recording, recording stops it, paused continues it.

@@ -66,11 +66,17 @@ void TRecordingSchedule::CheckSchedule() {
   // after the stop the day is the user's.
   const bool due = span && span->Start <= now && now < span->Stop;
   if ((due || fScheduledRecording) && fCommands.PlaybackActive()) fCommands.StopPlayback();
-  if (due && !fScheduledRecording && previous < span->Start) {
-    fScheduledRecording = true;
-    fStopAt = span->Stop;
-    fCommands.NewRecording();
+  if (!due || fScheduledRecording || (previous >= span->Start && fWaitingFrom != span->Start)) return;
+  if (fCommands.RecordingActive()) {
+    if (fWaitingFrom == span->Start) return;
+    fWaitingFrom = span->Start;
+    fCommands.ScheduledStartWaits(span->Stop);
+    return;
   }
+  fWaitingFrom.reset();
+  fScheduledRecording = true;
+  fStopAt = span->Stop;
+  fCommands.NewRecording();
 }
 
 }  // namespace pvx::recorder

@@ -6,7 +6,9 @@
 // starts it, but a start that passed while the program was closed is not made up for. A recording the
 // schedule started ends at the first check at or after its stop moment, fixed when it started, so that a
 // missed stop second, a clock that jumps, or settings changed meanwhile can never let it run on. A stop
-// time not later than the start time, or texts that are not in the fixed form, schedule nothing.
+// time not later than the start time, or texts that are not in the fixed form, schedule nothing. A start
+// that comes while a recording runs (one started by hand) does not cut it: the scheduled recording waits
+// for it to end, and starts then unless the stop time has come.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,8 @@ private:
   std::optional<std::int64_t> fLastCheck;
   bool fScheduledRecording = false;
   std::int64_t fStopAt = 0;
+  // The start moment of the span whose recording waits for the running one.
+  std::optional<std::int64_t> fWaitingFrom;
 };
 
 }  // namespace pvx::recorder

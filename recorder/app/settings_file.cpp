@@ -101,6 +101,8 @@ const TSettingKey kSettingKeys[] = {
     PVX_SETTING("SYSTEM", OP_ShowBottomPanel),
     PVX_SETTING("SYSTEM", LastOpenDir),
     PVX_SETTING("SYSTEM", DeleteFromDisk),
+    PVX_SETTING("SYSTEM", OP_RecordingDevice),
+    PVX_SETTING("SYSTEM", OP_RecordingDeviceName),
 };
 
 #undef PVX_SETTING

@@ -157,7 +157,10 @@ void TdeCustomAudioIn::Open() {
     device = 0;
     flags |= WAVE_MAPPED;
   }
-  CheckMMResult<EACMAudioInError>(waveInOpen(&fHandle, device, format.WaveFormatEx(), Window(), 0, flags), kOpenError);
+  CheckMMResult<EACMAudioInError>(
+      DeviceName.empty() ? waveInOpen(&fHandle, device, format.WaveFormatEx(), Window(), 0, flags)
+                         : waveInOpenSource(&fHandle, DeviceName, format.WaveFormatEx(), Window(), CALLBACK_WINDOW),
+      kOpenError);
   try {
     for (int i = 0; i < BufferCount(); ++i) AddBuffer();
     CheckMMResult<EACMAudioInError>(waveInStart(fHandle), kOpenError);

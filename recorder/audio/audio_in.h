@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/message_window.h"
@@ -100,6 +101,9 @@ public:
   void SetBufferSize(std::uint32_t Value);
   // 255 stands for the wave mapper.
   std::uint8_t DeviceID = 255;
+  // The source recorded, by its name; when set it stands for the device in place of DeviceID, and a source
+  // that is away is waited for.
+  std::string DeviceName;
   HWAVEIN Handle() const { return fHandle; }
 
   TBufferEvent OnAudioRecorded;

@@ -25,15 +25,22 @@ void Pump(double seconds, const std::vector<std::function<void()>>& pumps,
   }
 }
 
-// Selects the monitor of the test sink, the device that hears what is played.
-void SelectMonitor(TAudioRecord2& record) {
-  const int count = record.DeviceCount();
-  for (int device = 1; device <= count; ++device) {
-    record.SelectDevice(device);
-    if (record.DeviceName().find("Monitor") != std::string::npos) return;
-  }
-  FAIL() << "no monitor source";
+// The name shown of the device chosen; empty while none is chosen or it is away.
+std::string ChosenName(TAudioRecord2& record) {
+  for (const TAudioRecord2::TDevice& device : record.Devices())
+    if (device.ID == record.ChosenDevice()) return device.Name;
+  return {};
 }
+
+// Selects the device whose shown name is the one given.
+void SelectNamed(TAudioRecord2& record, const std::string& name) {
+  for (const TAudioRecord2::TDevice& device : record.Devices())
+    if (device.Name == name) return record.SelectDeviceByName(device.ID);
+  FAIL() << "no device " << name;
+}
+
+// Selects the monitor of the test sink, the device that hears what is played.
+void SelectMonitor(TAudioRecord2& record) { SelectNamed(record, "Monitor of Null Output"); }
 
 // Plays seconds of 440 Hz tone into the test sink, started at once; the caller pumps.
 class TTonePlayer {
@@ -67,12 +74,8 @@ private:
 // The first reading picks the monitor of the default sink: what the sound card plays.
 TEST_F(AudioRecordServerTest, ListsSourcesWithTheMonitorCurrent) {
   TAudioRecord2 record;
-  const int current = record.CurrentDevice();
-  ASSERT_GE(record.DeviceCount(), 1);
-  ASSERT_GE(current, 1);
-  record.SelectDevice(current);
-  EXPECT_NE(record.DeviceUsable(), 0);
-  EXPECT_NE(record.DeviceName().find("Monitor"), std::string::npos) << record.DeviceName();
+  EXPECT_EQ(record.ChosenDevice(), test::TPulseTestDaemon::kMonitor);
+  EXPECT_EQ(ChosenName(record), "Monitor of Null Output");
   ASSERT_GE(record.MixerLineCount(), 1);
   int selectedLines = 0;
   for (int line = 1; line <= record.MixerLineCount(); ++line) {
@@ -85,10 +88,9 @@ TEST_F(AudioRecordServerTest, ListsSourcesWithTheMonitorCurrent) {
   record.SetMixerLineSelected(-1);
   EXPECT_NE(record.MixerLineSelected(), 0);
 
-  for (int device : {0, record.DeviceCount() + 1}) {
-    record.SelectDevice(device);
-    EXPECT_EQ(record.DeviceUsable(), 0);
-    EXPECT_EQ(record.DeviceName(), "");
+  for (const char* device : {"", "pvxnosuchsource"}) {
+    record.SelectDeviceByName(device);
+    EXPECT_EQ(ChosenName(record), "");
     EXPECT_EQ(record.MixerLineCount(), 0);
     EXPECT_EQ(record.LastControlIndex(), -1);
     record.SetVolume(100);  // ignored
@@ -243,20 +245,20 @@ TEST_F(AudioRecordServerTest, ADeviceChosenBeforeTheServerRanGivesWayToItsDefaul
   fDaemon->End();
   TAudioRecord2 record;
   EXPECT_FALSE(record.ServerRunning());
-  EXPECT_EQ(record.DeviceCount(), 0);
-  record.SelectDevice(record.CurrentDevice());
+  EXPECT_TRUE(record.Devices().empty());
+  EXPECT_EQ(record.ChosenDevice(), "");
   record.Start();
   EXPECT_EQ(record.LastError(), TAudioRecord2::kNoServer);
   ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
   EXPECT_TRUE(record.ServerRunning());
   record.Start();
   EXPECT_EQ(record.LastError(), 0);
-  EXPECT_NE(record.DeviceName().find("Monitor"), std::string::npos) << record.DeviceName();
+  EXPECT_EQ(ChosenName(record), "Monitor of Null Output");
   record.Stop();
 }
 
-// The chosen device stays chosen while a device listed before it goes away and the numbers move; once it
-// goes itself, Start says so, and the server's default device is the current one after.
+// The chosen device stays chosen while a device listed before it goes away, and while it is away itself;
+// Start says so, and the server's default device is the chosen one after.
 TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
   struct TModules {
     test::TPulseTestDaemon& Daemon;
@@ -271,12 +273,7 @@ TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
     ASSERT_FALSE(modules.Loaded.back().empty());
   }
   TAudioRecord2 record;
-  const int count = record.DeviceCount();
-  for (int device = 1; device <= count; ++device) {
-    record.SelectDevice(device);
-    if (record.DeviceName() == "Monitor of pvxsecond") break;
-  }
-  ASSERT_EQ(record.DeviceName(), "Monitor of pvxsecond");
+  ASSERT_NO_FATAL_FAILURE(SelectNamed(record, "Monitor of pvxsecond"));
   ASSERT_TRUE(fDaemon->UnloadModule(modules.Loaded[0]));
 
   auto tone = fDaemon->Play(test::StereoTone(10.0, 660, 12000), "pvxsecond");
@@ -290,7 +287,7 @@ TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
   record.SetBlockSize(record.BytesForMs(200));
   record.Start();
   ASSERT_EQ(record.LastError(), 0);
-  EXPECT_EQ(record.DeviceName(), "Monitor of pvxsecond");
+  EXPECT_EQ(ChosenName(record), "Monitor of pvxsecond");
   Pump(10, {[&] { record.ProcessEvents(); }}, [&] { return test::MeasureTone(captured).SoundingFrames >= 44100; });
   record.Stop();
   std::vector<std::int16_t> left;
@@ -300,11 +297,13 @@ TEST_F(AudioRecordServerTest, AChosenDeviceStaysChosenWhileOthersComeAndGo) {
   ASSERT_TRUE(fDaemon->UnloadModule(modules.Loaded[1]));
   modules.Loaded.clear();
   tone.reset();
+  EXPECT_EQ(record.ChosenDevice(), "pvxsecond.monitor");
+  EXPECT_EQ(ChosenName(record), "") << "it is not listed";
   record.Start();
   EXPECT_EQ(record.LastError(), TAudioRecord2::kNoDevice) << "a silent take of another device";
   record.Start();
   EXPECT_EQ(record.LastError(), 0);
-  EXPECT_EQ(record.DeviceName(), "Monitor of Null Output");
+  EXPECT_EQ(ChosenName(record), "Monitor of Null Output");
   record.Stop();
 }
 
@@ -314,9 +313,8 @@ TEST(AudioRecordServerWithoutDaemon, NoServerGivesAnError) {
   const std::string saved = old ? old : "";
   setenv("PULSE_SERVER", "unix:/nonexistent/pvx-no-server", 1);
   TAudioRecord2 record;
-  EXPECT_EQ(record.DeviceCount(), 0);
-  EXPECT_EQ(record.CurrentDevice(), 0);
-  EXPECT_EQ(record.DeviceUsable(), 0);
+  EXPECT_TRUE(record.Devices().empty());
+  EXPECT_EQ(record.ChosenDevice(), "");
   EXPECT_EQ(record.MixerLineCount(), 0);
   record.SetVolume(1000);
   record.SetBalance(10);

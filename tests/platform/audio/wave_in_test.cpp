@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
@@ -88,8 +90,9 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
 
 // Buffers the device returns while the test sink plays a tone, handed back at once; true once a second of
 // the tone was heard.
-bool HearTone(HWAVEIN device, TCollector& collector, test::TPulseTestDaemon& daemon) {
-  auto player = daemon.Play(test::StereoTone(20.0, 1000, 16000));
+bool HearTone(HWAVEIN device, TCollector& collector, test::TPulseTestDaemon& daemon,
+              const std::string& sink = test::TPulseTestDaemon::kSink) {
+  auto player = daemon.Play(test::StereoTone(20.0, 1000, 16000), sink);
   std::vector<std::int16_t> captured;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (test::MeasureTone(captured).SoundingFrames < 44100 && std::chrono::steady_clock::now() < deadline) {
@@ -120,6 +123,56 @@ TEST_F(WaveInTest, KeepsCapturingAcrossARestartOfTheServer) {
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
   ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
+}
+
+// The number of the newest connection the sound server has had; each listing is a connection of its own.
+int NewestClient() {
+  const std::string listing = test::RunCommand("pactl list short clients 2>&1").Output;
+  int newest = -1;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) newest = std::max(newest, std::atoi(line.c_str()));
+  return newest;
+}
+
+// A device whose source goes away (a headset unplugged) waits for the server to announce it again instead
+// of connecting to the server over and over, and records again once it is back. Opened by number and by
+// name alike.
+TEST_F(WaveInTest, ADeviceWhoseSourceIsAwayWaitsForTheServerToAnnounceIt) {
+  for (const bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "opened by name" : "opened by number");
+    const std::string load = "module-null-sink sink_name=pvxplug rate=44100";
+    std::string module = fDaemon->LoadModule(load);
+    ASSERT_FALSE(module.empty());
+    TCollector collector;
+    HWAVEIN device = nullptr;
+    const TWaveFormatEx format = CdFormat();
+    // The newest source is listed last.
+    ASSERT_EQ(byName ? waveInOpenSource(&device, "pvxplug.monitor", &format, collector.Window, CALLBACK_WINDOW)
+                     : waveInOpen(&device, waveInGetNumDevs() - 1, &format, collector.Window, 0, CALLBACK_WINDOW),
+              MMSYSERR_NOERROR);
+    std::vector<std::unique_ptr<TBuffer>> buffers;
+    for (int i = 0; i < 4; ++i) {
+      buffers.push_back(std::make_unique<TBuffer>(8820));
+      ASSERT_EQ(waveInPrepareHeader(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+      ASSERT_EQ(waveInAddBuffer(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+    ASSERT_TRUE(HearTone(device, collector, *fDaemon, "pvxplug"));
+
+    ASSERT_TRUE(fDaemon->UnloadModule(module));
+    const int before = NewestClient();
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         std::chrono::steady_clock::now() < end;)
+      ProcessMessages(std::chrono::milliseconds(100));
+    EXPECT_LE(NewestClient() - before, 1) << "the device kept connecting to the server while its source was away";
+
+    module = fDaemon->LoadModule(load);
+    ASSERT_FALSE(module.empty());
+    EXPECT_TRUE(HearTone(device, collector, *fDaemon, "pvxplug")) << "nothing was heard once the source was back";
+    ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+    EXPECT_TRUE(fDaemon->UnloadModule(module));
+  }
 }
 
 TEST_F(WaveInTest, RefusesUnknownDevicesFormatsAndFlags) {

@@ -67,7 +67,6 @@ class AdvFrmSoundServerTest : public pvx::test::PulseTest {};
 TEST_F(AdvFrmSoundServerTest, TheMuteSwitchOfTheSelectedLineIsACheckBox) {
   pvx::test::OffscreenApplication();
   TAudioRecord2 record;
-  record.SelectDevice(record.CurrentDevice());
   record.SelectMixerLine(1);
   TRecordLineControls line(record);
   TAdvFrm form(nullptr, line);
@@ -82,8 +81,7 @@ TEST_F(AdvFrmSoundServerTest, TheMuteSwitchOfTheSelectedLineIsACheckBox) {
   TAudioRecord2 other;
   for (const bool muted : {true, false}) {
     mute->click();
-    other.DeviceCount();  // reads the devices afresh
-    other.SelectDevice(other.CurrentDevice());
+    other.Devices();  // reads the devices afresh
     EXPECT_EQ(other.GetControlValue(0), TControlValue(muted));
   }
 }

@@ -329,8 +329,7 @@ TEST_F(OutputFormatRecordingTest, WhatTheSinkPlaysIsRecordedInTheChosenFormat) {
     const std::string path = fDaemon->File(std::string("recorded") + kExtensions[c.format]);
     ASSERT_TRUE(file.CreateOutput(PathToWide(path), kFormatCodes[c.format]));
     TAudioRecord2 record;
-    ASSERT_GT(record.DeviceCount(), 0);
-    record.SelectDevice(record.CurrentDevice());
+    ASSERT_FALSE(record.Devices().empty());
     record.SetFormat(file.SampleRate(), file.Channels());
     record.SetBlockSize(record.BytesForMs(200));
     // Ten blocks of 200 ms make two seconds of file, from the first block that hears the tone: the player

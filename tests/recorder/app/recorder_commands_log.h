@@ -15,6 +15,8 @@ public:
     Playing = false;
     Log.push_back("stop playback");
   }
+  bool RecordingActive() const override { return Recording; }
+  void ScheduledStartWaits(std::int64_t) override { Log.push_back("scheduled start waits"); }
   void NewRecording() override {
     Recording = true;
     Log.push_back("new recording");

@@ -146,6 +146,21 @@ TEST_F(ScheduleTest, TheStopTimeEndsOnlyARecordingTheScheduleStarted) {
   EXPECT_EQ(fCommands.Log, (Log{"new recording at 13 10:00:00", "stop recording at 13 10:00:05"}));
 }
 
+// A start that comes while a recording runs (one started by hand) waits for it to end, says so once, and
+// starts then; one that ends after the stop time leaves nothing to start.
+TEST_F(ScheduleTest, AStartWaitsForTheRecordingRunning) {
+  fCommands.Recording = true;
+  Run(At(12, 9, 59, 59), At(12, 10, 0, 2));
+  fCommands.Recording = false;
+  Run(At(12, 10, 0, 3), At(12, 10, 0, 6));
+  fCommands.Recording = true;
+  Run(At(13, 9, 59, 59), At(13, 10, 0, 5));
+  fCommands.Recording = false;
+  Run(At(13, 10, 0, 6), At(13, 10, 0, 8));
+  EXPECT_EQ(fCommands.Log, (Log{"scheduled start waits at 12 10:00:00", "new recording at 12 10:00:03",
+                                "stop recording at 12 10:00:05", "scheduled start waits at 13 10:00:00"}));
+}
+
 // The cases where matching the exact seconds would record forever or start at the wrong time.
 TEST_F(ScheduleTest, MissedSecondsNeitherLoseTheStopNorStartLate) {
   const struct {

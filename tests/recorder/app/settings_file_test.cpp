@@ -78,6 +78,8 @@ std::string DefaultFileText(const std::string& outputFolder, const std::string& 
          "OP_ShowBottomPanel=1\n"
          "LastOpenDir=" + lastOpenDir + "\n"
          "DeleteFromDisk=1\n"
+         "OP_RecordingDevice=\n"
+         "OP_RecordingDeviceName=\n"
          "[AGC]\n"
          "AGCEnabled=0\n"
          "AGCAttackTime=4\n"
@@ -181,6 +183,8 @@ TEST_F(SettingsFileTest, EveryStoredSettingSurvivesTheFile) {
   changed.OP_ShowMixerWindows = true;
   changed.OP_ShowBottomPanel = false;
   changed.DeleteFromDisk = false;
+  changed.OP_RecordingDevice = "alsa_input.usb-Headset-00.analog-stereo";
+  changed.OP_RecordingDeviceName = "Headset Analog Stereo";
   // Not stored: a reader keeps its own values of these.
   changed.EditorExe = "other.exe";
   changed.RecordingFile = "/x.wav";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <cmath>
 #include <filesystem>
@@ -138,6 +139,11 @@ TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
   Unplug(headset);
   EXPECT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }))
       << "the gauges still show sound from a device that is gone";
+  // It leaves the list, and the box says that it is the one chosen.
+  QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
+  EXPECT_TRUE(test::PumpUntil([&] { return devices.findText("Monitor of Headset") < 0; }, 5));
+  EXPECT_EQ(devices.currentIndex(), -1);
+  EXPECT_EQ(devices.placeholderText(), "Monitor of Headset (not connected)");
   Click("Recordbutton");
   EXPECT_FALSE(Form->Recording());
   ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
@@ -150,6 +156,68 @@ TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
 
   const double cardDb = SettledGaugeDb();
   EXPECT_NEAR(cardDb, -8.7, 1.0) << "the gauges did not go over to the sound card";
+  ExpectTakeAsShown(Record(2.0), 2.0, 1000, cardDb);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// The list follows the server while the window is open: a device that goes away leaves it, one plugged in
+// joins it, and the device picked from it is the one recorded however the server's numbering moved. The
+// sound card plays 1 kHz, a headset 660 Hz, and a card listed after the headset 440 Hz.
+TEST_F(FormMainDevicesTest, TheListFollowsTheServerAndThePickIsTheDeviceRecorded) {
+  const std::string line = Plug("module-null-sink sink_name=pvxline rate=44100 sink_properties=device.description=Line");
+  Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  Plug("module-null-sink sink_name=pvxcard rate=44100 sink_properties=device.description=Card");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto cardTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxcard");
+  QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
+  ASSERT_GE(devices.findText("Monitor of Line"), 0);
+
+  Unplug(line);
+  EXPECT_TRUE(test::PumpUntil([&] { return devices.findText("Monitor of Line") < 0; }, 5))
+      << "a device that went away is still offered";
+  EXPECT_EQ(devices.currentText(), "Monitor of Null Output");
+  Plug("module-null-sink sink_name=pvxmic rate=44100 sink_properties=device.description=Microphone");
+  EXPECT_TRUE(test::PumpUntil([&] { return devices.findText("Monitor of Microphone") >= 0; }, 5))
+      << "a device plugged in is not offered";
+
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
+  const double headsetDb = SettledGaugeDb();
+  EXPECT_NEAR(headsetDb, -12.2, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 660, headsetDb);
+  EXPECT_EQ(devices.currentText(), "Monitor of Headset");
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// The device chosen is kept for the next start; when it is not there then, the default one records and the
+// mixer page says so.
+TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
+  const std::string headset =
+      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
+  CloseWindow();
+
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  QLabel& note = Child<QLabel>("LabelDeviceNote");
+  EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
+  EXPECT_TRUE(note.isHidden());
+  const double headsetDb = SettledGaugeDb();
+  EXPECT_NEAR(headsetDb, -12.2, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 660, headsetDb);
+  CloseWindow();
+
+  headsetTone.reset();
+  Unplug(headset);
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  QLabel& absent = Child<QLabel>("LabelDeviceNote");
+  EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Null Output");
+  EXPECT_FALSE(absent.isHidden());
+  EXPECT_EQ(absent.text(),
+            "The device chosen before, \"Monitor of Headset\", is not connected, so the default device is used.");
+  const double cardDb = SettledGaugeDb();
+  EXPECT_NEAR(cardDb, -8.7, 1.0);
   ExpectTakeAsShown(Record(2.0), 2.0, 1000, cardDb);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }

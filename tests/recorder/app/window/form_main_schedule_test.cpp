@@ -16,7 +16,48 @@
 namespace pvx::recorder {
 namespace {
 
-using FormMainScheduleTest = test::RecorderWindowTest;
+class FormMainScheduleTest : public test::RecorderWindowTest {
+protected:
+  // Opens the window recording WAV, with a clock the test moves, and a 1 kHz tone sounding.
+  void OpenWindowWithClock() {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    Form->SetScheduleClock([this] { return Now; });
+    GlobalVars.OP_OutputFormat = 3;
+    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    ASSERT_TRUE(WaitForSound());
+  }
+  // Schedules a recording once, today, from the start moment for the seconds, as the confirmed Options
+  // dialog does; false when that span would cross midnight.
+  bool ScheduleOnce(std::int64_t start, int seconds) {
+    std::tm fields{};
+    const std::time_t moment = std::time_t(start);
+    localtime_r(&moment, &fields);
+    GlobalVars.OP_EnableSchRecording = true;
+    GlobalVars.OP_SchDate = 0;
+    GlobalVars.OP_SchDateOnce = ShortDateText(fields);
+    GlobalVars.OP_SchTimeStartAt = LongTimeText(fields);
+    fields.tm_sec += seconds;
+    std::mktime(&fields);
+    GlobalVars.OP_SchTimeStopAt = LongTimeText(fields);
+    Form->ApplySettings();
+    return GlobalVars.OP_SchTimeStopAt > GlobalVars.OP_SchTimeStartAt;
+  }
+  // A listed take that holds the sound card's 1 kHz tone for at least the seconds.
+  void ExpectToneTake(const std::string& file, double seconds) {
+    ASSERT_FALSE(file.empty());
+    const auto probe = pvx::test::ProbeAudio(file);
+    EXPECT_GE(std::atof(probe.count("duration") ? probe.at("duration").c_str() : "0"), seconds) << file;
+    EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(file, 1), 44100), 1000, 2) << file;
+  }
+  std::vector<std::string> Listed() {
+    EXPECT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
+    std::vector<std::string> files;
+    for (int row = 0; row < List().topLevelItemCount(); ++row) files.push_back(Form->FileItemOf(row).FileName);
+    return files;
+  }
+
+  std::int64_t Now = std::time(nullptr) + 3600;
+};
 
 // The file the window listed last, once it is written.
 std::string LastListed(TFormMain& form, QTreeWidget& list) {
@@ -169,6 +210,67 @@ TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
   now = start + 86400;
   test::PumpFor(0.6);
   EXPECT_FALSE(Form->Recording());
+}
+
+// A scheduled start that comes while a take started by hand runs leaves that take alone and says so; the
+// scheduled take starts once the user stops it, and both are listed.
+TEST_F(FormMainScheduleTest, AScheduledStartWaitsForTheTakeRunning) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithClock());
+  const std::int64_t start = Now + 10;
+  if (!ScheduleOnce(start, 6)) GTEST_SKIP() << "the span would cross midnight";
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  const std::string byHand = GlobalVars.RecordingFile;
+  test::PumpFor(1.2);
+  Now = start;
+  test::PumpFor(0.8);
+  EXPECT_TRUE(Form->Recording());
+  EXPECT_EQ(GlobalVars.RecordingFile, byHand) << "the scheduled start cut the take running";
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.startsWith("A scheduled recording is due, but a recording is running."))
+      << Messages[0].Text.toStdString();
+
+  Click("Stopbutton");
+  Now = start + 2;
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << "the scheduled take never started";
+  const std::string scheduled = GlobalVars.RecordingFile;
+  EXPECT_NE(scheduled, byHand);
+  test::PumpFor(2.0);
+  Now = start + 6;
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{byHand, scheduled}));
+  ExpectToneTake(byHand, 1.6);
+  ExpectToneTake(scheduled, 1.0);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// With names asked for, a scheduled take still starts on time with nobody there: it is named by the date
+// and time, and no prompt opens.
+TEST_F(FormMainScheduleTest, AScheduledTakeNamesItselfWhenNamesAreAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithClock());
+  GlobalVars.OP_AutoMakeName = false;
+  int prompts = 0;
+  AnswerModal = [&prompts](QDialog&) {
+    ++prompts;
+    return int(QDialog::Rejected);
+  };
+  const std::int64_t start = Now + 10;
+  if (!ScheduleOnce(start, 3)) GTEST_SKIP() << "the span would cross midnight";
+  Now = start;
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << prompts << " prompt(s) opened";
+  EXPECT_EQ(prompts, 0);
+  const std::string file = GlobalVars.RecordingFile;
+  // "rec", then mmdd-hhnnss.
+  const std::string name = std::filesystem::path(file).filename().string();
+  EXPECT_EQ(name.size(), 18u) << file;
+  EXPECT_TRUE(name.starts_with("rec") && name.ends_with(".wav") && name[7] == '-') << file;
+  test::PumpFor(2.0);
+  Now = start + 3;
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  EXPECT_EQ(Listed(), std::vector<std::string>{file});
+  ExpectToneTake(file, 1.0);
+  EXPECT_FALSE(GlobalVars.OP_AutoMakeName);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
 }  // namespace
