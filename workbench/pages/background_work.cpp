@@ -4,13 +4,16 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressDialog>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWidget>
 #include <memory>
-#include <thread>
 
 namespace pvx {
 
 namespace {
+
+constexpr const char* kClosesWhenDone = "The window closes when the work ends.";
 
 // While the work runs with what the window holds, the window takes no input, as behind a modal dialog; but
 // unlike a modal dialog, which makes the system drop the window's close button and a window manager's close
@@ -91,11 +94,18 @@ TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QStrin
   std::atomic<bool> done{false};
   std::atomic<bool> cancelled{false};
   QEventLoop waiting;
-  std::thread worker([&] {
+  QSemaphore finished;
+  // The work runs on a thread of Qt's pool: Qt then converts and scales pictures on that thread alone
+  // instead of spreading them over the pool, whose threads the window's own painting waits for (a picture of
+  // 600 DPI converted over every thread of the pool held the window for a second).
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->reserveThread();
+  pool->startOnReservedThread([&] {
     work(cancelled);
     done = true;
     // Queued, the quit waits for the loop even when the work ends before the loop has started.
     QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+    finished.release();
   });
 
   QProgressDialog progress(text, cancellable ? QStringLiteral("Cancel") : QString(), 0, 0, owner);
@@ -122,13 +132,19 @@ TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QStrin
     cancel();
     progress.show();
   });
+  // A closed window waits for the work: the dialog says so, whatever the work was doing.
+  const auto closeWhenDone = [&] {
+    cancel();
+    if (!progress.labelText().endsWith(kClosesWhenDone))
+      progress.setLabelText(progress.labelText() + "\n" + kClosesWhenDone);
+  };
   QWidget* window = owner ? owner->window() : nullptr;
-  std::unique_ptr<TInputHold> hold = window ? std::make_unique<TInputHold>(window, &progress, cancel) : nullptr;
+  std::unique_ptr<TInputHold> hold = window ? std::make_unique<TInputHold>(window, &progress, closeWhenDone) : nullptr;
   progress.show();
   waiting.exec();
   // The loop also ends early when the program quits with the dialog still up: the work is not wanted then.
   if (!done) cancelled = true;
-  worker.join();
+  finished.acquire();
   const bool closeWindow = hold && hold->CloseRequested();
   hold.reset();
   if (closeWindow) {
