@@ -15,10 +15,15 @@ done
 pictures="$work/page1.png $work/page2.png $work/page3.png"
 mkdir "$work/out"
 
-# shellcheck disable=SC2086
-im_import=$(median_ms 3 convert $pictures -thumbnail 170x170 "$work/thumb-%d.png")
-# shellcheck disable=SC2086
-im_save=$(median_ms 3 convert $pictures -quality 80 "$work/page-%d.jpg")
+# One picture a run: Debian's resource policy gives ImageMagick too little room for three of this size at once.
+each_picture() {
+  for n in 1 2 3; do
+    convert "$work/page$n.png" "$@" "$work/out-$n.${format:-png}" || return 1
+  done
+}
+im_import=$(median_ms 3 each_picture -thumbnail 170x170)
+format=jpg
+im_save=$(median_ms 3 each_picture -quality 80)
 # shellcheck disable=SC2086
 ours=$(QT_QPA_PLATFORM=offscreen "$driver" "$work/out" $pictures 2>/dev/null)
 import=$(echo "$ours" | awk '/^import:/ {print $2}')

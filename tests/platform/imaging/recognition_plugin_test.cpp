@@ -97,8 +97,16 @@ TEST_F(RecognitionPluginTest, RecognisesOnlyTheRectangleAndRefusesOnesOutside) {
 // its environment once started: recognition runs on the thread that asks for it, as the program is started
 // (the tests' environment sets no thread limit either).
 TEST_F(RecognitionPluginTest, RecognisesOnTheCallingThreadAlone) {
+  // Qt's pool threads, which come and go with the test's own picture conversions, are not counted.
   const auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      count += name != "Thread (pooled)";
+    }
+    return count;
   };
   const auto before = threads();
   std::thread recognition([this] { EXPECT_FALSE(Recognize({0, 0, Page.Width(), Page.Height() / 4}).isEmpty()); });
