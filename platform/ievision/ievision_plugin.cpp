@@ -49,15 +49,17 @@ struct TOCR {
 TOCR& OCR(void* ocr) { return *static_cast<TOCR*>(ocr); }
 
 // The worker beside this library (the real file, when the library was reached through a link); empty when
-// it is missing.
+// it is missing. Found once: the library keeps the name it was first loaded by, whose link may go later.
 std::string RecognizerPath() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&TesseractLanguage), &info) == 0 || !info.dli_fname) return {};
-  std::error_code error;
-  const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
-  if (error) return {};
-  const std::string worker = (library.parent_path() / pvx::kRecognizerName).string();
-  return ::access(worker.c_str(), X_OK) == 0 ? worker : std::string();
+  static const std::string worker = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&TesseractLanguage), &info) == 0 || !info.dli_fname) return std::string();
+    std::error_code error;
+    const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
+    if (error) return std::string();
+    return (library.parent_path() / pvx::kRecognizerName).string();
+  }();
+  return !worker.empty() && ::access(worker.c_str(), X_OK) == 0 ? worker : std::string();
 }
 
 // One run of the worker: the picture goes in, the text comes out, over one socket.

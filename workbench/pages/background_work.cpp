@@ -4,10 +4,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressDialog>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QWidget>
 #include <memory>
+#include <thread>
 
 namespace pvx {
 
@@ -94,18 +93,11 @@ TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QStrin
   std::atomic<bool> done{false};
   std::atomic<bool> cancelled{false};
   QEventLoop waiting;
-  QSemaphore finished;
-  // The work runs on a thread of Qt's pool: Qt then converts and scales pictures on that thread alone
-  // instead of spreading them over the pool, whose threads the window's own painting waits for (a picture of
-  // 600 DPI converted over every thread of the pool held the window for a second).
-  QThreadPool* pool = QThreadPool::globalInstance();
-  pool->reserveThread();
-  pool->startOnReservedThread([&] {
+  std::thread worker([&] {
     work(cancelled);
     done = true;
     // Queued, the quit waits for the loop even when the work ends before the loop has started.
     QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
-    finished.release();
   });
 
   QProgressDialog progress(text, cancellable ? QStringLiteral("Cancel") : QString(), 0, 0, owner);
@@ -144,7 +136,7 @@ TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QStrin
   waiting.exec();
   // The loop also ends early when the program quits with the dialog still up: the work is not wanted then.
   if (!done) cancelled = true;
-  finished.acquire();
+  worker.join();
   const bool closeWindow = hold && hold->CloseRequested();
   hold.reset();
   if (closeWindow) {

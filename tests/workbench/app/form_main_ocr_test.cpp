@@ -249,7 +249,7 @@ TEST_F(FormMainOCR, TextWindowCommands) {
   Recorder.FileAnswers.push_back(Wide(Output.File("notes")));
   page.dxBarLargeButtonSaveTextClick();
   EXPECT_EQ(Recorder.FileRequests.back().Filter, u"Text Files (*.txt)|*.txt");
-  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
   std::vector<std::u16string> questions;
   QMessageBox::StandardButton answer = QMessageBox::No;
   Form->ConfirmOverwrite = [&](const std::u16string& question) {
@@ -259,7 +259,7 @@ TEST_F(FormMainOCR, TextWindowCommands) {
   page.SetText(u"replacement");
   Recorder.FileAnswers.push_back(Wide(saved));
   page.dxBarLargeButtonSaveTextClick();
-  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], u"OK to overwrite " + Wide(saved));
   answer = QMessageBox::Yes;
