@@ -2,9 +2,12 @@
 // thread ticks every 10 ms, and the longest gap between two ticks during a command is the longest time the
 // window could not draw or take input. The commands run on a book through the window's own handlers, their
 // dialogs answered at once: open, paging, split every 10 pages, PDF to TXT of the whole book, Export to Word
-// of the whole book, PDF to Image of 20 pages, import of a picture and Save PDF of it, OCR of the page
-// shown, and how soon OCR's Cancel ends it when pressed at several moments.
-// Usage: window_answer_bench BOOK PICTURE. Prints one line a command: "<command>: longest wait MS ms, took MS ms".
+// of the whole book, PDF to Image of 20 pages, import of a picture into an empty list and into one that holds
+// a page, Save PDF and Send PDF of them, OCR of the page shown, Load Image of the picture and OCR of it, and
+// how soon OCR's Cancel ends recognition when pressed at several moments.
+// Usage: window_answer_bench BOOK PICTURE [picture-commands]. Prints one line a command: "<command>: longest
+// wait MS ms, took MS ms". With picture-commands, the book is only opened: paging, split and the conversions
+// are left out.
 #include <unistd.h>
 
 #include <QAction>
@@ -88,10 +91,18 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   pvx::SetApplicationTitle("window_answer_bench");
-  pvx::TFormMain form(pvx::ExecutableFolder() + "../workbench/app/", pvx::bench::ScriptedDialogs(book));
-  form.show();
   const std::string output = std::filesystem::temp_directory_path() / ("window_answer_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(output);
+  // Send PDF writes its file under the configuration home.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(output));
+  pvx::TWorkbenchDialogs dialogs = pvx::bench::ScriptedDialogs(book);
+  // Load Image's open dialog answers the picture; save dialogs are cancelled.
+  dialogs.FileDialog = [&picture](QWidget*, const pvx::TFileDialogRequest& request) -> std::optional<std::u16string> {
+    if (request.Save) return std::nullopt;
+    return picture.toStdU16String();
+  };
+  pvx::TFormMain form(pvx::ExecutableFolder() + "../workbench/app/", dialogs);
+  form.show();
   form.ChooseConversionFolder = [&output](QWidget*, const std::string&) { return std::optional<std::string>(output); };
   form.OpenImages = [&picture](QWidget*) { return QStringList{picture}; };
   TAnswerWatch watch;
@@ -100,32 +111,39 @@ int main(int argc, char* argv[]) {
     form.dxBarLargeButtonLoadClick();
     form.WaitForPreview();
   });
-  Measure(watch, "paging 20 pages", [&] {
-    for (int page = 0; page < 20; ++page) {
-      form.dxBarLargeButtonNextClick();
-      form.WaitForPreview();
-    }
-  });
-  form.dxBarLargeButtonFirstClick();
-  form.WaitForPreview();
-  Measure(watch, "split every 10 pages", [&] {
-    form.SplitModeButton(pvx::TSplitMode::EveryN).trigger();
-    form.SplitEveryEdit().setValue(10);
-    form.dxBarLargeButtonSplitPDFClick();
-  });
-  form.dxBarLargeButtonAllPagesClick();
-  Measure(watch, "PDF to TXT of every page", [&] { form.dxBarLargeButtonPDFtoTXTClick(); });
-  Measure(watch, "Export to Word of every page", [&] { form.dxBarLargeButtonExporttoWordClick(); });
-  form.FromCombo(0).setCurrentIndex(0);
-  form.ToCombo(0).setCurrentIndex(19);
-  Measure(watch, "PDF to Image of 20 pages", [&] { form.dxBarLargeButtonPDFtoImageClick(); });
+  const bool bookCommands = argc < 4 || std::string(argv[3]) != "picture-commands";
+  if (bookCommands) {
+    Measure(watch, "paging 20 pages", [&] {
+      for (int page = 0; page < 20; ++page) {
+        form.dxBarLargeButtonNextClick();
+        form.WaitForPreview();
+      }
+    });
+    form.dxBarLargeButtonFirstClick();
+    form.WaitForPreview();
+    Measure(watch, "split every 10 pages", [&] {
+      form.SplitModeButton(pvx::TSplitMode::EveryN).trigger();
+      form.SplitEveryEdit().setValue(10);
+      form.dxBarLargeButtonSplitPDFClick();
+    });
+    form.dxBarLargeButtonAllPagesClick();
+    Measure(watch, "PDF to TXT of every page", [&] { form.dxBarLargeButtonPDFtoTXTClick(); });
+    Measure(watch, "Export to Word of every page", [&] { form.dxBarLargeButtonExporttoWordClick(); });
+    form.FromCombo(0).setCurrentIndex(0);
+    form.ToCombo(0).setCurrentIndex(19);
+    Measure(watch, "PDF to Image of 20 pages", [&] { form.dxBarLargeButtonPDFtoImageClick(); });
+  }
   form.Ribbon().SetActiveTab(pvx::RibbonTabScantoPDF);
   Measure(watch, "import a picture", [&] { form.ScanPage().dxBarLargeButtonAddClick(); });
-  Measure(watch, "Save PDF of the picture", [&] { form.ScanPage().dxBarLargeButtonSaveClick(); });
+  Measure(watch, "import a picture into a list that holds a page", [&] { form.ScanPage().dxBarLargeButtonAddClick(); });
+  Measure(watch, "Save PDF of the pictures", [&] { form.ScanPage().dxBarLargeButtonSaveClick(); });
+  Measure(watch, "Send PDF of the pictures", [&] { form.ScanPage().dxBarLargeButtonSendClick(); });
   form.Ribbon().SetActiveTab(pvx::RibbonTabOCR);
   if (form.HasOCR()) {
     Measure(watch, "OCR of the page shown", [&] { form.dxBarLargeButtonOCRClick(); });
-    // How soon Cancel ends recognition of the page shown, pressed at several moments of it.
+    Measure(watch, "Load Image of the picture", [&] { form.dxBarLargeButtonLoadImageClick(); });
+    Measure(watch, "OCR of the loaded picture", [&] { form.dxBarLargeButtonOCRClick(); });
+    // How soon Cancel ends recognition of the loaded picture, pressed at several moments of it.
     for (const int delay : {0, 300, 700, 1500, 3000}) {
       QElapsedTimer clicked;
       QTimer::singleShot(delay, [&clicked] {

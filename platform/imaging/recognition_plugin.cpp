@@ -47,9 +47,6 @@ void TOCRObject::SetResolution(std::int32_t dpi, std::int32_t reserved) {
 
 std::unique_ptr<TOCRText> TOCRObject::Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved,
                                                const std::atomic<bool>* cancel) {
-  if (rect.Left < 0 || rect.Top < 0 || rect.Width <= 0 || rect.Height <= 0 ||
-      rect.Left > bitmap.Width() - rect.Width || rect.Top > bitmap.Height() - rect.Height)
-    throw EOCRError("the area to recognise lies outside the image");
   // The plug-in reads colour rows; one-bit rows are spread to three bytes a pixel.
   std::vector<unsigned char> expanded;
   const unsigned char* pixels = reinterpret_cast<const unsigned char*>(bitmap.Pixels().data());
@@ -64,10 +61,18 @@ std::unique_ptr<TOCRText> TOCRObject::Recognize(const TIEBitmap& bitmap, const T
       }
     pixels = expanded.data();
   }
+  return Recognize(pixels, bitmap.Width(), bitmap.Height(), bytesPerLine, rect, reserved, cancel);
+}
+
+std::unique_ptr<TOCRText> TOCRObject::Recognize(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                               std::int64_t bytesPerLine, const TOCRRect& rect, std::int32_t reserved,
+                                               const std::atomic<bool>* cancel) {
+  if (rect.Left < 0 || rect.Top < 0 || rect.Width <= 0 || rect.Height <= 0 || rect.Left > width - rect.Width ||
+      rect.Top > height - rect.Height)
+    throw EOCRError("the area to recognise lies outside the image");
   void* text = nullptr;
-  const int status = fPlugin->fRecognize(fHandle, pixels, bitmap.Width(), bitmap.Height(),
-                                         static_cast<int>(bytesPerLine), rect.Left, rect.Top, rect.Width, rect.Height,
-                                         reserved, cancel, &text);
+  const int status = fPlugin->fRecognize(fHandle, pixels, width, height, static_cast<int>(bytesPerLine), rect.Left,
+                                         rect.Top, rect.Width, rect.Height, reserved, cancel, &text);
   if (status == kPluginStatusCancelled) throw EOCRCancelled();
   Check(status, "recognition");
   if (!text) throw EOCRError("the recognition plug-in answered no text");

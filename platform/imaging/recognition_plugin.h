@@ -65,6 +65,10 @@ public:
   // *cancel (when given) turns true.
   std::unique_ptr<TOCRText> Recognize(const TIEBitmap& bitmap, const TOCRRect& rect, std::int32_t reserved,
                                       const std::atomic<bool>* cancel = nullptr);
+  // The same over rows of three bytes a pixel (red, green, blue), bytesPerLine apart.
+  std::unique_ptr<TOCRText> Recognize(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                      std::int64_t bytesPerLine, const TOCRRect& rect, std::int32_t reserved,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 private:
   std::shared_ptr<TRecognitionPlugin> fPlugin;

@@ -24,6 +24,7 @@
 #include "workbench/app/global_vars.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/image_editor.h"
 #include "workbench/pages/ocr_page.h"
 #include "workbench/pages/merge_file_grid.h"
@@ -315,13 +316,26 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   const QString fileName = fDialogs.OpenPdf(this);
   const std::int32_t zoom = ShownZoom();
   std::uint64_t firstPage = 0;
+  std::int32_t pageCount = 0;
   if (!fileName.isEmpty()) {
-    // Page 1 loads and renders on its own thread while the file loads here; a file that does not load
-    // leaves its answer unwanted.
+    // Page 1 loads and renders on its own thread while the file loads behind a progress dialog, and may be
+    // shown meanwhile; a file that does not load leaves its answer unwanted.
     fPreviewRenderer->Open(fileName);
     firstPage = fPreviewRenderer->Request(1, PreviewDpi(zoom));
+    fPreviewRequest = firstPage;
+    fAfterPreview = TAfterRender::Nothing;
     FPDF = std::make_unique<TParvix>();
-    if (FPDF->LoadFromFile(fileName.toStdU16String(), u"") == 1)
+    // Reading a book of a thousand pages and walking its page tree take a good part of a second.
+    TParvix& pdf = *FPDF;
+    std::int32_t loaded = 0;
+    if (TBackgroundWork::Run(this, ApplicationTitle(), "Opening the document...", false, [&](const std::atomic<bool>&) {
+          loaded = pdf.LoadFromFile(fileName.toStdU16String(), u"");
+          if (loaded == 1) pageCount = pdf.PageCount();
+        }) == TWorkEnd::WindowClosed) {
+      FPDF.reset();
+      return;
+    }
+    if (loaded == 1)
       FFileName = fileName;
     else
       fDialogs.MessageBox(this, ToQString(LoadFailedText(*FPDF)), ApplicationTitle(), QMessageBox::Critical);
@@ -334,10 +348,7 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   FCurrentPage = 1;
   FFromPage = 1;
   FZoom = zoom;
-  fPreviewRequest = firstPage;
-  fAfterPreview = TAfterRender::Nothing;
-  // The page count walks the whole page tree, which page 1 did not wait for.
-  FToPage = FPDF->PageCount();
+  FToPage = pageCount;
   RefillPageCombos();
   ieDisplay->ShowScrollBars(true);
 }

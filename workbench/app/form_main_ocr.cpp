@@ -12,6 +12,7 @@
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
 #include "workbench/app/ribbon.h"
+#include "workbench/pages/background_work.h"
 #include "workbench/pages/ocr_page.h"
 #include "workbench/util/util_funcs.h"
 
@@ -67,15 +68,22 @@ void TFormMain::dxBarLargeButtonLoadImageClick() {
   if (!chosen || chosen->empty()) return;
   FOCRImageFile = QString::fromStdU16String(*chosen);
   ieDisplay->ClearSelection();
+  // A picture of 600 DPI takes seconds to read and to make ready for the screen: both run off the window's
+  // thread.
   QImage picture;
-  AllowPicturesOfTheBitmapBudget();
-  QImageReader reader(FOCRImageFile);
-  if (!reader.read(&picture)) {
+  const QString file = FOCRImageFile;
+  if (TBackgroundWork::Run(this, ApplicationTitle(), "Loading the picture...", false, [&](const std::atomic<bool>&) {
+        AllowPicturesOfTheBitmapBudget();
+        QImageReader reader(file);
+        if (reader.read(&picture)) picture = TPreviewView::ScreenImage(picture);
+        else picture = QImage();
+      }) == TWorkEnd::WindowClosed)
+    return;
+  if (picture.isNull()) {
     fDialogs.MessageBox(this, QString("Cannot open file \"%1\".").arg(FOCRImageFile), ApplicationTitle(),
                         QMessageBox::Critical);
     return;
   }
-  if (picture.depth() == 1) picture = picture.convertToFormat(QImage::Format_RGB888);
   ieDisplay->SetBitmap(picture);
   fPreviewShowsPage = false;
   fPreviewRequest = 0;  // a page still rendering must not cover the picture

@@ -26,6 +26,10 @@ void TPreviewView::SetBitmap(const QImage& picture) {
   Show(fBitmap);
 }
 
+QImage TPreviewView::ScreenImage(const QImage& picture) {
+  return picture.hasAlphaChannel() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
 QRect TPreviewView::Selection() const { return fSelection->Selection(fBitmap.size()); }
 
 void TPreviewView::ClearSelection() { fSelection->Clear(); }

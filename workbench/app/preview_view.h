@@ -18,6 +18,9 @@ public:
   const QImage& Bitmap() const { return fBitmap; }
   // Shows a picture at its own size.
   void SetBitmap(const QImage& picture);
+  // The picture in the format the screen shows without converting it, for SetBitmap; it may be made off the
+  // window's thread, where converting a picture of 600 DPI takes its time. A one-bit picture becomes colour.
+  static QImage ScreenImage(const QImage& picture);
   // The rectangle selected with the mouse, in the bitmap's pixels; empty without one.
   QRect Selection() const;
   void ClearSelection();

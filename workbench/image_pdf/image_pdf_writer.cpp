@@ -74,6 +74,18 @@ std::unique_ptr<TIEPDFStreamObject> OneBitImage(const TIEBitmap& bitmap, TIOPara
   return image;
 }
 
+// True when every pixel of a colour bitmap is grey (red, green and blue alike), as scans and pictures
+// stored in grey are.
+bool IsGrey(const TIEBitmap& bitmap) {
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* p = bitmap.Scanline(y);
+    const std::uint8_t* end = p + bitmap.RowLength();
+    for (; p != end; p += 3)
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+  }
+  return true;
+}
+
 std::unique_ptr<TIEPDFStreamObject> ColourImage(const TIEBitmap& bitmap, const TIOParams& params) {
   std::unique_ptr<TIEPDFStreamObject> image;
   const char* colorSpace = "DeviceRGB";
@@ -82,11 +94,16 @@ std::unique_ptr<TIEPDFStreamObject> ColourImage(const TIEBitmap& bitmap, const T
       image = std::make_unique<TIEPDFStreamObject>(EncodeLZW(bitmap.Pixels(), bitmap.RowLength()));
       image->Dictionary().AddEntry("Filter", Name("LZWDecode"));
       break;
-    case TIOPDFCompression::ioPDF_JPEG:
-      image = std::make_unique<TIEPDFStreamObject>(EncodeJPEG(bitmap, params));
+    case TIOPDFCompression::ioPDF_JPEG: {
+      // A grey picture is stored with one component instead of three: a third of the data to compress, and
+      // a smaller file.
+      TIOParams jpeg = params;
+      if (IsGrey(bitmap)) jpeg.JPEG_ColorSpace = TIOJPEGColorSpace::ioJPEG_GRAYLEV;
+      image = std::make_unique<TIEPDFStreamObject>(EncodeJPEG(bitmap, jpeg));
       image->Dictionary().AddEntry("Filter", Name("DCTDecode"));
-      if (params.JPEG_ColorSpace == TIOJPEGColorSpace::ioJPEG_GRAYLEV) colorSpace = "DeviceGray";
+      if (jpeg.JPEG_ColorSpace == TIOJPEGColorSpace::ioJPEG_GRAYLEV) colorSpace = "DeviceGray";
       break;
+    }
     default:
       // Run length and fax coding are for one-bit images only.
       image = std::make_unique<TIEPDFStreamObject>(bitmap.Pixels());

@@ -12,6 +12,8 @@ namespace pvx {
 
 namespace {
 
+constexpr const char* kClosesWhenDone = "The window closes when the work ends.";
+
 // While the work runs with what the window holds, the window takes no input, as behind a modal dialog; but
 // unlike a modal dialog, which makes the system drop the window's close button and a window manager's close
 // unseen, the window's close is seen: it is held back, the work is told to stop, and the window closes once
@@ -122,8 +124,14 @@ TWorkEnd TBackgroundWork::Run(QWidget* owner, const QString& title, const QStrin
     cancel();
     progress.show();
   });
+  // A closed window waits for the work: the dialog says so, whatever the work was doing.
+  const auto closeWhenDone = [&] {
+    cancel();
+    if (!progress.labelText().endsWith(kClosesWhenDone))
+      progress.setLabelText(progress.labelText() + "\n" + kClosesWhenDone);
+  };
   QWidget* window = owner ? owner->window() : nullptr;
-  std::unique_ptr<TInputHold> hold = window ? std::make_unique<TInputHold>(window, &progress, cancel) : nullptr;
+  std::unique_ptr<TInputHold> hold = window ? std::make_unique<TInputHold>(window, &progress, closeWhenDone) : nullptr;
   progress.show();
   waiting.exec();
   // The loop also ends early when the program quits with the dialog still up: the work is not wanted then.

@@ -3,12 +3,11 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
-#include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
-#include "platform/os/ansi_code_page.h"
 #include "workbench/pages/background_work.h"
 #include "workbench/pages/output_folder.h"
 #include "workbench/pages/word_export.h"
@@ -49,6 +48,26 @@ void TOCRPage::SetText(const std::u16string& text) {
   fMemoDoc->setPlainText(QString::fromStdU16String(text).replace(QRegularExpression("\r\n|\r"), "\n"));
 }
 
+namespace {
+
+// The area of the picture in colour rows of three bytes a pixel, as the plug-in reads them, converted a band
+// of rows at a time so that a Cancel is seen while a picture of 600 DPI converts; a null picture once
+// cancelled.
+QImage AreaPicture(const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled) {
+  constexpr int kBand = 256;
+  QImage rows(area.size(), QImage::Format_RGB888);
+  for (int top = 0; top < area.height(); top += kBand) {
+    if (cancelled) return QImage();
+    const QImage band = picture.copy(area.x(), area.y() + top, area.width(), std::min(kBand, area.height() - top))
+                            .convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < band.height(); ++y)
+      std::copy_n(band.constScanLine(y), std::size_t{3} * area.width(), rows.scanLine(top + y));
+  }
+  return rows;
+}
+
+}  // namespace
+
 void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetLayout(0, 0);
   ocr.SetResolution(0, 0);
@@ -64,11 +83,14 @@ void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
         try {
           const TOCRInput in = input(cancelled);
           if (in.Picture.isNull() || cancelled) return;
-          const QRect area = in.Selection.isEmpty() ? in.Picture.rect() : in.Selection;
-          const TIEBitmap bitmap = BitmapFromImage(in.Picture);
-          if (cancelled) return;
+          const QRect area = in.Selection.isEmpty() ? in.Picture.rect() : in.Selection & in.Picture.rect();
+          if (area.isEmpty()) throw EOCRError("the area to recognise lies outside the image");
+          const QImage rows = AreaPicture(in.Picture, area, cancelled);
+          if (rows.isNull()) return;
           PrepareOCR(*ocr);
-          text = ocr->Recognize(bitmap, {area.left(), area.top(), area.width(), area.height()}, 0, &cancelled)->Text();
+          text = ocr->Recognize(rows.constBits(), rows.width(), rows.height(), rows.bytesPerLine(),
+                                {0, 0, rows.width(), rows.height()}, 0, &cancelled)
+                     ->Text();
         } catch (const std::exception& error) {
           failure = *error.what() ? error.what() : "The text could not be recognised.";
         }
@@ -93,11 +115,12 @@ void TOCRPage::dxBarLargeButtonSaveTextClick() {
   if (std::filesystem::exists(path) &&
       fServices.Confirm(u"OK to overwrite " + *chosen) != QMessageBox::Yes)
     return;
+  // UTF-8, as PDF to TXT writes: a code page would lose every character outside it.
   const QString plain = fMemoDoc->toPlainText();
-  std::string bytes;
+  QByteArray bytes;
   if (!plain.isEmpty())
-    for (const QString& line : plain.split('\n')) bytes += WideToAnsi(line.toStdU16String()) + "\r\n";
-  WriteOutputFile(fServices.Context, path, bytes);
+    for (const QString& line : plain.split('\n')) bytes += line.toUtf8() + "\r\n";
+  WriteOutputFile(fServices.Context, path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void TOCRPage::dxBarLargeButtonClearTextWindowClick() { fMemoDoc->clear(); }

@@ -155,8 +155,10 @@ void TScanPage::UpdateUndoButtons() {
 
 void TScanPage::ImageEnMViewImageSelect(int index) {
   if (index < 0 || index >= fImages.ImageCount()) return;
-  ShowPage(ImageFromBitmap(fImages.Bitmap(index)));
+  ShowPage(PrepareShownPage(fImages.Bitmap(index)));
 }
+
+QImage TScanPage::ShownPage(const TIEBitmap& page) { return TImageEditor::DisplayImage(ImageFromBitmap(page)); }
 
 void TScanPage::ShowPage(const QImage& page) {
   fImageEnVect->SetImage(page);
@@ -180,9 +182,8 @@ void TScanPage::dxBarLargeButtonAddClick() {
     std::string Failure;
   };
   std::list<TImported> imported;
-  // The page shown afterwards, the first of the first file read whole into an empty list, is made ready for
-  // the editor there too: a scan of 5100 x 6600 pixels takes a second to convert.
-  const bool showsFirstImported = fImages.ImageCount() == 0;
+  // The page shown afterwards, the list's first, is made ready for the editor there too, whether it was in
+  // the list already or comes with these files: a scan of 5100 x 6600 pixels takes a second to convert.
   QImage shown;
   // Cancel keeps the pictures read so far.
   const TWorkEnd end = TBackgroundWork::Run(
@@ -194,17 +195,17 @@ void TScanPage::dxBarLargeButtonAddClick() {
           one.File = file;
           try {
             one.Pages.AppendFromFile(file.toStdString());
-            QImage first;
             for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i) {
               const QImage page = ImageFromBitmap(one.Pages.Bitmap(i));
               one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(page));
-              if (i == 0) first = page;
+              if (fImages.ImageCount() == 0 && shown.isNull()) shown = TImageEditor::DisplayImage(page);
             }
-            if (showsFirstImported && shown.isNull() && !first.isNull()) shown = TImageEditor::DisplayImage(first);
           } catch (const std::exception& error) {
             one.Failure = error.what();
           }
         }
+        // The window takes no input meanwhile, so the list's pages stay as they are.
+        if (fImages.ImageCount() > 0) shown = PrepareShownPage(fImages.Bitmap(0));
       });
   if (end == TWorkEnd::WindowClosed) return;
   for (TImported& one : imported) {
@@ -413,8 +414,14 @@ void TScanPage::dxBarLargeButtonSendClick() {
                            "Number of pages: " + std::to_string(fImages.ImageCount()) + cr +
                            "For more information on our products and solutions, please visit:" + cr +
                            fServices.Homepage();
-  const std::int32_t sent =
-      SendMapiMail(window(), {"subject=Scan from " + title.toStdString(), "body=" + body, "attachment0=" + fileName});
+  // Looking for the mail program and handing it the mail take seconds.
+  std::int32_t sent = SUCCESS_SUCCESS;
+  QWidget* const owner = window();
+  if (TBackgroundWork::Run(owner, title, "Starting the e-mail program...", false, [&](const std::atomic<bool>&) {
+        sent = SendMapiMail(owner, {"subject=Scan from " + title.toStdString(), "body=" + body,
+                                       "attachment0=" + fileName});
+      }) == TWorkEnd::WindowClosed)
+    return;
   // The document is written either way; a mail that could not be handed over says where it is.
   const std::u16string saved = QString::fromStdString(fileName).toStdU16String();
   if (sent == MAPI_USER_ABORT)

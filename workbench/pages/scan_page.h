@@ -75,6 +75,11 @@ public:
   // The placeholder picture shown when no page is.
   void SetPlaceholder(const std::string& path) { fPlaceholder = path; }
 
+  // The picture of a page as the editor shows it: converting a page of 5100 x 6600 pixels takes a second.
+  static QImage ShownPage(const TIEBitmap& page);
+  // What makes that picture; tests replace it to see where pages are converted.
+  std::function<QImage(const TIEBitmap& page)> PrepareShownPage = ShownPage;
+
   bool LoadScanImage(const std::string& path);
   void ShowPlaceholder();
   void UpdateUndoButtons();

@@ -1,13 +1,18 @@
 // The recognition plug-in of the build, loaded by name as the workbench loads it, on pages of known text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/imaging/ie_qimage.h"
 #include "platform/imaging/recognition_plugin.h"
@@ -22,6 +27,26 @@ std::string PluginPath() {
 }
 
 using test::Words;
+
+// The processes this one started that still exist (zombies included), by their names.
+std::vector<std::pair<pid_t, std::string>> ChildProcesses() {
+  std::vector<std::pair<pid_t, std::string>> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...; the name may hold blanks and parentheses.
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid())
+      children.emplace_back(std::stoi(line.substr(0, open)), line.substr(open + 1, close - open - 1));
+  }
+  return children;
+}
 
 // The first page of a manual page rendered at 300 DPI, and pdftotext's text of it.
 class RecognitionPluginTest : public ::testing::Test {
@@ -72,8 +97,16 @@ TEST_F(RecognitionPluginTest, RecognisesOnlyTheRectangleAndRefusesOnesOutside) {
 // its environment once started: recognition runs on the thread that asks for it, as the program is started
 // (the tests' environment sets no thread limit either).
 TEST_F(RecognitionPluginTest, RecognisesOnTheCallingThreadAlone) {
+  // Qt's pool threads, which come and go with the test's own picture conversions, are not counted.
   const auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      count += name != "Thread (pooled)";
+    }
+    return count;
   };
   const auto before = threads();
   std::thread recognition([this] { EXPECT_FALSE(Recognize({0, 0, Page.Width(), Page.Height() / 4}).isEmpty()); });
@@ -89,6 +122,37 @@ TEST_F(RecognitionPluginTest, StopsWhenCancelled) {
   cancel = false;
   EXPECT_TRUE(QString::fromStdU16String(OCR->Recognize(Page, {0, 0, Page.Width(), Page.Height() / 10}, 0, &cancel)->Text())
                   .contains("User Commands"));
+}
+
+// Tesseract's page layout analysis does not look at the cancel flag and can run for seconds: recognition
+// runs in a worker process of its own, which a cancel ends at once, whatever recognition was doing.
+TEST_F(RecognitionPluginTest, ACancelEndsTheWorkerProcessAtOnce) {
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> ended{false};
+  bool cancelled = false;
+  std::thread recognition([&] {
+    try {
+      OCR->Recognize(Page, {0, 0, Page.Width(), Page.Height()}, 0, &cancel);
+    } catch (const EOCRCancelled&) {
+      cancelled = true;
+    }
+    ended = true;
+  });
+  pid_t worker = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!worker && !ended && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& [pid, name] : ChildProcesses())
+      if (std::string("ievision_recognizer").rfind(name, 0) == 0) worker = pid;
+    if (!worker) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cancel = true;
+  recognition.join();
+  ASSERT_NE(worker, 0) << "the recognition ran in no worker process";
+  EXPECT_TRUE(cancelled);
+  // The worker was ended and reaped before the recognition returned.
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(worker)));
+  cancel = false;
+  EXPECT_TRUE(Recognize({0, 0, Page.Width(), Page.Height() / 10}).contains("User Commands"));
 }
 
 TEST(RecognitionPluginLoadTest, AMissingLibraryOrLanguageIsNoPlugin) {

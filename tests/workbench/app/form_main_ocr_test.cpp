@@ -100,6 +100,26 @@ TEST_F(FormMainOCR, RecognisesTheLoadedPictureAndItsSelection) {
   EXPECT_FALSE(Memo().toPlainText().contains("DESCRIPTION")) << Memo().toPlainText().toStdString();
 }
 
+// A picture of 600 DPI takes seconds to read: Load Image reads it off the window's thread, behind a progress
+// dialog; a file that is no picture is still reported.
+TEST_F(FormMainOCR, LoadImageReadsThePictureBehindTheProgressDialog) {
+  ASSERT_EQ(test::RenderFirstPageAt300DPI(Document, Output.File("page")), 0);
+  Recorder.FileAnswers.push_back(Wide(Output.File("page.png")));
+  QString shown;
+  QTimer::singleShot(0, [&shown] { shown = test::ShownProgressText(); });
+  Form->dxBarLargeButtonLoadImageClick();
+  EXPECT_EQ(shown, "Loading the picture...");
+  EXPECT_EQ(Form->Preview().Bitmap().size(), QSize(2480, 3509));
+  EXPECT_TRUE(Recorder.Messages.empty());
+
+  test::WriteFileBytes(Output.File("broken.png"), "not a picture");
+  Recorder.FileAnswers.push_back(Wide(Output.File("broken.png")));
+  Form->dxBarLargeButtonLoadImageClick();
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Recorder.Messages[0].Text,
+            "Cannot open file \"" + QString::fromStdString(Output.File("broken.png")) + "\".");
+}
+
 // The share of the first page's words (by pdftotext) that the text window holds.
 double FirstPageWordsFound(const std::string& document, const QString& text) {
   const QSet<QString> expected = test::FirstPageWords(document);
@@ -223,12 +243,13 @@ TEST_F(FormMainOCR, TextWindowCommands) {
   EXPECT_EQ(QApplication::clipboard()->text(), "first line second  third");
 
   // Save Text: a new file, then an existing one kept on No and replaced on Yes.
-  page.SetText(u"caf\u00e9\r\nline two");
+  // UTF-8, as PDF to TXT writes: characters outside any one code page are kept.
+  page.SetText(u"caf\u00e9 \u0141\u00f3d\u017a \u2211\r\nline two");
   const std::string saved = Output.File("notes.txt");
   Recorder.FileAnswers.push_back(Wide(Output.File("notes")));
   page.dxBarLargeButtonSaveTextClick();
   EXPECT_EQ(Recorder.FileRequests.back().Filter, u"Text Files (*.txt)|*.txt");
-  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
   std::vector<std::u16string> questions;
   QMessageBox::StandardButton answer = QMessageBox::No;
   Form->ConfirmOverwrite = [&](const std::u16string& question) {
@@ -238,7 +259,7 @@ TEST_F(FormMainOCR, TextWindowCommands) {
   page.SetText(u"replacement");
   Recorder.FileAnswers.push_back(Wide(saved));
   page.dxBarLargeButtonSaveTextClick();
-  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xE9\r\nline two\r\n");
+  EXPECT_EQ(test::ReadFileBytes(saved), "caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x88\x91\r\nline two\r\n");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], u"OK to overwrite " + Wide(saved));
   answer = QMessageBox::Yes;

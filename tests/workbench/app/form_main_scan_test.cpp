@@ -10,11 +10,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <QToolBar>
+#include <sys/stat.h>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/imaging/ie_qimage.h"
 #include "tests/support/fake_command.h"
@@ -442,6 +444,60 @@ TEST_F(FormMainScan, ScanWithoutAScannerSaysSo) {
   });
   EXPECT_EQ(answer.rfind("looked|not asked|No scanner was found.", 0), 0u) << answer;
   EXPECT_EQ(answer.substr(answer.rfind('|')), "|0");
+}
+
+// Converting a large page for the editor takes a second: the page shown after an import, the list's first,
+// is made ready off the window's thread, also when the list held a page before.
+TEST_F(FormMainScan, ThePageShownAfterAnImportIsMadeOffTheWindowsThread) {
+  MakeInputs();
+  const QStringList inputs = FilesToImport;
+  std::vector<std::thread::id> converters;
+  Page().PrepareShownPage = [&converters](const TIEBitmap& page) {
+    converters.push_back(std::this_thread::get_id());
+    return TScanPage::ShownPage(page);
+  };
+  for (const QString& file : {inputs[1], inputs[2]}) {
+    FilesToImport = {file};
+    Page().dxBarLargeButtonAddClick();
+  }
+  EXPECT_EQ(Images().ImageCount(), 2);
+  EXPECT_EQ(Page().ImageEnMView().SelectedIndex(), 0);
+  EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(120, 90));
+  EXPECT_EQ(Page().ImageEnVect().Image().pixelColor(60, 45), QColor(Qt::yellow));
+  ASSERT_FALSE(converters.empty());
+  for (const std::thread::id converter : converters) EXPECT_NE(converter, std::this_thread::get_id());
+}
+
+// Looking for the mail program (xdg-mime) and handing it the mail take seconds: both run off the window's
+// thread, behind a progress dialog, as the word processor's lookup does.
+TEST_F(FormMainScan, SendPDFLooksForTheMailProgramBehindTheProgressDialog) {
+  const TConfigHome config;
+  MakeInputs();
+  FilesToImport = {FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  // An xdg-mime that answers only once the window has shown what it waits for (ten seconds at most, so that
+  // a window that waits for it cannot hang the test).
+  test::TTempDir commands;
+  const std::string seen = commands.File("seen");
+  test::WriteFileBytes(commands.File("xdg-mime"), "#!/bin/sh\nfor i in $(seq 1000); do [ -e " + ShellQuote(seen) +
+                                                       " ] && break; sleep 0.01; done\necho mail-client.desktop\n");
+  ::chmod(commands.File("xdg-mime").c_str(), 0755);
+  test::TEnvOverride path("PATH", commands.Path() + ":" + std::getenv("PATH"));
+  test::TFakeCommand mail("xdg-email", 0);
+  QString shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QString text = test::ShownProgressText();
+    if (text.isEmpty() || text == "Saving the PDF...") return;
+    shown = text;
+    test::WriteFileBytes(seen, "");
+    watch.stop();
+  });
+  watch.start(10);
+  Page().dxBarLargeButtonSendClick();
+  EXPECT_EQ(shown, "Starting the e-mail program...");
+  EXPECT_NE(mail.Arguments().find("--attach\n" + Page().MailFileName()), std::string::npos);
+  EXPECT_TRUE(Recorder.Messages.empty());
 }
 
 TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {

@@ -15,6 +15,7 @@
 
 #include "engine/api/parvix.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/workbench/app/held_render.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -382,6 +383,18 @@ TEST(FormMain, CommandsWithoutADocumentSaySo) {
 
 // Pages render on a thread of their own: while page 1 is held back the window has the page count, its timers
 // fire and its keys turn the pages; then only the newest page asked for is rendered and shown.
+// Reading a book of a thousand pages and walking its page tree take a good part of a second: the document
+// is read off the window's thread, behind a progress dialog, while page 1 renders.
+TEST(FormMain, ADocumentIsReadBehindTheProgressDialog) {
+  TOpenWindow window(kAllTabsOn);
+  QString shown;
+  QTimer::singleShot(0, [&shown] { shown = test::ShownProgressText(); });
+  window.Open(test::TestDataPath("pdf/tex-manual.pdf"));
+  EXPECT_EQ(shown, "Opening the document...");
+  ExpectShowsPage(*window.Form, 1, 38);
+  EXPECT_EQ(window.Form->ToPage(), 38);
+}
+
 TEST(FormMain, TheWindowAnswersWhileAPageRendersAndShowsTheNewestPageAskedFor) {
   test::THeldRender held;
   TOpenWindow window(kAllTabsOn);

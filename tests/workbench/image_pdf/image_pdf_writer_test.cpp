@@ -224,6 +224,30 @@ TEST_F(ImagePDFWriterTest, EveryCompressionShowsTheImage) {
   }
 }
 
+// A grey picture held in colour (a scan or a grey picture file as they are imported) is stored as a grey
+// JPEG of one component, showing the same picture; a colour one stays colour.
+TEST_F(ImagePDFWriterTest, AGreyPictureIsStoredAsAGreyJPEG) {
+  TIEBitmap grey = ColourPicture(45, 45);
+  for (std::int32_t y = 0; y < grey.Height(); ++y)
+    for (std::int32_t x = 0; x < grey.Width(); ++x) {
+      std::uint8_t* p = grey.Scanline(y) + 3 * x;
+      p[1] = p[2] = p[0];
+    }
+  TIEMultiImage images;
+  for (const TIEBitmap& bitmap : {grey, ColourPicture(45, 45)}) {
+    TIOParams params = ParamsFor(bitmap, kJPEG);
+    params.JPEG_Quality = 95;
+    images.AppendImage(bitmap, params);
+  }
+  const std::string pdf = Write(images);
+  CheckedByQpdf(pdf);
+  const std::vector<std::string> list = ImageList(pdf);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_NE(list[0].find(" image 45 45 gray 1 8 jpeg "), std::string::npos) << list[0];
+  EXPECT_NE(list[1].find(" image 45 45 rgb 3 8 jpeg "), std::string::npos) << list[1];
+  EXPECT_LE(MeanDifference(RenderPage(pdf, 1), grey), 3);
+}
+
 // Two A4 pages: the numbering of objects, the page geometry and the document information.
 TEST_F(ImagePDFWriterTest, ObjectsAndPagesFollowTheirOrder) {
   TIEMultiImage images;

@@ -115,7 +115,8 @@ TEST(BackgroundWork, ClosingTheDialogKeepsItUpUntilTheWorkEnds) {
 
 // Behind a modal dialog the system drops a window's close (its title bar's button, a window manager's
 // close) unseen. The window stays closable: its close stops the work as Cancel does (work that cannot be
-// cancelled runs to its end) and the window closes once the work has stopped, whose outcome is not used.
+// cancelled runs to its end), the dialog says that the window closes when the work ends (a merge or a print
+// runs on for seconds), and the window closes once the work has stopped, whose outcome is not used.
 TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
   test::OffscreenApplication();
   for (const bool cancellable : {true, false}) {
@@ -124,11 +125,13 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
     owner.show();
     std::atomic<bool> closeSeen{false};
     bool closeRefused = false, shownWhileWorking = false;
+    QString told;
     QTimer::singleShot(0, [&] {
       QCloseEvent close;
       QApplication::sendEvent(&owner, &close);
       closeRefused = !close.isAccepted();
       shownWhileWorking = owner.isVisible();
+      told = test::ShownProgressText();
       closeSeen = true;
     });
     bool sawCancel = false;
@@ -141,6 +144,8 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndClosesItAfterwards) {
                                                });
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(shownWhileWorking);
+    EXPECT_EQ(told,
+              (cancellable ? "Cancelling..." : "Working...") + QString("\nThe window closes when the work ends."));
     EXPECT_EQ(sawCancel, cancellable);
     EXPECT_EQ(end, TWorkEnd::WindowClosed);
     EXPECT_FALSE(owner.isVisible());
