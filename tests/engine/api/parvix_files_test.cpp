@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "engine/render/page_render.h"
 #include "platform/os/stream.h"
 #include "tests/engine/api/api_test_support.h"
 #include "tests/support/qpdf_oracle.h"
@@ -297,9 +298,8 @@ TEST_F(ParvixFiles, PageBoxesGivenByReference) {
   ASSERT_EQ(fApi->LoadFromFile(Wide(source), u""), 1);
   EXPECT_EQ(fApi->PageWidth(), 250);
   EXPECT_EQ(fApi->PageHeight(), 50);
-  const std::string rendered = fTemp.File("page.png");
-  ASSERT_EQ(fApi->RenderPagesToFiles(72, 1, 1, kFormatPNG, Wide(rendered)), 1);
-  EXPECT_EQ(test::RunCommand("identify -format '%w x %h' " + ShellQuote(rendered)).Output, "250 x 50");
+  ASSERT_EQ(fApi->RenderPagesToFiles(72, 1, 1, kFormatPNG, Wide(fTemp.File("page%p.png"))), 1);
+  EXPECT_EQ(test::RunCommand("identify -format '%w x %h' " + ShellQuote(fTemp.File("page1.png"))).Output, "250 x 50");
 
   ASSERT_EQ(fApi->ExtractPages(1, 1), 1);
   const std::string extracted = fTemp.File("extracted.pdf");

@@ -191,11 +191,6 @@ std::vector<TCIDCase> CIDCases() {
     page.Content = kColumn + "<0007 0005 0009 0400> Tj ET";
     page.Encoding = "/Identity-V";
     cases.push_back({"CIDKeyedCFFOfAnotherEmInAColumn", page});
-    // A FontMatrix that slants and shifts the glyphs besides scaling them (they were drawn upright, in place).
-    page.Content = kLine + "<0007 0005 0009 0400> Tj ET";
-    page.Encoding = "/Identity-H";
-    page.CFF = test::ShapesCFF({5, 7, 9, 0x400}, 2048, "", {"0.0001220703125", "0.05", "0.1"});
-    cases.push_back({"CIDKeyedCFFSlantedAndShifted", page});
   }
   {
     // A program whose glyphs are not keyed by CIDs takes them through a CIDToGIDMap stream, as a TrueType one

@@ -25,6 +25,8 @@ constexpr double kMaxDifferentRealFile = 0.02;
 const bool kReadmeFontsOnly = test::UseReadmeFontsOnly();
 // Where the loca format lies in the head table.
 constexpr std::size_t kIndexToLocFormatOffset = 50;
+// Where the glyph count lies in the maxp table.
+constexpr std::size_t kNumGlyphsOffset = 4;
 
 // The four shapes under the codes A to D.
 const std::string kLine = "BT /F 40 Tf 10 80 Td (ABCD) Tj ET";
@@ -116,9 +118,11 @@ std::vector<TProgramCase> ProgramCases() {
     // as short offsets, and every glyph drawn as a box).
     test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
     font.Tables["head"] = test::HeadTable(1000, 1);
-    font.Tables["maxp"] = test::MaxpTable(12);
     font.SetGlyphs(test::ShapeGlyphs(), 1);
-    cases.push_back(Case("LongLocaShorterThanTheGlyphCount", test::WithBearingsAtBoxes(font.Build())));
+    std::string program = test::WithBearingsAtBoxes(font.Build());
+    const std::size_t maxp = program.find("maxp");
+    program.replace(test::GetU32(program, maxp + 8) + kNumGlyphsOffset, 2, std::string("\0\14", 2));
+    cases.push_back(Case("LongLocaShorterThanTheGlyphCount", program));
   }
   {
     // Codes below 32 of a non-symbolic font without an encoding, which its own character map gives glyphs:

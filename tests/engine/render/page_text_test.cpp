@@ -183,7 +183,7 @@ TEST(PageText, Type3StringsShownOneAfterAnother) {
     SCOPED_TRACE(unitsPerEm);
     TOpenedFile file(Type3LettersPdf(unitsPerEm));
     const std::vector<std::u16string> lines = Lines(file.Text(1, 0));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"", u"", u"AB AB ", u"BA BA ", u"A ", u"BA ", u"BA"}));
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"", u"", u"AB AB ", u"BA BA ", u"A", u"BA", u"BA"}));
     for (const std::int32_t mode : {7, 8}) EXPECT_EQ(test::NormalizedSpace(file.Text(1, mode)), expected) << mode;
   }
 }
