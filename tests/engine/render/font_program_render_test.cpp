@@ -103,27 +103,21 @@ std::vector<TProgramCase> ProgramCases() {
   mixed.ByMutool = true;
   cases.push_back(mixed);
   const std::vector<test::TCmapSubtable> unicodeMap = UnicodeMap();
-  {
-    // Long loca offsets under a head that gives their format as 256.
+  // The shapes with long loca offsets, two bytes of a table (at an offset within it) overwritten.
+  const auto longLoca = [&unicodeMap](const char* tag, std::size_t offset, const std::string& bytes) {
     test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
     font.Tables["head"] = test::HeadTable(1000, 1);
     font.SetGlyphs(test::ShapeGlyphs(), 1);
     std::string program = test::WithBearingsAtBoxes(font.Build());
-    const std::size_t head = program.find("head");
-    program.replace(test::GetU32(program, head + 8) + kIndexToLocFormatOffset, 2, std::string("\1\0", 2));
-    cases.push_back(Case("LocaFormatOutsideZeroAndOne", program));
-  }
-  {
-    // Long loca offsets for fewer glyphs than maxp counts (a table of 67 offsets under a count of 77 was read
-    // as short offsets, and every glyph drawn as a box).
-    test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
-    font.Tables["head"] = test::HeadTable(1000, 1);
-    font.SetGlyphs(test::ShapeGlyphs(), 1);
-    std::string program = test::WithBearingsAtBoxes(font.Build());
-    const std::size_t maxp = program.find("maxp");
-    program.replace(test::GetU32(program, maxp + 8) + kNumGlyphsOffset, 2, std::string("\0\14", 2));
-    cases.push_back(Case("LongLocaShorterThanTheGlyphCount", program));
-  }
+    program.replace(test::GetU32(program, program.find(tag) + 8) + offset, 2, bytes);
+    return program;
+  };
+  // Long loca offsets under a head that gives their format as 256.
+  cases.push_back(Case("LocaFormatOutsideZeroAndOne", longLoca("head", kIndexToLocFormatOffset, std::string("\1\0", 2))));
+  // Long loca offsets for fewer glyphs than maxp counts (a table of 67 offsets under a count of 77 was read as
+  // short offsets, and every glyph drawn as a box).
+  cases.push_back(
+      Case("LongLocaShorterThanTheGlyphCount", longLoca("maxp", kNumGlyphsOffset, std::string("\0\14", 2))));
   {
     // Codes below 32 of a non-symbolic font without an encoding, which its own character map gives glyphs:
     // a Windows Unicode map of format 4, Macintosh maps of formats 0 and 6.
