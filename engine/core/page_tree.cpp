@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "engine/core/array_numbers.h"
 #include "engine/core/content_nesting.h"
 #include "engine/core/pdf_font.h"
 
@@ -26,7 +27,7 @@ TPDFObject* Resolved(TPDFObject* object) {
 TPDFObject* ResolveItem(TPDFObject* item, TPDFStructure*) { return Resolved(item); }
 
 double NumberAt(const TPDFArray* array, std::int32_t index) {
-  const TPDFNumeric* number = pdf_cast<TPDFNumeric>(Resolved(array->GetItem(index)));
+  const TPDFNumeric* number = ArrayNumber(*array, index);
   return number ? number->GetValue() : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/array_numbers.h"
 #include "engine/core/flate.h"
 #include "engine/core/pdf_structure.h"
 #include "engine/core/text_strings.h"
@@ -299,12 +300,13 @@ void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
 // --- TPDFRectangle
 
 TPDFRectangle::TPDFRectangle(TPDFArray* array) {
-  if (!array || array->Count() != 4 || !array->IsAllNumeric()) return;
+  if (!array || array->Count() != 4) return;
+  fLLX = ArrayNumber(*array, 0);
+  fLLY = ArrayNumber(*array, 1);
+  fURX = ArrayNumber(*array, 2);
+  fURY = ArrayNumber(*array, 3);
+  if (!fLLX || !fLLY || !fURX || !fURY) return;
   fSource = array;
-  fLLX = pdf_cast<TPDFNumeric>(array->GetItem(0));
-  fLLY = pdf_cast<TPDFNumeric>(array->GetItem(1));
-  fURX = pdf_cast<TPDFNumeric>(array->GetItem(2));
-  fURY = pdf_cast<TPDFNumeric>(array->GetItem(3));
   if (!(fURX->GetValue() >= fLLX->GetValue())) std::swap(fLLX, fURX);
   if (!(fURY->GetValue() >= fLLY->GetValue())) std::swap(fLLY, fURY);
 }

@@ -237,6 +237,8 @@ private:
     fDecoder.IsCIDKeyed = topDict->GetValue("ROS") != nullptr;
     const double topScale = FontMatrixScale(topDict);
     if (pdf_cast<TPDFArray>(topDict->GetValue("FontMatrix"))) fDecoder.GlyphScale = topScale != 0 ? topScale : 1.0;
+    // A slanted or shifted matrix shapes the glyphs beyond their scale, as it does a Type 1 program's.
+    fDecoder.GlyphShape = FontMatrixShape(topDict);
     std::vector<std::string> charStrings;
     if (const auto offset = IntegerValue(topDict, "CharStrings")) charStrings = ReadIndexAt(*offset);
     if (!charStrings.empty()) {
@@ -249,11 +251,13 @@ private:
       if (const auto offset = IntegerValue(topDict, "FDArray")) {
         // Font dict indexes count within this font's FDArray.
         fDecoder.FDSubrs.clear();
-        fDecoder.FDGlyphScales.clear();
+        fDecoder.FDGlyphMatrices.clear();
         for (const std::string& fontDict : ReadIndexAt(*offset)) {
           const TPDFDictionary* dictionary = ParseDict(fontDict, kTopDictOperators);
           fDecoder.FDSubrs.push_back(ReadLocalSubrs(dictionary));
-          fDecoder.FDGlyphScales.push_back(FontDictScale(topScale, FontMatrixScale(dictionary)) / fDecoder.GlyphScale);
+          const double scale = FontDictScale(topScale, FontMatrixScale(dictionary)) / fDecoder.GlyphScale;
+          fDecoder.FDGlyphMatrices.push_back(
+              MultiplyMatrix(FontMatrixShape(dictionary), TPDFMatrix{scale, 0, 0, scale, 0, 0}));
         }
       }
     }

@@ -33,6 +33,8 @@ constexpr std::int32_t kDefaultCIDWidth = 1000;
 constexpr std::string_view kHeiseiKakuGo = "HeiseiKakuGo-W5";
 constexpr std::string_view kDingbatsFace = "TRXDingbats";
 constexpr std::size_t kSpaceCode = 32;
+// What an encoding names a code it has no glyph for.
+constexpr std::string_view kNotdefGlyphName = ".notdef";
 
 // Font descriptor flag of a symbolic font.
 constexpr std::int32_t kFlagSymbolic = 4;
@@ -101,6 +103,10 @@ private:
   void ReadType1Program(const TPDFDictionary& streamDictionary, const std::string& program);
   void ReadCFFProgram(const std::string& program, bool type1Family);
   void ReadTrueTypeProgram(std::unique_ptr<TPDFTrueTypeRasterizer2> outliner);
+  // A non-symbolic TrueType font without an encoding of its own: the codes its standard encoding leaves
+  // unnamed (those below 32 among them) are read through the program's character map by the code itself, as
+  // other readers do, and take their texts from the names the program gives those glyphs.
+  void MapUnnamedCodes(const TPDFTrueTypeParser& parser);
   // The installed Japanese face that draws a Japan1 CID font without a program, asked for characters.
   void UseJapaneseFace();
   // A CFF outliner over an sfnt font program that keeps its outlines in a "CFF " table; nullptr when the
@@ -141,6 +147,8 @@ public:
   // The font dictionary gives FirstChar, LastChar and Widths.
   bool WidthsGiven = false;
   TCodeStrings AnsiTexts;
+  // The program's own glyph names of the codes MapUnnamedCodes gave glyph keys; empty for the others.
+  TCodeStrings ProgramNames;
   std::unique_ptr<TParvixStringList> CIDWidths;
   std::int32_t LastChar = 0;
   std::string CIDToGIDMap;
@@ -278,8 +286,25 @@ void TFontLoad::ReadTrueTypeProgram(std::unique_ptr<TPDFTrueTypeRasterizer2> out
     SymbolicOrComposite = true;
     SymbolicDifferences = Differences;
     if (!fCollection.KeepSymbolicDifferences) Differences = nullptr;
+  } else {
+    MapUnnamedCodes(parser);
   }
   Rasterizer = std::move(outliner);
+}
+
+void TFontLoad::MapUnnamedCodes(const TPDFTrueTypeParser& parser) {
+  if (!EncodingName.empty() || Differences) return;
+  const std::vector<std::string>& postNames = parser.Post().GlyphNames;
+  for (std::size_t code = 0; code < Names.size(); ++code) {
+    if (Names[code] != kNotdefGlyphName) continue;
+    for (const std::int32_t map : {parser.FindUnicodeEncoding(), parser.FindEncoding(1, 0)}) {
+      const std::int32_t glyph = map >= 0 ? FirstGlyphOfCode(parser.GetEncoding(map), code) : 0;
+      if (glyph <= 0) continue;
+      Names[code] = GIDGlyphKey(glyph);
+      if (static_cast<std::size_t>(glyph) < postNames.size()) ProgramNames[code] = postNames[glyph];
+      break;
+    }
+  }
 }
 
 void TFontLoad::UseJapaneseFace() {
@@ -409,6 +434,8 @@ TCodeStrings TFontLoad::TextNames() const {
     GetEncodingGlyphNames(EncodingKind, names);
     ApplyDifferences(names, SymbolicDifferences);
   }
+  for (std::size_t code = 0; code < names.size(); ++code)
+    if (!ProgramNames[code].empty()) names[code] = ProgramNames[code];
   return names;
 }
 

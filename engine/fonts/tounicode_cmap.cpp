@@ -123,15 +123,20 @@ void ParseToUnicode(std::string_view text, bool& oneByteCodes, TPDFCMap& ranges)
   oneByteCodes = false;
   const std::size_t codespace = text.find(kCodespaceBegin);
   const std::size_t codespaceEnd = text.find(kCodespaceEnd);
-  if (codespace == std::string_view::npos || codespaceEnd == std::string_view::npos || codespaceEnd < codespace) return;
-  // The character right after the keyword is passed over.
-  std::string_view section = Between(text, codespace + 1, kCodespaceBegin, codespaceEnd);
-  std::size_t digits = 0;
-  const std::int32_t low = ReadCode(section, &digits);
-  oneByteCodes = digits == 2;
-  if (low < 0 || ReadCode(section) < 0) return;
-
-  std::string_view rest = text.substr(codespaceEnd + kCodespaceEnd.size());
+  // A map without a codespace range still maps its entries, each code by the value it is written with, as
+  // other readers take it.
+  std::string_view rest = text;
+  if (codespace != std::string_view::npos || codespaceEnd != std::string_view::npos) {
+    if (codespace == std::string_view::npos || codespaceEnd == std::string_view::npos || codespaceEnd < codespace)
+      return;
+    // The character right after the keyword is passed over.
+    std::string_view section = Between(text, codespace + 1, kCodespaceBegin, codespaceEnd);
+    std::size_t digits = 0;
+    const std::int32_t low = ReadCode(section, &digits);
+    oneByteCodes = digits == 2;
+    if (low < 0 || ReadCode(section) < 0) return;
+    rest = text.substr(codespaceEnd + kCodespaceEnd.size());
+  }
   for (;;) {
     const std::size_t range = rest.find(kRangeBegin);
     const std::size_t chars = rest.find(kCharBegin);

@@ -36,6 +36,12 @@ const TPDFTTEncodingRecord kEmptyEncoding;
 
 }  // namespace
 
+std::int32_t FirstGlyphOfCode(const TPDFTTEncodingRecord& record, std::uint32_t code) {
+  for (std::size_t i = 0; i < record.Codes.size(); ++i)
+    if (record.Codes[i] == code) return record.GlyphIds[i];
+  return 0;
+}
+
 class TPDFTrueTypeParser::TLoader {
 public:
   TLoader(TPDFTrueTypeParser& parser, std::string_view data)
@@ -139,27 +145,42 @@ private:
     fParser.fGlyphCount = fReader.U16();
   }
 
-  // A loca format other than short (0) or long (1), none, or long offsets the table has no room for: the
-  // format is the one whose offsets fill the loca table.
+  // The loca format is the one head gives; only another value than short (0) or long (1), or none, is taken
+  // from the table's size. A table shorter than the glyph count needs is read as far as it reaches, or up to
+  // the next table where the file leaves room; the glyphs past that are empty, as other readers take them.
   void ReadLoca() {
     if (!SeekTable("loca")) return;
-    std::int16_t format = fParser.fIndexToLocFormat;
+    const std::int64_t start = fReader.Position();
     const std::int64_t entries = std::int64_t{fParser.fGlyphCount} + 1;
-    const bool roomForLong = static_cast<std::int64_t>(TableData("loca").size()) >= 4 * entries;
-    if (format != 0 && (format != 1 || !roomForLong)) {
-      format = roomForLong ? 1 : 0;
+    const auto length = static_cast<std::int64_t>(TableData("loca").size());
+    std::int16_t format = fParser.fIndexToLocFormat;
+    if (format != 0 && format != 1) {
+      format = length >= 4 * entries ? 1 : 0;
       fParser.fIndexToLocFormat = format;
     }
+    const std::int64_t entrySize = format == 0 ? 2 : 4;
+    const std::int64_t readable = std::min(entries, std::max(length, RoomAfter(start)) / entrySize);
     std::vector<std::int64_t>& offsets = fParser.fGlyphOffsets;
-    offsets.assign(std::size_t{fParser.fGlyphCount} + 1, 0);
-    for (std::int64_t& offset : offsets) {
-      if (format == 0) {
+    offsets.assign(static_cast<std::size_t>(entries), 0);
+    for (std::int64_t i = 0; i < entries; ++i) {
+      std::int64_t& offset = offsets[static_cast<std::size_t>(i)];
+      if (i >= readable) {
+        offset = i > 0 ? offsets[static_cast<std::size_t>(i - 1)] : 0;
+      } else if (format == 0) {
         offset = std::int64_t{fReader.U16()} * 2;
       } else {
         const std::uint32_t value = fReader.U32();
         offset = value > kMaxLocaOffset ? 0 : value;
       }
     }
+  }
+
+  // The bytes from position up to the nearest table that begins after it, or to the end of the data.
+  std::int64_t RoomAfter(std::int64_t position) const {
+    std::int64_t end = static_cast<std::int64_t>(fData.size());
+    for (const TPDFTTDirectoryEntry& entry : fParser.fDirectory)
+      if (entry.Offset > position) end = std::min(end, entry.Offset);
+    return std::max<std::int64_t>(end - position, 0);
   }
 
   void ReadGlyf() {

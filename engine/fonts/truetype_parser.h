@@ -88,6 +88,9 @@ struct TPDFTTEncodingRecord {
   std::vector<std::uint16_t> GlyphIds;
 };
 
+// The glyph of the record's first pair with that code; 0 when the record does not map it.
+std::int32_t FirstGlyphOfCode(const TPDFTTEncodingRecord& record, std::uint32_t code);
+
 struct TPDFTTcmapTable {
   std::uint16_t Count = 0;
   std::vector<TPDFTTEncodingRecord> Records;

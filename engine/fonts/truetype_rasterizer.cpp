@@ -16,12 +16,6 @@ namespace {
 constexpr std::int32_t kMaxCompositeDepth = 8;
 constexpr std::int32_t kMaxGlyphComponents = 1024;
 
-std::int32_t FirstGlyphOfCode(const TPDFTTEncodingRecord& record, std::uint32_t code) {
-  for (std::size_t i = 0; i < record.Codes.size(); ++i)
-    if (record.Codes[i] == code) return record.GlyphIds[i];
-  return 0;
-}
-
 std::int32_t LastGlyphOfLowByte(const TPDFTTEncodingRecord& record, std::int32_t lowByte) {
   for (std::size_t i = record.Codes.size(); i-- > 0;)
     if ((record.Codes[i] & 0xFF) == lowByte) return record.GlyphIds[i];

@@ -169,11 +169,10 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
     BuildGlyphCommands(glyphKey);
     found = TOutlineRecorder(cached->second.Shape).Record(Commands);
     GetCharString(glyphKey);
-    if (CurrentFD >= 0 && static_cast<std::size_t>(CurrentFD) < FDGlyphScales.size())
-      cached->second.Scale = FDGlyphScales[static_cast<std::size_t>(CurrentFD)];
+    if (CurrentFD >= 0 && static_cast<std::size_t>(CurrentFD) < FDGlyphMatrices.size())
+      cached->second.FontDictMatrix = FDGlyphMatrices[static_cast<std::size_t>(CurrentFD)];
   }
-  const double fdScale = cached->second.Scale;
-  const TPDFMatrix shape = MultiplyMatrix(TPDFMatrix{fdScale, 0, 0, fdScale, 0, 0}, GlyphShape);
+  const TPDFMatrix shape = MultiplyMatrix(cached->second.FontDictMatrix, GlyphShape);
   PaintGenericShape(canvas, cached->second.Shape, MultiplyMatrix(shape, GlyphPlacement(scaled, x, y)));
   return found;
 }

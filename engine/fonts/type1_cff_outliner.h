@@ -68,8 +68,9 @@ public:
   bool BuildType1Commands(std::string_view glyphKey);
   bool BuildType2Commands(std::string_view glyphKey);
 
-  // CID-keyed CFF: the size of each font dict's glyphs relative to GlyphScale, from its own FontMatrix.
-  std::vector<double> FDGlyphScales;
+  // CID-keyed CFF: what each font dict's own FontMatrix does to its glyphs (their shape, and their size
+  // relative to GlyphScale), applied before GlyphShape.
+  std::vector<TPDFMatrix> FDGlyphMatrices;
   // Owns every dictionary parsed from font program text.
   TPDFStructure Structure;
   // The dictionary of the Type 1 clear text.
@@ -83,17 +84,17 @@ public:
   std::int32_t CharstringType = 1;
   TCodeStrings BuiltInEncoding;
   double GlyphScale = 1.0;
-  // What a Type 1 program's FontMatrix does to its outlines beyond GlyphScale (a slant, unequal axes, an
-  // offset), in glyph space; the identity for most programs.
+  // What the program's FontMatrix (a CFF program's top one) does to its outlines beyond GlyphScale (a slant,
+  // unequal axes, an offset), in glyph space; the identity for most programs.
   TPDFMatrix GlyphShape{1, 0, 0, 1, 0, 0};
   std::map<std::string, std::vector<std::string>, std::less<>> CommandCache;
   bool IsCIDKeyed = false;
   // Resolves indirect Length1/2/3 of a FontFile stream; apart from the base class's OnLookup.
   TPDFObjectLookupEvent OnObjectLookup;
-  // A glyph outline in the glyph space of its font dict, and that space's size relative to GlyphScale.
+  // A glyph outline in the glyph space of its font dict, and that dict's matrix (FDGlyphMatrices).
   struct TGlyphShape {
     TPDFGenericShape Shape;
-    double Scale = 1;
+    TPDFMatrix FontDictMatrix{1, 0, 0, 1, 0, 0};
   };
   // Glyph outlines by key.
   std::map<std::string, TGlyphShape, std::less<>> ShapeCache;

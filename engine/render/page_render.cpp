@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/array_numbers.h"
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/wide_file_stream.h"
@@ -63,8 +64,10 @@ TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
       if (!value) value = renderer.FindInheritedKey(page, "MediaBox");
     }
     TPDFArray* array = pdf_cast<TPDFArray>(value);
-    if (!array || array->Count() < 4 || !array->IsAllNumeric()) return;
-    const auto at = [array](std::int32_t i) { return pdf_cast<TPDFNumeric>(array->GetItem(i))->GetValue(); };
+    if (!array || array->Count() < 4) return;
+    for (std::int32_t i = 0; i < array->Count(); ++i)
+      if (!ArrayNumber(*array, i)) return;
+    const auto at = [array](std::int32_t i) { return ArrayNumber(*array, i)->GetValue(); };
     box = {std::min(at(0), at(2)), std::min(at(1), at(3)), std::max(at(0), at(2)), std::max(at(1), at(3))};
   };
   const std::int32_t renderBox = renderer.RenderBox;

@@ -385,16 +385,18 @@ private:
   void ShowText();
   void DrawTextOutlines();
   void DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_view key, double x, double y);
-  void PaintTextPath();
+  // Paints the text path by the text rendering mode; with clips, the clipping modes add it to the clip.
+  void PaintTextPath(bool clips);
   // Whether the shown string can be painted from glyph masks: filled in a plain colour on a back-end that
   // paints masks (the fill state is applied to it on the way).
   bool PaintsGlyphMasks(const TPDFFontRasterizer* rasterizer, const TPDFType3Rasterizer* type3);
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
   // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
   double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
-  // Moves the text matrix past a shown string of advance t glyph units: along the line, or with vertical up
-  // the column (t is negative for a column going down).
-  void AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical = false);
+  // Moves the text matrix past a shown string of advance t glyph units (of the Type 3 font when type3 is set,
+  // else of 1000 per em times glyphScale): along the line, or with vertical up the column (t is negative for a
+  // column going down).
+  void AdvanceTextMatrix(double t, double glyphScale, const TPDFType3Rasterizer* type3, bool vertical = false);
   // The width of a CID with the font's default for CIDs it does not list; false when the font has none.
   static bool FindCIDWidth(const TPDFFontCollectionData& font, std::uint16_t code, double& width);
   // The key that asks a face standing in for a CID font for the character of a CID (of the code shown).

@@ -207,12 +207,14 @@ void TPDFRenderer::DrawTextOutlines() {
       t -= adjustment;
     }
   }
-  AdvanceTextMatrix(t, scale, units, vertical);
+  AdvanceTextMatrix(t, scale, type3, vertical);
   // The text path is painted with the transformation of the content.
   Matrix = saved.Saved;
   run.ArrayCount = 0;
   if (!masks) {
-    PaintTextPath();
+    // Type 3 glyphs are painted by their procedures and never reach the text path: their text clips nothing,
+    // as other readers take it, instead of clipping everything away.
+    PaintTextPath(!type3);
     return;
   }
   fGlyphCache.End();
@@ -251,12 +253,14 @@ double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
   return units;
 }
 
-void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, double units, bool vertical) {
+void TPDFRenderer::AdvanceTextMatrix(double t, double glyphScale, const TPDFType3Rasterizer* type3, bool vertical) {
   TPDFGraphicsState& state = fRun->State;
   const double size = std::fabs(state.FontSize);
   // Horizontal scaling stretches lines, not columns.
   const double horizontal = vertical ? 1 : state.HorizontalScaling / 100;
-  const double shift = glyphScale != 0 ? size * t * glyphScale / units * horizontal : size * t / units * horizontal;
+  // A Type 3 glyph unit reaches text space through the font matrix, which the glyphs are drawn with too.
+  const double textPerUnit = type3 ? type3->FontMatrix.a : (glyphScale != 0 ? glyphScale : 1) / 1000;
+  const double shift = size * t * textPerUnit * horizontal;
   state.TextMatrix = MultiplyMatrix(vertical ? Translation(0, shift) : Translation(shift, 0), state.TextMatrix);
 }
 
@@ -283,7 +287,7 @@ void TPDFRenderer::DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_v
   }
 }
 
-void TPDFRenderer::PaintTextPath() {
+void TPDFRenderer::PaintTextPath(bool clips) {
   TRun& run = *fRun;
   const std::int32_t mode = run.State.TextRenderMode;
   const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
@@ -295,7 +299,7 @@ void TPDFRenderer::PaintTextPath() {
   TPDFPicasso& canvas = *run.Canvas;
   if (stroke) ApplyStrokeState();
   if (fill) ApplyFillState(1);
-  if (mode >= 4 && mode <= 7) canvas.MarkClip(1);
+  if (clips && mode >= 4 && mode <= 7) canvas.MarkClip(1);
   if (fill && stroke) canvas.FillStrokePath();
   else if (fill) canvas.FillPath();
   else if (stroke) canvas.StrokePath();

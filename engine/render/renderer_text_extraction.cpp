@@ -181,7 +181,7 @@ void TPDFRenderer::FeedTextFunnel() {
     }
   }
   if (!pending.empty() && (pending != u" " || !split)) emitPending(advance - runStart - lastSpacing);
-  AdvanceTextMatrix(advance, scale, units);
+  AdvanceTextMatrix(advance, scale, type3);
   run.ArrayCount = 0;
 }
 
@@ -215,7 +215,7 @@ void TPDFRenderer::FeedVerticalText(const TPDFFontCollectionData& font, const st
   // A column one em wide around the text position, from it down to where the text ends.
   Funnel->AddVerticalText(Matrix, text, colorKey, font.FaceName, deviceSize, -units / 2, std::min(t, 0.0), units,
                           std::fabs(t));
-  AdvanceTextMatrix(t, scale, units, true);
+  AdvanceTextMatrix(t, scale, nullptr, true);
   run.ArrayCount = 0;
 }
 

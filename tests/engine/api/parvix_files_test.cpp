@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "engine/render/page_render.h"
 #include "platform/os/stream.h"
 #include "tests/engine/api/api_test_support.h"
 #include "tests/support/qpdf_oracle.h"
@@ -285,6 +286,34 @@ TEST_F(ParvixFiles, ExtractsListedPagesOfAFile) {
     EXPECT_EQ(fApi->LastError(), 0);
     EXPECT_TRUE(test::QpdfCheckPasses(output)) << c.ranges;
     ExpectPages(output, PagesOf(source, c.pages));
+  }
+}
+
+// Page boxes whose numbers are references ([6 0 R 7 0 R 8 0 R 9 0 R], 250 x 50 points) were taken for no
+// box: the page was measured, rendered, extracted and merged at the default 612 x 792.
+TEST_F(ParvixFiles, PageBoxesGivenByReference) {
+  const std::string source = test::TestDataPath("pdfjs/issue7872.pdf");
+  const std::string kSize = "250 x 50 pts";
+  ASSERT_EQ(test::PdfinfoField(source, "Page size"), kSize);
+  ASSERT_EQ(fApi->LoadFromFile(Wide(source), u""), 1);
+  EXPECT_EQ(fApi->PageWidth(), 250);
+  EXPECT_EQ(fApi->PageHeight(), 50);
+  ASSERT_EQ(fApi->RenderPagesToFiles(72, 1, 1, kFormatPNG, Wide(fTemp.File("page%p.png"))), 1);
+  EXPECT_EQ(test::RunCommand("identify -format '%w x %h' " + ShellQuote(fTemp.File("page1.png"))).Output, "250 x 50");
+
+  ASSERT_EQ(fApi->ExtractPages(1, 1), 1);
+  const std::string extracted = fTemp.File("extracted.pdf");
+  ASSERT_EQ(fApi->SaveToFile(Wide(extracted)), 1);
+  EXPECT_EQ(test::PdfinfoField(extracted, "Page size"), kSize);
+  const std::string listed = fTemp.File("listed.pdf");
+  ASSERT_EQ(fApi->ExtractFilePages(Wide(source), u"", Wide(listed), u"1"), 1);
+  EXPECT_EQ(test::PdfinfoField(listed, "Page size"), kSize);
+  const std::string merged = fTemp.File("merged.pdf");
+  ASSERT_EQ(fApi->MergeTwoFiles(Wide(source), Wide(source), Wide(merged)), 1);
+  EXPECT_EQ(test::RunCommand("pdfinfo -f 1 -l 2 " + ShellQuote(merged) + " | grep -c '" + kSize + "'").Output, "2\n");
+  for (const std::string& file : {extracted, listed, merged}) {
+    EXPECT_TRUE(test::QpdfCheckPasses(file)) << file;
+    EXPECT_EQ(PageText(file, 1), PageText(source, 1)) << file;
   }
 }
 

@@ -139,6 +139,27 @@ TEST_F(ParvixPrinting, FittedPageShowsTheOriginalPage) {
   EXPECT_GT(same, blocks * 9 / 10);
 }
 
+// A page whose MediaBox numbers are references is printed at its own 100 x 100 points, not at the default
+// 612 x 792 (which put its drawing at the foot of the sheet).
+TEST_F(ParvixPrinting, PageBoxGivenByReference) {
+  TParvix parvix;
+  ASSERT_EQ(parvix.LoadFromString(
+                test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [5 0 R 5 0 R 6 0 R 6 0 R] /Contents 4 0 R >>",
+                                test::StreamBody("", "1 0 0 rg 0 0 50 50 re f"), "0", "100"}),
+                u""),
+            1);
+  ClearOutput(kPaperPrinter);
+  EXPECT_EQ(parvix.PrintPages(test::Wide(kPaperPrinter), 1, 1, 0), 1);
+  EXPECT_EQ(parvix.RenderError(), "");
+  const test::TRenderedPage sheet(PrintedFile(kPaperPrinter), 1, kDPI);
+  ASSERT_GT(sheet.Width, 0);
+  // The red square at the sheet's top left corner, as for a box written as numbers.
+  EXPECT_NEAR(sheet.Channel(10, 32, 0), 255, 40);
+  EXPECT_NEAR(sheet.Channel(10, 32, 2), 0, 40);
+  EXPECT_NEAR(sheet.Channel(32, 17, 2), 255, 40);
+}
+
 // A printer object pointed at its printer by the caller, options without a title or with an index that
 // names no registered title: the default title. A range that ends before it starts prints its first page;
 // one that starts past the last page prints the one empty sheet that every job has.

@@ -184,9 +184,10 @@ TEST(PageTextFiles, FunnelFedWithPdftotextWordBoxes) {
 }
 
 // Real files whose words ran together or came out as control characters: words parted only by gaps in TJ
-// arrays, and a symbolic TrueType font whose ToUnicode map leaves codes to its /Differences names.
+// arrays, a symbolic TrueType font whose ToUnicode map leaves codes to its /Differences names, and a ToUnicode
+// map without a codespace range, whose entries were dropped.
 TEST(PageTextFiles, RunningTextOfRealFilesAgainstPdftotextRaw) {
-  for (const char* name : {"issue5734.pdf", "issue8229.pdf"}) {
+  for (const char* name : {"issue5734.pdf", "issue8229.pdf", "issue5084.pdf"}) {
     const std::string path = test::TestDataPath(std::string("real-faults/") + name);
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(path), u""), TPDFDocument::kLoaded) << name;

@@ -62,7 +62,9 @@ TEST(ParseToUnicode, SectionsAndDestinations) {
                 "<0030>\nendbfrange\n1 beginbfchar\n<0003> <D835DC00>\nendbfchar"),
        {{1, 1, {0x61}}, {2, 2, {0x62}}, {0x10, 0x11, {0x30}}, {3, 3, {0xD835, 0xDC00}}}},
       {"a char section read up to endcmap", CMapText(twoByte, "1 beginbfchar\n<0007> <0047>\n"), {{7, 7, {0x47}}}},
-      {"no codespace range", "1 beginbfchar\n<0007> <0047>\nendbfchar\nendcmap", {}},
+      // Entries without a codespace range are read all the same, each code by its value, as other readers do.
+      {"no codespace range", "1 beginbfchar\n<0007> <0047>\nendbfchar\nendcmap", {{7, 7, {0x47}}}},
+      {"no codespace range, a range section", "1 beginbfrange\n<20> <22> <0041>\nendbfrange", {{0x20, 0x22, {0x41}}}},
       {"a range section without its end", CMapText(twoByte, "1 beginbfrange\n<0020> <0022> <0041>\n"), {}},
       {"a code that is not hexadecimal ends the section",
        CMapText(twoByte, "3 beginbfchar\n<0001> <0061>\n<00zz> <0062>\n<0003> <0063>\nendbfchar"),

@@ -152,9 +152,8 @@ TEST(TrueTypeParser, FullRepertoireMapIsAUnicodeMap) {
   EXPECT_EQ(parser.FindUnicodeEncoding(), parser.FindEncoding(3, 10));
 }
 
-// The loca format when head does not give it: a value other than 0 or 1, a head cut short before it, or long
-// offsets that the table has no room for: the format whose offsets fill the loca table. A head cut short
-// keeps the fields it holds.
+// The loca format when head does not give it: a value other than 0 or 1, or a head cut short before it: the
+// format whose offsets fill the loca table. A head cut short keeps the fields it holds.
 TEST(TrueTypeParser, LocaFormatFromTheTableSizes) {
   const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
                                            test::SimpleGlyph({test::Square(100, 0, 600)}),
@@ -166,7 +165,7 @@ TEST(TrueTypeParser, LocaFormatFromTheTableSizes) {
     std::uint16_t UnitsPerEm;
   };
   for (const TCase c : {TCase{1, 256, 54, 1000}, TCase{0, 256, 54, 1000}, TCase{1, -1, 54, 1000}, TCase{0, 2, 54, 1000},
-                        TCase{1, 1, 40, 1000}, TCase{0, 1, 50, 1000}, TCase{1, 0, 16, 2048}, TCase{0, 1, 54, 1000}}) {
+                        TCase{1, 1, 40, 1000}, TCase{0, 1, 50, 1000}, TCase{1, 0, 16, 2048}}) {
     SCOPED_TRACE(testing::Message() << "format " << c.Format << ", head says " << c.HeadFormat << ", head of "
                                     << c.HeadLength << " bytes");
     test::TSfntBuilder builder = test::TestFont(glyphs, {});
@@ -178,6 +177,30 @@ TEST(TrueTypeParser, LocaFormatFromTheTableSizes) {
     EXPECT_EQ(parser.UnitsPerEm(), c.UnitsPerEm);
     EXPECT_EQ(parser.GetGlyph(1).Points, (std::vector<TPDFTTPoint>{{100, 0}, {700, 0}, {700, 600}, {100, 600}}));
     EXPECT_EQ(parser.GetGlyph(2).Points.size(), 3u);
+  }
+}
+
+// The loca format head gives is the one read, also when maxp counts more glyphs than the table has offsets for
+// (a long table was read as a short one, every glyph garbled): the glyphs the table reaches are read, those
+// past it are empty. Room left before the next table still holds offsets.
+TEST(TrueTypeParser, LocaShorterThanTheGlyphCount) {
+  const std::vector<std::string> glyphs = {test::SimpleGlyph({test::Square(0, 0, 100)}),
+                                           test::SimpleGlyph({test::Square(100, 0, 600)}),
+                                           test::SimpleGlyph({{{50, 0}, {750, 0}, {400, 700}}})};
+  for (const std::int16_t format : {0, 1}) {
+    for (const std::uint16_t count : {3, 4, 9}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", maxp counts " << count);
+      test::TSfntBuilder builder = test::TestFont(glyphs, {});
+      builder.Tables["head"] = test::HeadTable(1000, format);
+      builder.Tables["maxp"] = test::MaxpTable(count);
+      builder.SetGlyphs(glyphs, format);
+      TPDFTrueTypeParser parser;
+      parser.LoadFromString(builder.Build());
+      ASSERT_EQ(parser.GetGlyphCount(), count);
+      EXPECT_EQ(parser.GetGlyph(1).Points, (std::vector<TPDFTTPoint>{{100, 0}, {700, 0}, {700, 600}, {100, 600}}));
+      EXPECT_EQ(parser.GetGlyph(2).Points.size(), 3u);
+      for (std::int32_t glyph = 3; glyph < count; ++glyph) EXPECT_TRUE(parser.GetGlyph(glyph).Points.empty()) << glyph;
+    }
   }
 }
 

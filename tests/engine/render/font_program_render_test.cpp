@@ -25,6 +25,8 @@ constexpr double kMaxDifferentRealFile = 0.02;
 const bool kReadmeFontsOnly = test::UseReadmeFontsOnly();
 // Where the loca format lies in the head table.
 constexpr std::size_t kIndexToLocFormatOffset = 50;
+// Where the glyph count lies in the maxp table.
+constexpr std::size_t kNumGlyphsOffset = 4;
 
 // The four shapes under the codes A to D.
 const std::string kLine = "BT /F 40 Tf 10 80 Td (ABCD) Tj ET";
@@ -40,6 +42,10 @@ struct TProgramCase {
   bool ByMutool = false;
   // The font dictionary gives FirstChar, LastChar and Widths.
   bool Widths = true;
+  // The font's /Encoding; none when empty.
+  std::string Encoding = "/WinAnsiEncoding";
+  // The page shows this line.
+  std::string Content = kLine;
 };
 
 std::ostream& operator<<(std::ostream& out, const TProgramCase& c) { return out << c.Name; }
@@ -57,10 +63,13 @@ TProgramCase Case(const char* name, std::string program, std::string subtype = "
 
 // Objects: 5 the font, 6 its descriptor (flagged non-symbolic), 7 the program. With direct, the font dictionary
 // is written in the page's Font resources and object 5 is null.
-std::string ProgramPagePdf(const TProgramCase& c, const std::string& content = kLine, bool direct = false) {
+std::string ProgramPagePdf(const TProgramCase& c, const std::string& content, bool direct = false) {
+  // Widths for codes 1 to 4 and A to D.
+  std::string widths;
+  for (int code = 1; code <= 68; ++code) widths += code <= 4 || code >= 65 ? "800 " : "0 ";
   const std::string font = "<< /Type /Font /Subtype " + c.Subtype + " /BaseFont /ABCDEF+Shapes " +
-                           (c.Widths ? "/FirstChar 65 /LastChar 68 /Widths [800 800 800 800] " : "") +
-                           "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>";
+                           (c.Widths ? "/FirstChar 1 /LastChar 68 /Widths [" + widths + "] " : "") +
+                           "/FontDescriptor 6 0 R " + (c.Encoding.empty() ? "" : "/Encoding " + c.Encoding) + " >>";
   test::TPageParts parts(content, "<< /Font << /F " + (direct ? font : "5 0 R") + " >> >>",
                          {direct ? "null" : font,
                           "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 32 /FontBBox [0 0 800 800] "
@@ -94,15 +103,47 @@ std::vector<TProgramCase> ProgramCases() {
   mixed.ByMutool = true;
   cases.push_back(mixed);
   const std::vector<test::TCmapSubtable> unicodeMap = UnicodeMap();
-  {
-    // Long loca offsets under a head that gives their format as 256.
+  // The shapes with long loca offsets, two bytes of a table (at an offset within it) overwritten.
+  const auto longLoca = [&unicodeMap](const char* tag, std::size_t offset, const std::string& bytes) {
     test::TSfntBuilder font = test::TestFont(test::ShapeGlyphs(), unicodeMap);
     font.Tables["head"] = test::HeadTable(1000, 1);
     font.SetGlyphs(test::ShapeGlyphs(), 1);
     std::string program = test::WithBearingsAtBoxes(font.Build());
-    const std::size_t head = program.find("head");
-    program.replace(test::GetU32(program, head + 8) + kIndexToLocFormatOffset, 2, std::string("\1\0", 2));
-    cases.push_back(Case("LocaFormatOutsideZeroAndOne", program));
+    program.replace(test::GetU32(program, program.find(tag) + 8) + offset, 2, bytes);
+    return program;
+  };
+  // Long loca offsets under a head that gives their format as 256.
+  cases.push_back(Case("LocaFormatOutsideZeroAndOne", longLoca("head", kIndexToLocFormatOffset, std::string("\1\0", 2))));
+  // Long loca offsets for fewer glyphs than maxp counts (a table of 67 offsets under a count of 77 was read as
+  // short offsets, and every glyph drawn as a box).
+  cases.push_back(
+      Case("LongLocaShorterThanTheGlyphCount", longLoca("maxp", kNumGlyphsOffset, std::string("\0\14", 2))));
+  {
+    // Codes below 32 of a non-symbolic font without an encoding, which its own character map gives glyphs:
+    // a Windows Unicode map of format 4, Macintosh maps of formats 0 and 6.
+    const std::vector<test::TCmapSubtable> maps[] = {{{3, 1, test::CmapFormat4({{1, 4, 0, {}}})}},
+                                                      {{1, 0, test::CmapFormat0({0, 1, 2, 3, 4})}},
+                                                      {{1, 0, test::CmapFormat6(1, {1, 2, 3, 4})}}};
+    const char* const names[] = {"CodesBelow32ThroughTheUnicodeMap", "CodesBelow32ThroughAMacintoshMap",
+                                 "CodesBelow32ThroughATrimmedMacintoshMap"};
+    for (std::size_t i = 0; i < std::size(maps); ++i) {
+      TProgramCase c = Case(names[i], test::ShapesFont(maps[i]));
+      c.Encoding.clear();
+      c.Content = "BT /F 40 Tf 10 80 Td <01020304> Tj ET";
+      cases.push_back(c);
+    }
+  }
+  {
+    // CFF programs whose FontMatrix slants or shifts the glyphs besides scaling them were drawn upright and
+    // in place.
+    TProgramCase slanted = Case("SlantedCFF", test::ShapesCFF({}, 2048, "", {"0.0001220703125"}), "/Type1",
+                                "FontFile3", "/Subtype /Type1C");
+    TProgramCase shifted = Case("ShiftedCFF", test::ShapesCFF({}, 2048, "", {"0", "0.05", "0.1"}), "/Type1",
+                                "FontFile3", "/Subtype /Type1C");
+    TProgramCase openType =
+        Case("SlantedOpenTypeCFF", test::OpenTypeOf(test::ShapesCFF({}, 2048, "", {"0.0001220703125"}), 5, 2048),
+             "/Type1", "FontFile3", "/Subtype /OpenType");
+    for (const TProgramCase& c : {slanted, shifted, openType}) cases.push_back(c);
   }
   const std::string unicodeShapes = test::ShapesFont(unicodeMap);
   // Programs under the key of another kind.
@@ -134,7 +175,7 @@ TEST_P(FontProgramRenderTest, MatchesPdftoppm) {
   if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
   test::TTempDir folder;
   const std::string path = folder.File("page.pdf");
-  test::WriteFileBytes(path, ProgramPagePdf(GetParam()));
+  test::WriteFileBytes(path, ProgramPagePdf(GetParam(), GetParam().Content));
   const double share = test::DifferentShare(path, 1, 72, u"", "", GetParam().ByMutool);
   EXPECT_GE(share, 0);
   EXPECT_LE(share, kMaxDifferent);
@@ -162,13 +203,13 @@ TEST(FontProgram, UnusableProgramDrawsTheSubstituteFace) {
   for (const TProgramCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromString(ProgramPagePdf(c), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromString(ProgramPagePdf(c, kLine), u""), TPDFDocument::kLoaded);
     TMemoryStream bitmap;
     std::string errorText;
     RenderPageToStream(document.PageTree(), 1, kFormatBMP, 72, 90, DefaultGDIPlusSettings(), bitmap, errorText, 2, {});
     EXPECT_EQ(errorText, "font ABCDEF+Shapes: embedded font program unusable, substitute face drawn");
     // Ink where the line is: the stand-in face's glyphs.
-    test::TRenderedDocument ours(ProgramPagePdf(c));
+    test::TRenderedDocument ours(ProgramPagePdf(c, kLine));
     ours.Render(1, 72);
     int dark = 0;
     for (int y = 80; y < 130; ++y)

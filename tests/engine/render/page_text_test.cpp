@@ -17,6 +17,7 @@
 #include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/images/outside_tools.h"
+#include "tests/engine/render/shapes_fonts.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
 
@@ -150,6 +151,64 @@ TEST(PageText, RunningTextGivesWhatTheFontsSay) {
   EXPECT_EQ(file.Text(1, 0), u"\r\n\r\n" + expected);
   // The renderer's text reads the codes through the same fonts.
   EXPECT_EQ(test::NormalizedSpace(file.Text(1, 8)), test::NormalizedSpace(expected));
+}
+
+// Letters of a Type 3 font whose glyph space has unitsPerEm units, shown a string at a time by every show
+// operator: the text position moved unitsPerEm times too far after each string, so that the letters of one
+// text object fell apart into far columns.
+std::string Type3LettersPdf(int unitsPerEm) {
+  const std::string w = std::to_string(unitsPerEm);
+  const std::string scale = unitsPerEm == 1000 ? "0.001" : "0.01";
+  const std::string glyph = test::StreamBody("", w + " 0 0 0 " + w + " " + w + " d1 0 0 " + w + " " + w + " re f");
+  return test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F 5 0 R >> >> /Contents 4 0 R >>",
+       test::StreamBody("", "BT /F 20 Tf 20 150 Td (A) Tj (B) Tj ( ) Tj (AB) Tj 0 -30 Td (B) Tj [(A) -1000 (B)] TJ "
+                            "(A) Tj 0 -30 Td (A) Tj 20 TL (B) ' (A) Tj 0 0 (B) \" (A) Tj ET"),
+       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + w + " " + w + "] /FontMatrix [" + scale + " 0 0 " + scale +
+           " 0 0] /CharProcs << /A 6 0 R /B 6 0 R /space 7 0 R >> /Encoding << /Type /Encoding /Differences [32 "
+           "/space 65 /A /B] >> /FirstChar 32 /LastChar 66 /Widths [" + std::to_string(unitsPerEm / 2) + " " +
+           [&w] {
+             std::string widths;
+             for (int code = 33; code <= 66; ++code) widths += w + " ";
+             return widths;
+           }() + "] >>",
+       glyph, test::StreamBody("", std::to_string(unitsPerEm / 2) + " 0 d0")});
+}
+
+TEST(PageText, Type3StringsShownOneAfterAnother) {
+  // The words and lines pdftotext -raw finds.
+  const std::u16string expected = u"AB AB BA BA A BA BA";
+  for (const int unitsPerEm : {1000, 100}) {
+    SCOPED_TRACE(unitsPerEm);
+    TOpenedFile file(Type3LettersPdf(unitsPerEm));
+    const std::vector<std::u16string> lines = Lines(file.Text(1, 0));
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"", u"", u"AB AB ", u"BA BA ", u"A", u"BA", u"BA"}));
+    for (const std::int32_t mode : {7, 8}) EXPECT_EQ(test::NormalizedSpace(file.Text(1, mode)), expected) << mode;
+  }
+}
+
+// Codes below 32 of a non-symbolic TrueType font without an encoding, which the program's own character map
+// gives glyphs, read as the names the program gives those glyphs (they came out as U+0001 to U+0004), as mutool
+// reads them.
+TEST(PageText, CodesBelow32ThroughTheProgramsMap) {
+  const std::string post = test::PostTable2({0, 258, 259, 260, 261}, {"A", "B", "C", "D"});
+  const std::vector<test::TCmapSubtable> maps[] = {{{3, 1, test::CmapFormat4({{1, 4, 0, {}}})}},
+                                                    {{1, 0, test::CmapFormat0({0, 1, 2, 3, 4})}}};
+  for (const std::vector<test::TCmapSubtable>& map : maps) {
+    const std::string program = test::TestFont(test::ShapeGlyphs(), map, post).Build();
+    TOpenedFile file(test::BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         test::StreamBody("", "BT /F 20 Tf 20 150 Td <01020304> Tj ET"),
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Shapes /FirstChar 1 /LastChar 4 /Widths [800 800 800 "
+         "800] /FontDescriptor 6 0 R >>",
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags 32 /FontBBox [0 0 800 800] /ItalicAngle 0 "
+         "/Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /FontFile2 7 0 R >>",
+         test::StreamBody("/Length1 " + std::to_string(program.size()), program)}));
+    for (const std::int32_t mode : {0, 8}) EXPECT_EQ(test::NormalizedSpace(file.Text(1, mode)), u"ABCD") << mode;
+  }
 }
 
 // The number of times word is found in text, in whatever form the mode writes it.

@@ -117,7 +117,8 @@ std::string Type1HalfMatrixPage() {
                    fontFile});
 }
 
-std::string CIDFontDictMatrixPage() {
+// With slant, the font dict's FontMatrix also slants and shifts the glyphs.
+std::string CIDFontDictMatrixPage(bool slant) {
   using test::DictInt;
   using test::DictReal;
   using test::T2;
@@ -128,8 +129,8 @@ std::string CIDFontDictMatrixPage() {
   program.Charset = std::string("\x00\x00\x01", 3);
   program.FDSelect = std::string("\x00\x00\x00", 3);
   program.FontDictSubrs = {{"\x0b"}};
-  program.FontDictEntries = DictReal("0.0005") + DictReal("0") + DictReal("0") + DictReal("0.0005") + DictReal("0") +
-                            DictReal("0") + "\x0c\x07";
+  program.FontDictEntries = DictReal("0.0005") + DictReal("0") + DictReal(slant ? "0.0002" : "0") + DictReal("0.0005") +
+                            DictReal(slant ? "0.05" : "0") + DictReal(slant ? "-0.1" : "0") + "\x0c\x07";
   return TextPage(std::string(kSquareText) + " <00010001> Tj",
                   "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
                   {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
@@ -151,17 +152,38 @@ std::string Type3SpacingPage() {
                   {test::StreamBody("", "600 0 0 0 500 500 d1 0 0 500 500 re f")});
 }
 
-// Squares of a Type 3 font in a text rendering mode over a red page, then a blue band below them: modes 3 and
-// 7 paint no glyph, and 7 clips what follows to the glyphs (pdftoppm paints them and clips nothing).
-std::string Type3RenderModePage(int mode) {
+// Squares of a Type 3 font in a text rendering mode over a red page, then a blue band up to bandTop: modes 3
+// and 7 paint no glyph, and 7 adds no clip (it clipped everything after it away); pdftoppm paints the glyphs of
+// mode 7, so the band covers them.
+std::string Type3RenderModePage(int mode, int bandTop) {
   return PagePdf(test::TPageParts(
-      "1 0 0 rg 0 0 100 100 re f 0 g BT /F 30 Tf " + std::to_string(mode) +
-          " Tr 5 60 Td (aaa) Tj ET 0 0 1 rg 0 0 100 40 re f",
+      "1 0 0 rg 0 0 100 100 re f 0 g BT /F 30 Tf " + std::to_string(mode) + " Tr 5 60 Td (aaa) Tj ET 0 0 1 rg 0 0 100 " +
+          std::to_string(bandTop) + " re f",
       "<< /Font << /F 5 0 R >> >>",
       {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
        "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq] >> /FirstChar 97 "
        "/LastChar 97 /Widths [1000] >>",
        test::StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}));
+}
+
+// A square (a) and a bar (b) of a Type 3 font whose glyph space has unitsPerEm units, shown a string at a time
+// by every show operator: each string moved the text position unitsPerEm times too far, so that only the
+// first string of a text object was seen.
+std::string Type3ShowsPage(int unitsPerEm) {
+  const int w = unitsPerEm;
+  const auto units = [w](double share) { return std::to_string(static_cast<int>(share * w)); };
+  const std::string scale = unitsPerEm == 1000 ? "0.001" : "0.01";
+  return PagePdf(test::TPageParts(
+      "BT /F 12 Tf 5 85 Td (a) Tj (a) Tj (b) Tj 14 TL (a) ' (b) Tj (a) Tj 0 0 (b) \" (a) Tj [(a) -500 (b)] TJ "
+      "(a) Tj 0 -14 Td [(b)] TJ [(a)] TJ ET",
+      "<< /Font << /F 5 0 R >> >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + units(1) + " " + units(1) + "] /FontMatrix [" + scale +
+           " 0 0 " + scale + " 0 0] /CharProcs << /sq 6 0 R /bar 7 0 R >> /Encoding << /Type /Encoding /Differences "
+           "[97 /sq /bar] >> /FirstChar 97 /LastChar 98 /Widths [" + units(1) + " " + units(1) + "] >>",
+       test::StreamBody("", units(1) + " 0 0 0 " + units(0.8) + " " + units(0.8) + " d1 0 0 " + units(0.8) + " " +
+                                units(0.8) + " re f"),
+       test::StreamBody("", units(1) + " 0 0 0 " + units(0.8) + " " + units(0.4) + " d1 0 0 " + units(0.8) + " " +
+                                units(0.4) + " re f")}));
 }
 
 // Text in Helvetica before and after a content item that is not drawn as the page asks.
@@ -449,10 +471,13 @@ const TFaultCase kFaultCases[] = {
     {"ZapfDingbats", [] { return StandardFontPage("ZapfDingbats", "4AHn"); }},
     {"SymbolMathematicalGlyphs", [] { return StandardFontPage("Symbol", "\\042\\044\\316\\245"); }},
     {"Type1FontMatrix", Type1HalfMatrixPage},
-    {"CIDFontDictFontMatrix", CIDFontDictMatrixPage},
+    {"CIDFontDictFontMatrix", [] { return CIDFontDictMatrixPage(false); }},
+    {"CIDFontDictFontMatrixSlantedAndShifted", [] { return CIDFontDictMatrixPage(true); }},
     {"Type3CharacterAndWordSpacing", Type3SpacingPage},
-    {"Type3InvisibleText", [] { return Type3RenderModePage(3); }},
-    {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7); }, true},
+    {"Type3InvisibleText", [] { return Type3RenderModePage(3, 40); }},
+    {"Type3TextThatOnlyClips", [] { return Type3RenderModePage(7, 100); }},
+    {"Type3StringsShownOneAfterAnother", [] { return Type3ShowsPage(1000); }},
+    {"Type3StringsShownOneAfterAnotherIn100Units", [] { return Type3ShowsPage(100); }},
     {"FontResourceNameWithAnEscape", [] { return HelveticaPage("Lorem#20ipsum", "", ""); }},
     {"ColourSpaceAndGraphicsStateNamesWithEscapes",
      [] {
@@ -611,21 +636,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases
 
 // Real files that lost content: operators written right before comments (calgray.pdf), an image with its own
 // soft mask under a graphics state's (issue14200.pdf), a JBIG2 region coded as fill alone
-// (bitmap-trailing-7fff-stripped-harder.pdf), uncoloured Type 3 glyphs that stroke (Type3WordSpacing.pdf).
-// Each is drawn as the nearer of pdftoppm and mutool draws it, at most 2 % of its pixels differing strongly.
+// (bitmap-trailing-7fff-stripped-harder.pdf), uncoloured Type 3 glyphs that stroke (Type3WordSpacing.pdf), a
+// TrueType program whose long loca holds fewer offsets than maxp counts glyphs (bug868745.pdf, drawn as one
+// box), page boxes whose numbers are references (issue7872.pdf, drawn at 612 x 792). Each is drawn as the
+// nearer of pdftoppm and mutool draws it, at most 2 % of its pixels differing strongly.
 TEST(RealFaultFiles, DrawAsTheNearerPeer) {
   if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
   const struct {
     const char* File;
     // pdftoppm draws calibrated gray lighter than mutool and we do.
     bool ByMutool;
-  } cases[] = {{"calgray.pdf", true},
-               {"issue14200.pdf", false},
-               {"bitmap-trailing-7fff-stripped-harder.pdf", false},
-               {"Type3WordSpacing.pdf", false}};
+  } cases[] = {{"real-faults/calgray.pdf", true},
+               {"real-faults/issue14200.pdf", false},
+               {"real-faults/bitmap-trailing-7fff-stripped-harder.pdf", false},
+               {"real-faults/Type3WordSpacing.pdf", false},
+               {"pdfjs/bug868745.pdf", false},
+               {"pdfjs/issue7872.pdf", false}};
   for (const auto& c : cases) {
-    const double share =
-        test::DifferentShare(test::TestDataPath(std::string("real-faults/") + c.File), 1, 72, u"", "", c.ByMutool);
+    const double share = test::DifferentShare(test::TestDataPath(c.File), 1, 72, u"", "", c.ByMutool);
     EXPECT_GE(share, 0) << c.File;
     EXPECT_LE(share, 0.02) << c.File;
   }

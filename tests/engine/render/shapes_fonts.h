@@ -28,8 +28,15 @@ inline std::string ShapesFont(const std::vector<TCmapSubtable>& cmaps = {}) {
 // A CFF program of the same shapes (glyph 0 empty): CID-keyed with the charset given (a CID per glyph after the
 // first), or a plain font whose glyphs are named A to D. With another em than 1000 units the outlines are drawn
 // in that many units and a FontMatrix says so, so that the shapes keep their size. Each charstring gives the
-// width 800 thousandths of an em, counted from the private dict's nominalWidthX.
-inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000, const std::string& privateDict = "") {
+// width 800 thousandths of an em, counted from the private dict's nominalWidthX. A slant or shift (the c, e and f
+// elements of the FontMatrix) writes a FontMatrix too.
+struct TMatrixSlant {
+  std::string C = "0", E = "0", F = "0";
+  bool Any() const { return C != "0" || E != "0" || F != "0"; }
+};
+
+inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000, const std::string& privateDict = "",
+                             const TMatrixSlant& slant = {}) {
   TCFFProgram program;
   program.PrivateDict = privateDict;
   const double k = unitsPerEm / 1000.0;
@@ -56,11 +63,13 @@ inline std::string ShapesCFF(const std::vector<int>& cids, int unitsPerEm = 1000
     program.FDSelect = std::string("\x00", 1) + std::string(program.CharStrings.size(), '\0');
     program.FontDictSubrs = {{"\x0b"}};
   }
-  if (unitsPerEm != 1000) {
+  if (unitsPerEm != 1000 || slant.Any()) {
     char text[32];
     std::snprintf(text, sizeof text, "%.12f", 1.0 / unitsPerEm);
     const std::string scale = DictReal(text);
-    program.TopDict += scale + DictInt(0) + DictInt(0) + scale + DictInt(0) + DictInt(0) + "\x0c\x07";
+    const auto element = [](const std::string& value) { return value == "0" ? DictInt(0) : DictReal(value); };
+    program.TopDict +=
+        scale + DictInt(0) + element(slant.C) + scale + element(slant.E) + element(slant.F) + "\x0c\x07";
   }
   return program.Bytes();
 }
