@@ -147,6 +147,8 @@ private:
   static std::int32_t SideForDrawing(std::int32_t side, double drawn);
   // Thins raw samples to at most fMaxSide pixels a side; nullptr when the image fits or its depth is unknown.
   std::unique_ptr<TSampleThinner> SampleThinner() const;
+  // Names the failure of a Flate stage that inflated nothing.
+  void NoteUninflated();
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;
