@@ -313,15 +313,18 @@ void TPDFImageDecoder::DecodeFilters() {
                           [&target](std::string_view row) { target.Add(row); });
       // Without parameters the bytes are the rows as they stand (predictor 1).
       TFlateMeter inflater(limit, [&rows](std::string_view piece) { rows.Add(piece); });
-      inflater.Feed(data);
+      const bool inflated = inflater.Feed(data) > 0 || data.empty();
       fData = target.Finish();
       data = fData;
       thinned = true;
+      if (!inflated) return NoteUninflated();
     } else if (name == "FlateDecode" || name == "Fl") {
+      const bool given = !data.empty();
       fData = parms && parms->Count() > 0
                   ? FlateDecodeWithPredictor(data, PredictorParameters(parms, 1, OnLookup), limit)
                   : FlateDecompressText(data, limit);
       data = fData;
+      if (given && data.empty()) return NoteUninflated();
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
       fData = ASCIIHexDecodeText("<" + std::string(data) + ">");
       data = fData;
@@ -369,6 +372,13 @@ void TPDFImageDecoder::DecodeFilters() {
   } else if (imageFilter == "CCITTFaxDecode") DecodeCCITT(imageParms, data);
   else if (imageFilter == "JBIG2Decode") DecodeJBIG2(globals, data);
   else DecodeJPX(data);
+}
+
+// Data that does not inflate at all leaves the image out, as other readers do, rather than drawing it from no
+// samples (a black box).
+void TPDFImageDecoder::NoteUninflated() {
+  fData.clear();
+  fFailure = "Flate data cannot be inflated";
 }
 
 std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {

@@ -152,6 +152,8 @@ private:
   // Averaged samples kept along a side drawn drawn device pixels long: one to each drawn pixel (at least the
   // fewest), each the average of what it stands for, for the back-end's drawing to pick or smooth from.
   static std::int32_t AveragedSide(double drawn);
+  // Names the failure of a Flate stage that inflated nothing.
+  void NoteUninflated();
   bool Inverted(std::string_view decode) const;
   std::int32_t ComponentCount() const;
   std::array<std::uint8_t, 3> LookupRGB(std::int32_t index) const;

@@ -406,6 +406,14 @@ GpPen* TPDFPicasso::CreatePen(GpBrush* brush) {
     gdiPlus.GdipSetPenDashCap197819(pen, kDashCaps[fLineCap]);
   }
   gdiPlus.GdipSetPenMiterLimit(pen, ToSingle(fMiterLimit));
+  const TPDFMatrix& m = fPenSpace;
+  if (gdiPlus.GdipSetPenTransform && !(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1)) {
+    GpMatrix* space = nullptr;
+    if (gdiPlus.GdipCreateMatrix2(ToSingle(m.a), ToSingle(m.b), ToSingle(m.c), ToSingle(m.d), 0, 0, &space) == Ok) {
+      gdiPlus.GdipSetPenTransform(pen, space);
+      gdiPlus.GdipDeleteMatrix(space);
+    }
+  }
   return pen;
 }
 
@@ -663,14 +671,8 @@ GpBrush* TPDFPicasso::CreateTileBrush(const TTile& tile, const TPDFMatrix& m, bo
   GpStatus status = GenericError;
   if (alpha < 1) {
     // The fill or stroke alpha scales the picture's opacity.
-    GpImageAttributes* attributes = nullptr;
     REAL width = 0, height = 0;
-    if (gdiPlus.GdipCreateImageAttributes(&attributes) == Ok) {
-      ColorMatrix scale{};
-      for (int i = 0; i < 5; ++i) scale.m[i][i] = 1;
-      scale.m[3][3] = ToSingle(ClampUnit(alpha));
-      gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
-                                                ColorMatrixFlagsDefault);
+    if (GpImageAttributes* attributes = OpacityAttributes(alpha)) {
       gdiPlus.GdipGetImageDimension(tile.Cell.get(), &width, &height);
       status = gdiPlus.GdipCreateTextureIA(tile.Cell.get(), attributes, 0, 0, width, height, &texture);
       gdiPlus.GdipDisposeImageAttributes(attributes);

@@ -2,7 +2,8 @@
 // on a canvas or into an EMF+ recording, or as statements of an HTML5 canvas page. Besides the ten drawing
 // operations it keeps the fill and stroke state, clipping, shading brushes, image drawing and image
 // re-encoding. Coordinates arrive in device pixels; only shading coordinates pass through the matrix kept
-// here. Blend modes are kept and every target paints in normal mode.
+// here. GDI+ painting (not recording) paints in the blend mode kept and gathers transparency layers; the other
+// targets paint in normal mode and paint a layer's content as it comes.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,10 @@ public:
   void SetFillAlpha(double alpha) { fFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { fStrokeAlpha = alpha; }
   void SetLineWidth(double width) { fLineWidth = width; }
+  // The space the line width and dashes are measured in, whose linear part carries the pen's shape to device
+  // pixels (GDI+ only; the identity, device pixels, at creation): a page stretched unevenly stretches its
+  // pens too.
+  void SetPenSpace(const TPDFMatrix& space) { fPenSpace = {space.a, space.b, space.c, space.d, 0, 0}; }
   // 0 butt, 1 round, 2 projecting square.
   void SetLineCap(std::int32_t cap) { fLineCap = cap; }
   // 0 miter, 1 round, 2 bevel.
@@ -87,9 +92,17 @@ public:
   void SetDash(const TGPDashArray& lengths, double phase);
   // 1 nonzero winding, 2 even-odd.
   void SetFillRule(std::uint8_t rule);
-  void SetBlendMode(std::uint8_t mode) { fBlendMode = mode; }
+  // The PDF blend modes in their standard order, 0 Normal to 15 Luminosity (GpBlendMode numbers them alike).
+  void SetBlendMode(std::uint8_t mode);
   // GDI+ only: what is painted from now on shows through the mask (nullptr: unmasked).
   void SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask);
+  // Transparency layers (GDI+ painting only; false, and nothing gathered, on other targets): what is painted
+  // until EndLayer is gathered and then painted as one picture at the alpha given, in the blend mode and
+  // through the soft mask in force at BeginLayer, which are in force again after it. An isolated layer
+  // starts clear, another with what lies under it (see GdipBeginLayer). The clip at EndLayer must be the one
+  // at BeginLayer.
+  bool BeginLayer(bool isolated);
+  void EndLayer(double alpha);
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
@@ -210,8 +223,12 @@ private:
   GpImage* LoadImage(TStream& stream, bool colorManaged);
   // A 24-bit bitmap's pixels are taken as they lie; any other is read back from its bytes.
   GpImage* LoadBitmap(const TBitmap& bitmap);
-  // Draws onto the corner points between BeginImageDrawing and EndImageDrawing.
+  // Draws onto the corner points between BeginImageDrawing and EndImageDrawing, at the fill alpha.
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
+  // Image attributes that scale a picture's opacity by alpha, or nullptr; the caller disposes of them.
+  static GpImageAttributes* OpacityAttributes(double alpha);
+  // Whether GDI+ painting gathers layers and blends.
+  bool Composites() const;
 
   double fCurrentX = 0;
   double fCurrentY = 0;
@@ -247,10 +264,13 @@ private:
   std::unique_ptr<TDeviceContext> fReferenceDC;
   TPDFMatrix fMatrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix fStrokeMatrix{1, 0, 0, 1, 0, 0};
+  TPDFMatrix fPenSpace{1, 0, 0, 1, 0, 0};
   std::shared_ptr<const TPDFSoftMask> fSoftMask;
   // The pictures of the last masks set, kept while the graphics may read them; a state that goes back and
   // forth between masks sets each without making its picture again.
   std::vector<std::pair<std::shared_ptr<const TPDFSoftMask>, GpBitmap*>> fMaskPictures;
+  // The soft mask and blend mode in force as each open layer began, innermost last.
+  std::vector<std::pair<std::shared_ptr<const TPDFSoftMask>, std::uint8_t>> fLayers;
   GpGraphics* fGraphics = nullptr;
   std::uintptr_t fToken = 0;
   GpPath* fPath = nullptr;

@@ -1,7 +1,10 @@
 // Image drawing onto rectangles and parallelograms, colour-keyed images, and re-encoding through GDI+.
 // Every image reaches GDI+ through an image-bytes adapter over the caller's stream.
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "engine/images/color_manager.h"
 #include "engine/images/device_units.h"
 #include "engine/images/gdiplus_binding.h"
 #include "engine/images/picasso.h"
@@ -20,6 +23,25 @@ struct TLoadedImage {
     if (Image) GDIPlus().GdipDisposeImage(Image);
   }
 };
+
+// The corners an image is drawn onto: an upright (or quarter-turned) one covers the whole device pixels its
+// edges reach into, as other readers draw images, so that a picture a fraction of a pixel off the pixel grid
+// still fills its first and last rows; any other is drawn where it lies.
+std::array<GpPointF, 3> DrawnCorners(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if ((y1 == y2 && x1 == x3) || (x1 == x2 && y1 == y3)) {
+    // A sliver of a pixel past a pixel's edge is taken for the edge itself.
+    constexpr double kSlack = 1e-3;
+    const auto fit = [](double& a, double& b, double& c) {
+      const double low = std::min({a, b, c}), high = std::max({a, b, c});
+      const double fittedLow = std::floor(low + kSlack);
+      const double fittedHigh = std::max(std::ceil(high - kSlack), fittedLow + 1);
+      for (double* v : {&a, &b, &c}) *v = *v == low ? fittedLow : fittedHigh;
+    };
+    fit(x1, x2, x3);
+    fit(y1, y2, y3);
+  }
+  return {GpPointF{ToSingle(x1), ToSingle(y1)}, GpPointF{ToSingle(x2), ToSingle(y2)}, GpPointF{ToSingle(x3), ToSingle(y3)}};
+}
 
 }  // namespace
 
@@ -49,10 +71,34 @@ GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap) {
              : nullptr;
 }
 
+GpImageAttributes* TPDFPicasso::OpacityAttributes(double alpha) {
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  GpImageAttributes* attributes = nullptr;
+  if (gdiPlus.GdipCreateImageAttributes(&attributes) != Ok) return nullptr;
+  if (alpha < 1) {
+    ColorMatrix scale{};
+    for (int i = 0; i < 5; ++i) scale.m[i][i] = 1;
+    scale.m[3][3] = ToSingle(ClampUnit(alpha));
+    gdiPlus.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &scale, nullptr,
+                                              ColorMatrixFlagsDefault);
+  }
+  return attributes;
+}
+
 void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3) {
-  const GpPointF corners[3] = {{ToSingle(x1), ToSingle(y1)}, {ToSingle(x2), ToSingle(y2)}, {ToSingle(x3), ToSingle(y3)}};
+  const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
+  const std::array<GpPointF, 3> corners = DrawnCorners(x1, y1, x2, y2, x3, y3);
   BeginImageDrawing();
-  GDIPlus().GdipDrawImagePoints(fGraphics, image, corners, 3);
+  if (GpImageAttributes* attributes = fFillAlpha < 1 ? OpacityAttributes(fFillAlpha) : nullptr) {
+    // A picture drawn at the fill alpha, as an image painted under a constant alpha is.
+    REAL width = 0, height = 0;
+    gdiPlus.GdipGetImageDimension(image, &width, &height);
+    gdiPlus.GdipDrawImagePointsRect(fGraphics, image, corners.data(), 3, 0, 0, width, height, UnitPixel, attributes,
+                                    nullptr, nullptr);
+    gdiPlus.GdipDisposeImageAttributes(attributes);
+  } else {
+    gdiPlus.GdipDrawImagePoints(fGraphics, image, corners.data(), 3);
+  }
   EndImageDrawing();
 }
 
@@ -108,12 +154,12 @@ void TPDFPicasso::DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth,
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   TLoadedImage loaded{LoadImage(stream, false)};
   if (!loaded.Image) return;
-  GpImageAttributes* attributes = nullptr;
-  if (gdiPlus.GdipCreateImageAttributes(&attributes) != Ok) return;
+  GpImageAttributes* attributes = OpacityAttributes(fFillAlpha);
+  if (!attributes) return;
   if (gdiPlus.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey) == Ok) {
-    const GpPointF corners[3] = {{ToSingle(x1), ToSingle(y1)}, {ToSingle(x2), ToSingle(y2)}, {ToSingle(x3), ToSingle(y3)}};
+    const std::array<GpPointF, 3> corners = DrawnCorners(x1, y1, x2, y2, x3, y3);
     BeginImageDrawing();
-    gdiPlus.GdipDrawImagePointsRect(fGraphics, loaded.Image, corners, 3, 0, 0, static_cast<REAL>(sourceWidth),
+    gdiPlus.GdipDrawImagePointsRect(fGraphics, loaded.Image, corners.data(), 3, 0, 0, static_cast<REAL>(sourceWidth),
                                     static_cast<REAL>(sourceHeight), UnitPixel, attributes, nullptr, nullptr);
     EndImageDrawing();
   }

@@ -1,4 +1,6 @@
 // The soft mask of the drawing back-end: handed to GDI+ as a picture whose alpha is the mask.
+#include <algorithm>
+
 #include "engine/images/gdiplus_binding.h"
 #include "engine/images/picasso.h"
 
@@ -39,13 +41,18 @@ void TPDFPicasso::SetSoftMask(std::shared_ptr<const TPDFSoftMask> mask) {
     return;
   }
   gdiPlus.GdipSetSoftMask(fGraphics, picture, fSoftMask->Left, fSoftMask->Top);
-  // The oldest pictures go while the kept ones pass the budget; never the one in force, which was just made.
+  // The oldest pictures go while the kept ones pass the budget; never the one in force, which was just made,
+  // nor one an open layer is to be painted through.
   std::size_t kept = 0;
   for (const auto& [keptMask, keptPicture] : fMaskPictures) kept += keptMask->Levels.size();
-  while (!fMaskPictures.empty() && kept > kKeptMaskPixels) {
-    kept -= fMaskPictures.front().first->Levels.size();
-    gdiPlus.GdipDisposeImage(fMaskPictures.front().second);
-    fMaskPictures.erase(fMaskPictures.begin());
+  for (auto it = fMaskPictures.begin(); it != fMaskPictures.end() && kept > kKeptMaskPixels;) {
+    if (std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& layer) { return layer.first == it->first; })) {
+      ++it;
+      continue;
+    }
+    kept -= it->first->Levels.size();
+    gdiPlus.GdipDisposeImage(it->second);
+    it = fMaskPictures.erase(it);
   }
   fMaskPictures.emplace_back(fSoftMask, picture);
 }

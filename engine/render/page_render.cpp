@@ -195,7 +195,11 @@ void TPDFRenderer::RenderPage() {
     Painter->FillPath();
   }
   BaseMatrix = Matrix;
+  // The page's content is gathered on a clear layer that is then laid on the paper: a blend mode mixes what
+  // the page painted, not the white of the paper (Difference over nothing paints its own colour).
+  const bool layered = canvas && Painter->BeginLayer(true);
   ExecuteContent(Painter.get(), PageDict, nullptr, {});
+  if (layered) Painter->EndLayer(1);
   if (Kind == TPDFRenderKind::HTML) Painter->EndHTML(OutputWidth, OutputHeight);
 }
 

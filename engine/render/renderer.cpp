@@ -598,6 +598,7 @@ void TPDFRenderer::ApplyStrokeState() {
   const TPDFGraphicsState& state = run.State;
   canvas.SetStrokeAlpha(state.StrokeAlpha);
   canvas.SetSoftMask(state.SoftMask);
+  canvas.SetBlendMode(state.BlendMode);
   if (PaintsPattern(state.StrokePattern)) {
     SetPatternMatrix(*state.StrokePattern);
     canvas.SetStrokePattern(state.StrokePattern);
@@ -605,11 +606,18 @@ void TPDFRenderer::ApplyStrokeState() {
     canvas.SetStrokeColor(state.StrokeColor);
   }
   if (state.StrokeTiling) ApplyTiling(false);
+  // A transformation that stretches one way more than another (or skews) shapes the pen as it shapes the
+  // path: the pen is then measured in user space and carried to the device with it. Otherwise widths and
+  // dashes are scaled to device pixels.
+  const TPDFMatrix& m = Matrix;
+  const double across = m.a * m.a + m.b * m.b, down = m.c * m.c + m.d * m.d, skew = m.a * m.c + m.b * m.d;
+  const bool uneven = std::fabs(across - down) > 1e-6 * (across + down) || std::fabs(skew) > 1e-6 * (across + down);
+  canvas.SetPenSpace(uneven ? m : TPDFMatrix{1, 0, 0, 1, 0, 0});
   const TPDFPoint origin = TransformPoint({0, 0});
-  canvas.SetLineWidth(Distance(origin, TransformPoint({0, state.LineWidth})));
+  canvas.SetLineWidth(uneven ? state.LineWidth : Distance(origin, TransformPoint({0, state.LineWidth})));
   TGPDashArray dashes;
-  // The back-end measures dashes in device pixels.
-  const double unit = Distance(origin, TransformPoint({0, 1}));
+  // The back-end measures dashes in the pen's space.
+  const double unit = uneven ? 1 : Distance(origin, TransformPoint({0, 1}));
   for (const double length : state.DashArray) dashes.push_back(static_cast<float>(length * unit));
   canvas.SetDash(dashes, dashes.empty() ? 0 : state.DashPhase * unit);
   canvas.SetLineJoin(state.LineJoin);
@@ -633,6 +641,7 @@ void TPDFRenderer::ApplyFillState(std::uint8_t fillRule) {
   TPDFPicasso& canvas = *run.Canvas;
   canvas.SetFillAlpha(run.State.FillAlpha);
   canvas.SetSoftMask(run.State.SoftMask);
+  canvas.SetBlendMode(run.State.BlendMode);
   canvas.SetFillRule(fillRule);
   if (PaintsPattern(run.State.FillPattern)) {
     SetPatternMatrix(*run.State.FillPattern);

@@ -92,6 +92,8 @@ struct TPDFGraphicsState {
   std::int32_t TextRenderMode = 0;
   double StrokeAlpha = 1;
   double FillAlpha = 1;
+  // The blend mode a gs set: 0 Normal to 15 Luminosity, in PDF's order.
+  std::uint8_t BlendMode = 0;
   // The soft mask a gs set (on GDI+ targets), none for the rest.
   std::shared_ptr<const TPDFSoftMask> SoftMask;
   GpRegion* SavedClip = nullptr;

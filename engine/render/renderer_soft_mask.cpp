@@ -123,8 +123,8 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
   }
 
   // Draws the group on a picture of the mask's part of the page filled with the backdrop colour, as a form
-  // where the gs stands, clipped to its BBox, with the state then in force but no mask of its own and full
-  // alpha.
+  // where the gs stands, clipped to its BBox, with the state then in force but no mask of its own, full
+  // alpha and the normal blend mode.
   const auto drawGroup = [&](std::int32_t ground, TBitmap& page) {
     page.Fill(static_cast<std::uint32_t>(ground));
     if (empty) return true;
@@ -149,6 +149,7 @@ std::shared_ptr<const TPDFSoftMask> TPDFRenderer::LoadSoftMask(TPDFDictionary* m
     InheritedState.SoftMask = nullptr;
     InheritedState.FillAlpha = 1;
     InheritedState.StrokeAlpha = 1;
+    InheritedState.BlendMode = 0;
     InheritedState.SavedClip = nullptr;
     const std::string error = LastError;
     ExecuteContent(&painter, group, reference, {});

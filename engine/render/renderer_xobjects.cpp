@@ -63,10 +63,29 @@ void TPDFRenderer::DoXObject(std::string_view name) {
     SaveGraphicsState();
     UseInheritedState = true;
     InheritedState = run.State;
+    // A transparency group under an alpha, a blend mode or a soft mask is painted with them as one picture, its
+    // content with none of them; where the back-end cannot gather it, its content takes them piece by piece.
+    const TPDFDictionary* group = pdf_cast<TPDFDictionary>(ResolveObject(dictionary->GetValue("Group")));
+    bool layered = group && NameText(ResolveObject(group->GetValue("S"))) == "Transparency" && run.Canvas &&
+                   Kind != TPDFRenderKind::EPS &&
+                   (run.State.FillAlpha < 1 || run.State.BlendMode != 0 || run.State.SoftMask);
+    if (layered) {
+      run.Canvas->SetSoftMask(run.State.SoftMask);
+      run.Canvas->SetBlendMode(run.State.BlendMode);
+      const TPDFBoolean* isolated = pdf_cast<TPDFBoolean>(ResolveObject(group->GetValue("I")));
+      layered = run.Canvas->BeginLayer(isolated && isolated->GetValue());
+    }
+    if (layered) {
+      InheritedState.SoftMask = nullptr;
+      InheritedState.FillAlpha = InheritedState.StrokeAlpha = 1;
+      InheritedState.BlendMode = 0;
+    }
     if (const std::optional<std::array<double, 4>> box = FormBBox(dictionary))
       ClipToRectangle((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
     ExecuteContent(run.Canvas, stream, reference, {});
+    // The clip is back to the layer's own when it ends.
     RestoreGraphicsState(true);
+    if (layered) run.Canvas->EndLayer(run.State.FillAlpha);
   } else if (subtype == "Image" && Kind != TPDFRenderKind::Text) {
     DrawImage(stream, reference);
   }
@@ -150,6 +169,8 @@ void TPDFRenderer::PaintImage(TPDFImageDecoder& decoder) {
     if (stencil) run.Canvas->SetFillColor(run.State.FillColor);
     // An image's own soft mask takes the place of the graphics state's.
     run.Canvas->SetSoftMask(decoder.MaskKind() == kImageMaskSoft ? nullptr : run.State.SoftMask);
+    run.Canvas->SetFillAlpha(run.State.FillAlpha);
+    run.Canvas->SetBlendMode(run.State.BlendMode);
   }
   decoder.Draw(*run.Canvas, Matrix, run.State.FillColor);
 }

@@ -169,6 +169,14 @@ GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit) {
   return Ok;
 }
 
+GpStatus GdipSetPenTransform(GpPen* pen, const GpMatrix* matrix) {
+  if (!pen || !matrix) return InvalidParameter;
+  for (const double m : matrix->M)
+    if (!std::isfinite(m)) return InvalidParameter;
+  pen->Transform = *matrix;
+  return Ok;
+}
+
 GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy, GpMatrix** matrix) {
   if (!matrix) return InvalidParameter;
   *matrix = new GpMatrix();

@@ -83,6 +83,7 @@ GpStatus GdipSetPenStartCap(GpPen* pen, GpLineCap cap);
 GpStatus GdipSetPenEndCap(GpPen* pen, GpLineCap cap);
 GpStatus GdipSetPenDashCap197819(GpPen* pen, GpDashCap cap);
 GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit);
+GpStatus GdipSetPenTransform(GpPen* pen, const GpMatrix* matrix);
 GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy, GpMatrix** matrix);
 GpStatus GdipInvertMatrix(GpMatrix* matrix);
 GpStatus GdipDeleteMatrix(GpMatrix* matrix);
@@ -104,6 +105,17 @@ GpStatus GdipAddMeshGradientPatch(GpMeshGradient* brush, const GpPointF* points,
 // nullptr paints unmasked again. The mask's pixels are read where they lie: the picture must stay until
 // another mask replaces it.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, std::int32_t x, std::int32_t y);
+// This layer's blend modes: everything painted after it mixes with what lies under it by the mode (under a soft
+// mask too). A recording keeps painting in the normal mode.
+GpStatus GdipSetBlendMode(GpGraphics* graphics, GpBlendMode mode);
+// This layer's transparency layers: what is painted between the two calls goes onto a layer of its own, which
+// is then painted as one picture with the alpha given, the blend mode and the soft mask in force when the
+// layer began; these are in force again afterwards. An isolated layer starts clear; another starts as a copy
+// of what lies under it, so that its content blends with that, and (in the normal blend mode) then takes its
+// place as far as the alpha and the mask let it. Layers nest; the clip in force at the end must be the one at
+// the beginning. Neither works while recording (NotImplemented).
+GpStatus GdipBeginLayer(GpGraphics* graphics, WINBOOL isolated);
+GpStatus GdipEndLayer(GpGraphics* graphics, REAL alpha);
 // This layer's coverage masks: 8-bit masks in device pixels, rows stride bytes apart (a multiple of 4), whose
 // first byte lies on device pixel (bounds.X, bounds.Y). A path is turned into one once and the mask painted
 // many times, as glyphs are. Neither works while recording (NotImplemented).
@@ -178,6 +190,10 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
 // complete.
 #define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
   X(GdipSetSoftMask) \
+  X(GdipSetPenTransform) \
+  X(GdipSetBlendMode) \
+  X(GdipBeginLayer) \
+  X(GdipEndLayer) \
   X(GdipGetPathCoverageBounds) \
   X(GdipFillPathCoverage) \
   X(GdipFillCoverage) \

@@ -3,10 +3,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,9 @@ public:
   GpLineCap EndCap = LineCapFlat;
   GpDashCap DashCap = DashCapFlat;
   REAL MiterLimit = 10;
+  // The pen's shape (width, dashes, caps) is drawn in a space this carries to world space; its offsets are
+  // not used.
+  GpMatrix Transform;
 };
 
 // A region is the intersection of its paths; with none it is infinite.
@@ -95,6 +100,8 @@ public:
   ARGB HighKey = 0;
   bool MatrixEnabled = false;
   ColorMatrix Matrix{};
+  // The share of a picture's opacity kept: the colour matrix's alpha scale (its other terms are not applied).
+  double Opacity() const { return MatrixEnabled ? std::clamp<double>(Matrix.m[3][3], 0, 1) : 1; }
 };
 
 // Two circles and a ramp between them; Extend paints the end colours beyond the circles.
@@ -228,6 +235,17 @@ public:
   std::int32_t SoftMaskX = 0;
   std::int32_t SoftMaskY = 0;
   bool MaskedGroupOpen = false;
+  GpBlendMode Blend = BlendModeNormal;
+  // The transparency layers open (GdipBeginLayer), innermost last: how each is painted when it ends.
+  struct TLayer {
+    TCairoSurface SoftMask;
+    std::int32_t SoftMaskX = 0;
+    std::int32_t SoftMaskY = 0;
+    GpBlendMode Blend = BlendModeNormal;
+    // The layer began as a copy of what lay under it, which it replaces.
+    bool Copied = false;
+  };
+  std::vector<TLayer> Layers;
   // The device pixels composited through soft masks so far: what masking has cost.
   std::int64_t MaskedPixels = 0;
 };
@@ -239,5 +257,11 @@ void AppendPath(cairo_t* context, const GpPath& path);
 // Adds the points first to end (whole figures) of a GDI+ path to the cairo path.
 void AppendFigures(cairo_t* context, const GpPath& path, std::size_t first, std::size_t end);
 void SetSourceARGB(cairo_t* context, ARGB color);
+// The cairo operator that paints in the blend mode.
+cairo_operator_t BlendOperator(GpBlendMode mode);
+// Paints cairo's source through the soft mask, in the blend mode given, or without one replacing what lies
+// under it as far as the mask lets it through; the mask's pixels lie on device pixels.
+void PaintThroughSoftMask(cairo_t* context, const TCairoSurface& mask, std::int32_t x, std::int32_t y,
+                          std::optional<GpBlendMode> mode);
 
 }  // namespace pvx

@@ -127,6 +127,26 @@ enum CompositingQuality : std::int32_t {
   CompositingQualityGammaCorrected = 3,
   CompositingQualityAssumeLinear = 4
 };
+// This layer's blend modes, in the order PDF numbers its standard ones: how what is painted mixes with what
+// lies under it.
+enum GpBlendMode : std::int32_t {
+  BlendModeNormal = 0,
+  BlendModeMultiply = 1,
+  BlendModeScreen = 2,
+  BlendModeOverlay = 3,
+  BlendModeDarken = 4,
+  BlendModeLighten = 5,
+  BlendModeColorDodge = 6,
+  BlendModeColorBurn = 7,
+  BlendModeHardLight = 8,
+  BlendModeSoftLight = 9,
+  BlendModeDifference = 10,
+  BlendModeExclusion = 11,
+  BlendModeHue = 12,
+  BlendModeSaturation = 13,
+  BlendModeColor = 14,
+  BlendModeLuminosity = 15
+};
 enum EmfType : std::int32_t { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
 enum MetafileFrameUnit : std::int32_t {
   MetafileFrameUnitPixel = 2,

@@ -81,7 +81,7 @@ void PrepareContext(GpGraphics& graphics, const std::optional<GpRect>& reach = s
   cairo_t* context = graphics.Context.get();
   cairo_set_antialias(context, Smooth(graphics.Smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(context, graphics.Compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
-                                                                              : CAIRO_OPERATOR_OVER);
+                                                                              : BlendOperator(graphics.Blend));
   if (!graphics.ClipNarrowed) {
     graphics.ClipNarrowed = reach && graphics.NarrowClip(*reach);
     if (!graphics.ClipNarrowed) graphics.PaintedClipPoints += graphics.ClipPoints;
@@ -105,6 +105,8 @@ void PrepareContext(GpGraphics& graphics, const std::optional<GpRect>& reach = s
     graphics.MaskedPixels += static_cast<std::int64_t>((x2 - x1) * (y2 - y1));
     cairo_set_matrix(context, &matrix);
     cairo_push_group(context);
+    // The group gathers the painting as it is; the blend mode applies where the mask lets it through.
+    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
     graphics.MaskedGroupOpen = true;
   }
 }
@@ -115,9 +117,7 @@ void FinishPainting(GpGraphics& graphics) {
   if (graphics.MaskedGroupOpen) {
     graphics.MaskedGroupOpen = false;
     cairo_pop_group_to_source(context);
-    cairo_identity_matrix(context);
-    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
-    cairo_mask_surface(context, graphics.SoftMask.get(), graphics.SoftMaskX, graphics.SoftMaskY);
+    PaintThroughSoftMask(context, graphics.SoftMask, graphics.SoftMaskX, graphics.SoftMaskY, std::optional(graphics.Blend));
     cairo_restore(context);
   }
   if (graphics.ClipNarrowed) {
@@ -138,11 +138,27 @@ cairo_pattern_t* UsableBrushPattern(const GpBrush& brush) {
   return pattern;
 }
 
-// Strokes with the pen's geometry; the width in device pixels is at least one, as GDI+ draws thin pens.
+// Strokes with the pen's geometry; the width in device pixels is at least one, as GDI+ draws thin pens. A pen
+// with a transform of its own is shaped in its space, which cairo's transformation then holds: the caller
+// saves cairo's state before and restores it after the stroke, and sets the source before.
 void SetPenGeometry(cairo_t* context, const GpPen& pen, double pageScale) {
+  const std::array<double, 6>& m = pen.Transform.M;
+  cairo_matrix_t shape;
+  cairo_matrix_init(&shape, m[0], m[1], m[2], m[3], 0, 0);
+  cairo_matrix_t inverse = shape;
+  const bool shaped = !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1) &&
+                      cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+  // The pen's greatest stretch: a thin pen is a pixel wide where it is widest (a pixel every way would make a
+  // pen stretched a thousand times one way a thousand pixels wide the other).
+  double stretch = 1;
+  if (shaped) {
+    cairo_transform(context, &shape);
+    const double p = m[0] * m[0] + m[1] * m[1], q = m[2] * m[2] + m[3] * m[3], r = m[0] * m[2] + m[1] * m[3];
+    stretch = std::sqrt((p + q + std::sqrt((p - q) * (p - q) + 4 * r * r)) / 2);
+  }
   double width = pen.Width;
   if (pen.Unit != UnitWorld) width = pen.Width * UnitScale(pen.Unit) / pageScale;
-  width = std::max(width, 1.0 / pageScale);
+  width = std::max(width, 1.0 / (pageScale * stretch));
   cairo_set_line_width(context, width);
   std::vector<double> dashes;
   for (REAL dash : pen.Dashes) dashes.push_back(dash * width);
@@ -184,11 +200,16 @@ std::optional<GpRect> PaintReach(GpGraphics& graphics, const GpPath& path, const
   AppendPath(context, path);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (pen) {
+    // The extents lie in the pen's space.
+    cairo_save(context);
     SetPenGeometry(context, *pen, UnitScale(graphics.PageUnit));
     cairo_stroke_extents(context, &x1, &y1, &x2, &y2);
-  } else {
-    cairo_fill_extents(context, &x1, &y1, &x2, &y2);
+    const GpRect reach = DeviceBox(context, x1, y1, x2, y2);
+    cairo_restore(context);
+    cairo_new_path(context);
+    return reach;
   }
+  cairo_fill_extents(context, &x1, &y1, &x2, &y2);
   cairo_new_path(context);
   return DeviceBox(context, x1, y1, x2, y2);
 }
@@ -295,7 +316,14 @@ GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* cor
   cairo_line_to(context, corners[2].X, corners[2].Y);
   cairo_close_path(context);
   cairo_set_source(context, pattern);
-  cairo_fill(context);
+  if (const double opacity = attributes ? attributes->Opacity() : 1; opacity < 1) {
+    cairo_save(context);
+    cairo_clip(context);
+    cairo_paint_with_alpha(context, opacity);
+    cairo_restore(context);
+  } else {
+    cairo_fill(context);
+  }
   cairo_pattern_destroy(pattern);
   FinishPainting(*graphics);
   return Ok;
@@ -422,10 +450,12 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
   PrepareContext(*graphics, PaintReach(*graphics, *path, pen));
   cairo_t* context = graphics->Context.get();
   AppendPath(context, *path);
-  SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
   if (pen->Source) cairo_set_source(context, pen->Source.get());
   else SetSourceARGB(context, pen->Color);
+  cairo_save(context);
+  SetPenGeometry(context, *pen, UnitScale(graphics->PageUnit));
   cairo_stroke(context);
+  cairo_restore(context);
   FinishPainting(*graphics);
   return Ok;
 }

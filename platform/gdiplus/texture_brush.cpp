@@ -52,7 +52,7 @@ GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapMode, GpTexture** text
 GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
                              REAL height, GpTexture** texture) {
   // Of a colour matrix only the scaling of opacity is applied.
-  const double alpha = attributes && attributes->MatrixEnabled ? std::clamp<double>(attributes->Matrix.m[3][3], 0, 1) : 1;
+  const double alpha = attributes ? attributes->Opacity() : 1;
   const GpRectF part{x, y, width, height};
   return CreateTexture(image, WrapModeTile, &part, alpha, texture);
 }
