@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -78,14 +79,39 @@ QRect WorkAreaAt(QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+// How high a window manager's title bar is becomes known only once it has framed the window, which it does
+// before the window is first painted. Then a frame whose top lies above the work area comes down onto it.
+class TFrameTopKeeper : public QObject {
+public:
+  explicit TFrameTopKeeper(QWidget* window) : QObject(window), fWindow(window) { window->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == fWindow && event->type() == QEvent::Paint) {
+      fWindow->removeEventFilter(this);
+      // Not moved from within the paint.
+      QMetaObject::invokeMethod(this, [this] { KeepFrameOnScreen(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  void KeepFrameOnScreen() {
+    const QRect frame = fWindow->frameGeometry();
+    const QRect client = fWindow->geometry();
+    const QRect area = WorkAreaAt(QPoint(frame.center().x(), frame.top()));
+    if (frame.top() < area.top()) MoveWindowTo(fWindow, {client.left(), area.top() + client.top() - frame.top()});
+    deleteLater();
+  }
+
+  QWidget* fWindow;
+};
+
 }  // namespace
 
 void PlaceOnScreen(TWindowHandle window, TWindowPosition position) {
   if (!window) return;
-  TWindowPosition kept = KeepOnScreen(window, position);
-  const QRect area = WorkAreaAt(QPoint(kept.Left + window->width() / 2, kept.Top));
-  if (kept.Top <= area.top()) kept.Top = area.top() + kTitleRoom;
-  MoveWindowTo(window, kept);
+  MoveWindowTo(window, KeepOnScreen(window, position));
+  new TFrameTopKeeper(window);
 }
 
 TWindowPosition CentredOnScreen(TWindowHandle window) {
