@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace pvx {
@@ -79,31 +80,43 @@ QRect WorkAreaAt(QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// How high a window manager's title bar is becomes known only once it has framed the window, which it does
-// before the window is first painted. Then a frame whose top lies above the work area comes down onto it.
+// How high a window manager's title bar is becomes known only once it has framed the window, about when
+// the window is first painted (a manager may say so a little later). Then a frame whose top lies above the
+// work area comes down onto it.
 class TFrameTopKeeper : public QObject {
 public:
-  explicit TFrameTopKeeper(QWidget* window) : QObject(window), fWindow(window) { window->installEventFilter(this); }
+  explicit TFrameTopKeeper(QWidget* window) : QObject(window), fWindow(window) {
+    window->installEventFilter(this);
+    fRetry.setInterval(kRetryMs);
+    connect(&fRetry, &QTimer::timeout, this, [this] { KeepFrameOnScreen(); });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == fWindow && event->type() == QEvent::Paint) {
       fWindow->removeEventFilter(this);
-      // Not moved from within the paint.
-      QMetaObject::invokeMethod(this, [this] { KeepFrameOnScreen(); }, Qt::QueuedConnection);
+      fRetry.start();  // not moved from within the paint
     }
     return false;
   }
 
 private:
+  // How often, and how many times, the frame is looked for after the first paint.
+  static constexpr int kRetryMs = 50;
+  static constexpr int kTries = 60;
+
   void KeepFrameOnScreen() {
     const QRect frame = fWindow->frameGeometry();
     const QRect client = fWindow->geometry();
+    if (frame.top() == client.top() && ++fTries < kTries) return;  // not framed yet
+    fRetry.stop();
     const QRect area = WorkAreaAt(QPoint(frame.center().x(), frame.top()));
     if (frame.top() < area.top()) MoveWindowTo(fWindow, {client.left(), area.top() + client.top() - frame.top()});
     deleteLater();
   }
 
   QWidget* fWindow;
+  QTimer fRetry;
+  int fTries = 0;
 };
 
 }  // namespace
