@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -53,16 +54,45 @@ std::string RateAndChannels(int sampleRate, int channels) {
 // The temporary name of an output: "." + its name + "." + six characters of mkstemp.
 constexpr std::size_t kTempSuffix = 7;
 constexpr std::array<const char*, 4> kOutputExtensions{".wav", ".mp3", ".ogg", ".wma"};
+// The longest name a folder takes when it does not say.
+constexpr std::size_t kNameMax = 255;
+
+// The longest file name the folder takes, in bytes.
+std::size_t NameMaxOf(const std::string& folder) {
+  const long most = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : kNameMax;
+}
+
+// The name the temporary file is made for: the output's own, or, when that leaves no room for the
+// temporary name's additions, as much of it as fits, ending where a character ends, and its extension.
+std::string TempBase(const std::string& base, std::size_t most) {
+  if (1 + base.size() + kTempSuffix <= most) return base;
+  const std::string extension = std::filesystem::path(base).extension().string();
+  const std::size_t room = most - 1 - kTempSuffix;
+  const std::size_t kept = extension.size() < room ? room - extension.size() : room;
+  std::size_t cut = std::min(kept, base.size());
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // a UTF-8 continuation byte
+  return base.substr(0, cut) + (extension.size() < room ? extension : std::string());
+}
 
 // A temporary file beside path, in the same folder so that the final rename stays on one file system.
 // Its descriptor stays open with a lock that tells other processes it is being written; the lock goes
-// with the process, so a file left locked by nobody was left by a process that died.
+// with the process, so a file left locked by nobody was left by a process that died. False with errno
+// set when it cannot be made; ENAMETOOLONG when the name is longer than the folder takes.
 bool MakeTempBeside(const std::string& path, std::string& temp, int& lock) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return false;
-  temp = folder + "." + base + ".XXXXXX";
+  if (base.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::size_t most = NameMaxOf(folder);
+  if (base.size() > most) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  temp = folder + "." + TempBase(base, most) + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);  // a program started meanwhile must not hold the lock
   if (fd < 0) return false;
   fchmod(fd, NewFileMode());  // mkstemp's 0600 would make the recording private
@@ -143,14 +173,21 @@ std::unique_ptr<TAudioEncoder> TAudioFile2::CreateEncoder(const std::string& pat
 
 bool TAudioFile2::CreateOutput(const std::u16string& name, int format) {
   Close();
+  fCreateError = EINVAL;
   if (format != kFormatWav && format != kFormatMp3 && format != kFormatOgg && format != kFormatWma) return false;
   auto output = std::make_unique<TOutput>();
-  if (!WideToPath(name, output->Path) || !MakeTempBeside(output->Path, output->TempPath, output->Lock)) return false;
+  if (!WideToPath(name, output->Path)) return false;
+  if (!MakeTempBeside(output->Path, output->TempPath, output->Lock)) {
+    fCreateError = errno;
+    return false;
+  }
   output->Encoder = CreateEncoder(output->TempPath, format);
   if (!output->Encoder) {
+    fCreateError = EIO;
     unlink(output->TempPath.c_str());
     return false;
   }
+  fCreateError = 0;
   fCurrentFormat = format;
   output->Channels = Channels();
   fOutput = std::move(output);

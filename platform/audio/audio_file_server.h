@@ -41,8 +41,12 @@ public:
 
   // Closes what is open and starts a new output in the format's current settings. False, with nothing
   // created, for an unknown format code, a name that cannot name a file, an unwritable folder or settings
-  // the encoder refuses.
+  // the encoder refuses. The temporary file beside the name fits the folder whenever the name does (its
+  // name then shortened).
   bool CreateOutput(const std::u16string& name, int format);
+  // Why the last CreateOutput failed, as an errno value: ENAMETOOLONG for a name longer than its folder
+  // takes, the system's reason for a folder that refused the file; 0 after one that succeeded.
+  int CreateError() const { return fCreateError; }
   // Encodes and appends a block; a trailing partial sample frame waits for the next block. False when no
   // output is open or the output has failed (a full disk, say); later blocks are then refused.
   bool WriteBlock(const TAudioBlock& block);
@@ -114,6 +118,7 @@ private:
   std::unique_ptr<TOutput> fOutput;
   TAudioFileReader fReader;
   int fOpenError = 0;
+  int fCreateError = 0;
 };
 
 }  // namespace pvx

@@ -10,6 +10,9 @@ constexpr auto kTimerInterval = std::chrono::milliseconds(100);
 // What the server buffers ahead: enough to ride over a late timer of the owner, short enough for Stop to
 // cut the sound off at once.
 constexpr int kBufferMs = 300;
+// How long a pause waits for the server to silence and empty the stream it holds; one that does not answer
+// in time loses the stream.
+constexpr int kHoldTimeoutMs = 1000;
 
 }  // namespace
 
@@ -24,18 +27,41 @@ void TAudioPlayer2::QueueBlock(const TAudioBlock& block) {
 }
 
 void TAudioPlayer2::Play() {
-  if (fStream) FinishRun();  // blocks queued before the first Play stay queued
+  if (fRunning) FinishRun(true);  // blocks queued before the first Play stay queued
   fFinalPosition = 0;
+  fLastPosition = 0;
   fLastError = 0;
-  if (!TPulseContext::Keep(fPulse)) {
+  // A held stream has just found its connection ready; renewing the connection under it would leave the
+  // stream on a freed loop.
+  const bool held = KeepHeldStream();
+  if (!held && !TPulseContext::Keep(fPulse)) {
     fLastError = 1;
     return;
   }
-  fStream = fPulse->NewStream("Playback", fFormat);
-  if (!fStream) {
+  if (held) {
+    pa_operation* uncork = pa_stream_cork(fStream.get(), 0, nullptr, nullptr);
+    if (uncork) pa_operation_unref(uncork);
+  } else if (!ConnectStream()) {
     fLastError = 2;
     return;
   }
+  fRunning = true;
+  fLastTimer = std::chrono::steady_clock::now();
+}
+
+bool TAudioPlayer2::KeepHeldStream() {
+  if (!fStream) return false;
+  fPulse->Iterate();
+  if (fPulse->IsReady() && PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get())) &&
+      fStreamFormat.SampleRate == fFormat.SampleRate && fStreamFormat.Channels == fFormat.Channels)
+    return true;
+  fPulse->Close(fStream);
+  return false;
+}
+
+bool TAudioPlayer2::ConnectStream() {
+  fStream = fPulse->NewStream("Playback", fFormat);
+  if (!fStream) return false;
   pa_buffer_attr attributes = TPulseContext::ServerChosenBuffer();
   attributes.tlength = static_cast<std::uint32_t>(BytesForMs(kBufferMs));
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
@@ -43,23 +69,36 @@ void TAudioPlayer2::Play() {
   if (pa_stream_connect_playback(fStream.get(), nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
       !fPulse->WaitReady(fStream.get())) {
     fStream.reset();
-    fLastError = 2;
-    return;
+    return false;
   }
-  fLastTimer = std::chrono::steady_clock::now();
+  fStreamFormat = fFormat;
+  return true;
 }
 
 void TAudioPlayer2::Stop() { FinishRun(); }
 
-void TAudioPlayer2::FinishRun() {
-  if (fStream) fFinalPosition = Position();
+void TAudioPlayer2::Pause() {
+  if (fRunning) FinishRun(true);
+}
+
+void TAudioPlayer2::FinishRun(bool hold) {
+  if (fRunning) fFinalPosition = Position();
+  fRunning = false;
   if (fDrain) {
     pa_operation_cancel(fDrain);
     pa_operation_unref(fDrain);
     fDrain = nullptr;
   }
-  if (fPulse) fPulse->Close(fStream);
-  fStream.reset();
+  if (hold && fStream && PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()))) {
+    // Silenced at once, and what the server still holds of the run is dropped; the next run's first sample
+    // is the next one heard.
+    const bool corked = fPulse->Wait(pa_stream_cork(fStream.get(), 1, nullptr, nullptr), kHoldTimeoutMs);
+    if (!corked || !fPulse->Wait(pa_stream_flush(fStream.get(), nullptr, nullptr), kHoldTimeoutMs))
+      fPulse->Close(fStream);
+  } else {
+    if (fPulse) fPulse->Close(fStream);
+    fStream.reset();
+  }
   fQueue.clear();
   fFrontOffset = 0;
   fWritten.clear();
@@ -67,11 +106,16 @@ void TAudioPlayer2::FinishRun() {
 }
 
 std::int64_t TAudioPlayer2::Position() const {
-  if (!fStream) return fFinalPosition;
-  pa_usec_t time = 0;
-  if (pa_stream_get_time(fStream.get(), &time) < 0) return 0;
-  const auto frames = static_cast<std::int64_t>(time * static_cast<std::uint64_t>(fFormat.SampleRate) / 1000000);
-  return std::min(frames, fWrittenFrames);
+  if (!fRunning) return fFinalPosition;
+  // What is written less what the server and the sound card still hold of it. The stream may have carried
+  // earlier runs, so its own clock does not count from this one.
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(fStream.get(), &latency, &negative) < 0) return fLastPosition;
+  const std::int64_t pending =
+      negative ? 0 : static_cast<std::int64_t>(latency * static_cast<std::uint64_t>(fFormat.SampleRate) / 1000000);
+  fLastPosition = std::clamp(fWrittenFrames - pending, fLastPosition, fWrittenFrames);
+  return fLastPosition;
 }
 
 std::int64_t TAudioPlayer2::SamplesToMs(std::int64_t samples) const { return samples * 1000 / fFormat.SampleRate; }
@@ -102,7 +146,7 @@ bool TAudioPlayer2::WriteQueued(int& finishedBlocks) {
 }
 
 void TAudioPlayer2::ProcessEvents() {
-  if (!fStream) return;
+  if (!fRunning) return;
   fPulse->Iterate();
   bool ended = !PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()));
   if (fDrain) {
@@ -112,11 +156,11 @@ void TAudioPlayer2::ProcessEvents() {
     const bool wantsMore = WriteQueued(finished);
     for (int i = 0; i < finished; ++i) {
       if (OnEndArrayPlay) OnEndArrayPlay();
-      if (!fStream) return;
+      if (!fRunning) return;
     }
     if (wantsMore && fQueue.empty()) {
       if (OnRequestOnLoadArray) OnRequestOnLoadArray();
-      if (!fStream) return;
+      if (!fRunning) return;
       if (fQueue.empty()) {
         // No more data: play out what the server holds, even if it never filled its start-up buffer.
         pa_operation* trigger = pa_stream_trigger(fStream.get(), nullptr, nullptr);

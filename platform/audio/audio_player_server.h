@@ -32,11 +32,15 @@ public:
   bool SetFormat(int sampleRate, int channels) { return fFormat.Set(sampleRate, channels); }
   int BytesForMs(int ms) const { return fFormat.BytesForMs(ms); }
   void QueueBlock(const TAudioBlock& block);
-  // Starts a new run, counting samples from 0; a running one ends first (with what it had queued). LastError is 0 when it started, non-zero when no server
-  // answered or the stream was refused.
+  // Starts a new run, counting samples from 0; a running one ends first (with what it had queued). A stream
+  // that Pause held sounds the new run at once; otherwise a new one is made. LastError is 0 when it started,
+  // non-zero when no server answered or the stream was refused.
   void Play();
-  // Ends the run and forgets the queue; raises no OnEndPlay.
+  // Ends the run and forgets the queue; raises no OnEndPlay. The stream leaves the server.
   void Stop();
+  // Ends the run as Stop does, but holds the server's stream, silenced and emptied, for the next Play: a
+  // pause, or a jump to another place, goes on without the wait for a new stream.
+  void Pause();
   int LastError() const { return fLastError; }
   // Sample frames heard since Play.
   std::int64_t Position() const;
@@ -56,12 +60,19 @@ private:
   };
 
   bool WriteQueued(int& finishedBlocks);
-  void FinishRun();
+  // Ends the run; with hold, keeps a sound stream corked and flushed for the next one.
+  void FinishRun(bool hold = false);
+  // The stream held from an earlier run, when it can carry the next one; closed otherwise.
+  bool KeepHeldStream();
+  bool ConnectStream();
 
   TPcmFormat fFormat;
   int fLastError = 0;
   std::unique_ptr<TPulseContext> fPulse;
   TPulseStream fStream;
+  TPcmFormat fStreamFormat;  // of fStream
+  bool fRunning = false;     // a run sounds on fStream; otherwise the stream, if any, is held
+  mutable std::int64_t fLastPosition = 0;  // of the run, which never goes back
   std::deque<TAudioBlock> fQueue;
   std::size_t fFrontOffset = 0;  // bytes of the front block already written
   std::int64_t fWrittenFrames = 0;

@@ -306,8 +306,12 @@ MMRESULT waveInReset(HWAVEIN hwi) {
   TPulseConnection& pulse = hwi->Connection;
   std::lock_guard hold(pulse);
   if (hwi->Started && hwi->Stream) {
-    pulse.Complete(pa_stream_cork(hwi->Stream, 1, &SignalOperation, pulse.Loop()));
-    pulse.Complete(pa_stream_flush(hwi->Stream, &SignalOperation, pulse.Loop()));
+    // Not waited for: the server answers a flush only when the source next wakes, which an idle one does
+    // seconds later (a closing program would linger that long). The server takes the requests in order,
+    // so a later start follows them, and what arrives meanwhile is dropped, the device being stopped.
+    for (pa_operation* operation : {pa_stream_cork(hwi->Stream, 1, nullptr, nullptr),
+                                    pa_stream_flush(hwi->Stream, nullptr, nullptr)})
+      if (operation) pa_operation_unref(operation);
   }
   hwi->Started = false;
   while (!hwi->Queue.empty()) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace pvx {
@@ -78,14 +80,51 @@ QRect WorkAreaAt(QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+// How high a window manager's title bar is becomes known only once it has framed the window, about when
+// the window is first painted (a manager may say so a little later). Then a frame whose top lies above the
+// work area comes down onto it.
+class TFrameTopKeeper : public QObject {
+public:
+  explicit TFrameTopKeeper(QWidget* window) : QObject(window), fWindow(window) {
+    window->installEventFilter(this);
+    fRetry.setInterval(kRetryMs);
+    connect(&fRetry, &QTimer::timeout, this, [this] { KeepFrameOnScreen(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == fWindow && event->type() == QEvent::Paint) {
+      fWindow->removeEventFilter(this);
+      fRetry.start();  // not moved from within the paint
+    }
+    return false;
+  }
+
+private:
+  // How often, and how many times, the frame is looked for after the first paint.
+  static constexpr int kRetryMs = 50;
+  static constexpr int kTries = 60;
+
+  void KeepFrameOnScreen() {
+    const QRect frame = fWindow->frameGeometry();
+    const QRect client = fWindow->geometry();
+    if (frame.top() == client.top() && ++fTries < kTries) return;  // not framed yet
+    fRetry.stop();
+    const QRect area = WorkAreaAt(QPoint(frame.center().x(), frame.top()));
+    if (frame.top() < area.top()) MoveWindowTo(fWindow, {client.left(), area.top() + client.top() - frame.top()});
+    deleteLater();
+  }
+
+  QWidget* fWindow;
+  QTimer fRetry;
+  int fTries = 0;
+};
+
 }  // namespace
 
 void PlaceOnScreen(TWindowHandle window, TWindowPosition position) {
   if (!window) return;
-  TWindowPosition kept = KeepOnScreen(window, position);
-  const QRect area = WorkAreaAt(QPoint(kept.Left + window->width() / 2, kept.Top));
-  if (kept.Top <= area.top()) kept.Top = area.top() + kTitleRoom;
-  MoveWindowTo(window, kept);
+  MoveWindowTo(window, KeepOnScreen(window, position));
+  new TFrameTopKeeper(window);
 }
 
 TWindowPosition CentredOnScreen(TWindowHandle window) {

@@ -22,9 +22,9 @@ void MoveWindowTo(TWindowHandle window, TWindowPosition position);
 // most, or the nearest. A window larger than its screen keeps its top left corner on it.
 TWindowPosition KeepOnScreen(TWindowHandle window, TWindowPosition position);
 
-// Moves the window to the position as KeepOnScreen gives it, its title bar on the screen: a window whose top
-// would be at or above the top of its screen's work area, where a window manager's frame would put the
-// title bar above the screen, comes down by the room of a title bar.
+// Moves the window to the position as KeepOnScreen gives it, its title bar on the screen: once a window
+// manager has framed the window, a frame whose top lies above its screen's work area comes down by as
+// much as it stands out, so the title bar shows whatever its height.
 void PlaceOnScreen(TWindowHandle window, TWindowPosition position);
 // The place that centres the window on the primary screen's work area, leaving the room of a title bar
 // above it.

@@ -40,7 +40,7 @@ constexpr int kLevelDecayMs = 20;
 constexpr int kLevelDecay = 160 * kLevelDecayMs;
 // Blocks come about eight times a second; a device that has sent none for this long has gone quiet
 // (unplugged, its server gone), and the gauges fall to rest.
-constexpr auto kLevelSilence = std::chrono::milliseconds(500);
+constexpr int kLevelSilenceMs = 500;
 constexpr char kMixerProgram[] = "pavucontrol";
 // The message the device watch posts when the server's devices change.
 constexpr std::uint32_t kDevicesChanged = 0x0219;
@@ -191,7 +191,7 @@ void TFormMain::ListenToRecordingDevice() {
   // The gauges fall from the level of the device left until the new one delivers.
   fLastLeftPeak = fLastRightPeak = 0;
   LabelHigh->hide();
-  if (spSkinGaugeLeft->value() > 0 || spSkinGaugeRight->value() > 0) TimerDeLevel->start();
+  UpdateLevelTimer(false);
   try {
     deAudioIn->SetActive(false);
     deAudioIn->DeviceName = device;
@@ -387,24 +387,36 @@ void TFormMain::LevelDataChanged() {
   if (fNoSoundServer) ListDevices();
   fLastLeftPeak = deAudioControlSource->LeftPeak();
   fLastRightPeak = deAudioControlSource->RightPeak();
-  fLastLevelBlock = std::chrono::steady_clock::now();
   LabelHigh->setVisible(fLastLeftPeak > kGaugeTop || fLastRightPeak > kGaugeTop);
   FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, 0);
   FollowLevel(*spSkinGaugeRight, fLastRightPeak, 0);
-  // The timer runs while the gauges show a level: they fall toward a quieter block, or to rest when the
-  // blocks stop.
-  if ((spSkinGaugeLeft->value() > 0 || spSkinGaugeRight->value() > 0) && !TimerDeLevel->isActive())
-    TimerDeLevel->start();
+  UpdateLevelTimer(true);
+}
+
+// The fall timer ticks a display frame at a time only while a gauge stands above the level of the last
+// block. Once the gauges show that level it waits for the silence time instead, and each block that comes
+// starts the wait anew, so a sound that goes on wakes the window for its blocks alone.
+void TFormMain::UpdateLevelTimer(bool blockArrived) {
+  const int left = spSkinGaugeLeft->value(), right = spSkinGaugeRight->value();
+  if (left > std::min(fLastLeftPeak, kGaugeTop) || right > std::min(fLastRightPeak, kGaugeTop)) {
+    if (!TimerDeLevel->isActive() || TimerDeLevel->interval() != kLevelDecayMs) TimerDeLevel->start(kLevelDecayMs);
+  } else if (left > 0 || right > 0) {
+    if (blockArrived || !TimerDeLevel->isActive() || TimerDeLevel->interval() != kLevelSilenceMs)
+      TimerDeLevel->start(kLevelSilenceMs);
+  } else {
+    TimerDeLevel->stop();
+  }
 }
 
 void TFormMain::TimerDeLevelTimer() {
-  if (std::chrono::steady_clock::now() - fLastLevelBlock > kLevelSilence) {
+  if (TimerDeLevel->interval() == kLevelSilenceMs) {
+    // No block for the silence time: the device has gone quiet.
     fLastLeftPeak = fLastRightPeak = 0;
     LabelHigh->hide();
   }
   FollowLevel(*spSkinGaugeLeft, fLastLeftPeak, kLevelDecay);
   FollowLevel(*spSkinGaugeRight, fLastRightPeak, kLevelDecay);
-  if (spSkinGaugeLeft->value() == 0 && spSkinGaugeRight->value() == 0) TimerDeLevel->stop();
+  UpdateLevelTimer(false);
 }
 
 void TFormMain::FlashStausTimerTimer() { LabelStaus->setVisible(!LabelStaus->isVisible()); }

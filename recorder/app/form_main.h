@@ -163,6 +163,8 @@ private:
   void RunScheduleChecks();
   void LevelDataChanged();
   void TimerDeLevelTimer();
+  // Runs the fall timer as the gauges need it; blockArrived when a block of the meter has just come.
+  void UpdateLevelTimer(bool blockArrived);
   void TimerTimeDisplayTimer();
   void TimerWaitForRecordingTimer();
   void CreateScheduleAndHotKeys();
@@ -221,7 +223,6 @@ private:
   bool fNoSoundServer = false;
   int fLastLeftPeak = 0;
   int fLastRightPeak = 0;
-  std::chrono::steady_clock::time_point fLastLevelBlock;
   std::vector<std::unique_ptr<TFileItem>> fFileItems;  // in row order
 
   // The recording commands as the schedule and the hot keys run them.

@@ -89,7 +89,8 @@ void TFormMain::PausePlayback() {
   FPlayPaused = true;
   FPlaying = false;
   FPlayOffset += AudioPlayer.Position();
-  AudioPlayer.Stop();
+  // The player holds its stream, so that the resume sounds at once.
+  AudioPlayer.Pause();
 }
 
 void TFormMain::StopPlayback() {
@@ -117,7 +118,8 @@ void TFormMain::SliderPlayMouseDown() { FSliderDragging = true; }
 void TFormMain::SliderPlayMouseUp() {
   FSliderDragging = false;
   if (!FPlaying) return;
-  AudioPlayer.Stop();
+  // The stream stays, emptied of the sound before the jump.
+  AudioPlayer.Pause();
   FPlayOffset =
       AudioFile->Seek(MulDiv(SliderPlay->value(), AudioFile->Length(), 100), TAudioFile2::kSeekFromStart);
   AudioPlayer.Play();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -126,8 +127,11 @@ void TFormMain::StartRecording(const std::string& fileName) {
   // An output that cannot be made (a missing or read-only folder, a bad name) is said at once, and no
   // recording starts that would have nowhere to go.
   if (!AudioFile->CreateOutput(PathToWide(fileName), OutputFormatCode(GlobalVars.OP_OutputFormat))) {
-    ShowMessage(QString("The file \"%1\" cannot be created. Please check that the output folder exists and "
-                        "that you may write to it.")
+    ShowMessage(QString(AudioFile->CreateError() == ENAMETOOLONG
+                            ? "The file \"%1\" cannot be created: its name is too long. Please choose a shorter "
+                              "name."
+                            : "The file \"%1\" cannot be created. Please check that the output folder exists and "
+                              "that you may write to it.")
                     .arg(QString::fromStdString(fileName)),
                 QMessageBox::Critical);
     return;

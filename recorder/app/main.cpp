@@ -3,14 +3,13 @@
 #include <QApplication>
 
 #include "platform/os/user_folders.h"
-#include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
+#include "recorder/app/recorder_program.h"
 #include "workbench/util/util_funcs.h"
 
 int main(int argc, char* argv[]) {
   pvx::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName(pvx::recorder::kApplicationTitle);
-  pvx::recorder::TFormMain form(pvx::ExecutableFolder(), pvx::recorder::DesktopRecorderDialogs());
-  return application.exec();
+  return pvx::recorder::RunRecorder(application, pvx::ExecutableFolder(), pvx::recorder::DesktopRecorderDialogs());
 }

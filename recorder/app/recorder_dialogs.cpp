@@ -11,10 +11,33 @@
 
 namespace pvx::recorder {
 
+namespace {
+
+// A box wraps its text only where a line may break; a long run without one (a file's path) would widen it
+// to the screen's whole width, and its frame past that. Such a run may break after each slash and at least
+// every few dozen characters, at breaks that show nothing.
+QString WithLineBreaks(const QString& text) {
+  constexpr int kLongestRun = 32;
+  constexpr QChar kZeroWidthSpace(0x200B);
+  QString broken;
+  int run = 0;
+  for (const QChar c : text) {
+    broken += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (run >= kLongestRun || (c == '/' && run > 1)) {
+      broken += kZeroWidthSpace;
+      run = 0;
+    }
+  }
+  return broken;
+}
+
+}  // namespace
+
 TRecorderDialogs DesktopRecorderDialogs() {
   TRecorderDialogs dialogs;
   dialogs.MessageBox = [](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, caption, WithLineBreaks(text), QMessageBox::Ok, owner);
     // With no window of its own on the screen to stand over (a second copy that is starting, say), the
     // message would open behind another program's top-most window, where nobody sees it.
     if (!owner || !owner->isVisible()) box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -118,6 +118,45 @@ TEST_F(AudioPlayerServerTest, StopsQuietlyAndRestarts) {
   EXPECT_NEAR(static_cast<double>(player.Position()), 2 * 4410, 441);
 }
 
+// A pause ends the run as Stop does but holds the server's stream, silenced, for the next run, which counts
+// from 0 again and plays to its end; Stop lets the stream go.
+TEST_F(AudioPlayerServerTest, PauseHoldsTheStreamForTheNextRun) {
+  TAudioPlayer2 player;
+  ASSERT_TRUE(player.SetFormat(44100, 2));
+  TFeeder feeder(player, ToneBlocks(44100, 2, 3.0, 200));
+  ASSERT_NO_FATAL_FAILURE(feeder.Start());
+  feeder.Run(0.6);
+  player.Pause();
+  const std::int64_t pausedAt = player.Position();
+  EXPECT_GT(pausedAt, 0);
+  EXPECT_LT(pausedAt, 44100);
+  const auto inputs = [] { return test::RunCommand("pactl list sink-inputs 2>&1").Output; };
+  EXPECT_NE(inputs().find("Corked: yes"), std::string::npos) << inputs();
+  feeder.Run(0.2);
+  EXPECT_EQ(feeder.EndPlays, 0);
+  EXPECT_EQ(player.Position(), pausedAt) << "the position of the paused run stays";
+
+  feeder.Next = feeder.Blocks.size() - 2;
+  feeder.Positions.clear();
+  player.Play();
+  ASSERT_EQ(player.LastError(), 0);
+  EXPECT_EQ(player.Position(), 0);
+  feeder.Feed();
+  feeder.Feed();
+  feeder.Run(5);
+  EXPECT_EQ(feeder.EndPlays, 1);
+  EXPECT_NEAR(static_cast<double>(player.Position()), 2 * 8820, 882);
+  EXPECT_TRUE(std::is_sorted(feeder.Positions.begin(), feeder.Positions.end()));
+  EXPECT_EQ(inputs().find("\"Playback\""), std::string::npos) << "the ended run let its stream go";
+
+  feeder.Next = 0;
+  ASSERT_NO_FATAL_FAILURE(feeder.Start());
+  feeder.Run(0.3);
+  player.Pause();
+  player.Stop();
+  EXPECT_EQ(inputs().find("\"Playback\""), std::string::npos) << "Stop lets a held stream go";
+}
+
 // Without a server the start fails with an error, and the player stays usable.
 TEST(AudioPlayerServerWithoutDaemon, NoServerGivesAnError) {
   const char* old = std::getenv("PULSE_SERVER");

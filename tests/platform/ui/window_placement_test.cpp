@@ -22,21 +22,18 @@ TEST(WindowPlacementTest, WindowPositionFollowsMoves) {
   MoveWindowTo(nullptr, {1, 1});  // no window: nothing happens
 }
 
-// A place at the work area's top would put a frame's title bar above the screen: the window comes down by
-// the room of one. A place below the top stays, and a centred window leaves the same room above it.
+// Without a window manager's frame nothing stands above a window, so a place at the work area's top stays
+// (a frame is allowed for once it exists: the recorder's placement test runs under a window manager). A
+// centred window leaves the room of a title bar above it.
 TEST(WindowPlacementTest, PlacesKeepRoomForTheTitleBar) {
   test::OffscreenApplication();
   QWidget window;
   window.resize(200, 100);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const struct {
-    int Top;
-    int Placed;
-  } cases[] = {{area.top(), area.top() + 40}, {area.top() + 1, area.top() + 1}, {area.top() + 90, area.top() + 90}};
-  for (const auto& c : cases) {
-    PlaceOnScreen(&window, {30, c.Top});
-    EXPECT_EQ(WindowPosition(&window).Left, 30) << c.Top;
-    EXPECT_EQ(WindowPosition(&window).Top, c.Placed) << c.Top;
+  for (const int top : {area.top(), area.top() + 1, area.top() + 90}) {
+    PlaceOnScreen(&window, {30, top});
+    EXPECT_EQ(WindowPosition(&window).Left, 30) << top;
+    EXPECT_EQ(WindowPosition(&window).Top, top);
   }
   const TWindowPosition centred = CentredOnScreen(&window);
   EXPECT_EQ(centred.Left, area.left() + (area.width() - 200) / 2);

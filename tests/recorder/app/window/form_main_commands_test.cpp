@@ -78,6 +78,47 @@ TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
   EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
 }
 
+// A name as long as the folder takes (its temporary name beside it would not be) is recorded; a longer one
+// is refused for its length, and neither leaves a file behind.
+TEST_F(FormMainCommandsTest, LongNamesAreRecordedOrRefusedForTheirLength) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  GlobalVars.OP_AutoMakeName = false;
+  QString typed;
+  AnswerModal = [&](QDialog& dialog) {
+    auto* name = dynamic_cast<TFormName*>(&dialog);
+    if (!name) return int(QDialog::Rejected);
+    name->EditFileName->setText(typed);
+    name->ButtonOKClick();
+    return name->Accepted() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  const auto click = [this](const char* name) { Click(name); };
+  const std::string folder = GlobalVars.OP_OutputFolder;
+  const auto filesInFolder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+  };
+
+  for (const int length : {245, 251}) {  // 249 and 255 bytes with ".wav"
+    SCOPED_TRACE(length);
+    typed = QString(length, 'a');
+    const std::string path = folder + std::string(length, 'a') + ".wav";
+    EXPECT_EQ(RecordASecond(click, *Form), path);
+    EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+    const auto probed = pvx::test::ProbeAudio(path);
+    EXPECT_NEAR(probed.count("duration") ? std::stod(probed.at("duration")) : 0.0, 1.0, 0.5) << "a second of tone";
+    std::filesystem::remove(path);
+  }
+
+  typed = QString(252, 'b');
+  EXPECT_EQ(RecordASecond(click, *Form), "");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text.toStdString(), "The file \"" + folder + std::string(252, 'b') +
+                                                ".wav\" cannot be created: its name is too long. Please choose a "
+                                                "shorter name.");
+  EXPECT_EQ(filesInFolder(), std::vector<std::string>{}) << "nothing is left behind";
+}
+
 // A take recorded again under its name, answering Yes to overwrite, keeps one row, which shows the new
 // take; adding the file again adds no row; deleting the row with its file deletes the one take there is;
 // and a row whose file went away says so when played.

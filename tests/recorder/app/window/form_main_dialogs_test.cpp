@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -117,6 +119,27 @@ TEST_F(FormMainDialogsTest, EveryTroubleshooterTopicFitsItsGroup) {
   };
   Trigger("ActionTroubleshooter");
   EXPECT_EQ(pages, 4);
+}
+
+// A message naming a long file wraps within the screen, its frame and all, instead of growing past it.
+TEST_F(FormMainDialogsTest, AMessageNamingALongFileStaysOnTheScreen) {
+  test::TWindowManager manager(Home() + "/openbox.log");
+  if (!manager.Ready()) GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const QString name = QString::fromStdString(Home() + "/" + std::string(251, 'a') + ".wav");
+  for (const QString& text :
+       {QString("The file \"%1\" cannot be created: its name is too long. Please choose a shorter name.").arg(name),
+        name}) {
+    QRect frame, screen;
+    test::ShowRealMessageBox(Form.get(), text, "Corvanta", QMessageBox::Critical, [&](QMessageBox& box) {
+      test::PumpUntil([&] { return test::Framed(box); }, 5);
+      frame = box.frameGeometry();
+      screen = box.screen()->availableGeometry();
+    });
+    EXPECT_TRUE(screen.contains(frame)) << "the box at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                        << "x" << frame.height() << " on a screen of " << screen.width() << "x"
+                                        << screen.height();
+  }
 }
 
 }  // namespace

@@ -102,6 +102,21 @@ TEST_F(FormMainLevelsTest, ASteadyToneShowsASteadyLevel) {
   EXPECT_FALSE(Child<QTimer>("TimerDeLevel").isActive());
 }
 
+// The gauges wake the window for the meter's blocks, about eight a second, not for a fall timer that ticks
+// a display frame at a time while a sound goes on.
+TEST_F(FormMainLevelsTest, ASteadySoundDoesNotKeepTheFallTimerTicking) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  QTimer& timer = Child<QTimer>("TimerDeLevel");
+  int ticks = 0;
+  const QMetaObject::Connection counter = QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  test::PumpFor(0.5);
+  ticks = 0;
+  test::PumpFor(2.0);
+  QObject::disconnect(counter);
+  EXPECT_LT(ticks, 2 * 15) << "fall timer ticks in two seconds of a steady tone";
+  EXPECT_GT(Child<QProgressBar>("spSkinGaugeLeft").value(), 8000) << "the gauge shows the tone";
+}
+
 // The share of the label's drawn text pixels that are red rather than green.
 double RedShareOfText(QWidget& label) {
   const QImage image = label.grab().toImage();

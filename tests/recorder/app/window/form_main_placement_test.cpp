@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include "recorder/app/settings_file.h"
-#include "tests/platform/audio/child_process.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
 
 namespace pvx::recorder {
@@ -18,33 +17,24 @@ protected:
   void SetUp() override {
     RecorderWindowTest::SetUp();
     if (IsSkipped()) return;
-    fWindowManager = std::make_unique<pvx::test::TChildProcess>(
-        std::vector<std::string>{"openbox", "--sm-disable"}, "/dev/null", Home() + "/openbox.log");
-    // The manager is up once it frames a window.
-    QWidget probe;
-    probe.resize(100, 60);
-    probe.show();
-    if (!test::PumpUntil([&] { return Framed(probe); }, 15))
-      GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
+    fWindowManager = std::make_unique<test::TWindowManager>(Home() + "/openbox.log");
+    if (!fWindowManager->Ready()) GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
   }
   void TearDown() override {
     RecorderWindowTest::TearDown();
     fWindowManager.reset();
   }
 
-  static bool Framed(const QWidget& window) {
-    return window.isVisible() && window.windowHandle() && window.windowHandle()->frameMargins().top() > 0;
-  }
   // Opens the window and waits until the manager has framed and placed it.
   QPoint OpenFramed() {
     OpenWindow();
-    EXPECT_TRUE(test::PumpUntil([this] { return Framed(*Form); }));
+    EXPECT_TRUE(test::PumpUntil([this] { return test::Framed(*Form); }));
     test::PumpFor(0.5);
     return Form->frameGeometry().topLeft();
   }
 
 private:
-  std::unique_ptr<pvx::test::TChildProcess> fWindowManager;
+  std::unique_ptr<test::TWindowManager> fWindowManager;
 };
 
 TEST_F(FormMainPlacementTest, ComesBackWhereItWasOverSeveralStarts) {
@@ -67,7 +57,9 @@ TEST_F(FormMainPlacementTest, ComesBackWhereItWasOverSeveralStarts) {
 // A place saved at or above the screen's top, or one that cannot be read: the title bar comes up on the
 // screen, and the place saved at the close brings it back there, start after start.
 TEST_F(FormMainPlacementTest, TheTitleBarStaysOnTheScreen) {
-  const char* saved[] = {"x=40\ny=0\n", "x=40\ny=-40\n", "x=abc\ny=xyz\n", "x=40\ny=\n"};
+  // A top within a title bar's height of the screen's top puts the title bar above it as much as 0 does.
+  const char* saved[] = {"x=40\ny=0\n",  "x=40\ny=-40\n", "x=abc\ny=xyz\n", "x=40\ny=\n",
+                         "x=40\ny=1\n",  "x=40\ny=10\n",  "x=40\ny=19\n"};
   for (const char* place : saved) {
     SCOPED_TRACE(place);
     pvx::test::WriteFileBytes(GetSettingsFileName(), std::string("[SYSTEM]\nOP_SetTop=0\n[FormPos]\n") + place);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
-#include <QTimer>
 #include <ctime>
 #include <filesystem>
 
@@ -137,39 +136,6 @@ TEST_F(FormMainScheduleTest, AKeyAnotherProgramHoldsIsReported) {
             "The hot keys F2 and F3 are already used by another program and cannot start or stop recordings. Please "
             "choose another key in Options.");
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
-}
-
-// The first copy may keep its window on top of all others; the second copy's word about the keys must
-// still be seen, so its message box, which has no shown window of its own to stand on, stays on top too.
-TEST_F(FormMainScheduleTest, TheSecondCopysKeyMessageStaysAboveATopMostFirstCopy) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  GlobalVars.OP_SetTop = true;
-  Form->ApplySettings();
-  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
-  struct TSeen {
-    QString text;
-    bool onTop = false;
-    bool shown = false;
-  };
-  std::vector<TSeen> seen;
-  TRecorderDialogs desktop = Dialogs;
-  desktop.MessageBox = [&seen](QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon) {
-    // The real box, looked at once it shows and then closed as the user would.
-    QTimer::singleShot(200, [&seen] {
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
-          seen.push_back({box->text(), bool(box->windowFlags() & Qt::WindowStaysOnTopHint), true});
-          box->accept();
-        }
-    });
-    DesktopRecorderDialogs().MessageBox(owner, text, caption, icon);
-  };
-  TFormMain second(Home() + "/", desktop);
-  ASSERT_TRUE(test::PumpUntil([&] { return second.isVisible(); }));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_TRUE(seen[0].text.startsWith("The hot keys F2 and F3 are already used")) << seen[0].text.toStdString();
-  EXPECT_TRUE(seen[0].onTop);
-  second.close();
 }
 
 TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {

@@ -37,15 +37,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 double Decibels(double level, double reference) { return 20 * std::log10(level / reference); }
 
-// A tone file made by sox, 16-bit at 44100 Hz.
-std::string MakeToneFile(const std::string& path, double seconds, int frequency) {
-  const auto result = pvx::test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + pvx::test::ShellQuote(path) +
-                                            " synth " + std::to_string(seconds) + " sine " +
-                                            std::to_string(frequency) + " vol 0.5 2>&1");
-  EXPECT_EQ(result.Status, 0) << result.Output;
-  return path;
-}
-
 TEST_F(FormMainTest, ShowsTheMonitorOfTheSoundCardAndItsLevel) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   EXPECT_TRUE(Form->windowTitle().startsWith("Corvanta"));
@@ -167,7 +158,7 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
 
 TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  FilesToOpen = {QString::fromStdString(MakeToneFile(Home() + "/tone.wav", 1.5, 440))};
+  FilesToOpen = {QString::fromStdString(test::MakeToneFile(Home() + "/tone.wav", 1.5, 440))};
   Trigger("ActionListAddFiles");
   ASSERT_EQ(List().topLevelItemCount(), 1);
   EXPECT_EQ(List().topLevelItem(0)->text(2), "0:00:01");
@@ -205,8 +196,8 @@ TEST_F(FormMainTest, PlaysARecordingBackThroughTheSoundCard) {
 // A run starts where the slider stands; a paused run resumes where it stopped, whichever row is selected.
 TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  FilesToOpen = {QString::fromStdString(MakeToneFile(Home() + "/long.wav", 6.0, 440)),
-                 QString::fromStdString(MakeToneFile(Home() + "/short.wav", 1.0, 880))};
+  FilesToOpen = {QString::fromStdString(test::MakeToneFile(Home() + "/long.wav", 6.0, 440)),
+                 QString::fromStdString(test::MakeToneFile(Home() + "/short.wav", 1.0, 880))};
   Trigger("ActionListAddFiles");
   ASSERT_EQ(List().topLevelItemCount(), 2);
   SelectRow(0);
@@ -242,9 +233,9 @@ TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
 // confirmation, and their files only when it says so.
 TEST_F(FormMainTest, ListSurvivesARestartAndDeleteAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  const std::string first = MakeToneFile(Home() + "/first.wav", 1.0, 440);
-  const std::string second = MakeToneFile(Home() + "/second.wav", 2.0, 880);
-  const std::string third = MakeToneFile(Home() + "/third.wav", 1.0, 660);
+  const std::string first = test::MakeToneFile(Home() + "/first.wav", 1.0, 440);
+  const std::string second = test::MakeToneFile(Home() + "/second.wav", 2.0, 880);
+  const std::string third = test::MakeToneFile(Home() + "/third.wav", 1.0, 660);
   FilesToOpen = {QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(third)};
   Trigger("ActionListAddFiles");
   ASSERT_EQ(List().topLevelItemCount(), 3);

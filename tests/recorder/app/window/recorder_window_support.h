@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -25,6 +28,7 @@
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
 #include "tests/platform/audio/audio_test_signals.h"
+#include "tests/platform/audio/child_process.h"
 #include "tests/platform/audio/private_x_server.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
 #include "tests/support/qt_pool_threads.h"
@@ -78,6 +82,56 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds = 20) {
 // Runs the window's events for a while.
 inline void PumpFor(double seconds) {
   PumpUntil([] { return false; }, seconds);
+}
+
+// Whether a window manager has framed the window.
+inline bool Framed(const QWidget& window) {
+  return window.isVisible() && window.windowHandle() && window.windowHandle()->frameMargins().top() > 0;
+}
+
+// A window manager on the test's display, as users have one. Ready once it frames a window.
+class TWindowManager {
+public:
+  explicit TWindowManager(const std::string& logFile)
+      : fManager({"openbox", "--sm-disable"}, "/dev/null", logFile) {
+    QWidget probe;
+    probe.resize(100, 60);
+    probe.show();
+    fReady = PumpUntil([&] { return Framed(probe); }, 15);
+  }
+  bool Ready() const { return fReady; }
+
+private:
+  pvx::test::TChildProcess fManager;
+  bool fReady = false;
+};
+
+// The desktop's real message box: shows it over owner, hands it to look at once it shows, then closes it
+// as the user would.
+inline void ShowRealMessageBox(QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon,
+                               const std::function<void(QMessageBox&)>& look) {
+  QTimer seek;
+  seek.setInterval(20);
+  QObject::connect(&seek, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+        seek.stop();
+        look(*box);
+        box->accept();
+        return;
+      }
+  });
+  seek.start();
+  DesktopRecorderDialogs().MessageBox(owner, text, caption, icon);
+}
+
+// A tone file made by sox, 16-bit at 44100 Hz, at half of full scale.
+inline std::string MakeToneFile(const std::string& path, double seconds, int frequency) {
+  const auto result = pvx::test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + pvx::test::ShellQuote(path) +
+                                            " synth " + std::to_string(seconds) + " sine " +
+                                            std::to_string(frequency) + " vol 0.5 2>&1");
+  EXPECT_EQ(result.Status, 0) << result.Output;
+  return path;
 }
 
 class RecorderWindowTest : public pvx::test::PulseTest {
