@@ -17,9 +17,7 @@ TPageTextFile::TPageTextFile(const std::u16string& fileName)
 TPageTextFile::TOpenResult TPageTextFile::Open(const std::u16string& password) {
   if (fReader->Status() != TSmartPDFReader::kLoaded) return TOpenResult::NotReadable;
   fInformation = std::make_unique<TSmartPDFInfo>(*fReader, password);
-  if (fInformation->EncryptedFlag() == TSmartPDFCrypt::kUnsupported ||
-      (fInformation->EncryptedFlag() == TSmartPDFCrypt::kEncrypted && !fInformation->Crypt().PasswordAccepted()))
-    return TOpenResult::WrongPassword;
+  if (!fInformation->Crypt().ObjectsReadable()) return TOpenResult::WrongPassword;
   fPassword = password;
   fDocument = std::make_unique<TSmartPDFDocument>(*fReader);
   fDocument->SetInformation(fInformation.get());

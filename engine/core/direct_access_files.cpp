@@ -246,9 +246,7 @@ int ExtractPagesToStream(TStream& input, TStream& output, std::string_view pageR
   TSmartPDFInfo info(reader, password);
   // The objects are copied as stored; an encrypted file's objects taken out of object streams must be
   // encrypted on their own, which needs the file key.
-  if (info.EncryptedFlag() == TSmartPDFCrypt::kUnsupported ||
-      (info.EncryptedFlag() == TSmartPDFCrypt::kEncrypted && !info.Crypt().PasswordAccepted()))
-    return kWrongPassword;
+  if (!info.Crypt().ObjectsReadable()) return kWrongPassword;
   TSmartPDFDocument document(reader);
   document.SetInformation(&info);
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/md5.h"
 #include "engine/core/object_headers.h"
+#include "engine/core/object_stream_kind.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/stream_bounds.h"
@@ -271,7 +272,7 @@ const TSmartPDFReader::TObjectStream* TSmartPDFReader::LoadObjectStream(std::int
   scratch.OnLookup = fStructure->OnLookup;
   TPDFStream* stream = pdf_cast<TPDFStream>(ParseObject(number, &scratch));
   std::unique_ptr<TObjectStream> record;
-  if (stream && stream->Dictionary()->GetTypeName() == "ObjStm") {
+  if (stream && IsObjectStream(*stream)) {
     if (fEncrypted && OnObjectStreamLoaded) OnObjectStreamLoaded(number, stream);
     record = std::make_unique<TObjectStream>();
     record->Data = stream->GetDecodedData();

@@ -46,6 +46,11 @@ void TSmartPDFCrypt::SetPassword(const std::u16string& password) {
   }
 }
 
+bool TSmartPDFCrypt::ObjectsReadable() const {
+  return fEncryptionFlag == kNotEncrypted ||
+         (fEncryptionFlag == kEncrypted && (fAccepted || NeedsNoFileKey(fEncryption)));
+}
+
 std::string TSmartPDFCrypt::GetObjectKey(std::int32_t number, std::int32_t generation) const {
   if (!fAccepted || fEncryptionFlag != kEncrypted || IsStoredInClear(fEncryption, number)) return {};
   if (fEncryption.CipherKind == 2) return fFileKey;

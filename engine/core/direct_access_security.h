@@ -52,6 +52,9 @@ public:
   bool CheckUserPassword(const std::u16string& password);
   bool CheckOwnerPassword(const std::u16string& password);
   bool PasswordAccepted() const { return fAccepted; }
+  // Whether the objects can be read: the file is not encrypted, a password is accepted, or nothing the
+  // pages hold needs the file key.
+  bool ObjectsReadable() const;
 
   // The key of one object; empty (nothing is encrypted or decrypted with it) while no password is
   // accepted and for the object that holds the /Encrypt dictionary.

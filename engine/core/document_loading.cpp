@@ -158,7 +158,8 @@ int TPDFDocument::OpenCatalog(const std::u16string& password) {
   const TPDFObject* encrypt = fTrailer->GetValue("Encrypt");
   if (pdf_cast<TPDFDictionary>(encrypt) || pdf_cast<TPDFIndRef>(encrypt)) {
     fEmptyUserPassword = CheckPassword(u"") && fUserAccepted;
-    if (!CheckPassword(password)) return kPasswordNotAccepted;
+    if (!CheckPassword(password) && !(GetEncryptionState() == 1 && NeedsNoFileKey(fEncryption)))
+      return kPasswordNotAccepted;
   }
   TPDFDictionary* pages = GetPagesRoot();
   if (!pages) return kNotAPDF;

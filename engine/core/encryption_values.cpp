@@ -132,6 +132,8 @@ bool IsStoredInClear(const TPDFEncryption& values, std::int32_t number) {
              values.ValueObjectNumbers.end();
 }
 
+bool NeedsNoFileKey(const TPDFEncryption& values) { return values.StringsInClear && values.StreamsInClear; }
+
 std::vector<std::string> PasswordByteForms(const std::u16string& password, std::int32_t revision) {
   std::vector<std::string> forms;
   auto add = [&forms](std::string form) {

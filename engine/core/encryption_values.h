@@ -41,6 +41,11 @@ void ReadEncryptValues(const TPDFDictionary& encrypt, TPDFEncryption& values);
 // True for the encryption dictionary's own object and the objects of its values: they have no object key.
 bool IsStoredInClear(const TPDFEncryption& values, std::int32_t number);
 
+// True when strings and streams are all stored in clear (both filters Identity), so that only embedded
+// files, through their own filter, are encrypted: the pages need no file key, and the file opens without
+// its password as other readers open it.
+bool NeedsNoFileKey(const TPDFEncryption& values);
+
 // The byte forms a password may take: revisions 5 and 6 use UTF-8 (what other producers write) and fall
 // back to the ANSI code page; older revisions use the ANSI code page and then PDFDocEncoding.
 std::vector<std::string> PasswordByteForms(const std::u16string& password, std::int32_t revision);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/object_stream_kind.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_numbers.h"
@@ -66,7 +67,7 @@ const TPDFObjectStream* TPDFDocument::ObjectStream(std::int32_t number) {
   const auto cached = fObjectStreams.find(number);
   if (cached != fObjectStreams.end()) return cached->second.get();
   const TPDFStream* stream = pdf_cast<TPDFStream>(OnResolveReference(number));
-  if (!stream || stream->Dictionary()->GetTypeName() != "ObjStm") return nullptr;
+  if (!stream || !IsObjectStream(*stream)) return nullptr;
   auto record = std::make_unique<TPDFObjectStream>();
   const TPDFNumeric* first = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("First"));
   const TPDFNumeric* n = pdf_cast<TPDFNumeric>(stream->Dictionary()->GetValue("N"));

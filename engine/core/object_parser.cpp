@@ -144,15 +144,34 @@ private:
     for (;;) {
       Skip();
       TPDFObject* key = ReadValue();
-      Skip();
-      TPDFObject* value = key ? ReadValue() : nullptr;
       TPDFName* name = pdf_cast<TPDFName>(key);
-      if (!name || !value) break;
+      // A key that is no name (the stray "0 R" of a doubled reference, say) is passed over, as other
+      // readers pass it, so that the entries after it still count.
+      if (!name) {
+        if (key || SkipStrayWord()) continue;
+        break;
+      }
+      Skip();
+      TPDFObject* value = ReadValue();
+      if (!value) break;
       dictionary->PutEntry(name, value);
     }
     if (fText.substr(fPos, 2) == ">>") fPos += 2;
     --fDepth;
     return dictionary;
+  }
+
+  // Passes over a word that is no value ("R" alone); false, with the position unchanged, at a delimiter and
+  // at the keywords that end an object, which end an unterminated dictionary instead.
+  bool SkipStrayWord() {
+    std::size_t end = fPos;
+    while (end < fText.size() && !IsPDFWhiteSpace(Byte(end)) && !IsPDFDelimiter(Byte(end))) ++end;
+    const std::string_view word = fText.substr(fPos, end - fPos);
+    if (word.empty() || word == "obj" || word == "endobj" || word == "stream" || word == "endstream" ||
+        word == "xref" || word == "trailer" || word == "startxref")
+      return false;
+    fPos = end;
+    return true;
   }
 
   TPDFObject* ReadArray() {

@@ -93,10 +93,7 @@ bool TParvixSignDoc::Open(const std::u16string& fileName, const std::u16string& 
       // The information first: it decrypts the object streams that the document's first reads load.
       fInformation = std::make_unique<TSmartPDFInfo>(*fReader, password);
       fDocument = std::make_unique<TSmartPDFDocument>(*fReader);
-      const std::uint8_t encryption = fInformation->EncryptedFlag();
-      fOpen = fDocument->Root() && fDocument->RootRef() &&
-              (encryption == TSmartPDFCrypt::kNotEncrypted ||
-               (encryption == TSmartPDFCrypt::kEncrypted && fInformation->Crypt().PasswordAccepted()));
+      fOpen = fDocument->Root() && fDocument->RootRef() && fInformation->Crypt().ObjectsReadable();
     }
   } catch (const std::exception&) {
     fOpen = false;

@@ -33,6 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"<< /Type /Page /Count 3 >>", "<<\n/Type /Page\n/Count 3\n>>\n", 26},
         ParseCase{"<</A 1/A 2>>", "<<\n/A 2\n>>\n", 12},
         ParseCase{"<< /A >>", "<<\n>>\n", 8},
+        // Keys that are no names are passed over, the entries after them kept; words that end an object end
+        // an unterminated dictionary.
+        ParseCase{"<< /X 1 0 R 0 R /Pages 2 0 R >>", "<<\n/X 1 0 R\n/Pages 2 0 R\n>>\n", 31},
+        ParseCase{"<< (k) /A 1 [2] /B 3 >>", "<<\n/A 1\n/B 3\n>>\n", 23},
+        ParseCase{"<< /A 1 endobj", "<<\n/A 1\n>>\n", 8},
+        ParseCase{"<< /Length 5 stream", "<<\n/Length 5\n>>\n", 13},
+        ParseCase{"<< /A 1 ) /B 2 >>", "<<\n/A 1\n>>\n", 8},
         ParseCase{"12 0 R", "12 0 R", 6},
         ParseCase{"12 0", "12", 2},
         ParseCase{"12 0 obj", "12", 2},
