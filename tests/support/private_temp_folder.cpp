@@ -32,6 +32,11 @@ public:
     setenv("XDG_CACHE_HOME", EnvOr("XDG_CACHE_HOME", home + "/.cache").c_str(), 1);
     for (const char* sub : {"/tmp", "/home/.config", "/home/.local/share"})
       std::filesystem::create_directories(fRoot + sub);
+    // Like the system's: programs running as other users (the print server's backends) reach what tests
+    // make in it.
+    namespace fs = std::filesystem;
+    fs::permissions(fRoot, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(fRoot + "/tmp", fs::perms::all | fs::perms::sticky_bit);
     setenv("TMPDIR", (fRoot + "/tmp").c_str(), 1);
     setenv("HOME", (fRoot + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (fRoot + "/home/.config").c_str(), 1);

@@ -172,7 +172,8 @@ TEST(PicassoTest, ColoursCarryTheirAlphas) {
   EXPECT_EQ(canvas.StrokeARGB(), 0x000000FFu);
 }
 
-TEST(PicassoTest, BlendModesAreKeptAndPaintedNormally) {
+// Lighten keeps the larger of each channel: red over blue gives magenta, not red.
+TEST(PicassoTest, BlendModesAreKeptAndPainted) {
   std::uint8_t kept = 0;
   const TBitmap page = Paint(20, 20, [&kept](TPDFPicasso& canvas) {
     FillRect(canvas, kBlue, 0, 0, 20, 20);
@@ -181,7 +182,7 @@ TEST(PicassoTest, BlendModesAreKeptAndPaintedNormally) {
     FillRect(canvas, kRed, 0, 0, 20, 20);
   });
   EXPECT_EQ(kept, 5);
-  EXPECT_EQ(page.PixelColor(10, 10), static_cast<std::uint32_t>(kRed));
+  EXPECT_EQ(page.PixelColor(10, 10), static_cast<std::uint32_t>(kRed | kBlue));
 }
 
 TEST(PicassoTest, ClipsNestAndRestore) {

@@ -30,6 +30,9 @@ TEST(PrivateTempFolder, EachProcessHasItsOwnFoldersRemovedAtItsEnd) {
   EXPECT_EQ(Env("HOME"), (root / "home").string());
   EXPECT_EQ(Env("XDG_CONFIG_HOME"), (root / "home/.config").string());
   EXPECT_TRUE(std::filesystem::is_directory(Env("XDG_CONFIG_HOME")));
+  // Programs running as other users (a print server's backends) reach it, as they reach the system's.
+  const auto others = std::filesystem::perms::others_all;
+  EXPECT_EQ(std::filesystem::status(mine).permissions() & others, others);
 
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const TCommandResult child = RunCommand("PVX_SAY_TEMP_FOLDER=1 " + ShellQuote(self) +
