@@ -24,6 +24,8 @@ constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
 constexpr pa_usec_t kFragmentUsec = 100000;
 // How soon a device whose server went away tries to reach it again.
 constexpr pa_usec_t kReconnectUsec = 250000;
+// How much sound a device keeps while its owner has no buffer queued.
+constexpr pa_usec_t kBacklogUsec = 10 * PA_USEC_PER_SEC;
 
 std::optional<pa_sample_spec> SampleSpecOf(const TWaveFormatEx& f) {
   pa_sample_spec spec{};
@@ -72,22 +74,44 @@ struct TWaveInDevice {
     if (Window) PostMessage(Window, MM_WIM_DATA, reinterpret_cast<std::uintptr_t>(this), reinterpret_cast<std::intptr_t>(header));
   }
 
-  // Called on the loop's thread with the lock held.
-  void Deliver(const std::uint8_t* data, std::size_t size) {
-    while (size > 0 && Started && !Queue.empty()) {
+  // What was captured while no buffer was queued: the window's thread hands buffers back late when the
+  // machine is busy, and a recording must not lose that stretch. Bounded, for a program that never does.
+  std::vector<std::uint8_t> Backlog;
+  std::size_t BacklogLimit = 0;
+
+  // Called with the lock held. Fills the queued buffers from the front of `data` (silence where it is
+  // null, a hole in the stream) and returns how much they took.
+  std::size_t Fill(const std::uint8_t* data, std::size_t size) {
+    std::size_t taken = 0;
+    while (taken < size && !Queue.empty()) {
       TWaveHdr* header = Queue.front();
-      const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - header->dwBytesRecorded);
+      const std::size_t n = std::min<std::size_t>(size - taken, header->dwBufferLength - header->dwBytesRecorded);
       std::uint8_t* target = header->lpData + header->dwBytesRecorded;
-      if (data) std::memcpy(target, data, n);
-      else std::memset(target, 0, n);  // a hole in the stream is silence
+      if (data) std::memcpy(target, data + taken, n);
+      else std::memset(target, 0, n);
       header->dwBytesRecorded += std::uint32_t(n);
-      if (data) data += n;
-      size -= n;
+      taken += n;
       if (header->dwBytesRecorded == header->dwBufferLength) {
         Queue.pop_front();
         Return(header);
       }
     }
+    return taken;
+  }
+
+  // Called with the lock held: a buffer was queued, so the backlog goes into it first.
+  void Drain() {
+    Backlog.erase(Backlog.begin(), Backlog.begin() + std::ptrdiff_t(Fill(Backlog.data(), Backlog.size())));
+  }
+
+  // Called on the loop's thread with the lock held. What comes after the backlog waits behind it.
+  void Deliver(const std::uint8_t* data, std::size_t size) {
+    if (!Started) return;
+    const std::size_t taken = Backlog.empty() ? Fill(data, size) : 0;
+    const std::size_t kept = std::min(size - taken, BacklogLimit - std::min(BacklogLimit, Backlog.size()));
+    if (data) Backlog.insert(Backlog.end(), data + taken, data + taken + kept);
+    else Backlog.resize(Backlog.size() + kept, 0);
+    Drain();
   }
 
   // Called with the lock held. Starts corked unless the device was started.
@@ -207,6 +231,7 @@ MMRESULT OpenDevice(HWAVEIN* phwi, std::uint32_t uDeviceID, const std::string& n
   device->Spec = *spec;
   std::memset(&device->Attributes, 0xFF, sizeof device->Attributes);
   device->Attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUsec, &*spec));
+  device->BacklogLimit = pa_usec_to_bytes(kBacklogUsec, &*spec);
   device->Opened = true;
   if (!pulse.Ready()) {
     // It keeps trying to reach a server, as after losing one.
@@ -287,6 +312,7 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, TWaveHdr* pwh, std::uint32_t cbwh) {
   pwh->dwFlags = (pwh->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
   pwh->dwBytesRecorded = 0;
   hwi->Queue.push_back(pwh);
+  hwi->Drain();
   return MMSYSERR_NOERROR;
 }
 
@@ -313,7 +339,10 @@ MMRESULT waveInReset(HWAVEIN hwi) {
                                     pa_stream_flush(hwi->Stream, nullptr, nullptr)})
       if (operation) pa_operation_unref(operation);
   }
+  // What was captured before the reset still goes into the buffers handed back.
+  hwi->Drain();
   hwi->Started = false;
+  hwi->Backlog.clear();
   while (!hwi->Queue.empty()) {
     TWaveHdr* header = hwi->Queue.front();
     hwi->Queue.pop_front();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/platform/audio/pulse_test_daemon.h"
@@ -86,6 +87,45 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
   collector.Returned.clear();
   ProcessMessages(std::chrono::milliseconds(100));
   EXPECT_TRUE(collector.Returned.empty());
+}
+
+// A window's thread that is busy (a loaded machine, a slow encoder) hands the buffers back late; what the
+// sound card played meanwhile waits for them instead of being lost, so a recording is as long as it ran.
+TEST_F(WaveInTest, KeepsWhatArrivesWhileNoBufferIsQueued) {
+  TCollector collector;
+  HWAVEIN device = nullptr;
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  ASSERT_NO_FATAL_FAILURE(OpenWithBuffers(device, collector, buffers));
+  auto player = fDaemon->Play(test::StereoTone(30.0, 1000, 16000));
+  std::size_t bytes = 0;
+  const auto handBack = [&] {
+    ProcessMessages(std::chrono::milliseconds(50));
+    for (TWaveHdr* header : collector.Returned) {
+      bytes += header->dwBytesRecorded;
+      ASSERT_EQ(waveInAddBuffer(device, header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+    }
+    collector.Returned.clear();
+  };
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  // Timed from the first buffer back, once the sound flows.
+  const auto flowing = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (bytes == 0 && std::chrono::steady_clock::now() < flowing) ASSERT_NO_FATAL_FAILURE(handBack());
+  ASSERT_GT(bytes, 0u);
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t first = bytes;
+  // The three buffers still queued hold 0.15 s; the thread then does not look at its messages for 1.5 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Everything since arrives, give or take what is still on its way from the server.
+  const auto behind = [&] {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return elapsed - double(bytes - first) / CdFormat().nAvgBytesPerSec;
+  };
+  const auto deadline = start + std::chrono::seconds(15);
+  while (behind() > 0.5 && std::chrono::steady_clock::now() < deadline) ASSERT_NO_FATAL_FAILURE(handBack());
+  EXPECT_LE(behind(), 0.5) << "seconds of sound lost";
+  player->End();
+  ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
 }
 
 // Buffers the device returns while the test sink plays a tone, handed back at once; true once a second of
