@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <limits>
 #include <memory>
 #include <string>
@@ -144,8 +145,8 @@ public:
   // The TrueType outliner of the installed face that stands in, when it is one.
   TPDFTrueTypeRasterizer2* StandInFace = nullptr;
   double StandInWidthScale = 1;
-  // The font dictionary gives FirstChar, LastChar and Widths.
-  bool WidthsGiven = false;
+  // The codes whose widths the font dictionary's FirstChar, LastChar and Widths give.
+  std::bitset<256> WidthsGiven;
   TCodeStrings AnsiTexts;
   // The program's own glyph names of the codes MapUnnamedCodes gave glyph keys; empty for the others.
   TCodeStrings ProgramNames;
@@ -410,11 +411,13 @@ void TFontLoad::UseInstalledFace(std::string_view subtype) {
 }
 
 void TFontLoad::FitStandInWidths() {
-  if (!StandInFace || !WidthsGiven || (Flags & kFlagSymbolic)) return;
-  // The width of "m" tells a narrow face from the one standing in for it, as other readers tell it.
+  if (!StandInFace || (Flags & kFlagSymbolic)) return;
+  // The width of "m" tells a narrow face from the one standing in for it, as other readers tell it; an "m"
+  // the Widths do not reach has only MissingWidth, which tells nothing of the face.
   const auto m = std::find(Names.begin(), Names.end(), "m");
   if (m == Names.end()) return;
   const auto code = static_cast<std::size_t>(m - Names.begin());
+  if (!WidthsGiven[code]) return;
   TCodeStrings names;
   names[code] = "m";
   TCodeWidths faceWidths{};
@@ -479,7 +482,6 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
       return;
     }
     if (!firstChar || !lastChar) return;
-    WidthsGiven = true;
     // Codes the array does not reach take MissingWidth, which is 0 when the descriptor has none, as other
     // readers take them.
     const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
@@ -489,6 +491,7 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
       if (first + i < 0) continue;
       const TPDFNumeric* width = pdf_cast<TPDFNumeric>(Lookup(widths->GetItem(i)));
       Widths[static_cast<std::size_t>(first + i)] = width ? width->GetValue() : 0;
+      WidthsGiven.set(static_cast<std::size_t>(first + i));
     }
     return;
   }

@@ -50,11 +50,19 @@ constexpr std::pair<std::string_view, const TStandInFamilies*> kStandIns[] = {
     {"TimesNewRoman", &kSerifFamilies},
     {"Symbol", &kSymbolFamilies}};
 
+std::string WithoutBlanks(std::string_view text) {
+  std::string result;
+  for (const char c : text)
+    if (c != ' ') result += c;
+  return result;
+}
+
 // The family that stands in for a standard face (without style) that is not installed under its name; empty
-// for other names.
+// for other names. The face may be given by its installed family name, blanks and all ("Times New Roman").
 std::string_view StandInFamily(std::string_view face, bool helveticaOblique, const TParvixStringList& installedFaces) {
+  const std::string compact = WithoutBlanks(face);
   for (auto [standard, families] : kStandIns) {
-    if (standard != face) continue;
+    if (standard != compact) continue;
     if (helveticaOblique && families == &kSansFamilies) families = &kObliqueSansFamilies;
     for (const std::string_view family : *families)
       if (installedFaces.IndexOf(family) >= 0) return family;
@@ -67,13 +75,6 @@ bool RemoveSuffix(std::string& text, std::string_view suffix) {
   if (!text.ends_with(suffix)) return false;
   text.resize(text.size() - suffix.size());
   return true;
-}
-
-std::string WithoutBlanks(std::string_view text) {
-  std::string result;
-  for (const char c : text)
-    if (c != ' ') result += c;
-  return result;
 }
 
 }  // namespace

@@ -719,6 +719,10 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"Courier-Oblique", 0, urw, "Nimbus Mono PS", {false, true}},
       {"Arial,Bold", 0, urw, "Nimbus Sans", {true, false}},
       {"Courier-Bold", 0, liberation, "Liberation Mono", {true, false}},
+      // The Windows faces by their family names, blanks and all, without flags that say serif or fixed.
+      {"Times New Roman", 32, debian, "Liberation Serif", {false, false}},
+      {"Times New Roman,Bold", 32, debian, "Liberation Serif", {true, false}},
+      {"Courier New", 32, debian, "Nimbus Mono PS", {false, false}},
       // Nothing metric-compatible installed: the family's own name, for the system to substitute.
       {"Times-Roman", 0, none, "Times New Roman", {false, false}},
       {"Courier-Bold", 0, none, "Courier New", {true, false}},
