@@ -64,6 +64,8 @@ public:
   void ReadDescriptorAndEncoding(const TPDFDictionary& font, bool composite);
   void ReadOutliner(TPDFDictionary& font, std::string_view subtype);
   void UseInstalledFace(std::string_view subtype);
+  // The outliner's own advances become the widths of the codes whose glyphs it has.
+  void TakeOutlinerAdvances();
   // A stand-in face clearly wider than the font's own widths is drawn narrower (StandInWidthScale).
   void FitStandInWidths();
   void ApplyNames();
@@ -338,7 +340,7 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeP
 
 std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
   auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(BaseFont),
+  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsAdobeFace(BaseFont),
                      outliner->GetFont());
   outliner->LoadInstalledFont();
   trueType = nullptr;
@@ -407,7 +409,15 @@ void TFontLoad::UseInstalledFace(std::string_view subtype) {
   if (!fCollection.BuildOutliners || Rasterizer || subtype == "Type0") return;
   Rasterizer = InstalledFaceOutliner(StandInFace);
   StandIn = true;
-  if (StandInFace) StandInFace->GetWidths(Names, Widths);
+  if (StandInFace)
+    StandInFace->GetWidths(Names, Widths);
+  else if (Rasterizer)
+    TakeOutlinerAdvances();  // a CFF face (URW's clones)
+}
+
+void TFontLoad::TakeOutlinerAdvances() {
+  for (std::size_t code = 0; code < Names.size(); ++code)
+    if (const auto advance = Rasterizer->GlyphAdvance(Names[code])) Widths[code] = *advance;
 }
 
 void TFontLoad::FitStandInWidths() {
@@ -476,9 +486,7 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     if (!widths) {
       // Without widths in the file, an embedded program's own advances count (hmtx, the charstrings'), as
       // other readers take them (a Symbol font embedded without Widths).
-      if (Rasterizer && Descriptor && !StandIn)
-        for (std::size_t code = 0; code < Names.size(); ++code)
-          if (const auto advance = Rasterizer->GlyphAdvance(Names[code])) Widths[code] = *advance;
+      if (Rasterizer && Descriptor && !StandIn) TakeOutlinerAdvances();
       return;
     }
     if (!firstChar || !lastChar) return;

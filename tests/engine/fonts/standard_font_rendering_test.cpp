@@ -139,11 +139,11 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
   const double sansAsCourier = UnmatchedInk(ours[4], theirs[1]);
   std::printf("unmatched ink: Times %.3f (sans %.3f), Courier %.3f (sans %.3f), Helvetica-Bold %.3f\n", times,
               sansAsTimes, courier, sansAsCourier, helveticaBold);
-  // Measured: 0.018 (Liberation Serif against URW's Times), 0 (the same Courier face), 0.017; the sans
-  // face at the same widths leaves 0.2 and 0.37 unmatched.
-  EXPECT_LT(times, 0.05);
-  EXPECT_LT(courier, 0.05);
-  EXPECT_LT(helveticaBold, 0.05);
+  // Measured: 0 for each, the faces being pdftoppm's own (URW's clones); Liberation's Times and Helvetica, which
+  // stood in for them before, left 0.018 and 0.017; the sans face at the same widths leaves 0.2 and 0.37.
+  EXPECT_LT(times, 0.005);
+  EXPECT_LT(courier, 0.005);
+  EXPECT_LT(helveticaBold, 0.005);
   EXPECT_LT(times * 2, sansAsTimes);
   EXPECT_LT(courier * 2, sansAsCourier);
 }
