@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <limits>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ public:
   void ReadDescriptorAndEncoding(const TPDFDictionary& font, bool composite);
   void ReadOutliner(TPDFDictionary& font, std::string_view subtype);
   void UseInstalledFace(std::string_view subtype);
+  // The outliner's own advances become the widths of the codes whose glyphs it has.
+  void TakeOutlinerAdvances();
   // A stand-in face clearly wider than the font's own widths is drawn narrower (StandInWidthScale).
   void FitStandInWidths();
   void ApplyNames();
@@ -144,8 +147,8 @@ public:
   // The TrueType outliner of the installed face that stands in, when it is one.
   TPDFTrueTypeRasterizer2* StandInFace = nullptr;
   double StandInWidthScale = 1;
-  // The font dictionary gives FirstChar, LastChar and Widths.
-  bool WidthsGiven = false;
+  // The codes whose widths the font dictionary's FirstChar, LastChar and Widths give.
+  std::bitset<256> WidthsGiven;
   TCodeStrings AnsiTexts;
   // The program's own glyph names of the codes MapUnnamedCodes gave glyph keys; empty for the others.
   TCodeStrings ProgramNames;
@@ -337,7 +340,7 @@ std::unique_ptr<TPDFType1Decoder> TFontLoad::SfntCFFOutliner(const TPDFTrueTypeP
 
 std::unique_ptr<TPDFFontRasterizer> TFontLoad::InstalledFaceOutliner(TPDFTrueTypeRasterizer2*& trueType) const {
   auto outliner = std::make_unique<TPDFTrueTypeRasterizer2>();
-  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(BaseFont),
+  MatchInstalledFont(FaceName, Flags, InstalledFontNames(kDefaultCharset), IsAdobeFace(BaseFont),
                      outliner->GetFont());
   outliner->LoadInstalledFont();
   trueType = nullptr;
@@ -406,15 +409,25 @@ void TFontLoad::UseInstalledFace(std::string_view subtype) {
   if (!fCollection.BuildOutliners || Rasterizer || subtype == "Type0") return;
   Rasterizer = InstalledFaceOutliner(StandInFace);
   StandIn = true;
-  if (StandInFace) StandInFace->GetWidths(Names, Widths);
+  if (StandInFace)
+    StandInFace->GetWidths(Names, Widths);
+  else if (Rasterizer)
+    TakeOutlinerAdvances();  // a CFF face (URW's clones)
+}
+
+void TFontLoad::TakeOutlinerAdvances() {
+  for (std::size_t code = 0; code < Names.size(); ++code)
+    if (const auto advance = Rasterizer->GlyphAdvance(Names[code])) Widths[code] = *advance;
 }
 
 void TFontLoad::FitStandInWidths() {
-  if (!StandInFace || !WidthsGiven || (Flags & kFlagSymbolic)) return;
-  // The width of "m" tells a narrow face from the one standing in for it, as other readers tell it.
+  if (!StandInFace || (Flags & kFlagSymbolic)) return;
+  // The width of "m" tells a narrow face from the one standing in for it, as other readers tell it; an "m"
+  // the Widths do not reach has only MissingWidth, which tells nothing of the face.
   const auto m = std::find(Names.begin(), Names.end(), "m");
   if (m == Names.end()) return;
   const auto code = static_cast<std::size_t>(m - Names.begin());
+  if (!WidthsGiven[code]) return;
   TCodeStrings names;
   names[code] = "m";
   TCodeWidths faceWidths{};
@@ -473,13 +486,10 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
     if (!widths) {
       // Without widths in the file, an embedded program's own advances count (hmtx, the charstrings'), as
       // other readers take them (a Symbol font embedded without Widths).
-      if (Rasterizer && Descriptor && !StandIn)
-        for (std::size_t code = 0; code < Names.size(); ++code)
-          if (const auto advance = Rasterizer->GlyphAdvance(Names[code])) Widths[code] = *advance;
+      if (Rasterizer && Descriptor && !StandIn) TakeOutlinerAdvances();
       return;
     }
     if (!firstChar || !lastChar) return;
-    WidthsGiven = true;
     // Codes the array does not reach take MissingWidth, which is 0 when the descriptor has none, as other
     // readers take them.
     const TPDFNumeric* missingWidth = Descriptor ? Value<TPDFNumeric>(*Descriptor, "MissingWidth") : nullptr;
@@ -489,6 +499,7 @@ void TFontLoad::ReadWidthsAndCIDData(const TPDFDictionary& font, std::string_vie
       if (first + i < 0) continue;
       const TPDFNumeric* width = pdf_cast<TPDFNumeric>(Lookup(widths->GetItem(i)));
       Widths[static_cast<std::size_t>(first + i)] = width ? width->GetValue() : 0;
+      WidthsGiven.set(static_cast<std::size_t>(first + i));
     }
     return;
   }

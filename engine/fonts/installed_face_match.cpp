@@ -37,10 +37,12 @@ using TStandInFamilies = std::array<std::string_view, 3>;
 // Courier's strokes are thin: the URW clone draws it closer than Liberation Mono.
 constexpr TStandInFamilies kMonospaceFamilies = {"Nimbus Mono PS", "Liberation Mono", "Courier New"};
 constexpr TStandInFamilies kSansFamilies = {"Liberation Sans", "Nimbus Sans", "Arial"};
-// Helvetica's obliques are its upright glyphs slanted about the baseline, while Arial's italics (and so
-// Liberation's) are drawn apart and sit further left: URW's Helvetica clone places them where other readers do.
-constexpr TStandInFamilies kObliqueSansFamilies = {"Nimbus Sans", "Liberation Sans", "Arial"};
+// Adobe's Times and Helvetica are drawn by URW's clones (Helvetica's obliques, for one, are its upright glyphs
+// slanted about the baseline, while Arial's italics are drawn apart and sit further left), Windows' Times New
+// Roman and Arial by Liberation's, as other readers draw them.
+constexpr TStandInFamilies kURWSansFamilies = {"Nimbus Sans", "Liberation Sans", "Arial"};
 constexpr TStandInFamilies kSerifFamilies = {"Liberation Serif", "Nimbus Roman", "Times New Roman"};
+constexpr TStandInFamilies kURWSerifFamilies = {"Nimbus Roman", "Liberation Serif", "Times New Roman"};
 // Symbol's clone has every glyph of its encoding (the serif text faces lack the mathematical ones, such as
 // "universal" and "existential"); its glyphs are looked up by Unicode.
 constexpr TStandInFamilies kSymbolFamilies = {"Standard Symbols PS", "Liberation Serif", "Symbol"};
@@ -50,12 +52,21 @@ constexpr std::pair<std::string_view, const TStandInFamilies*> kStandIns[] = {
     {"TimesNewRoman", &kSerifFamilies},
     {"Symbol", &kSymbolFamilies}};
 
+std::string WithoutBlanks(std::string_view text) {
+  std::string result;
+  for (const char c : text)
+    if (c != ' ') result += c;
+  return result;
+}
+
 // The family that stands in for a standard face (without style) that is not installed under its name; empty
-// for other names.
-std::string_view StandInFamily(std::string_view face, bool helveticaOblique, const TParvixStringList& installedFaces) {
+// for other names. The face may be given by its installed family name, blanks and all ("Times New Roman").
+std::string_view StandInFamily(std::string_view face, bool adobeFace, const TParvixStringList& installedFaces) {
+  const std::string compact = WithoutBlanks(face);
   for (auto [standard, families] : kStandIns) {
-    if (standard != face) continue;
-    if (helveticaOblique && families == &kSansFamilies) families = &kObliqueSansFamilies;
+    if (standard != compact) continue;
+    if (adobeFace && families == &kSansFamilies) families = &kURWSansFamilies;
+    if (adobeFace && families == &kSerifFamilies) families = &kURWSerifFamilies;
     for (const std::string_view family : *families)
       if (installedFaces.IndexOf(family) >= 0) return family;
     return families->back();
@@ -69,13 +80,6 @@ bool RemoveSuffix(std::string& text, std::string_view suffix) {
   return true;
 }
 
-std::string WithoutBlanks(std::string_view text) {
-  std::string result;
-  for (const char c : text)
-    if (c != ' ') result += c;
-  return result;
-}
-
 }  // namespace
 
 std::int32_t StandardAliasGroup(std::string_view name) {
@@ -87,11 +91,12 @@ std::int32_t StandardAliasGroup(std::string_view name) {
   return group;
 }
 
-bool IsHelveticaOblique(std::string_view name) {
-  constexpr std::int32_t kHelveticaBoldOblique = 7;
-  constexpr std::int32_t kHelveticaOblique = 8;
+bool IsAdobeFace(std::string_view name) {
+  constexpr std::int32_t kHelvetica = 5;
+  constexpr std::int32_t kTimesBoldItalic = 12;
   const std::int32_t group = StandardAliasGroup(name);
-  return name.starts_with("Helvetica") && (group == kHelveticaBoldOblique || group == kHelveticaOblique);
+  return (name.starts_with("Helvetica") || (name.starts_with("Times") && !name.starts_with("TimesNewRoman"))) &&
+         group >= kHelvetica && group <= kTimesBoldItalic;
 }
 
 std::string_view StandardGroupFace(std::int32_t group) {
@@ -100,7 +105,7 @@ std::string_view StandardGroupFace(std::int32_t group) {
 }
 
 void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TParvixStringList& installedFaces,
-                        bool helveticaOblique, TFont& font) {
+                        bool adobeFace, TFont& font) {
   std::string name(faceName);
   RemoveSuffix(name, "MT");
   if (const std::size_t mt = name.find("MT-"); mt != std::string::npos) name.erase(mt, 3);
@@ -151,7 +156,7 @@ void MatchInstalledFont(std::string_view faceName, std::int32_t flags, const TPa
         }))
       return;
   }
-  if (const std::string_view family = StandInFamily(name, helveticaOblique, installedFaces); !family.empty()) {
+  if (const std::string_view family = StandInFamily(name, adobeFace, installedFaces); !family.empty()) {
     font.Name = family;
     font.Style = style;
     return;

@@ -625,10 +625,12 @@ TEST(FontLoader, StandardAliasGroups) {
   for (const auto& [name, group] : cases) EXPECT_EQ(StandardAliasGroup(name), group) << name;
   EXPECT_EQ(StandardGroupFace(7), "Arial,BoldItalic");
   EXPECT_EQ(StandardGroupFace(15), "");
-  for (const char* oblique : {"Helvetica-Oblique", "Helvetica-BoldOblique", "Helvetica,Italic"})
-    EXPECT_TRUE(IsHelveticaOblique(oblique)) << oblique;
-  for (const char* other : {"Helvetica", "Helvetica-Bold", "Arial,Italic", "Arial-BoldItalicMT", "Times-Italic"})
-    EXPECT_FALSE(IsHelveticaOblique(other)) << other;
+  for (const char* adobe : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                            "Helvetica,Italic", "Times-Roman", "Times-Italic", "Times-BoldItalic"})
+    EXPECT_TRUE(IsAdobeFace(adobe)) << adobe;
+  for (const char* other : {"Arial", "Arial,Italic", "Arial-BoldItalicMT", "TimesNewRoman", "TimesNewRoman,Bold",
+                            "TimesNewRomanPS-ItalicMT", "Times New Roman", "Courier", "Symbol", "Unknown"})
+    EXPECT_FALSE(IsAdobeFace(other)) << other;
 }
 
 TEST(FontLoader, MatchInstalledFont) {
@@ -663,14 +665,15 @@ TEST(FontLoader, MatchInstalledFont) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, installed, IsHelveticaOblique(c.Face), font);
+    MatchInstalledFont(c.Face, c.Flags, installed, IsAdobeFace(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
 }
 
 // Without the Windows core fonts, the standard fonts and their aliases go to installed faces of the same
-// family and metrics (URW's Courier, else Liberation first), never to the sans fallback; unknown names keep the flags'.
+// family and metrics (URW's for Courier and Adobe's names, else Liberation first), never to the sans fallback;
+// unknown names keep the flags'.
 TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
   const auto list = [](std::initializer_list<const char*> faces) {
     TParvixStringList installed;
@@ -692,10 +695,12 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
     TFontStyle Style;
   };
   const TCase cases[] = {
-      {"Times-Roman", 0, debian, "Liberation Serif", {false, false}},
-      {"Times-Bold", 0, debian, "Liberation Serif", {true, false}},
-      {"Times-Italic", 0, debian, "Liberation Serif", {false, true}},
-      {"Times-BoldItalic", 0, debian, "Liberation Serif", {true, true}},
+      // Adobe's Times by URW's clone, Windows' Times New Roman by Liberation's.
+      {"Times-Roman", 0, debian, "Nimbus Roman", {false, false}},
+      {"Times-Bold", 0, debian, "Nimbus Roman", {true, false}},
+      {"Times-Italic", 0, debian, "Nimbus Roman", {false, true}},
+      {"Times-BoldItalic", 0, debian, "Nimbus Roman", {true, true}},
+      {"Times-Roman", 0, liberation, "Liberation Serif", {false, false}},
       {"TimesNewRoman,Bold", 0, debian, "Liberation Serif", {true, false}},
       {"TimesNewRomanPS-BoldItalicMT", 0, debian, "Liberation Serif", {true, true}},
       {"ABCDEF+TimesNewRomanPSMT", 0, debian, "Liberation Serif", {false, false}},
@@ -704,12 +709,13 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"Courier-BoldOblique", 0, debian, "Nimbus Mono PS", {true, true}},
       {"CourierNew,Italic", 0, debian, "Nimbus Mono PS", {false, true}},
       {"CourierNewPSMT", 0, debian, "Nimbus Mono PS", {false, false}},
-      {"Helvetica", 0, debian, "Liberation Sans", {false, false}},
-      {"Helvetica-Bold", 0, debian, "Liberation Sans", {true, false}},
-      // Helvetica's obliques are not Arial's italics: URW's clone first.
+      // Adobe's Helvetica by URW's clone (its obliques are not Arial's italics), Windows' Arial by Liberation's.
+      {"Helvetica", 0, debian, "Nimbus Sans", {false, false}},
+      {"Helvetica-Bold", 0, debian, "Nimbus Sans", {true, false}},
       {"Helvetica-Oblique", 0, debian, "Nimbus Sans", {false, true}},
       {"Helvetica-BoldOblique", 0, debian, "Nimbus Sans", {true, true}},
       {"Helvetica,Italic", 0, liberation, "Liberation Sans", {false, true}},
+      {"Arial", 0, debian, "Liberation Sans", {false, false}},
       {"Arial,BoldItalic", 0, debian, "Liberation Sans", {true, true}},
       {"ABCDEF+Arial-ItalicMT", 0, debian, "Liberation Sans", {false, true}},
       // Symbol's clone has the mathematical glyphs that the text faces lack.
@@ -719,6 +725,10 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
       {"Courier-Oblique", 0, urw, "Nimbus Mono PS", {false, true}},
       {"Arial,Bold", 0, urw, "Nimbus Sans", {true, false}},
       {"Courier-Bold", 0, liberation, "Liberation Mono", {true, false}},
+      // The Windows faces by their family names, blanks and all, without flags that say serif or fixed.
+      {"Times New Roman", 32, debian, "Liberation Serif", {false, false}},
+      {"Times New Roman,Bold", 32, debian, "Liberation Serif", {true, false}},
+      {"Courier New", 32, debian, "Nimbus Mono PS", {false, false}},
       // Nothing metric-compatible installed: the family's own name, for the system to substitute.
       {"Times-Roman", 0, none, "Times New Roman", {false, false}},
       {"Courier-Bold", 0, none, "Courier New", {true, false}},
@@ -731,7 +741,7 @@ TEST(FontLoader, MatchInstalledFontWithoutWindowsFaces) {
   };
   for (const TCase& c : cases) {
     TFont font;
-    MatchInstalledFont(c.Face, c.Flags, c.Installed, IsHelveticaOblique(c.Face), font);
+    MatchInstalledFont(c.Face, c.Flags, c.Installed, IsAdobeFace(c.Face), font);
     EXPECT_EQ(font.Name, c.Name) << c.Face;
     EXPECT_EQ(font.Style, c.Style) << c.Face;
   }
@@ -758,6 +768,7 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
       {"Courier-Bold", "/Flags 35", mono, 600},
       {"CourierNew,BoldItalic", "", mono, 600},
       {"Helvetica-Bold", "", sans, 556},
+      {"Helvetica", "/Flags 32", sans, 556},
       {"Helvetica-Oblique", "/Flags 96", sans, 556},
       {"Arial,Bold", "/Flags 32", sans, 556},
   };
@@ -775,14 +786,12 @@ TEST(FontLoader, StandardFontsGetMetricCompatibleFaces) {
     ASSERT_NE(record.Rasterizer, nullptr) << c.BaseFont;
     EXPECT_GT(DrawnCommands(*record.Rasterizer, "a"), 3u) << c.BaseFont;
     TFont stand;
-    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), IsHelveticaOblique(c.BaseFont), stand);
+    MatchInstalledFont(c.BaseFont, 0, InstalledFontNames(kDefaultCharset), IsAdobeFace(c.BaseFont), stand);
     const std::string family = stand.InstalledFace().FaceName();
     EXPECT_NE(std::find(c.Families.begin(), c.Families.end(), family), c.Families.end()) << c.BaseFont << ": " << family;
-    // A TrueType stand-in gives its advance widths, in thousandths of an em.
-    if (auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(record.Rasterizer.get())) {
-      EXPECT_NEAR(trueType->Parser().GetAdvanceWidth(trueType->Parser().IndexOfGlyphName("a")), c.WidthOfA, 1)
-          << c.BaseFont;
-    }
+    // Without Widths in the file, the stand-in's advances (TrueType or CFF) are the font's, in thousandths of
+    // an em.
+    EXPECT_NEAR(record.Widths['a'], c.WidthOfA, 1) << c.BaseFont;
   }
 }
 

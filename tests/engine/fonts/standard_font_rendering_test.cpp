@@ -139,11 +139,11 @@ TEST(StandardFontRendering, StandInFacesMatchPdftoppm) {
   const double sansAsCourier = UnmatchedInk(ours[4], theirs[1]);
   std::printf("unmatched ink: Times %.3f (sans %.3f), Courier %.3f (sans %.3f), Helvetica-Bold %.3f\n", times,
               sansAsTimes, courier, sansAsCourier, helveticaBold);
-  // Measured: 0.018 (Liberation Serif against URW's Times), 0 (the same Courier face), 0.017; the sans
-  // face at the same widths leaves 0.2 and 0.37 unmatched.
-  EXPECT_LT(times, 0.05);
-  EXPECT_LT(courier, 0.05);
-  EXPECT_LT(helveticaBold, 0.05);
+  // Measured: 0 for each, the faces being pdftoppm's own (URW's clones); Liberation's Times and Helvetica, which
+  // stood in for them before, left 0.018 and 0.017; the sans face at the same widths leaves 0.2 and 0.37.
+  EXPECT_LT(times, 0.005);
+  EXPECT_LT(courier, 0.005);
+  EXPECT_LT(helveticaBold, 0.005);
   EXPECT_LT(times * 2, sansAsTimes);
   EXPECT_LT(courier * 2, sansAsCourier);
 }
@@ -169,8 +169,8 @@ int InkRightEdge(const TInk& ink) {
 
 // Where a line ends follows from the font's widths, whichever face stands in: a space drawn too wide or
 // glyphs drawn wider than their widths end it far from where pdftoppm ends it. Before the fixes that came
-// with these cases, the line ended 80 and 12 pixels further right, and the stand-in face's .notdef box was
-// drawn for the space.
+// with these cases, the line ended 80 and 12 pixels further right, the stand-in face's .notdef box was
+// drawn for the space, and a face whose "m" had only MissingWidth was drawn narrower.
 TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
   if (!test::HaveTool("pdftoppm") || !test::HaveTool("convert") || !test::HaveTool("identify"))
     GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
@@ -183,10 +183,18 @@ TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
   std::string narrow;
   for (int code = 32; code <= 126; ++code)
     narrow += std::to_string(std::lround(helvetica[static_cast<std::size_t>(code)] * 0.82)) + " ";
+  // Times' widths up to "l": "m" lies past LastChar and has no more than MissingWidth.
+  TCodeWidths times{};
+  constexpr std::int32_t kTimesGroup = 9;
+  GetStandardWidths(kTimesGroup, names, times);
+  std::string upToL;
+  for (int code = 32; code <= 'l'; ++code) upToL += std::to_string(std::lround(times[static_cast<std::size_t>(code)])) + " ";
   struct TCase {
     const char* Name;
     std::string Font;
     const char* Text;
+    // Of the ink, the share with no ink of the other picture near it.
+    double MaxUnmatched = 0.03;
   };
   const TCase cases[] = {
       {"code 32 mapped to .notdef in a standard font",
@@ -199,6 +207,15 @@ TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
        "/Flags 32 /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 700 "
        "/StemV 80 >> >>",
        "Hamburgefonstiv 0123 mm"},
+      {"a face named by its family name, \"m\" past LastChar",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Times#20New#20Roman /Encoding /WinAnsiEncoding /FirstChar 32 "
+       "/LastChar 108 /Widths [" + upToL + "] /FontDescriptor << /Type /FontDescriptor /FontName "
+       "/Times#20New#20Roman /Flags 32 /FontBBox [-568 -216 2046 693] /ItalicAngle 0 /Ascent 891 /Descent -216 "
+       "/CapHeight 693 /StemV 40 /MissingWidth 507 >> >>",
+       "Field badge 0123 HIJACKED",
+       // Times New Roman stands in for itself by Liberation Serif here and by URW's Times in pdftoppm: their
+       // glyphs differ ("J", "g"), 0.049 of the ink; the sans face narrowed to the width of "m" left 0.56.
+       0.07},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -230,7 +247,7 @@ TEST(StandardFontRendering, LinesEndWherePdftoppmEndsThem) {
     // Faces differ by a pixel or two in where a glyph's ink ends. A box drawn for .notdef leaves 0.05 of the
     // ink unmatched, glyphs at the stand-in face's own widths 0.3; the right glyphs 0.012.
     EXPECT_NEAR(ours, theirs, 4);
-    EXPECT_LT(UnmatchedInk(ourInk, theirInk), 0.03);
+    EXPECT_LT(UnmatchedInk(ourInk, theirInk), c.MaxUnmatched);
   }
 }
 

@@ -638,8 +638,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultsTest, testing::ValuesIn(kFaultCases
 // soft mask under a graphics state's (issue14200.pdf), a JBIG2 region coded as fill alone
 // (bitmap-trailing-7fff-stripped-harder.pdf), uncoloured Type 3 glyphs that stroke (Type3WordSpacing.pdf), a
 // TrueType program whose long loca holds fewer offsets than maxp counts glyphs (bug868745.pdf, drawn as one
-// box), page boxes whose numbers are references (issue7872.pdf, drawn at 612 x 792). Each is drawn as the
-// nearer of pdftoppm and mutool draws it, at most 2 % of its pixels differing strongly.
+// box), page boxes whose numbers are references (issue7872.pdf, drawn at 612 x 792), a font without program
+// named "Times New Roman" with no "m" among its widths (issue8702.pdf, drawn by a narrowed sans face). Each
+// is drawn as the nearer of pdftoppm and mutool draws it, at most 2 % of its pixels differing strongly.
 TEST(RealFaultFiles, DrawAsTheNearerPeer) {
   if (!test::HaveRenderOracles() || !test::HaveTool("mutool")) GTEST_SKIP() << "an oracle is not installed";
   const struct {
@@ -651,7 +652,8 @@ TEST(RealFaultFiles, DrawAsTheNearerPeer) {
                {"real-faults/bitmap-trailing-7fff-stripped-harder.pdf", false},
                {"real-faults/Type3WordSpacing.pdf", false},
                {"pdfjs/bug868745.pdf", false},
-               {"pdfjs/issue7872.pdf", false}};
+               {"pdfjs/issue7872.pdf", false},
+               {"pdfjs/issue8702.pdf", false}};
   for (const auto& c : cases) {
     const double share = test::DifferentShare(test::TestDataPath(c.File), 1, 72, u"", "", c.ByMutool);
     EXPECT_GE(share, 0) << c.File;
