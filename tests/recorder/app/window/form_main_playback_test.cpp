@@ -1,10 +1,13 @@
-// Playback as the sound card hears it: sound follows the play, seek and resume commands at once, and a
-// pause silences it.
+// Playback as the sound card hears it: sound follows the play, seek and resume commands on the one stream
+// the run keeps, and a pause silences it.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
 #include <QSlider>
 #include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/platform/audio/monitor_capture.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
@@ -15,10 +18,6 @@ namespace {
 using FormMainPlaybackTest = test::RecorderWindowTest;
 using pvx::test::TMonitorCapture;
 using TClock = TMonitorCapture::TClock;
-
-double SecondsBetween(TClock::time_point from, TClock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
 
 // Presses the slider, drags it to value and lets it go, as the user does.
 void DragSlider(QSlider& slider, int value) {
@@ -55,11 +54,26 @@ private:
   bool fReady = false;
 };
 
-// A command is heard within this time; a new sound-server stream for each one took the better part of a
-// second, or more.
-constexpr double kPrompt = 0.3;
+// The sound-server streams that play on the idle card, by number.
+std::vector<std::string> StreamsOnIdleCard() {
+  std::string card;
+  std::istringstream sinks(pvx::test::RunCommand("pactl list short sinks 2>&1").Output);
+  for (std::string line; std::getline(sinks, line);)
+    if (line.find("\tidlecard\t") != std::string::npos) card = line.substr(0, line.find('\t'));
+  std::vector<std::string> streams;
+  std::istringstream inputs(pvx::test::RunCommand("pactl list short sink-inputs 2>&1").Output);
+  for (std::string line; std::getline(inputs, line);) {
+    std::istringstream fields(line);
+    std::string id, sink;
+    if (fields >> id >> sink && !card.empty() && sink == card) streams.push_back(id);
+  }
+  return streams;
+}
 
-TEST_F(FormMainPlaybackTest, SoundStartsSeeksAndResumesAtOnce) {
+// Seek, pause and resume keep the run's stream, silenced and emptied as needed: a new stream for each
+// command took the better part of a second, or more, before the card sounded again. How soon it sounds is
+// for the benchmarks; this checks that the sound follows each command on the one stream.
+TEST_F(FormMainPlaybackTest, PlaySeekPauseAndResumeOnOneSoundStream) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   const std::string wav = test::MakeToneFile(Home() + "/tone.wav", 10.0, 440);
   const std::string mp3 = Home() + "/tone.mp3";
@@ -82,27 +96,29 @@ TEST_F(FormMainPlaybackTest, SoundStartsSeeksAndResumesAtOnce) {
     const auto played = TClock::now();
     Trigger("ActionPlay");
     ASSERT_TRUE(Form->Playing());
-    ASSERT_TRUE(test::PumpUntil([&] { return monitor.SoundAfter(played).has_value(); }, 10));
-    EXPECT_LT(SecondsBetween(played, *monitor.SoundAfter(played)), kPrompt) << "from play to sound";
+    ASSERT_TRUE(test::PumpUntil([&] { return monitor.SoundAfter(played).has_value(); }, 10)) << "no sound after play";
+    const std::vector<std::string> streams = StreamsOnIdleCard();
+    ASSERT_FALSE(streams.empty());
 
-    test::PumpFor(0.5);
     const auto sought = TClock::now();
     DragSlider(slider, 60);
-    test::PumpFor(1.0);
-    EXPECT_LT(monitor.LongestQuiet(sought, TClock::now()), kPrompt) << "the silence of a seek";
+    EXPECT_TRUE(test::PumpUntil(
+        [&] { return monitor.SoundAfter(sought).has_value() && Text("LabelTime") >= "0:00:06"; }, 10));
     const QString time = Text("LabelTime");
-    EXPECT_TRUE(time == "0:00:06" || time == "0:00:07") << time.toStdString() << ": the run goes on from 60 %";
+    EXPECT_TRUE(time >= "0:00:06" && time <= "0:00:09") << time.toStdString() << ": the run goes on from 60 %";
+    EXPECT_EQ(StreamsOnIdleCard(), streams) << "the seek made a new stream";
 
     Trigger("ActionPlayPause");
     ASSERT_TRUE(Form->PlayPaused());
     const auto paused = TClock::now();
-    test::PumpFor(0.6);
-    EXPECT_FALSE(monitor.SoundAfter(paused + std::chrono::milliseconds(300)).has_value()) << "sound after a pause";
+    EXPECT_TRUE(test::PumpUntil([&] { return monitor.LongestQuiet(paused, TClock::now()) >= 0.5; }, 10))
+        << "sound after a pause";
+    EXPECT_EQ(StreamsOnIdleCard(), streams) << "the pause let the stream go";
     const auto resumed = TClock::now();
     Trigger("ActionPlay");
     ASSERT_TRUE(Form->Playing());
-    ASSERT_TRUE(test::PumpUntil([&] { return monitor.SoundAfter(resumed).has_value(); }, 10));
-    EXPECT_LT(SecondsBetween(resumed, *monitor.SoundAfter(resumed)), kPrompt) << "from resume to sound";
+    EXPECT_TRUE(test::PumpUntil([&] { return monitor.SoundAfter(resumed).has_value(); }, 10)) << "no sound after resume";
+    EXPECT_EQ(StreamsOnIdleCard(), streams) << "the resume made a new stream";
     Trigger("ActionPlayStop");
   }
   EXPECT_TRUE(Messages.empty());
