@@ -1,6 +1,8 @@
 # The user commands: `make run`, `make run-recorder` and `make test`. Each first installs any missing Debian package.
 SHELL := /bin/sh
 JOBS ?= $(shell nproc)
+# More options for the test run, e.g. CTEST_FLAGS=--schedule-random or CTEST_FLAGS='-R Recorder'.
+CTEST_FLAGS ?=
 TEST_BUILD := build/test
 RUN_BUILD := build/release
 BENCH_BUILD := build/bench
@@ -16,7 +18,7 @@ setup:
 test: setup
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPVX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 run: setup
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPVX_BUILD_TESTS=OFF
