@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/imaging/pictures_on_this_thread.h"
+
 namespace pvx {
 
 namespace {
@@ -26,7 +28,7 @@ TIEBitmap BitmapFromImage(const QImage& picture) {
     for (int y = 0; y < mono.height(); ++y) bitmap.SetOneBitRow(y, mono.constScanLine(y), indexZeroIsWhite);
     return bitmap;
   }
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  const QImage rgb = ConvertOnThisThread(picture, QImage::Format_RGB888);
   TIEBitmap bitmap(rgb.width(), rgb.height(), TIEPixelFormat::ie24RGB);
   for (int y = 0; y < rgb.height(); ++y) std::copy_n(rgb.constScanLine(y), bitmap.RowLength(), bitmap.Scanline(y));
   return bitmap;

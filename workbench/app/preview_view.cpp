@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include "platform/imaging/pictures_on_this_thread.h"
 #include "workbench/pages/rectangle_selection.h"
 
 namespace pvx {
@@ -27,7 +28,7 @@ void TPreviewView::SetBitmap(const QImage& picture) {
 }
 
 QImage TPreviewView::ScreenImage(const QImage& picture) {
-  return picture.hasAlphaChannel() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+  return picture.hasAlphaChannel() ? picture : ConvertOnThisThread(picture, QImage::Format_RGB32);
 }
 
 QRect TPreviewView::Selection() const { return fSelection->Selection(fBitmap.size()); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imaging/pictures_on_this_thread.h"
 #include "workbench/pages/rectangle_selection.h"
 
 namespace pvx {
@@ -49,7 +50,7 @@ TImageEditor::TImageEditor(QWidget* parent) : QScrollArea(parent), fPicture(new 
 
 QImage TImageEditor::DisplayImage(const QImage& image) {
   // The screen's own format draws without a conversion of the whole picture at every paint.
-  return image.format() == QImage::Format_RGB888 ? image.convertToFormat(QImage::Format_RGB32) : image;
+  return image.format() == QImage::Format_RGB888 ? ConvertOnThisThread(image, QImage::Format_RGB32) : image;
 }
 
 void TImageEditor::SetImage(const QImage& image) {

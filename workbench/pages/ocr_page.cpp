@@ -3,10 +3,10 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "platform/imaging/pictures_on_this_thread.h"
 #include "platform/imaging/recognition_plugin.h"
 #include "workbench/pages/background_work.h"
 #include "workbench/pages/output_folder.h"
@@ -48,25 +48,9 @@ void TOCRPage::SetText(const std::u16string& text) {
   fMemoDoc->setPlainText(QString::fromStdU16String(text).replace(QRegularExpression("\r\n|\r"), "\n"));
 }
 
-namespace {
-
-// The area of the picture in colour rows of three bytes a pixel, as the plug-in reads them, converted a band
-// of rows at a time so that a Cancel is seen while a picture of 600 DPI converts; a null picture once
-// cancelled.
-QImage AreaPicture(const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled) {
-  constexpr int kBand = 256;
-  QImage rows(area.size(), QImage::Format_RGB888);
-  for (int top = 0; top < area.height(); top += kBand) {
-    if (cancelled) return QImage();
-    const QImage band = picture.copy(area.x(), area.y() + top, area.width(), std::min(kBand, area.height() - top))
-                            .convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < band.height(); ++y)
-      std::copy_n(band.constScanLine(y), std::size_t{3} * area.width(), rows.scanLine(top + y));
-  }
-  return rows;
+QImage TOCRPage::RecognitionRows(const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled) {
+  return ConvertOnThisThread(picture, QImage::Format_RGB888, area, &cancelled);
 }
-
-}  // namespace
 
 void TOCRPage::PrepareOCR(TOCRObject& ocr) {
   ocr.SetLayout(0, 0);
@@ -85,7 +69,7 @@ void TOCRPage::dxBarLargeButtonOCRClick(std::shared_ptr<TOCRObject> ocr,
           if (in.Picture.isNull() || cancelled) return;
           const QRect area = in.Selection.isEmpty() ? in.Picture.rect() : in.Selection & in.Picture.rect();
           if (area.isEmpty()) throw EOCRError("the area to recognise lies outside the image");
-          const QImage rows = AreaPicture(in.Picture, area, cancelled);
+          const QImage rows = PrepareRows(in.Picture, area, cancelled);
           if (rows.isNull()) return;
           PrepareOCR(*ocr);
           text = ocr->Recognize(rows.constBits(), rows.width(), rows.height(), rows.bytesPerLine(),

@@ -46,6 +46,13 @@ public:
 
   // The two setting calls of the OCR object, each with (0, 0).
   static void PrepareOCR(TOCRObject& ocr);
+  // The rows that recognition reads: the area of the picture in three bytes a pixel, as the plug-in reads
+  // them, converted a band at a time so that a Cancel is seen while a picture of 600 DPI converts; a null
+  // picture once cancelled.
+  static QImage RecognitionRows(const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled);
+  // What makes them, off the window's thread; tests replace it to see how.
+  std::function<QImage(const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled)> PrepareRows =
+      RecognitionRows;
   // Recognises the selection of the picture that input makes, or the whole picture without one, into the
   // text window. Making the picture (a page rendered at reading resolution can take seconds) and recognition
   // run off the window's thread behind a progress dialog whose Cancel stops them and leaves the text window

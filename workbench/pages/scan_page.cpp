@@ -195,17 +195,22 @@ void TScanPage::dxBarLargeButtonAddClick() {
           one.File = file;
           try {
             one.Pages.AppendFromFile(file.toStdString());
-            for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i) {
-              const QImage page = ImageFromBitmap(one.Pages.Bitmap(i));
-              one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(page));
-              if (fImages.ImageCount() == 0 && shown.isNull()) shown = TImageEditor::DisplayImage(page);
-            }
+            for (std::int32_t i = 0; i < one.Pages.ImageCount(); ++i)
+              one.Thumbnails.push_back(TThumbnailList::ThumbnailPicture(ImageFromBitmap(one.Pages.Bitmap(i))));
           } catch (const std::exception& error) {
             one.Failure = error.what();
           }
         }
         // The window takes no input meanwhile, so the list's pages stay as they are.
-        if (fImages.ImageCount() > 0) shown = PrepareShownPage(fImages.Bitmap(0));
+        if (fImages.ImageCount() > 0) {
+          shown = PrepareShownPage(fImages.Bitmap(0));
+          return;
+        }
+        for (const TImported& one : imported)
+          if (one.Failure.empty() && one.Pages.ImageCount() > 0) {
+            shown = PrepareShownPage(one.Pages.Bitmap(0));
+            return;
+          }
       });
   if (end == TWorkEnd::WindowClosed) return;
   for (TImported& one : imported) {

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/imaging/pictures_on_this_thread.h"
+
 namespace pvx {
 
 namespace {
@@ -30,7 +32,7 @@ void TThumbnailList::AppendThumbnail(const QImage& image) {
 }
 
 QImage TThumbnailList::ThumbnailPicture(const QImage& image) {
-  return image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return ScaleDownOnThisThread(image, QSize(kThumbnailSize, kThumbnailSize));
 }
 
 void TThumbnailList::SetThumbnail(int index, const QImage& image) {

@@ -120,6 +120,25 @@ TEST_F(FormMainOCR, LoadImageReadsThePictureBehindTheProgressDialog) {
             "Cannot open file \"" + QString::fromStdString(Output.File("broken.png")) + "\".");
 }
 
+// Qt converts a large picture with the tasks of its global pool, for which the window's painting waits too:
+// the rows that recognition reads are made from a loaded picture without the pool.
+TEST_F(FormMainOCR, TheRowsRecognitionReadsAreMadeWithoutQtsPool) {
+  LoadRenderedPage();
+  ASSERT_EQ(Form->Preview().Bitmap().size(), QSize(2480, 3509));
+  {
+    test::THeldPool pool;
+    Form->OCRPage().PrepareRows = [&pool](const QImage& picture, const QRect& area, const std::atomic<bool>& cancelled) {
+      const QImage rows = TOCRPage::RecognitionRows(picture, area, cancelled);
+      pool.Reached();
+      return rows;
+    };
+    Form->dxBarLargeButtonOCRClick();
+    EXPECT_TRUE(pool.ReachedWhileHeld());
+  }
+  Form->OCRPage().PrepareRows = TOCRPage::RecognitionRows;
+  EXPECT_TRUE(Memo().toPlainText().contains("User Commands")) << Memo().toPlainText().toStdString();
+}
+
 // The share of the first page's words (by pdftotext) that the text window holds.
 double FirstPageWordsFound(const std::string& document, const QString& text) {
   const QSet<QString> expected = test::FirstPageWords(document);

@@ -468,6 +468,37 @@ TEST_F(FormMainScan, ThePageShownAfterAnImportIsMadeOffTheWindowsThread) {
   for (const std::thread::id converter : converters) EXPECT_NE(converter, std::this_thread::get_id());
 }
 
+// Qt converts and scales a large picture with the tasks of its global pool, for which the window's painting
+// waits too: the import's work (reading, thumbnails, the page shown) gets by without the pool, into an empty
+// list and into one that holds a page.
+TEST_F(FormMainScan, AnImportNeedsNoThreadOfQtsPool) {
+  QImage large(1200, 1600, QImage::Format_RGB32);
+  large.fill(QColor(30, 140, 220));
+  const QString picture = QString::fromStdString(Output.File("large.png"));
+  ASSERT_TRUE(large.save(picture));
+  FilesToImport = {picture};
+  for (const bool holdsAPage : {false, true}) {
+    SCOPED_TRACE(holdsAPage ? "a list that holds a page" : "an empty list");
+    if (Images().ImageCount() > 0) Page().dxBarLargeButtonScanClearClick();
+    if (holdsAPage) Page().dxBarLargeButtonAddClick();
+    {
+      test::THeldPool pool;
+      Page().PrepareShownPage = [&pool](const TIEBitmap& page) {
+        const QImage shown = TScanPage::ShownPage(page);
+        pool.Reached();
+        return shown;
+      };
+      Page().dxBarLargeButtonAddClick();
+      EXPECT_TRUE(pool.ReachedWhileHeld());
+    }
+    Page().PrepareShownPage = TScanPage::ShownPage;
+    EXPECT_EQ(Images().ImageCount(), holdsAPage ? 2 : 1);
+    EXPECT_EQ(Page().ImageEnMView().Count(), Images().ImageCount());
+    EXPECT_EQ(Page().ImageEnVect().Image().size(), QSize(1200, 1600));
+    EXPECT_EQ(Page().ImageEnVect().Image().pixelColor(600, 800), QColor(30, 140, 220));
+  }
+}
+
 // Looking for the mail program (xdg-mime) and handing it the mail take seconds: both run off the window's
 // thread, behind a progress dialog, as the word processor's lookup does.
 TEST_F(FormMainScan, SendPDFLooksForTheMailProgramBehindTheProgressDialog) {
