@@ -88,8 +88,12 @@ TEST(FontCollectionFiles, EveryFontOfEverySharedFile) {
       if (row.Type == "Type 1C") {
         EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(rasterizer), nullptr);
       }
-      if (row.Type == "TrueType" || !row.Embedded) {
+      if (row.Type == "TrueType" && row.Embedded) {
         EXPECT_NE(dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer), nullptr);
+      }
+      // The stand-in's outlines are read as its file holds them: TrueType, or CFF (URW's clones).
+      if (!row.Embedded) {
+        EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer) || dynamic_cast<TPDFType1Decoder*>(rasterizer));
       }
 
       // Widths as qpdf reads them, and a glyph for every code the font gives a width.
