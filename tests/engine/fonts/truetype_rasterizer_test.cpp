@@ -133,6 +133,38 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
   }
 }
 
+// A symbolic font's code is looked up as itself in the symbol area (0xF000 + code), then as itself, and only
+// then by its low byte: a map that also holds 0x2030 or 0x2020 must not take 0x30 or 0x20 from them. Drawing
+// and advances agree on the glyph.
+TEST(TrueTypeRasterizer, SymbolicCodesPreferTheirOwnEntries) {
+  // Glyph k advances 500 + 10 k.
+  const auto font = [](std::vector<test::TCmapSegment> segments) {
+    return test::TestFont(NumberedGlyphs(7), {{3, 0, test::CmapFormat4(std::move(segments))}}).Build();
+  };
+  // 0x20 -> 1, 0x30 -> 2, 0x2020 -> 3, 0x2030 -> 4.
+  const std::string twins = font({{0x20, 0x20, 1 - 0x20, {}}, {0x30, 0x30, 2 - 0x30, {}}, {0x2020, 0x2020, 3 - 0x2020, {}},
+                                  {0x2030, 0x2030, 4 - 0x2030, {}}});
+  // 0x30 -> 2, 0xF030 -> 5; and only 0x2030 -> 4.
+  const std::string symbolArea = font({{0x30, 0x30, 2 - 0x30, {}}, {0xF030, 0xF030, 0, {5}}});
+  const std::string onlyHigh = font({{0x2030, 0x2030, 4 - 0x2030, {}}});
+  const struct {
+    const std::string& Font;
+    const char* Key;
+    int Glyph;
+  } cases[] = {
+      {twins, "CID:32", 1},      {twins, "CID:48", 2},     {symbolArea, "CID:48", 5},
+      {onlyHigh, "CID:48", 4},   {onlyHigh, "CID:32", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TPDFTrueTypeRasterizer2 rasterizer;
+    rasterizer.Parser().LoadFromString(c.Font);
+    rasterizer.SetFontFlags(4);
+    EXPECT_EQ(DrawnGlyph(rasterizer, c.Key), c.Glyph);
+    EXPECT_EQ(rasterizer.GlyphAdvance(c.Key), 500 + 10 * c.Glyph);
+  }
+}
+
 TEST(TrueTypeRasterizer, PlacementAndMatrix) {
   TPDFTrueTypeRasterizer2 rasterizer;
   rasterizer.Parser().LoadFromString(test::TestFont({test::SimpleGlyph({{{0, 0}, {100, 200, false}, {200, 0}}})}, {},
