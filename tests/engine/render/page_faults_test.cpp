@@ -1,6 +1,6 @@
-// Pages that drew wrong beside the peers, built small: empty page boxes, a fax drawn far smaller than it is.
-// Each is drawn within 2 % of the nearer of pdftoppm and mutool (the share of strongly different pixels at
-// 72 DPI), and the shared files that show the fault likewise.
+// Pages that drew wrong beside the peers, built small: empty page boxes, a fax drawn far smaller than it is,
+// text rise in a Type 3 font. Each is drawn within 2 % of the nearer of pdftoppm and mutool (the share of
+// strongly different pixels at 72 DPI), and the shared files that show the fault likewise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,12 +62,28 @@ std::string SmallFaxPage() {
                         EncodeCCITTGroup4(rows, kSide, kSide, kStride))}));
 }
 
+// A Type 3 square of half its em, shown on one baseline at rises of 0, 30 and -20 points, in a font whose
+// glyph space is 1000 units to the em and in one of 10.
+std::string Type3RisePage(const char* fontMatrix, int em) {
+  const std::string side = std::to_string(em / 2);
+  return test::OnePagePdf(test::TPageParts(
+      "BT /T3 20 Tf 10 40 Td (a) Tj 30 Ts (a) Tj -20 Ts (a) Tj ET", "<< /Font << /T3 5 0 R >> >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + std::to_string(em) + " " + std::to_string(em) +
+           "] /FontMatrix " + fontMatrix +
+           " /CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [" +
+           std::to_string(em) + "] >>",
+       test::StreamBody("", std::to_string(em) + " 0 0 0 " + side + " " + side + " d1 0 0 " + side + " " + side +
+                                " re f")}));
+}
+
 std::vector<TPeerCase> PeerCases() {
   return {
       {"EmptyMediaBox", [] { return BoxesPage("[0 0 0 0]", ""); }},
       {"EmptyCropBox", [] { return BoxesPage("[0 0 400 300]", "/CropBox [0 0 0 0]"); }},
       {"EmptyMediaAndCropBoxes", [] { return BoxesPage("[0 0 0 0]", "/CropBox [0 0 0 0]"); }},
       {"FaxDrawnFarSmaller", SmallFaxPage},
+      {"Type3Rise", [] { return Type3RisePage("[0.001 0 0 0.001 0 0]", 1000); }},
+      {"Type3RiseInATenUnitEm", [] { return Type3RisePage("[0.1 0 0 0.1 0 0]", 10); }},
   };
 }
 
