@@ -16,11 +16,11 @@ namespace {
 constexpr std::int32_t kMaxCompositeDepth = 8;
 constexpr std::int32_t kMaxGlyphComponents = 1024;
 
-// The glyph of a symbolic font's code: the code itself in the symbol area (0xF000 + code) or as it is, and
-// only without either any character of the same low byte. A font may map both 0x30 and 0x2030, and the code
+// The glyph of a symbolic font's code: the code as it is, or in the symbol area (0xF000 + code), and only
+// without either any character of the same low byte. A font may map both 0x30 and 0x2030, and the code
 // means the first.
 std::int32_t GlyphOfSymbolCode(const TPDFTTEncodingRecord& record, std::int32_t code) {
-  for (const std::uint32_t exact : {0xF000u + static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(code)})
+  for (const std::uint32_t exact : {static_cast<std::uint32_t>(code), 0xF000u + static_cast<std::uint32_t>(code)})
     if (const std::int32_t glyph = FirstGlyphOfCode(record, exact); glyph != 0) return glyph;
   for (std::size_t i = record.Codes.size(); i-- > 0;)
     if (static_cast<std::int32_t>(record.Codes[i] & 0xFF) == code) return record.GlyphIds[i];
