@@ -7,6 +7,7 @@
 #include "engine/core/direct_access_info.h"
 #include "engine/core/direct_access_writer.h"
 #include "engine/core/flate.h"
+#include "engine/core/page_boxes.h"
 
 namespace pvx {
 
@@ -205,8 +206,7 @@ TPDFObject* TSmartPDFDocument::GetPageAttribute(const TPDFIndRef* pageRef, std::
 }
 
 double TSmartPDFDocument::PageHeight(const TPDFIndRef* pageRef) {
-  const TPDFRectangle box(pdf_cast<TPDFArray>(GetPageAttribute(pageRef, "MediaBox")));
-  return box.IsValid() ? box.Height() : 0;
+  return ResolvePageBox([&](std::string_view key) { return GetPageAttribute(pageRef, key); }, "MediaBox").Height();
 }
 
 TPDFIndRef* TSmartPDFDocument::FindPageRef(std::int32_t n) {

@@ -5,8 +5,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "engine/core/array_numbers.h"
 #include "engine/core/content_nesting.h"
+#include "engine/core/page_boxes.h"
 #include "engine/core/pdf_font.h"
 
 namespace pvx {
@@ -25,11 +25,6 @@ TPDFObject* Resolved(TPDFObject* object) {
 
 // The whole document's objects stay parsed: the walk needs no scratch structure.
 TPDFObject* ResolveItem(TPDFObject* item, TPDFStructure*) { return Resolved(item); }
-
-double NumberAt(const TPDFArray* array, std::int32_t index) {
-  const TPDFNumeric* number = ArrayNumber(*array, index);
-  return number ? number->GetValue() : 0;
-}
 
 bool IsMarked(const TPDFStream* stream) {
   const TPDFName* mark = pdf_cast<TPDFName>(stream->Dictionary()->GetValue("LC"));
@@ -197,16 +192,14 @@ void TPDFPageTree::EncloseEarlierContent() {
 double TPDFPageTree::PageSize(bool width) {
   if (width ? fWidthKnown : fHeightKnown) return width ? fWidth : fHeight;
   double w = 0, h = 0;
-  if (const TPDFArray* box = fSelectedPage ? pdf_cast<TPDFArray>(InheritedAttribute(fSelectedPage, "MediaBox")) : nullptr) {
-    w = std::fabs(NumberAt(box, 2) - NumberAt(box, 0));
-    h = std::fabs(NumberAt(box, 3) - NumberAt(box, 1));
+  if (const std::optional<TPageBox> box =
+          fSelectedPage ? UsablePageBox(InheritedAttribute(fSelectedPage, "MediaBox")) : std::nullopt) {
+    w = box->Width();
+    h = box->Height();
   } else {
-    w = 612;
-    h = 792;
-    if (const TPDFArray* box = fRoot ? pdf_cast<TPDFArray>(fRoot->GetValue("MediaBox", true)) : nullptr) {
-      w = std::fabs(NumberAt(box, 2) - NumberAt(box, 0));
-      h = std::fabs(NumberAt(box, 3) - NumberAt(box, 1));
-    }
+    const TPageBox fallBack = fRoot ? UsablePageBox(fRoot->GetValue("MediaBox", true)).value_or(TPageBox()) : TPageBox();
+    w = fallBack.Width();
+    h = fallBack.Height();
     if (fSelectedPage) {
       const double values[] = {0, 0, w, h};
       fSelectedPage->RemoveKey("MediaBox");

@@ -16,9 +16,14 @@ namespace {
 constexpr std::int32_t kMaxCompositeDepth = 8;
 constexpr std::int32_t kMaxGlyphComponents = 1024;
 
-std::int32_t LastGlyphOfLowByte(const TPDFTTEncodingRecord& record, std::int32_t lowByte) {
+// The glyph of a symbolic font's code: the code as it is, or in the symbol area (0xF000 + code), and only
+// without either any character of the same low byte. A font may map both 0x30 and 0x2030, and the code
+// means the first.
+std::int32_t GlyphOfSymbolCode(const TPDFTTEncodingRecord& record, std::int32_t code) {
+  for (const std::uint32_t exact : {static_cast<std::uint32_t>(code), 0xF000u + static_cast<std::uint32_t>(code)})
+    if (const std::int32_t glyph = FirstGlyphOfCode(record, exact); glyph != 0) return glyph;
   for (std::size_t i = record.Codes.size(); i-- > 0;)
-    if ((record.Codes[i] & 0xFF) == lowByte) return record.GlyphIds[i];
+    if (static_cast<std::int32_t>(record.Codes[i] & 0xFF) == code) return record.GlyphIds[i];
   return 0;
 }
 
@@ -131,7 +136,7 @@ std::int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(std::string_view glyphKey) co
   if (glyph == 0 && fSymbolic) {
     const std::int32_t code = GlyphKeyNumber(glyphKey);
     for (const std::int32_t map : {fParser.FindEncoding(3, 0), macMap, unicodeMap})
-      if (glyph == 0 && map >= 0) glyph = LastGlyphOfLowByte(fParser.GetEncoding(map), code);
+      if (glyph == 0 && map >= 0) glyph = GlyphOfSymbolCode(fParser.GetEncoding(map), code);
   }
   // A variant name that the post table holds (a.sc) names that glyph, not the plain character's; one it lacks
   // stands for the character before its period.

@@ -41,6 +41,8 @@ public:
   TPDFMatrix FontMatrix{1, 0, 0, 1, 0, 0};
   // Glyph-space units in one unit of unscaled text space, which character and word spacing are given in.
   double GlyphUnitsPerTextUnit() const { return FontMatrix.a != 0 ? 1 / FontMatrix.a : 1; }
+  // The same up the glyph space, where text rise moves glyphs.
+  double GlyphUnitsPerTextUnitUp() const { return FontMatrix.d != 0 ? 1 / FontMatrix.d : 1; }
 };
 
 }  // namespace pvx

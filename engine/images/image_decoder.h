@@ -129,6 +129,10 @@ private:
   std::int32_t DrawnReduction() const;
   // The bilevel and JPEG 2000 codecs read their coded bytes where they lie.
   void DecodeCCITT(TPDFDictionary* parms, std::string_view coded);
+  // A fax drawn once at fewer pixels than it has becomes, one to each drawn pixel, the share of ink in the
+  // block it stands for (what smoothing it down gives), instead of a bitmap of the fax's size; false when it
+  // is not drawn so or is a mask.
+  bool AverageFax(std::string_view bits, std::int32_t columns, std::int32_t rows, bool invert);
   void DecodeJBIG2(TPDFIndRef* globals, std::string_view coded);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
   // when it decodes nothing.

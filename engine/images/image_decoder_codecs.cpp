@@ -177,8 +177,9 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
     return;
   }
 
-  // A fax wider than any page shows, or far wider than it is drawn, is thinned as raw samples are.
   std::string_view bits(reinterpret_cast<const char*>(rows.data()), rows.size());
+  if (AverageFax(bits, columns, height, invert)) return;
+  // A fax wider than any page shows, or far wider than it is drawn, is thinned as raw samples are.
   std::string thinned;
   std::int32_t width = columns, shownWidth = fWidth;
   if (width > widthLimit) {
@@ -196,6 +197,33 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
   fDecodeText = "[ 0 1 ]";
   fReady = true;
   if (fMaskKind == kImageMaskStencil && !fIsMask && !ImageListMode) PrepareStencilPNG(*fWorkBitmap);
+}
+
+bool TPDFImageDecoder::AverageFax(std::string_view bits, std::int32_t columns, std::int32_t rows, bool invert) {
+  if (!(DrawnWidth > 0 && DrawnHeight > 0) || ImageListMode || fIsMask || fMaskKind == kImageMaskStencil) return false;
+  const std::int32_t width = std::min(columns, AveragedSide(DrawnWidth));
+  const std::int32_t height = std::min(rows, AveragedSide(DrawnHeight));
+  if (width == columns && height == rows) return false;
+  const std::string levels = DecimateSamples(bits, columns, rows, 1, width, height, TSampleThinner::TMode::Average);
+  fWorkBitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf8bit);
+  // Level k lies k / 255 of the way from the colour of a clear bit to that of a set one.
+  MakeTwoColorPalette(*fWorkBitmap, invert);
+  const TPaletteEntry clear = fWorkBitmap->Palette()[0], set = fWorkBitmap->Palette()[1];
+  std::vector<TPaletteEntry> palette(256);
+  const auto mix = [](std::uint8_t from, std::uint8_t to, int k) {
+    return static_cast<std::uint8_t>((from * (255 - k) + to * k + 127) / 255);
+  };
+  for (int k = 0; k < 256; ++k)
+    palette[static_cast<std::size_t>(k)] = {mix(clear.Red, set.Red, k), mix(clear.Green, set.Green, k),
+                                            mix(clear.Blue, set.Blue, k)};
+  fWorkBitmap->SetPalette(std::move(palette));
+  for (std::int32_t y = 0; y < height; ++y)
+    std::copy_n(levels.begin() + static_cast<std::ptrdiff_t>(std::int64_t{y} * width), width, fWorkBitmap->ScanLine(y));
+  fWorkBitmap->SetSize(static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1)),
+                       height);
+  fDecodeText = "[ 0 1 ]";
+  fReady = true;
+  return true;
 }
 
 std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns,

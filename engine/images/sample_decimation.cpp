@@ -1,6 +1,8 @@
 #include "engine/images/sample_decimation.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace pvx {
 
@@ -12,9 +14,11 @@ TSampleThinner::TSampleThinner(std::int64_t width, std::int64_t height, std::int
     return;
   }
   fRowBytes = (width * bitsPerPixel + 7) / 8;
-  fNewRowBytes = (newWidth * bitsPerPixel + 7) / 8;
+  fAverage = mode == TMode::Average && (bitsPerPixel % 8 == 0 || bitsPerPixel == 1) && newWidth <= width &&
+             newHeight <= height;
+  // Averaged bits come out as levels of a byte each.
+  fNewRowBytes = fAverage && bitsPerPixel == 1 ? newWidth : (newWidth * bitsPerPixel + 7) / 8;
   fOut.assign(static_cast<std::size_t>(fNewRowBytes * newHeight), '\0');
-  fAverage = mode == TMode::Average && bitsPerPixel % 8 == 0 && newWidth <= width && newHeight <= height;
   if (!fAverage) return;
   fSums.assign(static_cast<std::size_t>(fNewRowBytes), 0);
   fBlockEnds.resize(static_cast<std::size_t>(newWidth));
@@ -37,30 +41,60 @@ void SumBlocks(const std::uint8_t* samples, const std::vector<std::int64_t>& end
   }
 }
 
+// The set bits of each byte value: a table, since the processors built for need not count them in one step.
+constexpr std::array<std::uint8_t, 256> kSetBits = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 0; value < 256; ++value) counts[value] = static_cast<std::uint8_t>(std::popcount(value));
+  return counts;
+}();
+
+// The set bits of a row of bits from bit from up to bit to (from < to), bit 0 the high bit of byte 0.
+std::uint32_t SetBits(const std::uint8_t* bits, std::int64_t from, std::int64_t to) {
+  const std::int64_t first = from >> 3, last = (to - 1) >> 3;
+  const unsigned head = 0xFFu >> (from & 7);
+  const unsigned tail = (0xFFu << (7 - ((to - 1) & 7))) & 0xFFu;
+  if (first == last) return kSetBits[bits[first] & head & tail];
+  std::uint32_t count = kSetBits[bits[first] & head] + kSetBits[bits[last] & tail];
+  for (std::int64_t i = first + 1; i < last; ++i) count += kSetBits[bits[i]];
+  return count;
+}
+
 }  // namespace
 
 void TSampleThinner::AverageFrom(const char* row) {
   const std::int64_t bytesPerPixel = fBitsPerPixel / 8;
   const auto* samples = reinterpret_cast<const std::uint8_t*>(row);
-  switch (bytesPerPixel) {
-    case 1: SumBlocks<1>(samples, fBlockEnds, 1, fSums.data()); break;
-    case 3: SumBlocks<3>(samples, fBlockEnds, 3, fSums.data()); break;
-    case 4: SumBlocks<4>(samples, fBlockEnds, 4, fSums.data()); break;
-    default: SumBlocks<0>(samples, fBlockEnds, bytesPerPixel, fSums.data());
+  if (fBitsPerPixel == 1) {
+    std::int64_t from = 0;
+    for (std::size_t x = 0; x < fBlockEnds.size(); ++x) {
+      fSums[x] += SetBits(samples, from, fBlockEnds[x]);
+      from = fBlockEnds[x];
+    }
+  } else {
+    switch (bytesPerPixel) {
+      case 1: SumBlocks<1>(samples, fBlockEnds, 1, fSums.data()); break;
+      case 3: SumBlocks<3>(samples, fBlockEnds, 3, fSums.data()); break;
+      case 4: SumBlocks<4>(samples, fBlockEnds, 4, fSums.data()); break;
+      default: SumBlocks<0>(samples, fBlockEnds, bytesPerPixel, fSums.data());
+    }
   }
   ++fRowsSummed;
   if (fSourceRow + 1 == BlockStart(fNextRow + 1, fHeight, fNewHeight)) WriteAverages();
 }
 
 void TSampleThinner::WriteAverages() {
-  const std::int64_t bytesPerPixel = fBitsPerPixel / 8;
+  const std::int64_t bytesPerPixel = std::max(fBitsPerPixel / 8, 1);
+  // A set bit counts as the whole of a byte's levels.
+  const std::uint32_t level = fBitsPerPixel == 1 ? 255 : 1;
   auto* target = reinterpret_cast<std::uint8_t*>(fOut.data() + fNextRow * fNewRowBytes);
+  std::int64_t blockStart = 0;
   for (std::int64_t x = 0; x < fNewWidth; ++x) {
-    const std::uint32_t count = static_cast<std::uint32_t>(
-        (BlockStart(x + 1, fWidth, fNewWidth) - BlockStart(x, fWidth, fNewWidth)) * fRowsSummed);
+    const std::int64_t blockEnd = fBlockEnds[static_cast<std::size_t>(x)];
+    const auto count = static_cast<std::uint32_t>((blockEnd - blockStart) * fRowsSummed);
+    blockStart = blockEnd;
     for (std::int64_t k = 0; k < bytesPerPixel; ++k) {
       std::uint32_t& sum = fSums[static_cast<std::size_t>(x * bytesPerPixel + k)];
-      target[x * bytesPerPixel + k] = static_cast<std::uint8_t>((sum + count / 2) / count);
+      target[x * bytesPerPixel + k] = static_cast<std::uint8_t>((std::uint64_t{sum} * level + count / 2) / count);
       sum = 0;
     }
   }

@@ -16,8 +16,9 @@ namespace pvx {
 // blocks) are kept, so a huge image never has to be held whole; rows the data does not reach read as zeros.
 class TSampleThinner {
 public:
-  // Averaging works on samples of 8 bits whose values mean levels (not palette indices), and shrinks only:
-  // it needs newWidth <= width and newHeight <= height, else the nearest pixel is taken.
+  // Averaging works on samples of 8 bits whose values mean levels (not palette indices), and on single bits,
+  // whose averages come out as a byte each (0 none set, 255 all); it shrinks only: it needs newWidth <= width
+  // and newHeight <= height, else the nearest pixel is taken.
   enum class TMode { Nearest, Average };
   TSampleThinner(std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel, std::int64_t newWidth,
                  std::int64_t newHeight, TMode mode = TMode::Nearest);

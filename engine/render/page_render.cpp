@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/core/array_numbers.h"
+#include "engine/core/page_boxes.h"
 #include "engine/core/page_tree.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/wide_file_stream.h"
@@ -33,10 +33,6 @@ namespace pvx {
 
 namespace {
 
-struct TPageBox {
-  double Left = 0, Bottom = 0, Right = 612, Top = 792;
-};
-
 constexpr const char* kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
 
 // The size of an output side in pixels: the ceiling of the exact size.
@@ -55,25 +51,11 @@ struct TPageFrame {
 
 TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
   TPDFDictionary* page = renderer.PageDict;
-  // The box of a name, with the fall-backs of missing boxes; a box without a usable array stays as it was.
-  const auto getPageBox = [&](std::string_view name, TPageBox& box) {
-    TPDFObject* value = renderer.FindInheritedKey(page, name);
-    if (!value && name == "CropBox") value = renderer.FindInheritedKey(page, "MediaBox");
-    if (!value && name != "MediaBox") {
-      value = renderer.FindInheritedKey(page, "CropBox");
-      if (!value) value = renderer.FindInheritedKey(page, "MediaBox");
-    }
-    TPDFArray* array = pdf_cast<TPDFArray>(value);
-    if (!array || array->Count() < 4) return;
-    for (std::int32_t i = 0; i < array->Count(); ++i)
-      if (!ArrayNumber(*array, i)) return;
-    const auto at = [array](std::int32_t i) { return ArrayNumber(*array, i)->GetValue(); };
-    box = {std::min(at(0), at(2)), std::min(at(1), at(3)), std::max(at(0), at(2)), std::max(at(1), at(3))};
-  };
+  const TPageAttribute attribute = [&](std::string_view key) { return renderer.FindInheritedKey(page, key); };
   const std::int32_t renderBox = renderer.RenderBox;
-  TPageBox box, media;
-  getPageBox(renderBox >= 1 && renderBox <= 5 ? kBoxNames[renderBox - 1] : "CropBox", box);
-  getPageBox("MediaBox", media);
+  const TPageBox box =
+      ResolvePageBox(attribute, renderBox >= 1 && renderBox <= 5 ? kBoxNames[renderBox - 1] : "CropBox");
+  const TPageBox media = ResolvePageBox(attribute, "MediaBox");
   TPageFrame frame;
   frame.Left = std::max(box.Left, media.Left);
   frame.Bottom = std::max(box.Bottom, media.Bottom);

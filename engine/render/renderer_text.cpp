@@ -128,7 +128,7 @@ void TPDFRenderer::DrawTextOutlines() {
   // where the rasterizer places its glyphs, for composite fonts as for simple ones. Horizontal scaling is in
   // the glyph matrix already and reaches the text matrix once, when the advance moves it.
   const double programScale = rasterizer && scale != 0 ? scale : 1;
-  const double rise = state.TextRise * units / size / programScale;
+  const double rise = state.TextRise * (type3 ? type3->GlyphUnitsPerTextUnitUp() : units) / size / programScale;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   // A composite font written vertically counts t down the column instead of along the line.
   const bool vertical = font->IsComposite && font->Vertical;

@@ -48,7 +48,7 @@ void TPDFRenderer::FeedTextFunnel() {
   const TPDFPoint origin = TransformPoint({0, 0});
   const TPDFPoint top = TransformPoint({0, units});
   const double deviceSize = std::hypot(top.x - origin.x, top.y - origin.y);
-  const double y = descent + state.TextRise * units / size;
+  const double y = descent + state.TextRise * (type3 ? type3->GlyphUnitsPerTextUnitUp() : units) / size;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   const double height = ascent - descent;
   const std::string colorKey = FunnelColorKey(state.FillColor);

@@ -103,7 +103,7 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
       {withMaps, false, "CID:65", 0},       // not symbolic: a CID key names nothing here
       {withMaps, false, "nosuchglyph", 0},  // nothing knows it: glyph 0
       {withMaps, false, "", 0},             // the empty key names no glyph
-      {withMaps, true, "CID:65", 3},        // symbolic: low byte through (3,0) first
+      {withMaps, true, "CID:65", 3},        // symbolic: through (3,0) first, at 0xF000 + code
       {withMaps, true, "CID:321", 0},       // compared with the low byte of each code, 321 matches none
       {macOnly, true, "CID:65", 6},         // no (3,0): the (1,0) map
       {withMaps, true, "A", 1},             // a name still resolves after the symbolic maps miss
@@ -130,6 +130,38 @@ TEST(TrueTypeRasterizer, GlyphKeysResolveThroughMapsAndNames) {
     rasterizer.SetFontFlags(c.Symbolic ? 4 | 32 : 32);
     EXPECT_EQ(rasterizer.Symbolic(), c.Symbolic);
     EXPECT_EQ(DrawnGlyph(rasterizer, c.Key), c.Glyph);
+  }
+}
+
+// A symbolic font's code is looked up as itself, then in the symbol area (0xF000 + code), and only then by its
+// low byte: a map that also holds 0x2030 or 0x2020 must not take 0x30 or 0x20 from them. Drawing and advances
+// agree on the glyph.
+TEST(TrueTypeRasterizer, SymbolicCodesPreferTheirOwnEntries) {
+  // Glyph k advances 500 + 10 k.
+  const auto font = [](std::vector<test::TCmapSegment> segments) {
+    return test::TestFont(NumberedGlyphs(7), {{3, 0, test::CmapFormat4(std::move(segments))}}).Build();
+  };
+  const test::TCmapSegment space{0x20, 0x20, 1 - 0x20, {}}, zero{0x30, 0x30, 2 - 0x30, {}},
+      highSpace{0x2020, 0x2020, 3 - 0x2020, {}}, highZero{0x2030, 0x2030, 4 - 0x2030, {}}, symbolZero{0xF030, 0xF030, 0, {5}};
+  const std::string twins = font({space, zero, highSpace, highZero});
+  const std::string allThree = font({zero, highZero, symbolZero});
+  const std::string symbolArea = font({highZero, symbolZero});
+  const std::string onlyHigh = font({highZero});
+  const struct {
+    const std::string& Font;
+    const char* Key;
+    int Glyph;
+  } cases[] = {
+      {twins, "CID:32", 1},      {twins, "CID:48", 2},    {allThree, "CID:48", 2},
+      {symbolArea, "CID:48", 5}, {onlyHigh, "CID:48", 4}, {onlyHigh, "CID:32", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TPDFTrueTypeRasterizer2 rasterizer;
+    rasterizer.Parser().LoadFromString(c.Font);
+    rasterizer.SetFontFlags(4);
+    EXPECT_EQ(DrawnGlyph(rasterizer, c.Key), c.Glyph);
+    EXPECT_EQ(rasterizer.GlyphAdvance(c.Key), 500 + 10 * c.Glyph);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/ascii_filters.h"
@@ -418,28 +419,51 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
   ASSERT_NE(whole->WorkBitmap(), nullptr);
   EXPECT_EQ(whole->WorkBitmap()->Height(), kRows);
 
-  // Drawn 20 x 10 pixels: every 2nd column and every 37th row (3000 / 37 rows are still eight per drawn pixel),
-  // the nearest pixels of the whole picture.
+  // Drawn 20 x 10 pixels: one level to each drawn pixel, the share of black in the block it stands for (of
+  // every 37th row, 3000 / 37 rows still eight per drawn pixel): grey on the left, where half the rows are
+  // black, white on the right; no bitmap of the fax's size is made.
   TPDFImageDecoder small;
   small.KeepBitmaps = true;
   small.DrawnWidth = 20;
   small.DrawnHeight = 10;
   small.LoadImageStream(fax());
   ASSERT_NE(small.WorkBitmap(), nullptr);
-  ASSERT_EQ(small.WorkBitmap()->Width(), 200);
-  ASSERT_EQ(small.WorkBitmap()->Height(), 82);
-  for (std::int32_t y = 0; y < 82; ++y)
-    for (std::int32_t x = 0; x < 200; ++x)
-      ASSERT_EQ(small.WorkBitmap()->PixelColor(x, y), whole->WorkBitmap()->PixelColor(x * kColumns / 200, y * kRows / 82))
-          << x << ", " << y;
-  // A drawing only a few times smaller than the fax keeps it whole.
-  TPDFImageDecoder near;
-  near.DrawnWidth = 100;
-  near.DrawnHeight = 1000;
-  near.KeepBitmaps = true;
-  near.LoadImageStream(fax());
-  ASSERT_NE(near.WorkBitmap(), nullptr);
-  EXPECT_EQ(near.WorkBitmap()->Height(), kRows);
+  ASSERT_EQ(small.WorkBitmap()->Width(), 20);
+  ASSERT_EQ(small.WorkBitmap()->Height(), 10);
+  for (std::int32_t y = 0; y < 10; ++y)
+    for (std::int32_t x = 0; x < 20; ++x) {
+      const std::uint32_t level = small.WorkBitmap()->PixelColor(x, y) & 0xFF;
+      if (x < 10) {
+        EXPECT_TRUE(level > 0x30 && level < 0xD0) << x << ", " << y << ": " << level;
+      } else {
+        EXPECT_EQ(small.WorkBitmap()->PixelColor(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << ", " << y;
+      }
+    }
+  // Decoded for the image list, or as a stencil mask, it keeps the nearest pixels: every 2nd column and every
+  // 37th row.
+  TPDFImageDecoder stencil;
+  stencil.KeepBitmaps = true;
+  stencil.DrawnWidth = 20;
+  stencil.DrawnHeight = 10;
+  stencil.LoadImageStream(MakeImage(structure,
+                                    "<< /Width 400 /Height 3000 /ImageMask true /Filter /CCITTFaxDecode "
+                                    "/DecodeParms << /K -1 /Columns 400 >> >>",
+                                    EncodeCCITTGroup4(rows, kColumns, kRows, kStride)));
+  ASSERT_NE(stencil.WorkBitmap(), nullptr);
+  EXPECT_EQ(stencil.WorkBitmap()->Width(), 200);
+  EXPECT_EQ(stencil.WorkBitmap()->Height(), 82);
+  // A drawing only a few times smaller than the fax averages every row, and one larger keeps the fax whole.
+  for (const auto& [drawnWidth, drawnHeight, height] : {std::tuple{100.0, 1000.0, 1000}, std::tuple{800.0, 6000.0, kRows}}) {
+    TPDFImageDecoder near;
+    near.DrawnWidth = drawnWidth;
+    near.DrawnHeight = drawnHeight;
+    near.KeepBitmaps = true;
+    near.LoadImageStream(fax());
+    ASSERT_NE(near.WorkBitmap(), nullptr);
+    EXPECT_EQ(near.WorkBitmap()->Height(), height);
+    // Stripes five rows high: rows 0-4 are black on the left, whether averaged in threes or kept whole.
+    EXPECT_EQ(near.WorkBitmap()->PixelColor(0, 0) & 0xFFFFFF, 0u);
+  }
 
   // A soft mask far larger than its image and its drawing: averaged down to the drawn width.
   structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {

@@ -1,5 +1,5 @@
-// Thinning raw samples: the nearest pixel of every depth lands in its place, blocks of 8-bit samples
-// average, and short data reads as zeros.
+// Thinning raw samples: the nearest pixel of every depth lands in its place, blocks of 8-bit samples and of
+// single bits average, and short data reads as zeros.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,15 +37,21 @@ TEST(SampleDecimation, AveragesTheBlockEachPixelStandsFor) {
   // never reaches stay zeros: rows 0-1 (3 and 5), row 2 cut short (8, 0) alone in its block, rows 4-5 missing.
   EXPECT_EQ(DecimateSamples(std::string("\x03\x03\x05\x05\x08", 5), 2, 6, 8, 1, 3, kAverage),
             std::string("\x04\x04\x00", 3));
-  // Depths below 8 bits, and sizes that grow, are not averaged: the nearest pixel is taken.
-  EXPECT_EQ(DecimateSamples("\xB2", 8, 1, 1, 4, 1, kAverage), "\xD0");
+  // Single bits average to a level a byte each, the share of set bits: 10110010 to 4 x 1 is 1/2, 1, 0, 1/2;
+  // 2 x 2 bits of rows 1100 and 1000 to 1 x 1 is 3/4 (round to the nearest level).
+  EXPECT_EQ(DecimateSamples("\xB2", 8, 1, 1, 4, 1, kAverage), std::string("\x80\xFF\x00\x80", 4));
+  EXPECT_EQ(DecimateSamples(std::string("\xC0\x80", 2), 2, 2, 1, 1, 1, kAverage), "\xBF");
+  // Blocks that cross byte boundaries: 20 bits (rows of 3 bytes) to 2, ten bits each, of which 4 and 8 set.
+  EXPECT_EQ(DecimateSamples(std::string("\xF0\x3F\xC0", 3), 20, 1, 1, 2, 1, kAverage), std::string("\x66\xCC", 2));
+  // Other depths below 8 bits, and sizes that grow, are not averaged: the nearest pixel is taken.
+  EXPECT_EQ(DecimateSamples("\x1B", 4, 1, 2, 2, 1, kAverage), "\x20");
   EXPECT_EQ(DecimateSamples("ab", 2, 1, 8, 4, 1, kAverage), "aabb");
 }
 
 TEST(SampleDecimation, RowsHandedOverInPiecesThinAsWholeData) {
   // 10 x 7 pixels of 12 bits (rows of 15 bytes, the last row cut short) to 4 x 3, and 13 x 5 one-bit pixels
-  // (rows of 2 bytes) to 5 x 9, which picks rows more than once; and 11 x 9 RGB pixels (the last row cut
-  // short) averaged to 4 x 3.
+  // (rows of 2 bytes) to 5 x 9, which picks rows more than once; 11 x 9 RGB pixels (the last row cut short)
+  // averaged to 4 x 3, and 29 x 9 bits (rows of 4 bytes, the last cut short) averaged to 6 x 4.
   struct TShape {
     std::int64_t Width, Height;
     std::int32_t Bits;
@@ -54,7 +60,8 @@ TEST(SampleDecimation, RowsHandedOverInPiecesThinAsWholeData) {
     TSampleThinner::TMode Mode = TSampleThinner::TMode::Nearest;
   };
   for (const TShape& shape : {TShape{10, 7, 12, 4, 3, 15 * 7 - 4}, TShape{13, 5, 1, 5, 9, 10},
-                              TShape{11, 9, 24, 4, 3, 33 * 9 - 5, TSampleThinner::TMode::Average}}) {
+                              TShape{11, 9, 24, 4, 3, 33 * 9 - 5, TSampleThinner::TMode::Average},
+                              TShape{29, 9, 1, 6, 4, 4 * 9 - 3, TSampleThinner::TMode::Average}}) {
     std::string data;
     for (std::size_t i = 0; i < shape.Length; ++i) data += static_cast<char>(i * 37 + 11);
     const std::string whole =

@@ -102,6 +102,13 @@ std::vector<TProgramCase> ProgramCases() {
   TProgramCase mixed = Case("Format8Map", MappedShapes(test::CmapGroups(8, {{0x41, 0x44, 1}})));
   mixed.ByMutool = true;
   cases.push_back(mixed);
+  // A symbol map that holds each code twice, as itself and in the 0x2000 row, the shapes reversed there (a
+  // barcode font held 0x30 and 0x2030): the code's own entry counts, not the last of its low byte.
+  cases.push_back(Case("SymbolMapWithEachCodeTwice",
+                       MappedShapes(test::CmapFormat4({{0x41, 0x44, -0x40, {}}, {0x2041, 0x2044, 0, {4, 3, 2, 1}}}), 0)));
+  // The same with the twins in the symbol area: both peers take the code as it is first.
+  cases.push_back(Case("SymbolMapWithEachCodeInTheSymbolAreaToo",
+                       MappedShapes(test::CmapFormat4({{0x41, 0x44, -0x40, {}}, {0xF041, 0xF044, 0, {4, 3, 2, 1}}}), 0)));
   const std::vector<test::TCmapSubtable> unicodeMap = UnicodeMap();
   // The shapes with long loca offsets, two bytes of a table (at an offset within it) overwritten.
   const auto longLoca = [&unicodeMap](const char* tag, std::size_t offset, const std::string& bytes) {

@@ -44,6 +44,11 @@ TEST(PageRender, OutputSizeIsTheCeilingOfThePageAtTheResolution) {
       {"[100 100 0 0]", "", 72, 100, 100},
       // No usable box: the letter size.
       {"[0 0 (a) 10]", "", 72, 612, 792},
+      // An empty box is no box: an empty MediaBox the letter size, an empty CropBox the MediaBox.
+      {"[0 0 0 0]", "", 72, 612, 792},
+      {"[0 0 0 0]", "/CropBox [0 0 0 0]", 72, 612, 792},
+      {"[0 0 200 100]", "/CropBox [0 0 0 0]", 72, 200, 100},
+      {"[0 0 200 100]", "/CropBox [50 10 50 90]", 72, 200, 100},
   };
   for (const auto& c : cases) {
     test::TPageParts parts("");
@@ -478,6 +483,8 @@ TEST(PagePrint, ScalingAndPlacement) {
   // Margins: the device pixels start at the printable area's corner.
   EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 0, false, 10).RedBounds(), (TBounds{0, 0, 89, 89}));
   EXPECT_EQ(TPaperPrint("[0 0 100 100]", "", 2, false, 10).RedBounds(), (TBounds{90, 140, 189, 239}));
+  // An empty CropBox prints the MediaBox, not a page of one point.
+  EXPECT_EQ(TPaperPrint("[0 0 100 100]", "/CropBox [0 0 0 0]", 2, false).RedBounds(), (TBounds{100, 150, 199, 249}));
 }
 
 TEST(PagePrint, LandscapePagesTurnOrFit) {

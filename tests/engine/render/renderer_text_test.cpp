@@ -2,6 +2,7 @@
 // that text extraction hands to the funnel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -118,6 +119,19 @@ TEST(RendererText, Type3GlyphsRunTheirProcedures) {
   const auto nestedPage = RenderText("BT /T3 40 Tf 10 10 Td 1 0 0 rg (ba) Tj ET");
   EXPECT_TRUE(test::Near(nestedPage->At(30, 30), test::kRed));
   EXPECT_TRUE(test::Near(nestedPage->At(70, 30), test::kRed));
+}
+
+// Text rise lifts Type 3 glyphs as it lifts others: by the rise in text space, whatever the font matrix.
+TEST(RendererText, RiseLiftsType3Glyphs) {
+  // The square "a" drawn 20 points at (10, 10), lifted by 40.
+  const auto lifted = RenderText("BT /T3 20 Tf 10 10 Td 40 Ts 1 0 0 rg (a) Tj ET");
+  EXPECT_TRUE(test::Near(lifted->At(20, 60), test::kRed));
+  EXPECT_EQ(lifted->At(20, 20), test::kWhite);
+  // Lowered below the baseline, and lifted from a second string on after a plain first one.
+  const auto lowered = RenderText("BT /T3 20 Tf 10 50 Td 1 0 0 rg (a) Tj -30 Ts (a) Tj ET");
+  EXPECT_TRUE(test::Near(lowered->At(20, 60), test::kRed));
+  EXPECT_TRUE(test::Near(lowered->At(40, 30), test::kRed));
+  EXPECT_EQ(lowered->At(40, 60), test::kWhite);
 }
 
 // An uncoloured glyph is a shape painted in the colour of the text: what its procedure strokes takes the fill
@@ -260,6 +274,20 @@ TEST(RendererTextExtraction, RunsReachTheFunnel) {
   EXPECT_EQ(Extract("BT /F1 10 Tf 1 0 0 rg 10 50 Td (Hi) Tj ET", false).Colors, std::vector<std::string>{"#FF0000"});
   // Text lines far apart are blocks of their own; a form or image draws nothing here.
   EXPECT_EQ(Extract("BT /F1 10 Tf 10 80 Td (One) Tj 0 -40 Td (Two) Tj ET", false).Texts.size(), 2u);
+}
+
+// A run shown with a rise lies that far above the baseline in extraction too, for a Type 3 font as for others:
+// a line apart from the runs shown without one.
+TEST(RendererTextExtraction, RiseMovesType3RunsAsOtherRuns) {
+  for (const char* font : {"/F1", "/T3"}) {
+    SCOPED_TRACE(font);
+    TRenderedDocument page{test::TPageParts(std::string("BT ") + font + " 10 Tf 10 20 Td (a) Tj 30 Ts (a) Tj ET",
+                                            kResources, TextObjects())};
+    page.Render(1, 72, TPDFRenderKind::Text);
+    const std::vector<TPDFTextFunnelBlock>& blocks = page.Renderer.Funnel->Blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_NEAR(std::abs(blocks[1].P1.y - blocks[0].P1.y), 30, 0.01);
+  }
 }
 
 TEST(RendererTextExtraction, HiddenTextIsStillExtracted) {
