@@ -211,6 +211,20 @@ TEST(PageText, CodesBelow32ThroughTheProgramsMap) {
   }
 }
 
+// A ToUnicode map that maps two codes before its codespace range and one after it: all three count, in both
+// engines (the first two read as their glyph names, "ABZ ZBA"), as pdftotext and mutool read them.
+TEST(PageText, ToUnicodeEntriesBeforeTheCodespaceRange) {
+  TOpenedFile file(test::OnePagePdf(
+      "<< /Font << /F1 4 0 R >> >>", "BT /F1 20 Tf 20 150 Td (ABC CBA) Tj ET",
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>",
+       test::StreamBody("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "2 beginbfchar\n<41> <0058>\n<42> <0059>\nendbfchar\n"
+                            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+                            "1 beginbfchar\n<43> <005A>\nendbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end")}));
+  for (const std::int32_t mode : {0, 8}) EXPECT_EQ(test::NormalizedSpace(file.Text(1, mode)), u"XYZ ZYX") << mode;
+}
+
 // The number of times word is found in text, in whatever form the mode writes it.
 std::size_t Occurrences(const std::u16string& text, std::u16string_view word) {
   std::size_t count = 0;
