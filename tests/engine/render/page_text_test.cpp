@@ -211,6 +211,63 @@ TEST(PageText, CodesBelow32ThroughTheProgramsMap) {
   }
 }
 
+// Codes below 32 (form feed, carriage return, line feed and tab among them) of TrueType fonts whose only map is a
+// symbol map, flagged symbolic or not, and of fonts with an /Encoding that names no glyph for them: each reads
+// as the name the program gives the glyph it draws, or as nothing where there is no such name (pdftotext gives
+// nothing, mutool the names); never as the control characters they came out as.
+TEST(PageText, CodesBelow32NeverGiveControlCharacters) {
+  const std::string named = test::PostTable2({0, 258, 259, 260, 261}, {"A", "B", "C", "D"});
+  const std::string unnamed = test::PostTableVersion(0x00030000);
+  const test::TCmapSubtable symbolHigh{3, 0, test::CmapFormat4({{0xF001, 0xF004, 0x1000, {}}})};
+  const test::TCmapSubtable symbolLow{3, 0, test::CmapFormat4({{1, 4, 0, {}}})};
+  const test::TCmapSubtable unicode{3, 1, test::CmapFormat4({{1, 4, 0, {}}})};
+  const struct {
+    const char* Name;
+    std::string Program;  // empty: Helvetica without a program
+    std::string Encoding;
+    int Flags;
+    std::u16string Expected;
+  } cases[] = {
+      {"symbol map at U+F000, symbolic", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(), "", 4,
+       u"ABCD X"},
+      {"symbol map at U+F000, not symbolic", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(), "", 32,
+       u"ABCD X"},
+      {"symbol map at the codes", test::TestFont(test::ShapeGlyphs(), {symbolLow}, named).Build(), "", 4, u"ABCD X"},
+      {"symbol map, glyphs without names", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, unnamed).Build(), "", 4,
+       u"X"},
+      {"symbol map and WinAnsiEncoding", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(),
+       "/Encoding /WinAnsiEncoding", 32, u"ABCD X"},
+      {"Unicode map and WinAnsiEncoding", test::TestFont(test::ShapeGlyphs(), {unicode}, named).Build(),
+       "/Encoding /WinAnsiEncoding", 32, u"ABCD X"},
+      {"Helvetica and WinAnsiEncoding", "", "/Encoding /WinAnsiEncoding", 32, u"X"},
+      {"Helvetica without an encoding", "", "", 32, u"X"},
+  };
+  std::string widths;
+  for (int code = 0; code < 256; ++code) widths += "800 ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string font =
+        c.Program.empty()
+            ? "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica " + c.Encoding + " >>"
+            : "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Shapes /FirstChar 0 /LastChar 255 /Widths [" +
+                  widths + "] " + c.Encoding + " /FontDescriptor 5 0 R >>";
+    TOpenedFile file(test::OnePagePdf(
+        "<< /Font << /F 4 0 R >> >>", "BT /F 20 Tf 20 150 Td <01020304> Tj ( X) Tj <0C0D0A09> Tj ET",
+        {font,
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags " + std::to_string(c.Flags) +
+             " /FontBBox [0 0 800 800] /ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /FontFile2 6 0 R >>",
+         test::StreamBody("/Length1 " + std::to_string(c.Program.size()), c.Program)}));
+    for (const std::int32_t mode : {0, 7, 8}) {
+      const std::u16string text = file.Text(1, mode);
+      EXPECT_EQ(test::NormalizedSpace(text), c.Expected) << mode;
+      // Line breaks are the funnel's and the extractor's own, as carriage return and line feed.
+      EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char16_t unit) { return unit < u' ' && unit != u'\r' && unit != u'\n'; }),
+                0)
+          << mode;
+    }
+  }
+}
+
 // A ToUnicode map that maps two codes before its codespace range and one after it: all three count, in both
 // engines (the first two read as their glyph names, "ABZ ZBA"), as pdftotext and mutool read them.
 TEST(PageText, ToUnicodeEntriesBeforeTheCodespaceRange) {
