@@ -211,6 +211,59 @@ TEST(PageText, CodesBelow32ThroughTheProgramsMap) {
   }
 }
 
+// A page whose annotations draw text: a form field's value in an appearance with its own font, a note whose
+// appearance is picked by its state, one that reads the page's font, and annotations the screen does not show
+// (Hidden, NoView) whose text must stay out, as their appearances are not drawn. Their text follows the
+// page's, in list order, in both engines; a page without content still gives the text of its annotations.
+std::string AnnotatedPdf(const std::string& pageContent) {
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const auto appearance = [](const std::string& resources, const std::string& word) {
+    return test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 20]" + resources,
+                            "0.9 g 0 0 100 20 re f BT /H 10 Tf 0 g 2 5 Td (" + word + ") Tj ET");
+  };
+  const std::string ownFont = " /Resources << /Font << /H 5 0 R >> >>";
+  return test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /H 5 0 R >> >> /Contents 4 0 R "
+       "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+       test::StreamBody("", pageContent), helvetica,
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /Rect [20 200 220 240] /V (Field) /AP << /N 11 0 R >> >>",
+       "<< /Type /Annot /Subtype /Widget /F 2 /Rect [20 160 220 180] /AP << /N 12 0 R >> >>",
+       "<< /Type /Annot /Subtype /FreeText /Rect [20 120 220 140] /AS /On /AP << /N << /Off 12 0 R /On 13 0 R >> >> >>",
+       "<< /Type /Annot /Subtype /FreeText /F 32 /Rect [20 80 220 100] /AP << /N 12 0 R >> >>",
+       "<< /Type /Annot /Subtype /FreeText /Rect [20 40 220 60] /AP << /N 14 0 R >> >>",
+       appearance(ownFont, "Field"), appearance(ownFont, "Hidden"), appearance(ownFont, "Note"),
+       appearance("", "Plain")});
+}
+
+TEST(PageText, TextOfTheAnnotationsTheScreenShows) {
+  TOpenedFile page(AnnotatedPdf("BT /H 12 Tf 20 270 Td (Body) Tj ET"));
+  TOpenedFile bare(AnnotatedPdf(""));
+  for (const std::int32_t mode : {0, 7, 8}) {
+    EXPECT_EQ(test::NormalizedSpace(page.Text(1, mode)), u"Body Field Note Plain") << mode;
+    EXPECT_EQ(test::NormalizedSpace(bare.Text(1, mode)), u"Field Note Plain") << mode;
+  }
+  // Each appearance's text stands on a line of its own.
+  EXPECT_EQ(Lines(page.Text(1, 0)).back(), u"Plain");
+}
+
+// The shared files whose form fields and free-text notes hold their text in appearance streams only.
+TEST(PageText, AnnotationTextOfRealFilesAgainstPdftotext) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* name : {"annotation-tx2.pdf", "freetexts.pdf", "issue16473.pdf", "bug1844576.pdf"}) {
+    const std::string path = test::TestDataPath(std::string("pdfjs/") + name);
+    TOpenedFile file(test::ReadFileBytes(path));
+    const std::u16string expected = test::PdftotextPages(path, "", "-raw").at(0);
+    ASSERT_FALSE(test::Words(expected).empty()) << name;
+    for (const std::int32_t mode : {0, 8}) {
+      const std::u16string text = file.Text(1, mode);
+      EXPECT_GE(test::WordF1(expected, text), 0.9)
+          << name << " mode " << mode << "\n  ours:   " << WideToUTF8(test::NormalizedSpace(text))
+          << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(expected));
+    }
+  }
+}
+
 // Codes below 32 (form feed, carriage return, line feed and tab among them) of TrueType fonts whose only map is a
 // symbol map, flagged symbolic or not, and of fonts with an /Encoding that names no glyph for them: each reads
 // as the name the program gives the glyph it draws, or as nothing where there is no such name (pdftotext gives
