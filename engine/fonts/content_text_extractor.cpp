@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
+#include "engine/core/annotation_appearance.h"
 #include "engine/core/matrix.h"
 #include "engine/core/pdf_chars.h"
 #include "engine/core/pdf_numbers.h"
@@ -211,6 +213,16 @@ private:
   void HandleOperator(std::string_view token, TContentTokenizer& tokenizer);
   // The text of a form XObject, read with the form's resources where it has its own.
   void ShowForm(std::string_view name);
+
+public:
+  // The text of the appearances of the page's annotations that the screen shows, in list order, each in the
+  // user space its placement gives it.
+  void ShowAnnotations(const TPDFDictionary& page);
+
+private:
+  // The text of an opened form or appearance, apart from the text around it, read in a scan of its own that
+  // starts in the user space ctm; the form is closed again afterwards.
+  void ShowNested(const TPDFExtractor::TFormText* form, const TPDFMatrix& ctm);
 
   TPDFExtractor& fExtractor;
   std::int32_t fMode;
@@ -516,7 +528,17 @@ void TTextScan::HandleOperator(std::string_view token, TContentTokenizer& tokeni
 
 void TTextScan::ShowForm(std::string_view name) {
   if (name.size() < 2 || name[0] != '/') return;
-  const TPDFExtractor::TFormText* form = fExtractor.OpenForm(TPDFStructure::DecodeName(name.substr(1)));
+  ShowNested(fExtractor.OpenForm(TPDFStructure::DecodeName(name.substr(1))), TPDFMatrix{1, 0, 0, 1, 0, 0});
+}
+
+void TTextScan::ShowAnnotations(const TPDFDictionary& page) {
+  ForEachShownAnnotation(page, false, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
+    const std::optional<TAnnotationAppearance> appearance = NormalAppearance(annotation, fExtractor.OnLookup);
+    if (appearance) ShowNested(fExtractor.OpenAppearance(appearance->Reference), appearance->Placement);
+  });
+}
+
+void TTextScan::ShowNested(const TPDFExtractor::TFormText* form, const TPDFMatrix& ctm) {
   if (!form) return;
   struct TScope {
     TPDFExtractor& Extractor;
@@ -531,7 +553,9 @@ void TTextScan::ShowForm(std::string_view name) {
   if (form->Resources) fExtractor.SetResources(*form->Resources);
   // The form's text stands apart from the text around it.
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
-  TTextScan(fExtractor, fMode, fText).Run(form->Content);
+  TTextScan nested(fExtractor, fMode, fText);
+  nested.fCTM = ctm;
+  nested.Run(form->Content);
   if (fMode == kModeRunningText && !fText.empty() && !EndsWithLineBreak(fText)) AppendLineBreak();
   // The form selected fonts of its own.
   if (fFontSelected) fExtractor.FontCollection->Current = fFont;
@@ -561,7 +585,9 @@ void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std
   FormBytesLeft = kMaxFormBytesPerPage;
   ColorText = "#000000";
   GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
-  TTextScan(*this, mode, text).Run(content);
+  TTextScan scan(*this, mode, text);
+  scan.Run(content);
+  if (Page) scan.ShowAnnotations(*Page);
   text = CleanUp(text);
 }
 
@@ -574,23 +600,28 @@ void TPDFExtractor::SetResources(TPDFDictionary& resources) {
 }
 
 const TPDFExtractor::TFormText* TPDFExtractor::OpenForm(std::string_view name) {
-  if (std::ssize(OpenForms) >= kMaxFormDepth || FormsLeft <= 0) return nullptr;
   const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("XObject")));
   // A form is an indirect object; only through references can forms show one another in a circle.
-  const TPDFIndRef* reference = xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr;
-  if (!reference) return nullptr;
+  return OpenStream(xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr, true);
+}
+
+const TPDFExtractor::TFormText* TPDFExtractor::OpenAppearance(TPDFIndRef* reference) {
+  return OpenStream(reference, false);
+}
+
+const TPDFExtractor::TFormText* TPDFExtractor::OpenStream(TPDFIndRef* reference, bool formsOnly) {
+  if (!reference || std::ssize(OpenForms) >= kMaxFormDepth || FormsLeft <= 0) return nullptr;
   const std::int32_t number = reference->ObjectNumber();
   // A form that shows itself, directly or further down, is read once.
   if (std::find(OpenForms.begin(), OpenForms.end(), number) != OpenForms.end()) return nullptr;
   auto found = FormTexts.find(number);
   if (found == FormTexts.end()) {
     TFormText form;
-    TPDFObject* entry = xobjects->GetValue(name);
-    const TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(entry));
+    const TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(reference));
     const TPDFName* subtype = stream ? pdf_cast<TPDFName>(stream->Dictionary()->GetValue("Subtype")) : nullptr;
-    form.IsForm = subtype && subtype->GetValue() == "Form";
+    form.IsForm = stream && (!formsOnly || (subtype && subtype->GetValue() == "Form"));
     if (form.IsForm) {
-      ReadFontStream(entry, {OnLookup, OnDecryptStream, OnEncryptStream}, [&form, this](TPDFStream& data) {
+      ReadFontStream(reference, {OnLookup, OnDecryptStream, OnEncryptStream}, [&form, this](TPDFStream& data) {
         form.Content = data.GetDecodedData(FormBytesLeft);
       });
       form.Resources = pdf_cast<TPDFDictionary>(LookupObject(stream->Dictionary()->GetValue("Resources")));

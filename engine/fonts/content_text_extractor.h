@@ -1,7 +1,8 @@
 // The fast path of page-text extraction: a scan of the page's content stream that follows only the text-state
-// and text-positioning operators and the user space (q, Q and cm; form XObjects read in place), decodes shown strings through the font
-// collection, and writes running text with blanks and line breaks guessed from the text positions (mode 0)
-// or one comma-separated line per shown string (mode 2).
+// and text-positioning operators and the user space (q, Q and cm; form XObjects read in place, the appearances
+// of the page's annotations after the content), decodes shown strings through the font collection, and writes
+// running text with blanks and line breaks guessed from the text positions (mode 0) or one comma-separated
+// line per shown string (mode 2).
 #pragma once
 
 #include <array>
@@ -42,8 +43,9 @@ public:
   TPDFExtractor(const TPDFExtractor&) = delete;
   TPDFExtractor& operator=(const TPDFExtractor&) = delete;
 
-  // Scans content and replaces text: mode 0 running text, mode 2 a line per shown string ("x,y,colour,size,
-  // "font","text""); any other mode gives an empty text.
+  // Scans content, then the appearances of the shown annotations of Page when it is set, and replaces text:
+  // mode 0 running text, mode 2 a line per shown string ("x,y,colour,size,"font","text""); any other mode
+  // gives an empty text.
   void ExtractText(std::string_view content, std::int32_t mode, std::u16string& text);
 
   TPDFObject* LookupObject(TPDFObject* object) const;
@@ -51,6 +53,8 @@ public:
   // within the depth and the page's budget, which it is charged to. The form joins OpenForms; the caller
   // takes it off when done. nullptr for anything else.
   const TFormText* OpenForm(std::string_view name);
+  // The same for an annotation's appearance stream, reached through reference, whatever its subtype.
+  const TFormText* OpenAppearance(TPDFIndRef* reference);
   // The width of every CID of a composite font (which must have a width list), made the first time it is
   // asked for.
   const std::vector<std::int32_t>& CIDWidthsOf(const TPDFFontCollectionData& font);
@@ -65,6 +69,8 @@ public:
   // The fill colour as "#" and six hexadecimal digits, blue first.
   std::string ColorText = "#000000";
   TPDFDictionary* PageResources;
+  // The page whose annotations the screen shows are read after its content, as they are drawn; not owned.
+  const TPDFDictionary* Page = nullptr;
   TPDFObjectLookupEvent OnLookup;
   // Read around the content of a form XObject of an encrypted document.
   TPDFStreamCryptEvent OnDecryptStream;
@@ -86,6 +92,11 @@ public:
   TPDFDictionary* FontDictionary = nullptr;
   // The standard encoding's glyph names, whose texts stand until a font is selected.
   TCodeStrings GlyphNames;
+
+private:
+  // The stream entry reaches through reference, as OpenForm and OpenAppearance open it; forms only when
+  // formsOnly is set.
+  const TFormText* OpenStream(TPDFIndRef* reference, bool formsOnly);
 };
 
 }  // namespace pvx

@@ -49,6 +49,31 @@ std::int32_t ClampedInt(std::int64_t value) {
       std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// The first code whose character is not a control character.
+constexpr std::size_t kFirstPrintableCode = 32;
+
+// The text of the name a TrueType program gives the glyph of a code, found through its character maps as they
+// find it (a symbol map holds a code at U+F000 and up, or at the code itself); empty when there is no such
+// glyph or name, or the name stands for no printable character.
+std::u16string ProgramGlyphText(const TPDFFontCollectionData& record, std::uint32_t code) {
+  const auto* trueType = dynamic_cast<const TPDFTrueTypeRasterizer2*>(record.Rasterizer.get());
+  if (!trueType || record.StandIn) return {};
+  const TPDFTrueTypeParser& parser = trueType->Parser();
+  std::int32_t glyph = 0;
+  const auto find = [&parser, &glyph](std::int32_t map, std::uint32_t value) {
+    if (glyph <= 0 && map >= 0) glyph = FirstGlyphOfCode(parser.GetEncoding(map), value);
+  };
+  find(parser.FindUnicodeEncoding(), code);
+  find(parser.FindEncoding(1, 0), code);
+  find(parser.FindEncoding(3, 0), 0xF000 + code);
+  find(parser.FindEncoding(3, 0), code);
+  const std::vector<std::string>& names = parser.Post().GlyphNames;
+  if (glyph <= 0 || static_cast<std::size_t>(glyph) >= names.size()) return {};
+  std::u16string text = GlyphNameToUnicodeText(names[static_cast<std::size_t>(glyph)]);
+  if (text.empty() || text.front() < kFirstPrintableCode) return {};
+  return text;
+}
+
 // The working state of loading one font dictionary.
 class TFontLoad {
 public:
@@ -591,13 +616,22 @@ void TFontLoad::ReadTexts(const TPDFDictionary* font, TPDFFontCollectionData& re
   TCodeStrings ansi;
   GlyphNamesToUnicode(names, unicode);
   GlyphNamesToAnsi(names, ansi);
-  if (hasToUnicode) {
-    unicode = ApplyToUnicodeWide(record.ToUnicodeRanges, unicode);
-    ansi = ApplyToUnicodeAnsi(record.ToUnicodeRanges, ansi);
-  }
+  if (hasToUnicode) ansi = ApplyToUnicodeAnsi(record.ToUnicodeRanges, ansi);
   // Nothing known about any code: every code stands for itself.
-  if (std::all_of(ansi.begin(), ansi.end(), [](const std::string& text) { return text.empty() || text == std::string(1, '\0'); }))
+  const bool nothingKnown = std::all_of(ansi.begin(), ansi.end(), [](const std::string& text) {
+    return text.empty() || text == std::string(1, '\0');
+  });
+  if (nothingKnown)
     for (std::size_t code = 0; code < unicode.size(); ++code) unicode[code] = std::u16string(1, static_cast<char16_t>(code));
+  // No page shows a control character: a code below 32 whose text would be one (its own code, an unknown name)
+  // reads as the name the program gives the glyph it draws, else as the gap its glyph leaves (a blank, or
+  // nothing for a glyph without width), as other readers read it. What a ToUnicode map says stands.
+  for (std::size_t code = 0; code < kFirstPrintableCode; ++code) {
+    if (unicode[code].size() != 1 || unicode[code].front() >= kFirstPrintableCode) continue;
+    unicode[code] = ProgramGlyphText(record, static_cast<std::uint32_t>(code));
+    if (unicode[code].empty() && record.Widths[code] > 0) unicode[code] = u" ";
+  }
+  if (hasToUnicode && !nothingKnown) unicode = ApplyToUnicodeWide(record.ToUnicodeRanges, unicode);
   record.UnicodeTexts = std::move(unicode);
 }
 

@@ -123,9 +123,8 @@ void ParseToUnicode(std::string_view text, bool& oneByteCodes, TPDFCMap& ranges)
   oneByteCodes = false;
   const std::size_t codespace = text.find(kCodespaceBegin);
   const std::size_t codespaceEnd = text.find(kCodespaceEnd);
-  // A map without a codespace range still maps its entries, each code by the value it is written with, as
-  // other readers take it.
-  std::string_view rest = text;
+  // A map without a codespace range still maps its entries, each code by the value it is written with, and
+  // entries written before the codespace range count as those after it, as other readers take them.
   if (codespace != std::string_view::npos || codespaceEnd != std::string_view::npos) {
     if (codespace == std::string_view::npos || codespaceEnd == std::string_view::npos || codespaceEnd < codespace)
       return;
@@ -135,8 +134,8 @@ void ParseToUnicode(std::string_view text, bool& oneByteCodes, TPDFCMap& ranges)
     const std::int32_t low = ReadCode(section, &digits);
     oneByteCodes = digits == 2;
     if (low < 0 || ReadCode(section) < 0) return;
-    rest = text.substr(codespaceEnd + kCodespaceEnd.size());
   }
+  std::string_view rest = text;
   for (;;) {
     const std::size_t range = rest.find(kRangeBegin);
     const std::size_t chars = rest.find(kCharBegin);

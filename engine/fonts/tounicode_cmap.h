@@ -26,8 +26,8 @@ struct TPDFCMapEntry {
 // Entries in the order they were parsed; the first that holds a code gives its text.
 using TPDFCMap = std::vector<TPDFCMapEntry>;
 
-// The bfrange and bfchar entries of the CMap text into ranges, and oneByteCodes set when the first codespace
-// range has two-digit codes. A text without a codespace range gives no ranges.
+// The bfrange and bfchar entries of the CMap text into ranges, wherever they stand, and oneByteCodes set when
+// the first codespace range has two-digit codes. A codespace range that cannot be read gives no ranges.
 void ParseToUnicode(std::string_view text, bool& oneByteCodes, TPDFCMap& ranges);
 
 // The text of a code that the entry holds.

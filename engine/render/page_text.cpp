@@ -48,7 +48,8 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   TPDFDictionary* pageDict = document.ResolveDictionary(page);
   std::string content;
   if (pageDict) document.GetPageContent(page, &temporary, content);
-  if (!pageDict || content.empty()) return;
+  // A page without content may still show the text of its annotations.
+  if (!pageDict || (content.empty() && !pageDict->GetValue("Annots"))) return;
   TPDFObject* resourcesEntry = document.FindInheritedKey(pageDict, "Resources");
   if (TPDFIndRef* reference = pdf_cast<TPDFIndRef>(resourcesEntry))
     resourcesEntry = document.GetObject(reference->ObjectNumber(), &temporary);
@@ -111,6 +112,7 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   extractor.OnLookup = lookup;
   extractor.OnDecryptStream = decrypt;
   extractor.OnEncryptStream = encrypt;
+  extractor.Page = pageDict;
   extractor.ExtractText(content, mode, text);
 }
 

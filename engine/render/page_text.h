@@ -36,8 +36,8 @@ struct TPDFPageTextFonts {
 // per block (funnel); any other mode gives an empty text. documentFonts is the document's own collection,
 // which modes 0 to 2 load their fonts into (so that they stay loaded for later pages); this routine gives it
 // the document's lookups and decryption and turns its outliners on. Modes 3 to 8 load theirs into a
-// collection of this call. A page without a dictionary or content gives an empty text; modes 0 to 2 on a
-// page without resources raise std::runtime_error.
+// collection of this call. Both read the text of the appearances of the annotations the screen shows after
+// the page's content. A page without a dictionary, or without content and annotations, gives an empty text.
 void ExtractPageText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts, TPDFIndRef* page,
                      std::int32_t mode, const TPDFTextOptions& options, std::u16string& text);
 // The same with the fonts of every mode kept in fonts for later pages of the same document.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/annotation_appearance.h"
 #include "engine/images/image_decoder.h"
 #include "engine/images/inline_image.h"
 #include "engine/render/renderer.h"
@@ -307,53 +308,24 @@ void TPDFRenderer::EndMarkedContent() {
 // ---- Annotations ----
 
 void TPDFRenderer::DrawAnnotations(TPDFDictionary* page) {
-  TPDFArray* annotations = pdf_cast<TPDFArray>(ResolveObject(page->GetValue("Annots")));
-  if (!annotations) return;
-  for (std::int32_t i = 0; i < annotations->Count(); ++i) {
-    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(annotations->GetItem(i));
-    TPDFDictionary* annotation = pdf_cast<TPDFDictionary>(ResolveObject(reference));
-    if (!annotation) continue;
+  ForEachShownAnnotation(*page, Kind == TPDFRenderKind::Printer, OnLookup, [this](TPDFDictionary& annotation) {
     Matrix = BaseMatrix;
-    const TPDFNumeric* flagsNumber = pdf_cast<TPDFNumeric>(ResolveObject(annotation->GetValue("F")));
-    const std::int64_t flags = flagsNumber ? flagsNumber->GetInteger() : 0;
-    constexpr std::int64_t kHidden = 2, kPrint = 4, kNoView = 32;
-    const bool shown = Kind == TPDFRenderKind::Printer ? (flags & kPrint) != 0 && (flags & kHidden) == 0
-                                                       : (flags & (kHidden | kNoView)) == 0;
-    if (shown) DrawAnnotationAppearance(annotation);
-  }
+    DrawAnnotationAppearance(&annotation);
+  });
 }
 
 void TPDFRenderer::DrawAnnotationAppearance(TPDFDictionary* annotation) {
   if (!fRun || !annotation) return;
   TRun& run = *fRun;
-  const TPDFRectangle rect(pdf_cast<TPDFArray>(ResolveObject(annotation->GetValue("Rect"))));
-  TPDFDictionary* appearances = pdf_cast<TPDFDictionary>(ResolveObject(annotation->GetValue("AP")));
-  if (!rect.IsValid() || !appearances) return;
-  TPDFObject* normal = appearances->GetValue("N");
-  TPDFIndRef* reference = nullptr;
-  if (TPDFDictionary* states = pdf_cast<TPDFDictionary>(ResolveObject(normal))) {
-    const std::string state = NameText(ResolveObject(annotation->GetValue("AS")));
-    reference = state.empty() ? nullptr : pdf_cast<TPDFIndRef>(states->GetValue(state));
-  } else {
-    reference = pdf_cast<TPDFIndRef>(normal);
-  }
-  TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(reference));
-  if (!stream) return;
-  const TPDFRectangle box(pdf_cast<TPDFArray>(ResolveObject(stream->Dictionary()->GetValue("BBox"))));
-  if (!box.IsValid()) return;
-  const double x1 = rect.LowerLeftX()->GetValue(), y1 = rect.LowerLeftY()->GetValue();
-  const double x2 = rect.UpperRightX()->GetValue(), y2 = rect.UpperRightY()->GetValue();
-  const double bx1 = box.LowerLeftX()->GetValue(), by1 = box.LowerLeftY()->GetValue();
-  const double bx2 = box.UpperRightX()->GetValue(), by2 = box.UpperRightY()->GetValue();
+  const std::optional<TAnnotationAppearance> appearance = NormalAppearance(*annotation, OnLookup);
+  if (!appearance) return;
   SaveGraphicsState();
-  ClipToRectangle(x1, y1, x2, y2);
-  const double sx = bx2 - bx1 == 0 ? 1 : (x2 - x1) / (bx2 - bx1);
-  const double sy = by2 - by1 == 0 ? 1 : (y2 - y1) / (by2 - by1);
+  ClipToRectangle(appearance->X1, appearance->Y1, appearance->X2, appearance->Y2);
   {
     const TSavedMatrix saved(Matrix);
-    Matrix = MultiplyMatrix(TPDFMatrix{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, Matrix);
+    Matrix = MultiplyMatrix(appearance->Placement, Matrix);
     DefaultResources = run.Resources;
-    ExecuteContent(run.Canvas, stream, reference, {});
+    ExecuteContent(run.Canvas, appearance->Stream, appearance->Reference, {});
   }
   RestoreGraphicsState(true);
 }

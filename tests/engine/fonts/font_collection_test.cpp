@@ -220,7 +220,7 @@ TEST(FontCollection, CodeToUnicodeOfSimpleFonts) {
   EXPECT_EQ(collection.CodeToUnicode(65), u"");
   collection.SelectFont(objects.Ref(1));
   const std::pair<std::int32_t, std::u16string> cases[] = {
-      {65, u"A"}, {128, u"\u20AC"}, {200, u"\u00C8"}, {201, u"\u00C9"}, {202, u"\uFB01"}, {0, std::u16string(1, u'\0')},
+      {65, u"A"}, {128, u"\u20AC"}, {200, u"\u00C8"}, {201, u"\u00C9"}, {202, u"\uFB01"}, {0, u" "},
       {256, u""}, {-5, u""}};
   for (const auto& [code, text] : cases) EXPECT_EQ(collection.CodeToUnicode(code), text) << code;
 }

@@ -533,7 +533,8 @@ TEST(FontLoader, ToUnicodeOfSimpleFontsAndCodesThatStandForThemselves) {
   // The ANSI texts are those of the glyph names, before ToUnicode.
   EXPECT_EQ(font.AnsiTexts[0x41], "A");
 
-  // A Type 3 font whose glyph names mean nothing: every code stands for itself.
+  // A Type 3 font whose glyph names mean nothing: every code stands for itself, but for the codes below 32,
+  // which would stand for control characters: their glyphs, which have widths, read as the gaps they leave.
   test::TFontObjects type3;
   TPDFFontCollection type3Collection;
   std::string differences;
@@ -541,10 +542,10 @@ TEST(FontLoader, ToUnicodeOfSimpleFontsAndCodesThatStandForThemselves) {
   LoadText(type3Collection, type3,
            "<< /Subtype /Type3 /FontMatrix [ 0.001 0 0 0.001 0 0 ] /CharProcs << /g1 2 0 R >> /Encoding << "
            "/Differences [ 0 " + differences + "] >> >>");
-  for (const std::int32_t code : {0, 1, 65, 255}) {
-    EXPECT_EQ(type3Collection.CodeToUnicode(code), std::u16string(1, static_cast<char16_t>(code)));
-    EXPECT_EQ(type3Collection.Current->UnicodeTexts[static_cast<std::size_t>(code)],
-              std::u16string(1, static_cast<char16_t>(code)));
+  for (const std::int32_t code : {0, 1, 31, 32, 65, 255}) {
+    const std::u16string text = code < 32 ? u" " : std::u16string(1, static_cast<char16_t>(code));
+    EXPECT_EQ(type3Collection.CodeToUnicode(code), text) << code;
+    EXPECT_EQ(type3Collection.Current->UnicodeTexts[static_cast<std::size_t>(code)], text) << code;
   }
   EXPECT_NE(dynamic_cast<TPDFType3Rasterizer*>(type3Collection.Current->Rasterizer.get()), nullptr);
   EXPECT_EQ(type3Collection.Current->GlyphNames[1], "g1");

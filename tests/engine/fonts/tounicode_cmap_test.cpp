@@ -65,6 +65,11 @@ TEST(ParseToUnicode, SectionsAndDestinations) {
       // Entries without a codespace range are read all the same, each code by its value, as other readers do.
       {"no codespace range", "1 beginbfchar\n<0007> <0047>\nendbfchar\nendcmap", {{7, 7, {0x47}}}},
       {"no codespace range, a range section", "1 beginbfrange\n<20> <22> <0041>\nendbfrange", {{0x20, 0x22, {0x41}}}},
+      // Entries before the codespace range count too, in the order written, as other readers take them.
+      {"entries before the codespace range",
+       "begincmap 2 beginbfchar <41> <0058> <42> <0059> endbfchar 1 beginbfrange <61> <62> <0078> endbfrange\n"
+       "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <43> <005A> endbfchar endcmap",
+       {{0x41, 0x41, {0x58}}, {0x42, 0x42, {0x59}}, {0x61, 0x62, {0x78}}, {0x43, 0x43, {0x5A}}}},
       {"a range section without its end", CMapText(twoByte, "1 beginbfrange\n<0020> <0022> <0041>\n"), {}},
       {"a code that is not hexadecimal ends the section",
        CMapText(twoByte, "3 beginbfchar\n<0001> <0061>\n<00zz> <0062>\n<0003> <0063>\nendbfchar"),

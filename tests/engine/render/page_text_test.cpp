@@ -211,6 +211,130 @@ TEST(PageText, CodesBelow32ThroughTheProgramsMap) {
   }
 }
 
+// A page whose annotations draw text: a form field's value in an appearance with its own font, a note whose
+// appearance is picked by its state, one that reads the page's font, and annotations the screen does not show
+// (Hidden, NoView) whose text must stay out, as their appearances are not drawn. Their text follows the
+// page's, in list order, in both engines; a page without content still gives the text of its annotations.
+std::string AnnotatedPdf(const std::string& pageContent) {
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const auto appearance = [](const std::string& resources, const std::string& word) {
+    return test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 20]" + resources,
+                            "0.9 g 0 0 100 20 re f BT /H 10 Tf 0 g 2 5 Td (" + word + ") Tj ET");
+  };
+  const std::string ownFont = " /Resources << /Font << /H 5 0 R >> >>";
+  return test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /H 5 0 R >> >> /Contents 4 0 R "
+       "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+       test::StreamBody("", pageContent), helvetica,
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /Rect [20 200 220 240] /V (Field) /AP << /N 11 0 R >> >>",
+       "<< /Type /Annot /Subtype /Widget /F 2 /Rect [20 160 220 180] /AP << /N 12 0 R >> >>",
+       "<< /Type /Annot /Subtype /FreeText /Rect [20 120 220 140] /AS /On /AP << /N << /Off 12 0 R /On 13 0 R >> >> >>",
+       "<< /Type /Annot /Subtype /FreeText /F 32 /Rect [20 80 220 100] /AP << /N 12 0 R >> >>",
+       "<< /Type /Annot /Subtype /FreeText /Rect [20 40 220 60] /AP << /N 14 0 R >> >>",
+       appearance(ownFont, "Field"), appearance(ownFont, "Hidden"), appearance(ownFont, "Note"),
+       appearance("", "Plain")});
+}
+
+TEST(PageText, TextOfTheAnnotationsTheScreenShows) {
+  TOpenedFile page(AnnotatedPdf("BT /H 12 Tf 20 270 Td (Body) Tj ET"));
+  TOpenedFile bare(AnnotatedPdf(""));
+  for (const std::int32_t mode : {0, 7, 8}) {
+    EXPECT_EQ(test::NormalizedSpace(page.Text(1, mode)), u"Body Field Note Plain") << mode;
+    EXPECT_EQ(test::NormalizedSpace(bare.Text(1, mode)), u"Field Note Plain") << mode;
+  }
+  // Each appearance's text stands on a line of its own.
+  EXPECT_EQ(Lines(page.Text(1, 0)).back(), u"Plain");
+}
+
+// The shared files whose form fields and free-text notes hold their text in appearance streams only.
+TEST(PageText, AnnotationTextOfRealFilesAgainstPdftotext) {
+  if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* name : {"annotation-tx2.pdf", "freetexts.pdf", "issue16473.pdf", "bug1844576.pdf"}) {
+    const std::string path = test::TestDataPath(std::string("pdfjs/") + name);
+    TOpenedFile file(test::ReadFileBytes(path));
+    const std::u16string expected = test::PdftotextPages(path, "", "-raw").at(0);
+    ASSERT_FALSE(test::Words(expected).empty()) << name;
+    for (const std::int32_t mode : {0, 8}) {
+      const std::u16string text = file.Text(1, mode);
+      EXPECT_GE(test::WordF1(expected, text), 0.9)
+          << name << " mode " << mode << "\n  ours:   " << WideToUTF8(test::NormalizedSpace(text))
+          << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(expected));
+    }
+  }
+}
+
+// Codes below 32 (form feed, carriage return, line feed and tab among them) of TrueType fonts whose only map is a
+// symbol map, flagged symbolic or not, and of fonts with an /Encoding that names no glyph for them: each reads
+// as the name the program gives the glyph it draws, or as nothing where there is no such name (pdftotext gives
+// nothing, mutool the names); never as the control characters they came out as.
+TEST(PageText, CodesBelow32NeverGiveControlCharacters) {
+  const std::string named = test::PostTable2({0, 258, 259, 260, 261}, {"A", "B", "C", "D"});
+  const std::string unnamed = test::PostTableVersion(0x00030000);
+  const test::TCmapSubtable symbolHigh{3, 0, test::CmapFormat4({{0xF001, 0xF004, 0x1000, {}}})};
+  const test::TCmapSubtable symbolLow{3, 0, test::CmapFormat4({{1, 4, 0, {}}})};
+  const test::TCmapSubtable unicode{3, 1, test::CmapFormat4({{1, 4, 0, {}}})};
+  const struct {
+    const char* Name;
+    std::string Program;  // empty: Helvetica without a program
+    std::string Encoding;
+    int Flags;
+    std::u16string Expected;
+  } cases[] = {
+      {"symbol map at U+F000, symbolic", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(), "", 4,
+       u"ABCD X"},
+      {"symbol map at U+F000, not symbolic", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(), "", 32,
+       u"ABCD X"},
+      {"symbol map at the codes", test::TestFont(test::ShapeGlyphs(), {symbolLow}, named).Build(), "", 4, u"ABCD X"},
+      {"symbol map, glyphs without names", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, unnamed).Build(), "", 4,
+       u"X"},
+      {"symbol map and WinAnsiEncoding", test::TestFont(test::ShapeGlyphs(), {symbolHigh}, named).Build(),
+       "/Encoding /WinAnsiEncoding", 32, u"ABCD X"},
+      {"Unicode map and WinAnsiEncoding", test::TestFont(test::ShapeGlyphs(), {unicode}, named).Build(),
+       "/Encoding /WinAnsiEncoding", 32, u"ABCD X"},
+      {"Helvetica and WinAnsiEncoding", "", "/Encoding /WinAnsiEncoding", 32, u"X"},
+      {"Helvetica without an encoding", "", "", 32, u"X"},
+  };
+  std::string widths;
+  for (int code = 0; code < 256; ++code) widths += "800 ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string font =
+        c.Program.empty()
+            ? "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica " + c.Encoding + " >>"
+            : "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Shapes /FirstChar 0 /LastChar 255 /Widths [" +
+                  widths + "] " + c.Encoding + " /FontDescriptor 5 0 R >>";
+    TOpenedFile file(test::OnePagePdf(
+        "<< /Font << /F 4 0 R >> >>", "BT /F 20 Tf 20 150 Td <01020304> Tj ( X) Tj <0C0D0A09> Tj ET",
+        {font,
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Shapes /Flags " + std::to_string(c.Flags) +
+             " /FontBBox [0 0 800 800] /ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 800 /StemV 80 /FontFile2 6 0 R >>",
+         test::StreamBody("/Length1 " + std::to_string(c.Program.size()), c.Program)}));
+    for (const std::int32_t mode : {0, 7, 8}) {
+      const std::u16string text = file.Text(1, mode);
+      EXPECT_EQ(test::NormalizedSpace(text), c.Expected) << mode;
+      // Line breaks are the funnel's and the extractor's own, as carriage return and line feed.
+      EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char16_t unit) { return unit < u' ' && unit != u'\r' && unit != u'\n'; }),
+                0)
+          << mode;
+    }
+  }
+}
+
+// A ToUnicode map that maps two codes before its codespace range and one after it: all three count, in both
+// engines (the first two read as their glyph names, "ABZ ZBA"), as pdftotext and mutool read them.
+TEST(PageText, ToUnicodeEntriesBeforeTheCodespaceRange) {
+  TOpenedFile file(test::OnePagePdf(
+      "<< /Font << /F1 4 0 R >> >>", "BT /F1 20 Tf 20 150 Td (ABC CBA) Tj ET",
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>",
+       test::StreamBody("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "2 beginbfchar\n<41> <0058>\n<42> <0059>\nendbfchar\n"
+                            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+                            "1 beginbfchar\n<43> <005A>\nendbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end")}));
+  for (const std::int32_t mode : {0, 8}) EXPECT_EQ(test::NormalizedSpace(file.Text(1, mode)), u"XYZ ZYX") << mode;
+}
+
 // The number of times word is found in text, in whatever form the mode writes it.
 std::size_t Occurrences(const std::u16string& text, std::u16string_view word) {
   std::size_t count = 0;
