@@ -103,6 +103,8 @@ public:
   // at BeginLayer.
   bool BeginLayer(bool isolated);
   void EndLayer(double alpha);
+  // Whether this target gathers layers and paints blend modes (GDI+ painting).
+  bool Composites() const;
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
@@ -227,8 +229,6 @@ private:
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
   // Image attributes that scale a picture's opacity by alpha, or nullptr; the caller disposes of them.
   static GpImageAttributes* OpacityAttributes(double alpha);
-  // Whether GDI+ painting gathers layers and blends.
-  bool Composites() const;
 
   double fCurrentX = 0;
   double fCurrentY = 0;

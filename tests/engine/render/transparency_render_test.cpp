@@ -36,7 +36,7 @@ double BuiltPageShare(const std::string& pdf) {
 
 // Four coloured bands with white paper above the last, and then the painting under the graphics state /B (the
 // blend mode given), /H (fill alpha 0.5) or the soft mask /M (the left half of the page), with the resources
-// given; objects from 5 on.
+// given; objects from 6 on.
 std::string TransparencyPage(const std::string& mode, const std::string& painting, const std::string& resources = "",
                              std::vector<std::string> extra = {}) {
   const std::string content =
@@ -92,6 +92,13 @@ std::string TwoSquaresGroup(const std::string& groupEntries = "/S /Transparency"
                           "0.1 0.3 0.9 rg 10 10 50 50 re f 0.9 0.2 0.1 rg 40 40 50 50 re f");
 }
 
+// An isolated transparency group that paints a bar over another in Multiply.
+std::string IsolatedMultiplyGroup() {
+  return test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true >> "
+                          "/Resources << /ExtGState << /B << /BM /Multiply >> >> >>",
+                          "0.2 0.6 0.9 rg 20 20 30 60 re f /B gs 0.9 0.9 0.2 rg 10 30 80 40 re f");
+}
+
 // An image with a soft mask of its own (opaque on its left column, half transparent on its right), over the
 // whole page.
 std::vector<std::string> MaskedImage() {
@@ -141,6 +148,28 @@ const TTransparencyCase kPaintingCases[] = {
                       {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S "
                                         "/Transparency >> /Resources << /ExtGState << /B << /BM /Multiply >> >> >>",
                                         "/B gs 0.2 0.6 0.9 rg 10 10 80 80 re f")})},
+    // An isolated group blends with nothing under it, whatever it is painted with: alone, and inside a group that
+    // is not isolated, at half alpha.
+    {"MultiplyInsideAnIsolatedGroup",
+     TransparencyPage("/Multiply", "/G Do", kGroupResources, {IsolatedMultiplyGroup()})},
+    {"MultiplyInsideAnIsolatedGroupInsideAGroupAtHalfAlpha",
+     TransparencyPage("/Multiply", "/H gs /G Do", kGroupResources,
+                      {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S "
+                                        "/Transparency >> /Resources << /XObject << /I 7 0 R >> >>",
+                                        "0.1 0.2 0.9 rg 0 40 100 20 re f /I Do"),
+                       IsolatedMultiplyGroup()})},
+    // A blend mode in a form that is no group, or in a Type 3 glyph, mixes with the page, not with the paper.
+    {"DifferenceInAForm",
+     TransparencyPage("/Normal", "/G Do", kGroupResources,
+                      {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /ExtGState "
+                                        "<< /D << /BM /Difference >> >> >>",
+                                        "/D gs 0.3 0.5 0.9 rg 10 10 80 80 re f")})},
+    {"DifferenceInAType3Glyph",
+     TransparencyPage("/Normal", "BT /T 80 Tf 10 10 Td (a) Tj ET", "/Font << /T 6 0 R >>",
+                      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs "
+                       "<< /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] "
+                       "/Resources << /ExtGState << /D << /BM /Difference >> >> >> >>",
+                       test::StreamBody("", "1 0 d0 /D gs 0.3 0.5 0.9 rg 0 0 1 1 re f")})},
     {"ImageAtHalfAlpha", TransparencyPage("/Normal", "/H gs 80 0 0 80 10 10 cm /Im Do", kImageResources,
                                           {test::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
                                                             "/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter "
