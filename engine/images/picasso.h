@@ -163,7 +163,11 @@ public:
   // deletes it.
   GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
 
-  // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
+  // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page. An upright
+  // picture covers the whole device pixels its edges reach into, unless switched off here: the pictures of
+  // glyphs, a few pixels each, are drawn where they lie, or every glyph would grow by up to a pixel each way.
+  void SetImagesOnWholePixels(bool whole) { fImagesOnWholePixels = whole; }
+  bool ImagesOnWholePixels() const { return fImagesOnWholePixels; }
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
   void DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3, double y3);
   // frame is 1-based; frame 1 draws the first without selecting.
@@ -245,6 +249,7 @@ private:
   TCanvas* fCanvas = nullptr;
   double fStrokeAlpha = 1.0;
   double fFillAlpha = 1.0;
+  bool fImagesOnWholePixels = true;
   std::uint8_t fBlendMode = 0;
   std::uint8_t fFillRule = 0;
   bool fClipPending = false;

@@ -237,6 +237,73 @@ TEST(ImagePlacement, CoversTheRowsItsEdgesReach) {
   EXPECT_LE(share, 0.004);
 }
 
+// A page of lines of glyphs, each a 5 x 7 picture of a Type 3 font at 5 x 7 pixels, at places a fraction of a
+// pixel off the pixel grid.
+std::string BitmapGlyphsPage() {
+  // Seven rows of five bits each.
+  const std::string kGlyphs[] = {"01110100010000101111100011001101101", "10000100001011011001100011100110110",
+                                 "00000011101000110000100001000101110"};
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::vector<std::string> procs;
+  for (const std::string& bits : kGlyphs) {
+    // One byte a row, the glyph's bits first; a clear bit paints.
+    std::string hex;
+    for (std::size_t row = 0; row < 7; ++row) {
+      int byte = 0xFF;
+      for (std::size_t i = 0; i < 5; ++i)
+        if (bits[row * 5 + i] == '1') byte &= ~(0x80 >> i);
+      hex += kDigits[byte >> 4];
+      hex += kDigits[byte & 15];
+    }
+    procs.push_back(test::StreamBody(
+        "", "60 0 0 0 50 70 d1 q 50 0 0 70 0 0 cm BI /W 5 /H 7 /IM true /BPC 1 /F /AHx ID " + hex + "> EI Q"));
+  }
+  std::string content;
+  int line = 0;
+  for (double y = 190; y > 10; y -= 16.29, ++line)
+    content += "BT /T 10 Tf " + std::to_string(5 + line * 0.37 - static_cast<int>(line * 0.37)) + " " +
+               std::to_string(y) + " Td (abcabcabcabcabcabcabcabcabcabcabcabc) Tj ET\n";
+  test::TPageParts parts(content, "<< /Font << /T 5 0 R >> >>",
+                         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 50 70] /FontMatrix [0.01 0 0 0.01 0 0] "
+                          "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [97 /a /b /c] >> "
+                          "/FirstChar 97 /LastChar 99 /Widths [60 60 60] >>",
+                          procs[0], procs[1], procs[2]});
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
+// Pictures of glyphs are drawn where they lie, as the glyph outlines are, and not over every pixel their edges
+// reach into: that grew each glyph by up to a pixel each way and painted such a page darker than either peer
+// (whose smoothing spreads the glyphs differently, so they are measured by the dark pixels too).
+TEST(ImagePlacement, GlyphPicturesLieWhereTheyAre) {
+  if (!HaveOracles()) GTEST_SKIP() << "an oracle is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, BitmapGlyphsPage());
+  test::TRenderedDocument ours(BitmapGlyphsPage());
+  ASSERT_TRUE(ours.Loaded);
+  ours.Render();
+  const test::TRenderedPage byPdftoppm(path, 1, 72), byMutool(path, 1, 72, true);
+  ASSERT_EQ(byPdftoppm.Width, 200);
+  ASSERT_EQ(byMutool.Width, 200);
+  const auto level = [](int r, int g, int b) { return (r + g + b) / 3; };
+  int oursDark = 0, pdftoppmDark = 0, mutoolDark = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const std::uint32_t pixel = ours.Pixel(x, y);
+      oursDark += level(pixel & 0xFF, (pixel >> 8) & 0xFF, pixel >> 16) < 128;
+      pdftoppmDark += level(byPdftoppm.Channel(x, y, 0), byPdftoppm.Channel(x, y, 1), byPdftoppm.Channel(x, y, 2)) < 128;
+      mutoolDark += level(byMutool.Channel(x, y, 0), byMutool.Channel(x, y, 1), byMutool.Channel(x, y, 2)) < 128;
+    }
+  // About as dark as the peers, no darker than the darker one.
+  EXPECT_LE(oursDark, std::max(pdftoppmDark, mutoolDark));
+  EXPECT_GE(oursDark, std::min(pdftoppmDark, mutoolDark) * 9 / 10);
+  // No farther from the nearer peer than the peers are from each other.
+  const double peers = test::StronglyDifferentShare(
+      200, 200, [&byMutool](int x, int y, int channel) { return byMutool.Channel(x, y, channel); }, byPdftoppm);
+  EXPECT_LE(NearerPeerShare(path), peers);
+}
+
 // An image whose Flate data does not inflate is left out and named, as pdftoppm leaves it out; the page around
 // it is drawn.
 TEST(UninflatedImage, IsLeftOutAndNamed) {
