@@ -302,6 +302,8 @@ TEST(ImagePlacement, GlyphPicturesLieWhereTheyAre) {
   const double peers = test::StronglyDifferentShare(
       200, 200, [&byMutool](int x, int y, int channel) { return byMutool.Channel(x, y, channel); }, byPdftoppm);
   EXPECT_LE(NearerPeerShare(path), peers);
+  // A page of a bitmap Type 3 font from the pdf.js suite.
+  EXPECT_LE(NearerPeerShare(test::TestDataPath("pdfjs/bug1001080.pdf")), 0.02);
 }
 
 // An image whose Flate data does not inflate is left out and named, as pdftoppm leaves it out; the page around
