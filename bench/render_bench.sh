@@ -38,16 +38,15 @@ for file in real-faults/bug1721218_reduced.pdf real-faults/tiling-pattern-box.pd
   printf '%-24s %5s %10s %10s %8s\n' "$(basename "$file")" 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
 
-# Pages that blend in no mode but Normal, at 600 DPI, where a second page bitmap would double the peak memory
-# and the kernel's clearing of it would cost most of the CPU time: a page of the TeX manual, the page of 3,000
-# words and a page of the Ghostscript manual.
+# Pages that do not blend, at 600 DPI, where a second page bitmap would double the peak memory and the
+# kernel's clearing of it would cost most of the CPU time: a page of the TeX manual, a letter page of text on a
+# tinted background that fills it (every pixel painted) and a page of the Ghostscript manual.
 printf '\nours against mutool at 600 DPI: median wall and CPU time of %s runs, peak resident memory\n' "$runs"
+python3 -B "$here/tinted_page.py" "$work/tinted.pdf"
 mkdir -p "$work/out"
-for item in tex-manual.pdf:5 direct_font.pdf:1 gs-manpage.pdf:1; do
-  file=${item%%:*}
+for item in "$data/tex-manual.pdf:5" "$work/tinted.pdf:1" "$data/gs-manpage.pdf:1"; do
+  path=${item%:*}
   page=${item##*:}
-  path=$data/$file
-  [ "$file" = direct_font.pdf ] && path=$work/direct_font.pdf
-  compare "$file $page 600dpi" "$probe render $path $page $work/out/ours.png --dpi 600" \
+  compare "$(basename "$path") $page 600dpi" "$probe render $path $page $work/out/ours.png --dpi 600" \
     mutool "mutool draw -q -r 600 -o $work/out/mutool.png $path $page"
 done
