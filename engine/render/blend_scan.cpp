@@ -88,8 +88,8 @@ void TPDFBlendScan::ScanForm(TPDFObject* form, bool xObject) {
   TPDFStream* stream = pdf_cast<TPDFStream>(form);
   if (!Enter(stream)) return;
   const TPDFDictionary* dictionary = stream->Dictionary();
-  if (xObject && (NameValue(dictionary->GetValue("Subtype"), fLookup) != "Form" || IsIsolatedGroup(dictionary, fLookup)))
-    return;
+  const bool isForm = NameValue(dictionary->GetValue("Subtype"), fLookup) == "Form";
+  if (xObject && (!isForm || IsIsolatedGroup(dictionary, fLookup))) return;
   ScanResources(dictionary->GetValue("Resources"));
 }
 

@@ -286,14 +286,16 @@ TEST(ImagePlacement, GlyphPicturesLieWhereTheyAre) {
   const test::TRenderedPage byPdftoppm(path, 1, 72), byMutool(path, 1, 72, true);
   ASSERT_EQ(byPdftoppm.Width, 200);
   ASSERT_EQ(byMutool.Width, 200);
-  const auto level = [](int r, int g, int b) { return (r + g + b) / 3; };
+  const auto dark = [](const test::TRenderedPage& page, int x, int y) {
+    return page.Channel(x, y, 0) + page.Channel(x, y, 1) + page.Channel(x, y, 2) < 3 * 128;
+  };
   int oursDark = 0, pdftoppmDark = 0, mutoolDark = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) {
       const std::uint32_t pixel = ours.Pixel(x, y);
-      oursDark += level(pixel & 0xFF, (pixel >> 8) & 0xFF, pixel >> 16) < 128;
-      pdftoppmDark += level(byPdftoppm.Channel(x, y, 0), byPdftoppm.Channel(x, y, 1), byPdftoppm.Channel(x, y, 2)) < 128;
-      mutoolDark += level(byMutool.Channel(x, y, 0), byMutool.Channel(x, y, 1), byMutool.Channel(x, y, 2)) < 128;
+      oursDark += (pixel & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel >> 16) < 3 * 128;
+      pdftoppmDark += dark(byPdftoppm, x, y);
+      mutoolDark += dark(byMutool, x, y);
     }
   // About as dark as the peers, no darker than the darker one.
   EXPECT_LE(oursDark, std::max(pdftoppmDark, mutoolDark));
