@@ -1,10 +1,13 @@
 #!/bin/sh
 # Page rendering: `pdfprobe render` (load the file, render one page to PNG at 150 DPI) against
 # `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on
-# pages written for the run; then against `mutool draw` on real pages that were far slower than it.
+# pages written for the run; then against `mutool draw` on real pages that were far slower than it; last, pages
+# that do not blend at 600 DPI against `mutool draw` in CPU time and peak memory (a page is drawn on a second
+# bitmap as large as itself only where it blends).
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
+. "$here/compared_runs.sh"
 
 printf '%-22s %5s %10s %12s %8s\n' file page ours_ms pdftoppm_ms ratio
 for item in tex-manual.pdf:5 tex-form.pdf:3 gs-manpage.pdf:1 rl-truetype.pdf:1 img-dct.pdf:1 img-alpha.pdf:1; do
@@ -33,4 +36,17 @@ for file in real-faults/bug1721218_reduced.pdf real-faults/tiling-pattern-box.pd
   ours=$(median_ms 5 "$probe" render "$path" 1 "$work/ours.png" --dpi 150)
   theirs=$(median_ms 5 mutool draw -q -r 150 -o "$work/mutool.png" "$path" 1)
   printf '%-24s %5s %10s %10s %8s\n' "$(basename "$file")" 1 "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done
+
+# Pages that do not blend, at 600 DPI, where a second page bitmap would double the peak memory and the
+# kernel's clearing of it would cost most of the CPU time: a page of the TeX manual, a letter page of text on a
+# tinted background that fills it (every pixel painted) and a page of the Ghostscript manual.
+printf '\nours against mutool at 600 DPI: median wall and CPU time of %s runs, peak resident memory\n' "$runs"
+python3 -B "$here/tinted_page.py" "$work/tinted.pdf"
+mkdir -p "$work/out"
+for item in "$data/tex-manual.pdf:5" "$work/tinted.pdf:1" "$data/gs-manpage.pdf:1"; do
+  path=${item%:*}
+  page=${item##*:}
+  compare "$(basename "$path") $page 600dpi" "$probe render $path $page $work/out/ours.png --dpi 600" \
+    mutool "mutool draw -q -r 600 -o $work/out/mutool.png $path $page"
 done

@@ -103,6 +103,8 @@ public:
   // at BeginLayer.
   bool BeginLayer(bool isolated);
   void EndLayer(double alpha);
+  // Whether this target gathers layers and paints blend modes (GDI+ painting).
+  bool Composites() const;
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
@@ -161,7 +163,11 @@ public:
   // deletes it.
   GpBrush* CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix);
 
-  // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page.
+  // Images. Points are the top-left, top-right and bottom-left corners of the picture on the page. An upright
+  // picture covers the whole device pixels its edges reach into, unless switched off here: the pictures of
+  // glyphs, a few pixels each, are drawn where they lie, or every glyph would grow by up to a pixel each way.
+  void SetImagesOnWholePixels(bool whole) { fImagesOnWholePixels = whole; }
+  bool ImagesOnWholePixels() const { return fImagesOnWholePixels; }
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
   void DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3, double y3);
   // frame is 1-based; frame 1 draws the first without selecting.
@@ -227,8 +233,6 @@ private:
   void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
   // Image attributes that scale a picture's opacity by alpha, or nullptr; the caller disposes of them.
   static GpImageAttributes* OpacityAttributes(double alpha);
-  // Whether GDI+ painting gathers layers and blends.
-  bool Composites() const;
 
   double fCurrentX = 0;
   double fCurrentY = 0;
@@ -245,6 +249,7 @@ private:
   TCanvas* fCanvas = nullptr;
   double fStrokeAlpha = 1.0;
   double fFillAlpha = 1.0;
+  bool fImagesOnWholePixels = true;
   std::uint8_t fBlendMode = 0;
   std::uint8_t fFillRule = 0;
   bool fClipPending = false;

@@ -24,11 +24,11 @@ struct TLoadedImage {
   }
 };
 
-// The corners an image is drawn onto: an upright (or quarter-turned) one covers the whole device pixels its
-// edges reach into, as other readers draw images, so that a picture a fraction of a pixel off the pixel grid
-// still fills its first and last rows; any other is drawn where it lies.
-std::array<GpPointF, 3> DrawnCorners(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if ((y1 == y2 && x1 == x3) || (x1 == x2 && y1 == y3)) {
+// The corners an image is drawn onto: with whole, an upright (or quarter-turned) one covers the whole device
+// pixels its edges reach into, as other readers draw images, so that a picture a fraction of a pixel off the
+// pixel grid still fills its first and last rows; any other is drawn where it lies.
+std::array<GpPointF, 3> DrawnCorners(bool whole, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (whole && ((y1 == y2 && x1 == x3) || (x1 == x2 && y1 == y3))) {
     // A sliver of a pixel past a pixel's edge is taken for the edge itself.
     constexpr double kSlack = 1e-3;
     const auto fit = [](double& a, double& b, double& c) {
@@ -87,7 +87,7 @@ GpImageAttributes* TPDFPicasso::OpacityAttributes(double alpha) {
 
 void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
-  const std::array<GpPointF, 3> corners = DrawnCorners(x1, y1, x2, y2, x3, y3);
+  const std::array<GpPointF, 3> corners = DrawnCorners(fImagesOnWholePixels, x1, y1, x2, y2, x3, y3);
   BeginImageDrawing();
   if (GpImageAttributes* attributes = fFillAlpha < 1 ? OpacityAttributes(fFillAlpha) : nullptr) {
     // A picture drawn at the fill alpha, as an image painted under a constant alpha is.
@@ -157,7 +157,7 @@ void TPDFPicasso::DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth,
   GpImageAttributes* attributes = OpacityAttributes(fFillAlpha);
   if (!attributes) return;
   if (gdiPlus.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey) == Ok) {
-    const std::array<GpPointF, 3> corners = DrawnCorners(x1, y1, x2, y2, x3, y3);
+    const std::array<GpPointF, 3> corners = DrawnCorners(fImagesOnWholePixels, x1, y1, x2, y2, x3, y3);
     BeginImageDrawing();
     gdiPlus.GdipDrawImagePointsRect(fGraphics, loaded.Image, corners.data(), 3, 0, 0, static_cast<REAL>(sourceWidth),
                                     static_cast<REAL>(sourceHeight), UnitPixel, attributes, nullptr, nullptr);

@@ -23,6 +23,7 @@
 #include "engine/images/jpeg_image.h"
 #include "engine/images/png_writer.h"
 #include "engine/images/tiff_writer.h"
+#include "engine/render/blend_scan.h"
 #include "engine/render/pvx_printer.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/metafile.h"
@@ -78,6 +79,7 @@ TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
 void TPDFRenderer::RenderPage() {
   UseInheritedState = false;
   DroppedContent.clear();
+  fBlendingGroups.clear();
   FontCollection->KeepSymbolicDifferences = Kind == TPDFRenderKind::Text;
   if (DPI == 0) DPI = 1;
 
@@ -177,9 +179,15 @@ void TPDFRenderer::RenderPage() {
     Painter->FillPath();
   }
   BaseMatrix = Matrix;
-  // The page's content is gathered on a clear layer that is then laid on the paper: a blend mode mixes what
-  // the page painted, not the white of the paper (Difference over nothing paints its own colour).
-  const bool layered = canvas && Painter->BeginLayer(true);
+  // A page that blends is gathered on a clear layer that is then laid on the paper: a blend mode mixes what the
+  // page painted, not the white of the paper (Difference over nothing paints its own colour). Normal and
+  // Multiply paint over white as over nothing, and most pages blend in no other mode: they are drawn on the
+  // paper itself, without a second bitmap as large as the page.
+  const auto blends = [this] {
+    TPDFDictionary* resources = pdf_cast<TPDFDictionary>(FindInheritedKey(PageDict, "Resources"));
+    return (TPDFBlendScan(OnLookup).PageModes(PageDict, resources) & kBlendsOtherwise) != 0;
+  };
+  const bool layered = canvas && Painter->Composites() && blends() && Painter->BeginLayer(true);
   ExecuteContent(Painter.get(), PageDict, nullptr, {});
   if (layered) Painter->EndLayer(1);
   if (Kind == TPDFRenderKind::HTML) Painter->EndHTML(OutputWidth, OutputHeight);

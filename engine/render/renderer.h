@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/generic_canvas.h"
@@ -417,6 +419,9 @@ private:
   // A form's BBox when it is four numbers or more (the first four taken).
   std::optional<std::array<double, 4>> FormBBox(TPDFDictionary* form);
   void DrawImage(TPDFStream* stream, TPDFIndRef* reference);
+  // Whether an isolated group's content blends in a mode other than Normal, on a back-end that blends; the
+  // answers of a page are kept by form and the resources it was shown from.
+  bool GroupBlends(TPDFStream* form);
   // Records, once a page, what it leaves out and why.
   void NoteDropped(std::string what);
   void NoteUndecoded(const TPDFImageDecoder& decoder, const std::string& name);
@@ -432,6 +437,8 @@ private:
   TRun* fRun = nullptr;
   // The glyph masks of every page and content this renderer draws.
   TPDFGlyphCache fGlyphCache;
+  // GroupBlends's answers on the page being drawn.
+  std::map<std::pair<const TPDFStream*, const TPDFDictionary*>, bool> fBlendingGroups;
   // The next run is an uncoloured pattern cell: its colour operators change nothing.
   bool fUncolouredRun = false;
   int fDepth = 0;

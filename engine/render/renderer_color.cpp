@@ -1,6 +1,5 @@
 // Colour operators, shadings and graphics-state dictionaries: which colour-space object a content means,
 // made once and found again, and the colour value, PostScript text and pattern of the fill and the stroke.
-#include <array>
 #include <charconv>
 
 #include "engine/images/axial_pattern.h"
@@ -9,31 +8,12 @@
 #include "engine/images/object_reading.h"
 #include "engine/images/tint_color_spaces.h"
 #include "engine/images/device_units.h"
+#include "engine/render/blend_scan.h"
 #include "engine/render/renderer.h"
 
 namespace pvx {
 
 namespace {
-
-// The blend mode a BM entry names: a name, or the first name of an array that is a mode; Normal otherwise.
-std::uint8_t BlendModeOf(TPDFObject* value, const TPDFObjectLookupEvent& lookup) {
-  static constexpr std::array<std::string_view, 16> kModes = {
-      "Normal",    "Multiply",   "Screen",     "Overlay", "Darken",     "Lighten", "ColorDodge", "ColorBurn",
-      "HardLight", "SoftLight", "Difference", "Exclusion", "Hue", "Saturation", "Color", "Luminosity"};
-  std::vector<TPDFObject*> names{value};
-  if (TPDFArray* array = pdf_cast<TPDFArray>(value)) {
-    names.clear();
-    for (std::int32_t i = 0; i < array->Count(); ++i) names.push_back(array->GetItem(i));
-  }
-  for (TPDFObject* name : names) {
-    const std::string mode = NameValue(name, lookup);
-    // Compatible is an old name for Normal.
-    if (mode == "Compatible") return 0;
-    for (std::size_t i = 0; i < kModes.size(); ++i)
-      if (mode == kModes[i]) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
-}
 
 // The identifier after a space family ("Separation12" with "Separation" gives 12); -1 when there is none.
 std::int64_t SpaceIdentifier(std::string_view space, std::string_view family) {

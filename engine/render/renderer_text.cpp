@@ -282,7 +282,11 @@ void TPDFRenderer::DrawType3Glyph(TPDFType3Rasterizer& rasterizer, std::string_v
     Matrix = MultiplyMatrix(Translation(x, y), Matrix);
     UseInheritedState = true;
     InheritedState = run.State;
+    // A glyph's picture is drawn where it lies, as a glyph's outline is.
+    const bool wholePixels = run.Canvas && run.Canvas->ImagesOnWholePixels();
+    if (run.Canvas) run.Canvas->SetImagesOnWholePixels(false);
     ExecuteContent(run.Canvas, rasterizer.FontDict, nullptr, rasterizer.GetCharProc(key));
+    if (run.Canvas) run.Canvas->SetImagesOnWholePixels(wholePixels);
     RestoreGraphicsState(false);
   }
 }

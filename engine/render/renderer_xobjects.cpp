@@ -7,6 +7,7 @@
 #include "engine/core/annotation_appearance.h"
 #include "engine/images/image_decoder.h"
 #include "engine/images/inline_image.h"
+#include "engine/render/blend_scan.h"
 #include "engine/render/renderer.h"
 
 namespace pvx {
@@ -65,16 +66,18 @@ void TPDFRenderer::DoXObject(std::string_view name) {
     UseInheritedState = true;
     InheritedState = run.State;
     // A transparency group under an alpha, a blend mode or a soft mask is painted with them as one picture, its
-    // content with none of them; where the back-end cannot gather it, its content takes them piece by piece.
+    // content with none of them; an isolated one whose content blends is gathered alone too, so that it blends
+    // with nothing under the group. Where the back-end cannot gather it, its content takes them piece by piece.
     const TPDFDictionary* group = pdf_cast<TPDFDictionary>(ResolveObject(dictionary->GetValue("Group")));
+    const bool isolated = IsIsolatedGroup(dictionary, OnLookup);
     bool layered = group && NameText(ResolveObject(group->GetValue("S"))) == "Transparency" && run.Canvas &&
                    Kind != TPDFRenderKind::EPS &&
-                   (run.State.FillAlpha < 1 || run.State.BlendMode != 0 || run.State.SoftMask);
+                   (run.State.FillAlpha < 1 || run.State.BlendMode != 0 || run.State.SoftMask ||
+                    (isolated && GroupBlends(stream)));
     if (layered) {
       run.Canvas->SetSoftMask(run.State.SoftMask);
       run.Canvas->SetBlendMode(run.State.BlendMode);
-      const TPDFBoolean* isolated = pdf_cast<TPDFBoolean>(ResolveObject(group->GetValue("I")));
-      layered = run.Canvas->BeginLayer(isolated && isolated->GetValue());
+      layered = run.Canvas->BeginLayer(isolated);
     }
     if (layered) {
       InheritedState.SoftMask = nullptr;
@@ -90,6 +93,13 @@ void TPDFRenderer::DoXObject(std::string_view name) {
   } else if (subtype == "Image" && Kind != TPDFRenderKind::Text) {
     DrawImage(stream, reference);
   }
+}
+
+bool TPDFRenderer::GroupBlends(TPDFStream* form) {
+  if (!fRun->Canvas->Composites()) return false;
+  const auto [known, added] = fBlendingGroups.try_emplace({form, fRun->Resources}, false);
+  if (added) known->second = TPDFBlendScan(OnLookup).FormModes(form, fRun->Resources) != 0;
+  return known->second;
 }
 
 void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {

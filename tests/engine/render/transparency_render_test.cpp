@@ -36,7 +36,7 @@ double BuiltPageShare(const std::string& pdf) {
 
 // Four coloured bands with white paper above the last, and then the painting under the graphics state /B (the
 // blend mode given), /H (fill alpha 0.5) or the soft mask /M (the left half of the page), with the resources
-// given; objects from 5 on.
+// given; objects from 6 on.
 std::string TransparencyPage(const std::string& mode, const std::string& painting, const std::string& resources = "",
                              std::vector<std::string> extra = {}) {
   const std::string content =
@@ -92,6 +92,13 @@ std::string TwoSquaresGroup(const std::string& groupEntries = "/S /Transparency"
                           "0.1 0.3 0.9 rg 10 10 50 50 re f 0.9 0.2 0.1 rg 40 40 50 50 re f");
 }
 
+// An isolated transparency group that paints a bar over another in Multiply.
+std::string IsolatedMultiplyGroup() {
+  return test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true >> "
+                          "/Resources << /ExtGState << /B << /BM /Multiply >> >> >>",
+                          "0.2 0.6 0.9 rg 20 20 30 60 re f /B gs 0.9 0.9 0.2 rg 10 30 80 40 re f");
+}
+
 // An image with a soft mask of its own (opaque on its left column, half transparent on its right), over the
 // whole page.
 std::vector<std::string> MaskedImage() {
@@ -141,6 +148,28 @@ const TTransparencyCase kPaintingCases[] = {
                       {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S "
                                         "/Transparency >> /Resources << /ExtGState << /B << /BM /Multiply >> >> >>",
                                         "/B gs 0.2 0.6 0.9 rg 10 10 80 80 re f")})},
+    // An isolated group blends with nothing under it, whatever it is painted with: alone, and inside a group that
+    // is not isolated, at half alpha.
+    {"MultiplyInsideAnIsolatedGroup",
+     TransparencyPage("/Multiply", "/G Do", kGroupResources, {IsolatedMultiplyGroup()})},
+    {"MultiplyInsideAnIsolatedGroupInsideAGroupAtHalfAlpha",
+     TransparencyPage("/Multiply", "/H gs /G Do", kGroupResources,
+                      {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S "
+                                        "/Transparency >> /Resources << /XObject << /I 7 0 R >> >>",
+                                        "0.1 0.2 0.9 rg 0 40 100 20 re f /I Do"),
+                       IsolatedMultiplyGroup()})},
+    // A blend mode in a form that is no group, or in a Type 3 glyph, mixes with the page, not with the paper.
+    {"DifferenceInAForm",
+     TransparencyPage("/Normal", "/G Do", kGroupResources,
+                      {test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /ExtGState "
+                                        "<< /D << /BM /Difference >> >> >>",
+                                        "/D gs 0.3 0.5 0.9 rg 10 10 80 80 re f")})},
+    {"DifferenceInAType3Glyph",
+     TransparencyPage("/Normal", "BT /T 80 Tf 10 10 Td (a) Tj ET", "/Font << /T 6 0 R >>",
+                      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs "
+                       "<< /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] "
+                       "/Resources << /ExtGState << /D << /BM /Difference >> >> >> >>",
+                       test::StreamBody("", "1 0 d0 /D gs 0.3 0.5 0.9 rg 0 0 1 1 re f")})},
     {"ImageAtHalfAlpha", TransparencyPage("/Normal", "/H gs 80 0 0 80 10 10 cm /Im Do", kImageResources,
                                           {test::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
                                                             "/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter "
@@ -206,6 +235,77 @@ TEST(ImagePlacement, CoversTheRowsItsEdgesReach) {
   const double share = test::DifferentShare(path, 1, 50);
   EXPECT_GE(share, 0);
   EXPECT_LE(share, 0.004);
+}
+
+// A page of lines of glyphs, each a 5 x 7 picture of a Type 3 font at 5 x 7 pixels, at places a fraction of a
+// pixel off the pixel grid.
+std::string BitmapGlyphsPage() {
+  // Seven rows of five bits each.
+  const std::string kGlyphs[] = {"01110100010000101111100011001101101", "10000100001011011001100011100110110",
+                                 "00000011101000110000100001000101110"};
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::vector<std::string> procs;
+  for (const std::string& bits : kGlyphs) {
+    // One byte a row, the glyph's bits first; a clear bit paints.
+    std::string hex;
+    for (std::size_t row = 0; row < 7; ++row) {
+      int byte = 0xFF;
+      for (std::size_t i = 0; i < 5; ++i)
+        if (bits[row * 5 + i] == '1') byte &= ~(0x80 >> i);
+      hex += kDigits[byte >> 4];
+      hex += kDigits[byte & 15];
+    }
+    procs.push_back(test::StreamBody(
+        "", "60 0 0 0 50 70 d1 q 50 0 0 70 0 0 cm BI /W 5 /H 7 /IM true /BPC 1 /F /AHx ID " + hex + "> EI Q"));
+  }
+  std::string content;
+  int line = 0;
+  for (double y = 190; y > 10; y -= 16.29, ++line)
+    content += "BT /T 10 Tf " + std::to_string(5 + line * 0.37 - static_cast<int>(line * 0.37)) + " " +
+               std::to_string(y) + " Td (abcabcabcabcabcabcabcabcabcabcabcabc) Tj ET\n";
+  test::TPageParts parts(content, "<< /Font << /T 5 0 R >> >>",
+                         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 50 70] /FontMatrix [0.01 0 0 0.01 0 0] "
+                          "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [97 /a /b /c] >> "
+                          "/FirstChar 97 /LastChar 99 /Widths [60 60 60] >>",
+                          procs[0], procs[1], procs[2]});
+  parts.MediaBox = "[0 0 200 200]";
+  return test::OnePagePdf(parts);
+}
+
+// Pictures of glyphs are drawn where they lie, as the glyph outlines are, and not over every pixel their edges
+// reach into: that grew each glyph by up to a pixel each way and painted such a page darker than either peer
+// (whose smoothing spreads the glyphs differently, so they are measured by the dark pixels too).
+TEST(ImagePlacement, GlyphPicturesLieWhereTheyAre) {
+  if (!HaveOracles()) GTEST_SKIP() << "an oracle is not installed";
+  test::TTempDir folder;
+  const std::string path = folder.File("page.pdf");
+  test::WriteFileBytes(path, BitmapGlyphsPage());
+  test::TRenderedDocument ours(BitmapGlyphsPage());
+  ASSERT_TRUE(ours.Loaded);
+  ours.Render();
+  const test::TRenderedPage byPdftoppm(path, 1, 72), byMutool(path, 1, 72, true);
+  ASSERT_EQ(byPdftoppm.Width, 200);
+  ASSERT_EQ(byMutool.Width, 200);
+  const auto dark = [](const test::TRenderedPage& page, int x, int y) {
+    return page.Channel(x, y, 0) + page.Channel(x, y, 1) + page.Channel(x, y, 2) < 3 * 128;
+  };
+  int oursDark = 0, pdftoppmDark = 0, mutoolDark = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const std::uint32_t pixel = ours.Pixel(x, y);
+      oursDark += (pixel & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel >> 16) < 3 * 128;
+      pdftoppmDark += dark(byPdftoppm, x, y);
+      mutoolDark += dark(byMutool, x, y);
+    }
+  // About as dark as the peers, no darker than the darker one.
+  EXPECT_LE(oursDark, std::max(pdftoppmDark, mutoolDark));
+  EXPECT_GE(oursDark, std::min(pdftoppmDark, mutoolDark) * 9 / 10);
+  // No farther from the nearer peer than the peers are from each other.
+  const double peers = test::StronglyDifferentShare(
+      200, 200, [&byMutool](int x, int y, int channel) { return byMutool.Channel(x, y, channel); }, byPdftoppm);
+  EXPECT_LE(NearerPeerShare(path), peers);
+  // A page of a bitmap Type 3 font from the pdf.js suite.
+  EXPECT_LE(NearerPeerShare(test::TestDataPath("pdfjs/bug1001080.pdf")), 0.02);
 }
 
 // An image whose Flate data does not inflate is left out and named, as pdftoppm leaves it out; the page around
