@@ -6,7 +6,7 @@ directly in the page's Font resources (no object of its own), as some producers 
 """
 import sys
 
-from masked_shadings_page import stream, write_pdf
+from masked_shadings_page import write_helvetica_page
 
 LINES, WORDS = 60, 50
 
@@ -17,14 +17,7 @@ def main(path):
         content += ["/F1 10 Tf (%s) Tj" % "xyz"[(line + word) % 3] for word in range(WORDS)]
         content.append("0 -12 Td")
     content.append("ET")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
-        b"/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> >>",
-        stream("", "\n".join(content)),
-    ]
-    write_pdf(objects, path)
+    write_helvetica_page(content, path, " /Encoding /WinAnsiEncoding")
 
 
 if __name__ == "__main__":

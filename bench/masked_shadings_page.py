@@ -29,6 +29,18 @@ def write_pdf(objects, path):
         out.write(data)
 
 
+def write_helvetica_page(content_lines, path, font_entries=""):
+    """A letter page that shows content_lines with Helvetica as its font /F1."""
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
+        b"/Type /Font /Subtype /Type1 /BaseFont /Helvetica" + font_entries.encode() + b" >> >> >> >>",
+        stream("", "\n".join(content_lines)),
+    ]
+    write_pdf(objects, path)
+
+
 def main(path):
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None, None]
 

@@ -6,7 +6,7 @@ blends: at 600 DPI every pixel of the page bitmap is painted.
 """
 import sys
 
-from masked_shadings_page import stream, write_pdf
+from masked_shadings_page import write_helvetica_page
 
 LINES = 60
 
@@ -15,14 +15,7 @@ def main(path):
     content = ["0.95 0.95 0.9 rg 0 0 612 792 re f 0 g BT /F1 10 Tf 36 756 Td"]
     content += ["(The quick brown fox jumps over the lazy dog, line %d) Tj 0 -12 Td" % line for line in range(LINES)]
     content.append("ET")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
-        b"/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-        stream("", "\n".join(content)),
-    ]
-    write_pdf(objects, path)
+    write_helvetica_page(content, path)
 
 
 if __name__ == "__main__":
