@@ -123,6 +123,8 @@ public:
   std::int32_t LoadFromFile(const std::u16string& fileName, const std::u16string& password);
   std::int32_t LoadFromStream(TStream& stream, const std::u16string& password);
   std::int32_t LoadFromString(std::string data, const std::u16string& password);
+  // Why the last load failed, in words ("the file is not a PDF document"); empty after one that loaded.
+  const std::string& LoadError() const { return fLoadError; }
   std::int32_t SaveToFile(const std::u16string& fileName);
   std::string SaveToString();
   // Each argument counts as granted only when it is 1.
@@ -276,6 +278,7 @@ private:
   std::u16string fTempFolder;  // ends in "/"
   std::string fRenderError;
   std::string fOutputError;
+  std::string fLoadError;
   TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();
   std::int32_t fJPEGQuality = 75;
   std::vector<std::string> fPrintTitles;  // ANSI bytes
