@@ -53,7 +53,7 @@ std::string UnreadableReason(const std::u16string& fileName) {
 std::string LoadFaultText(TPDFDocument::TLoadFault fault) {
   switch (fault) {
     case TPDFDocument::TLoadFault::NotAPDF: return "the file is not a PDF document";
-    case TPDFDocument::TLoadFault::DamagedXRef: return "its cross-reference data is damaged or missing (is the file complete?)";
+    case TPDFDocument::TLoadFault::DamagedXRef: return "its cross-reference data is damaged or missing; the file may be incomplete";
     case TPDFDocument::TLoadFault::NoPages: return "it holds no page that can be read";
     case TPDFDocument::TLoadFault::Unreadable: return "the file cannot be read";
     case TPDFDocument::TLoadFault::None: break;

@@ -114,7 +114,7 @@ TEST(ParvixLoadFile, AFailedLoadSaysWhy) {
       {"text", "Just some words,\nnot a PDF.\n", 401, "the file is not a PDF document"},
       {"empty", "", 401, "the file is not a PDF document"},
       {"cut short", manual.substr(0, manual.size() / 2), 401,
-       "its cross-reference data is damaged or missing (is the file complete?)"},
+       "its cross-reference data is damaged or missing; the file may be incomplete"},
       {"no page", test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), 401,
        "it holds no page that can be read"},
       {"needs a password", test::ReadFileBytes(test::TestDataPath("pdf/enc-rc4-128.pdf")), 404,

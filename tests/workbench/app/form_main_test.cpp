@@ -319,7 +319,7 @@ TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {
       {folder.File("notes.pdf"), "The PDF could not be opened: the file is not a PDF document."},
       {folder.File("picture.pdf"), "The PDF could not be opened: the file is not a PDF document."},
       {folder.File("cut.pdf"),
-       "The PDF could not be opened: its cross-reference data is damaged or missing (is the file complete?)."},
+       "The PDF could not be opened: its cross-reference data is damaged or missing; the file may be incomplete."},
       {folder.File("missing.pdf"), "The PDF could not be opened: the file cannot be read (No such file or directory)."},
       {test::TestDataPath("pdf/enc-aes-256.pdf"),
        "The PDF could not be opened: it is protected by an open password. Remove the password with Tools -> Remove "
