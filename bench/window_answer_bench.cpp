@@ -4,10 +4,12 @@
 // dialogs answered at once: open, paging, split every 10 pages, PDF to TXT of the whole book, Export to Word
 // of the whole book, PDF to Image of 20 pages, import of a picture into an empty list and into one that holds
 // a page, Save PDF and Send PDF of them, OCR of the page shown, Load Image of the picture and OCR of it, and
-// how soon OCR's Cancel ends recognition when pressed at several moments.
-// Usage: window_answer_bench BOOK PICTURE [picture-commands]. Prints one line a command: "<command>: longest
-// wait MS ms, took MS ms". With picture-commands, the book is only opened: paging, split and the conversions
-// are left out.
+// how soon OCR's Cancel, or a close of the window, ends recognition of the picture or of a page when pressed
+// at several moments.
+// Usage: window_answer_bench BOOK PICTURE [picture-commands] [--page-document FILE]. Prints one line a
+// command: "<command>: longest wait MS ms, took MS ms". With picture-commands, the book is only opened:
+// paging, split and the conversions are left out. With --page-document, Cancel and close are measured on the
+// first page of FILE (a page slow to render) instead of the book's.
 #include <unistd.h>
 
 #include <QAction>
@@ -78,6 +80,25 @@ void Measure(TAnswerWatch& watch, const char* name, const std::function<void()>&
   std::fflush(stdout);
 }
 
+// Runs command once for each delay, calling interrupt (which answers whether there was something to
+// interrupt) that long after the command started; prints how long after the interruption the command ended.
+void MeasureInterruptions(const char* name, std::initializer_list<int> delays, const std::function<bool()>& interrupt,
+                          const std::function<void()>& command) {
+  for (const int delay : delays) {
+    Settle(200);
+    QElapsedTimer interrupted;
+    QTimer::singleShot(delay, [&] {
+      if (interrupt()) interrupted.start();
+    });
+    command();
+    if (interrupted.isValid())
+      std::printf("%s after %d ms: ended %lld ms later\n", name, delay, static_cast<long long>(interrupted.elapsed()));
+    else
+      std::printf("%s after %d ms: ended before\n", name, delay);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -90,12 +111,17 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  // The window is closed during OCR and shown again.
+  application.setQuitOnLastWindowClosed(false);
   pvx::SetApplicationTitle("window_answer_bench");
   const std::string output = std::filesystem::temp_directory_path() / ("window_answer_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(output);
   // Send PDF writes its file under the configuration home.
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(output));
   pvx::TWorkbenchDialogs dialogs = pvx::bench::ScriptedDialogs(book);
+  // The open dialog answers the book, and later the page document.
+  QString toOpen = book;
+  dialogs.OpenPdf = [&toOpen](QWidget*) { return toOpen; };
   // Load Image's open dialog answers the picture; save dialogs are cancelled.
   dialogs.FileDialog = [&picture](QWidget*, const pvx::TFileDialogRequest& request) -> std::optional<std::u16string> {
     if (request.Save) return std::nullopt;
@@ -111,7 +137,13 @@ int main(int argc, char* argv[]) {
     form.dxBarLargeButtonLoadClick();
     form.WaitForPreview();
   });
-  const bool bookCommands = argc < 4 || std::string(argv[3]) != "picture-commands";
+  bool bookCommands = true;
+  QString pageDocument;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "picture-commands") bookCommands = false;
+    if (arg == "--page-document" && i + 1 < argc) pageDocument = QString::fromLocal8Bit(argv[++i]);
+  }
   if (bookCommands) {
     Measure(watch, "paging 20 pages", [&] {
       for (int page = 0; page < 20; ++page) {
@@ -144,19 +176,31 @@ int main(int argc, char* argv[]) {
     Measure(watch, "Load Image of the picture", [&] { form.dxBarLargeButtonLoadImageClick(); });
     Measure(watch, "OCR of the loaded picture", [&] { form.dxBarLargeButtonOCRClick(); });
     // How soon Cancel ends recognition of the loaded picture, pressed at several moments of it.
-    for (const int delay : {0, 300, 700, 1500, 3000}) {
-      QElapsedTimer clicked;
-      QTimer::singleShot(delay, [&clicked] {
-        if (pvx::test::ClickShownProgressCancel()) clicked.start();
-      });
-      form.dxBarLargeButtonOCRClick();
-      if (clicked.isValid())
-        std::printf("OCR cancelled after %d ms: ended %lld ms after Cancel\n", delay,
-                    static_cast<long long>(clicked.elapsed()));
-      else
-        std::printf("OCR cancelled after %d ms: ended before Cancel\n", delay);
-      std::fflush(stdout);
+    const auto cancel = [] { return pvx::test::ClickShownProgressCancel(); };
+    const auto ocr = [&form] { form.dxBarLargeButtonOCRClick(); };
+    MeasureInterruptions("OCR of the loaded picture cancelled", {0, 300, 700, 1500, 3000}, cancel, ocr);
+    // The same for a page of the book shown, which recognition first renders at reading resolution and
+    // converts, and for a close of the window instead of Cancel, which the window waits for before it closes.
+    const auto showPage = [&form] {
+      form.show();
+      form.RenderPage(100);
+      form.WaitForPreview();
+    };
+    if (!pageDocument.isEmpty()) {
+      toOpen = pageDocument;
+      form.dxBarLargeButtonLoadClick();
     }
+    showPage();
+    MeasureInterruptions("OCR of the page shown cancelled", {0, 50, 150, 300, 700, 1500}, cancel, ocr);
+    const auto close = [&form] {
+      if (pvx::test::ShownProgressText().isEmpty()) return false;
+      form.close();
+      return true;
+    };
+    MeasureInterruptions("OCR of the page shown, window closed", {0, 50, 150, 300, 700, 1500}, close, [&] {
+      showPage();
+      ocr();
+    });
   }
   std::filesystem::remove_all(output);
   return 0;

@@ -123,6 +123,8 @@ public:
   std::int32_t LoadFromFile(const std::u16string& fileName, const std::u16string& password);
   std::int32_t LoadFromStream(TStream& stream, const std::u16string& password);
   std::int32_t LoadFromString(std::string data, const std::u16string& password);
+  // Why the last load failed, in words ("the file is not a PDF document"); empty after one that loaded.
+  const std::string& LoadError() const { return fLoadError; }
   std::int32_t SaveToFile(const std::u16string& fileName);
   std::string SaveToString();
   // Each argument counts as granted only when it is 1.
@@ -223,7 +225,8 @@ public:
   // clipped to the document and the selected page is kept; 1 or 0. A failure inside a page's content does
   // not fail the call: its text stays in RenderError. A failure outside it (a file that cannot be written,
   // a page too large to allocate) gives 0 with its reason in RenderError.
-  // A bitmap drawn in bands stops between them once *cancelled (when given) turns true, answering 0.
+  // A bitmap stops once *cancelled (when given) turns true, at the next token of the page's content,
+  // answering 0.
   std::int32_t RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream,
                                   const std::atomic<bool>* cancelled = nullptr);
   // A reversed range is put in order; "%p" in the pattern stands for the page number, else the number goes
@@ -276,6 +279,7 @@ private:
   std::u16string fTempFolder;  // ends in "/"
   std::string fRenderError;
   std::string fOutputError;
+  std::string fLoadError;
   TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();
   std::int32_t fJPEGQuality = 75;
   std::vector<std::string> fPrintTitles;  // ANSI bytes

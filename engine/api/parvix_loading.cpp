@@ -1,4 +1,10 @@
 // Loading, saving, encryption and the security questions of the selected document.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "engine/api/parvix.h"
@@ -7,6 +13,7 @@
 #include "engine/core/text_strings.h"
 #include "engine/core/wide_file_stream.h"
 #include "platform/os/ansi_code_page.h"
+#include "platform/os/file_names.h"
 
 namespace pvx {
 
@@ -24,6 +31,35 @@ std::int32_t CheckByte(std::int32_t permissionBits) { return (permissionBits ^ k
 std::int32_t YesNo(bool yes) { return yes ? kAnswerYes : kAnswerNo; }
 std::int32_t Allowed(bool allowed) { return allowed ? kAnswerAllowed : kAnswerNotAllowed; }
 bool OtherKeyLength(std::int32_t bits) { return bits > 40 && bits < 128; }
+
+// Why a file cannot be opened for reading, as the system says it.
+std::string UnreadableReason(const std::u16string& fileName) {
+  std::string path;
+  if (!WideToPath(fileName, path)) return "the file name is not valid";
+  struct stat info;
+  int error = 0;
+  if (::stat(path.c_str(), &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); file < 0)
+    error = errno;
+  else
+    ::close(file);
+  return "the file cannot be read" + (error ? " (" + std::string(std::strerror(error)) + ")" : std::string());
+}
+
+// The words of a load's fault.
+std::string LoadFaultText(TPDFDocument::TLoadFault fault) {
+  switch (fault) {
+    case TPDFDocument::TLoadFault::NotAPDF: return "the file is not a PDF document";
+    case TPDFDocument::TLoadFault::DamagedXRef: return "its cross-reference data is damaged or missing; the file may be incomplete";
+    case TPDFDocument::TLoadFault::NoPages: return "it holds no page that can be read";
+    case TPDFDocument::TLoadFault::Unreadable: return "the file cannot be read";
+    case TPDFDocument::TLoadFault::None: break;
+  }
+  return "it cannot be read as a PDF document";
+}
 
 std::int32_t UnencryptedAnswer(std::int32_t query) {
   switch (query) {
@@ -48,11 +84,16 @@ std::int32_t EncryptionLevelAnswer(std::int32_t bits, int cryptMethod) {
 }  // namespace
 
 std::int32_t TParvix::LoadFromFile(const std::u16string& fileName, const std::u16string& password) {
-  if (!WideFileExists(fileName)) return 0;
+  // A file that cannot be opened leaves the last error as it was; only the words tell why.
+  if (!WideFileExists(fileName)) {
+    fLoadError = UnreadableReason(fileName);
+    return 0;
+  }
   std::unique_ptr<TParvixWideFileStream> stream;
   try {
     stream = OpenWideFileStream(fileName, kReadDenyWrite);
   } catch (...) {
+    fLoadError = UnreadableReason(fileName);
     return 0;
   }
   return LoadFromStream(*stream, password);
@@ -60,15 +101,19 @@ std::int32_t TParvix::LoadFromFile(const std::u16string& fileName, const std::u1
 
 std::int32_t TParvix::LoadDocument(const std::function<int(TPDFDocument&)>& load) {
   fLastError = kParvixNoError;
+  fLoadError.clear();
   auto document = std::make_unique<TPDFDocument>();
   int result = TPDFDocument::kNotAPDF;
+  TPDFDocument::TLoadFault fault = TPDFDocument::TLoadFault::Unreadable;
   try {
     result = load(*document);
+    fault = document->LoadFault();
   } catch (...) {
     result = TPDFDocument::kNotAPDF;
   }
   if (result != TPDFDocument::kLoaded) {
     fLastError = result == TPDFDocument::kPasswordNotAccepted ? kParvixWrongPassword : kParvixInputUnreadable;
+    fLoadError = result == TPDFDocument::kPasswordNotAccepted ? "the password was not accepted" : LoadFaultText(fault);
     return 0;
   }
   AddDocument(std::move(document));

@@ -132,9 +132,15 @@ public:
   void SetOutlinesRef(const TPDFIndRef* reference, std::int32_t offset);
   // Chains the other file's top-level items after this file's (called on the first file of a merge).
   void MergeOutlines(TSmartPDFDocument& other, std::int32_t offset);
-  // Joins the other file's named destinations to this file's (named_destination_merge.cpp); a name this
-  // file already uses is renamed in the other file, with the outline items and links that use it.
+  // Joins the other file's named destinations to this file's (named_destination_merge.cpp); a name that
+  // would lead elsewhere in the join is renamed in the other file, with the outline items and links that
+  // use it.
   void MergeNamedDestinations(TSmartPDFDocument& other, std::int32_t offset);
+  // Hands the holder and key of every destination that an outline item, or a link or go-to action of the
+  // pages, names (/Dest, or /D of the action) to visit, which answers whether it changed the holder; the
+  // objects that hold what changed are registered.
+  using TDestinationUseVisitor = std::function<bool(TPDFDictionary& holder, std::string_view key)>;
+  void VisitDestinationUses(const TDestinationUseVisitor& visit);
 
   // Form fields for signing (direct_access_fields.cpp). Names are full field names (parents' partial names
   // joined with "."), compared exactly; only the top-level fields of the form are searched.
@@ -202,10 +208,6 @@ private:
   // in the file), the opening action unless it leads elsewhere, and the pages' labels
   // (direct_access_part.cpp).
   void KeepLinksIntoKeptPages(const TParvixPageList& pages);
-  // Gives the destinations named under the old names (strings of name trees, names of /Dests) their new
-  // names in every outline item and every link and go-to action of the pages.
-  void RenameDestinationUses(const std::map<std::string, std::string>& strings,
-                             const std::map<std::string, std::string>& names);
   void Collect(std::int32_t number);
   void Progress(int percent);
 

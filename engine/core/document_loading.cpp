@@ -84,6 +84,7 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
     return LoadFromString(stream.ReadString(stream.Size()), password);
   } catch (const std::exception&) {
     Clear();
+    fLoadFault = TLoadFault::Unreadable;
     return kNotAPDF;
   }
 }
@@ -97,7 +98,10 @@ int TPDFDocument::LoadFromString(std::string bytes, const std::u16string& passwo
 
 int TPDFDocument::LoadFromFile(std::unique_ptr<TMappedFile> file, const std::u16string& password) {
   Clear();
-  if (!file) return kNotAPDF;
+  if (!file) {
+    fLoadFault = TLoadFault::Unreadable;
+    return kNotAPDF;
+  }
   fMappedFile = std::move(file);
   fFileBytes = fMappedFile->Bytes();
   const int result = ParseHeldBytes(password);
@@ -107,6 +111,8 @@ int TPDFDocument::LoadFromFile(std::unique_ptr<TMappedFile> file, const std::u16
 
 int TPDFDocument::ParseHeldBytes(const std::u16string& password) {
   int result = kNotAPDF;
+  fNoPages = false;
+  bool readable = true;
   try {
     result = ParseFile(password);
     // Junk before the header: offsets then count from the header.
@@ -124,6 +130,20 @@ int TPDFDocument::ParseHeldBytes(const std::u16string& password) {
     }
   } catch (const std::exception&) {
     result = kNotAPDF;
+    readable = false;
+  }
+  fLoadFault = TLoadFault::None;
+  if (result == kNotAPDF) {
+    // A picture or a text has no header; a file cut short keeps its header but loses the cross-reference
+    // data and trailer at its end.
+    if (!readable)
+      fLoadFault = TLoadFault::Unreadable;
+    else if (fNoPages)
+      fLoadFault = TLoadFault::NoPages;
+    else if (fFileBytes.find("%PDF-") == std::string_view::npos)
+      fLoadFault = TLoadFault::NotAPDF;
+    else
+      fLoadFault = TLoadFault::DamagedXRef;
   }
   if (result != kLoaded) Clear();
   return result;
@@ -162,10 +182,12 @@ int TPDFDocument::OpenCatalog(const std::u16string& password) {
       return kPasswordNotAccepted;
   }
   TPDFDictionary* pages = GetPagesRoot();
+  fNoPages = pdf_cast<TPDFDictionary>(fTrailer->GetValue("Root", true)) != nullptr;
   if (!pages) return kNotAPDF;
   ResetPageTree(pages);
   // A document without a page is no document to show; the rebuild may find pages the entries lost.
   if (!fPageTree->GetPage(1)) return kNotAPDF;
+  fNoPages = false;
   EmptyLinearizationDictionary();
   return kLoaded;
 }

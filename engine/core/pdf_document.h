@@ -46,6 +46,10 @@ class TPDFDocument {
 public:
   // Load results.
   enum : int { kLoaded = 0, kPasswordNotAccepted = 1, kNotAPDF = 2 };
+  // Why the last load gave kNotAPDF: the bytes hold no PDF header; a header but no cross-reference data
+  // or trailer leading to the objects (a file cut short); a catalogue leading to no page; or the bytes
+  // could not be read or held.
+  enum class TLoadFault { None, NotAPDF, DamagedXRef, NoPages, Unreadable };
 
   TPDFDocument();
   ~TPDFDocument();
@@ -197,6 +201,7 @@ public:
   std::string_view FileBytes() const { return fFileBytes; }
   // The file's cross-reference data could not be used and was rebuilt from its objects.
   bool Repaired() const { return fRepaired; }
+  TLoadFault LoadFault() const { return fLoadFault; }
   std::int32_t ObjectCount() const { return static_cast<std::int32_t>(fObjects.size()); }
   TPDFIndObj* IndObj(std::int32_t index) const { return fObjects[static_cast<std::size_t>(index)].get(); }
   const TPDFEncryption& Encryption() const { return fEncryption; }
@@ -241,6 +246,9 @@ private:
   std::unique_ptr<TMappedFile> fMappedFile;
   std::int64_t fFileReadSinceDrop = 0;
   bool fRepaired = false;
+  TLoadFault fLoadFault = TLoadFault::None;
+  // The last parse found a catalogue but no page under it.
+  bool fNoPages = false;
   bool fLostObjectsAdded = false;
   std::string fVersion;
   std::unique_ptr<TPDFStructure> fStructure;

@@ -303,9 +303,16 @@ struct TRenderRun {
   // band by band from its bottom up (the order of a BMP's rows), so that it is never held whole: a letter
   // page at 600 DPI is 128 MiB at 32 bits, and the kernel's clearing of that much fresh memory costs more than
   // running the content a few times.
-  // Stops between bands once *cancelled (when given) turns true, and answers false then.
+  // Stops once *cancelled (when given) turns true, at the next token of the content, and answers false then
+  // with nothing more written.
   bool RenderBMP(TPDFDictionary* page, TStream& stream, std::string& errorText,
                  const std::atomic<bool>* cancelled = nullptr) {
+    const auto stopped = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
+    struct TCancelledFor {
+      TPDFRenderer& Renderer;
+      ~TCancelledFor() { Renderer.Cancelled = nullptr; }
+    } cancelledForThisPage{Renderer};
+    Renderer.Cancelled = cancelled;
     // A page drawn in bands starts once, like any other, so that a long run of them still drops unused fonts.
     StartPage(page);
     const TPageFrame frame = PageFrameOf(Renderer);
@@ -316,6 +323,7 @@ struct TRenderRun {
     const auto bandRows = static_cast<std::int32_t>((height + bands - 1) / std::max<std::int64_t>(bands, 1));
     if (bands <= 1 || height <= bandRows) {
       RenderStartedPage(kFormatBMP, stream, errorText);
+      if (stopped()) return false;
       Write(kFormatBMP, 0, stream);
       return true;
     }
@@ -325,10 +333,11 @@ struct TRenderRun {
     } wholePageAfter{Renderer};
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     for (std::int32_t end = height; end > 0; end -= bandRows) {
-      if (cancelled && *cancelled) return false;
+      if (stopped()) return false;
       Renderer.BandTop = std::max(end - bandRows, 0);
       Renderer.BandHeight = end - Renderer.BandTop;
       Renderer.RenderPage();
+      if (stopped()) return false;
       // Nothing is written before the first band is drawn, so a page that cannot be drawn at all leaves no file.
       if (end == height) TBitmap::WriteHeaderAs24Bits(stream, width, height);
       Renderer.Bitmap->WriteRowsAs24Bits(stream);

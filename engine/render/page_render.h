@@ -48,8 +48,8 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
                                 const TPVXOCGStateList& ocgStates);
 
 // Writes one page into the stream from its position; errorText gets the failures inside its content and the
-// load errors of the fonts it loaded (one a line). Returns 1. A large bitmap is drawn in bands: once
-// *cancelled (when given) turns true, the next band is not drawn and 0 is returned, the stream unfinished.
+// load errors of the fonts it loaded (one a line). Returns 1. A bitmap stops once *cancelled (when given) turns
+// true, at the next token of the content: 0 is returned then, the stream unfinished.
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates,

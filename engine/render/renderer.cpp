@@ -202,7 +202,10 @@ void TPDFRenderer::PrepareRun(TRun& run, TPDFObject* owner, TPDFIndRef* contentR
 
 void TPDFRenderer::RunLoop(TRun& run) {
   try {
-    for (std::string_view token = NextToken(); !token.empty(); token = NextToken()) Dispatch(token);
+    const std::atomic<bool>* const cancelled = Cancelled;
+    for (std::string_view token = NextToken();
+         !token.empty() && !(cancelled && cancelled->load(std::memory_order_relaxed)); token = NextToken())
+      Dispatch(token);
   } catch (const std::exception& failure) {
     LastError = std::string("Rendering exception: ") + failure.what() + "\r\nToken position " +
                 std::to_string(run.Position);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -219,6 +220,9 @@ public:
   std::unique_ptr<TPDFPicasso> Painter;
   TPDFDictionary* DefaultResources = nullptr;
   std::string LastError;
+  // Once it turns true (when given), every content run stops at its next token: the page is left unfinished
+  // for a caller that no longer wants it.
+  const std::atomic<bool>* Cancelled = nullptr;
   // What the page just rendered left out, each with its reason (a picture or mask that could not be decoded);
   // the rest of the page is drawn.
   std::vector<std::string> DroppedContent;

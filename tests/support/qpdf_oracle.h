@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pvx::test {
 
@@ -15,5 +16,11 @@ int PdfinfoPages(const std::string& file, const std::string& password = "");
 // with qpdf's decoding of the same object, where qpdf decodes all filters but the image codecs. Returns
 // how many streams were compared; differences are reported as test failures.
 int CompareStreamsWithQpdf(const std::string& file, const std::string& password = "");
+
+// Where every link of the file leads as qpdf reads the file: for each page in order, each link annotation
+// whose /Dest or go-to action names a destination (a name of the /Dests name tree, a name of the
+// catalogue's /Dests, or a direct destination), the number of the page it leads to; 0 where it leads
+// nowhere.
+std::vector<int> QpdfLinkPages(const std::string& file);
 
 }  // namespace pvx::test

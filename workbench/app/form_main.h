@@ -185,6 +185,12 @@ public:
   std::function<std::optional<std::string>(QWidget* owner, const std::vector<TIEAcquireSource>& sources)>
       ChooseScanSource = DesktopChooseSource;
   std::function<QMessageBox::StandardButton(const std::u16string& question)> ConfirmOverwrite;
+  // Renders a page of the open document for recognition, off the window's thread: a null picture when it
+  // could not be rendered or cancelled turned true meanwhile; tests wrap it to see the render at work.
+  std::function<QImage(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>& cancelled)>
+      RenderForRecognition = [](TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>& cancelled) {
+        return TPreviewRenderer::RenderPagePicture(pdf, page, dpi, &cancelled);
+      };
 
 protected:
   void showEvent(QShowEvent* event) override;

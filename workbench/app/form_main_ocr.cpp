@@ -7,7 +7,6 @@
 
 #include "engine/api/parvix.h"
 #include "platform/imaging/ie_qimage.h"
-#include "platform/os/stream.h"
 #include "workbench/app/application_title.h"
 #include "workbench/app/form_main.h"
 #include "workbench/app/preview_view.h"
@@ -113,11 +112,8 @@ void TFormMain::dxBarLargeButtonOCRClick() {
   PanelDocument->dxBarLargeButtonOCRClick(FOCR, [&, pdf = FPDF.get(), pageNumber = FCurrentPage](
                                                      const std::atomic<bool>& cancelled) {
     constexpr std::int32_t kRecognitionDpi = 300;
-    TMemoryStream stream;
-    QImage page;
-    // The render stops between its bands once cancelled; nothing is read then.
-    if (pdf->RenderPageToStream(kRecognitionDpi, pageNumber, 0, stream, &cancelled) != 0)
-      page.loadFromData(QByteArray::fromStdString(stream.Data()));
+    // The render stops within the page's content once cancelled; nothing is read then.
+    const QImage page = RenderForRecognition(*pdf, pageNumber, kRecognitionDpi, cancelled);
     if (cancelled) return TOCRInput{};
     // too large to render at that resolution: read what the view shows
     if (page.isNull()) return TOCRInput{shown, selection};

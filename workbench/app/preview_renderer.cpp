@@ -47,8 +47,13 @@ std::uint64_t TPreviewRenderer::Request(std::int32_t page, std::int32_t dpi) {
 }
 
 QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+  return RenderPagePicture(pdf, page, dpi, nullptr);
+}
+
+QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi,
+                                           const std::atomic<bool>* cancelled) {
   TMemoryStream stream;
-  if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream) == 0) return {};
+  if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream, cancelled) == 0) return {};
   const std::string& bytes = stream.Data();
   return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,8 @@ public:
 
   // One page in BMP through the engine interface, as the preview has always shown it.
   static QImage RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi);
+  // The same, stopping once *cancelled (when given) turns true: a null picture then.
+  static QImage RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>* cancelled);
 
 private:
   struct TJob {

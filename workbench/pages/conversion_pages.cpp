@@ -58,7 +58,7 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_Images");
-  ForceFolder(folder);
+  if (!ForceFolder(context.Message, folder)) return;
   context.Message(FromQString(QString::fromStdString(folder)), TMessageIcon::Information);
   const std::u16string pattern =
       FromQString(QString::fromStdString(folder + "page%poutput")) + ImageFormatExt(settings.Format);
@@ -106,7 +106,7 @@ void ConvertPDFToTXT(const TPageContext& context, const TFolderChooser& chooseFo
                             }) != TWorkEnd::Finished)
     return;
   const std::string folder = ExtractedFolder(*chosen, documentFileName, "_Extracted_TXT");
-  ForceFolder(folder);
+  if (!ForceFolder(context.Message, folder)) return;
   const QByteArray bytes = ToQString(text).toUtf8() + "\r\n";
   const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (!WriteOutputFile(context, folder + "pageoutput.txt", content)) return;

@@ -178,7 +178,7 @@ void SplitPDF(const TPageContext& context, const TFolderChooser& chooseFolder, T
   const std::optional<std::string> chosen = ChooseOutputFolder(context, chooseFolder);
   if (!chosen) return;
   const std::string folder = SplitFolder(*chosen, documentFileName);
-  ForceFolder(folder);
+  if (!ForceFolder(context.Message, folder)) return;
   const std::u16string stemPath = PathToWide(folder + DocumentStem(documentFileName));
   const std::u16string shownFolder = PathToWide(folder);
   // A large document takes a while: the parts are written off the window's thread, and Cancel stops after

@@ -24,9 +24,14 @@ std::optional<std::string> ChooseOutputFolder(const TPageContext& context, const
   return chooseFolder(context.Owner, kSelectFolderTitle);
 }
 
-void ForceFolder(const std::string& folder) {
+bool ForceFolder(const TMessageFunction& message, const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  message(FromQString(QStringLiteral("Cannot create folder \"%1\": %2.")
+                          .arg(QString::fromStdString(folder), QString::fromLocal8Bit(std::strerror(error.value())))),
+          TMessageIcon::Error);
+  return false;
 }
 
 bool WriteOutputFile(const TPageContext& context, const std::string& path, std::string_view bytes) {

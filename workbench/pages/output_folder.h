@@ -24,9 +24,10 @@ inline constexpr char kSelectFolderTitle[] = "Please select a folder";
 // The folder picker titled kSelectFolderTitle.
 std::optional<std::string> ChooseOutputFolder(const TPageContext& context, const TFolderChooser& chooseFolder);
 
-// Makes the folder with its missing parents. A folder that cannot be made is not reported here: the write
-// into it fails and says so.
-void ForceFolder(const std::string& folder);
+// Makes the folder with its missing parents. A folder that cannot be made is told with its name and the
+// system's reason (a read-only disk, no permission), which a write into it would hide behind "No such file
+// or directory"; false then.
+bool ForceFolder(const TMessageFunction& message, const std::string& folder);
 
 // Writes bytes as the whole of the output file at path, replacing an earlier file only once all of them are
 // written, so that a full disk leaves the earlier output as it was. A failure is told with the file's name

@@ -32,7 +32,10 @@ bool SaveUnderChosenName(const TPageContext& context, const TPasswordFileDialogs
 }  // namespace
 
 std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password) {
-  if (pdf.LastError() != kParvixWrongPassword) return u"The PDF could not be opened.";
+  if (pdf.LastError() != kParvixWrongPassword) {
+    if (pdf.LoadError().empty()) return u"The PDF could not be opened.";
+    return u"The PDF could not be opened: " + FromQString(QString::fromLocal8Bit(pdf.LoadError())) + u".";
+  }
   return password.empty() ? u"The PDF could not be opened: it is protected by an open password."
                           : u"The PDF could not be opened: the password is wrong.";
 }

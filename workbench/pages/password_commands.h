@@ -19,8 +19,8 @@ struct TPasswordFileDialogs {
   std::function<std::optional<std::u16string>(const std::u16string& proposedName)> SavePDF;
 };
 
-// What a load that failed says: "The PDF could not be opened.", and why when the password was not
-// accepted (none given: the file needs one; one given: it is wrong).
+// What a load that failed says: "The PDF could not be opened: " and why (not a PDF, damaged, cannot be
+// read; for a password not accepted: none given, the file needs one; one given, it is wrong).
 std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password);
 // What Load PDF says when the file does not load: OpenFailedText without a password and, for a file
 // protected by an open password, where it can be opened, since the window asks for no password.

@@ -410,7 +410,7 @@ void TScanPage::dxBarLargeButtonSendClick() {
   if (fImages.ImageCount() == 0) return;
   const QString title = fServices.ApplicationTitle();
   const std::string fileName = MailFileName();
-  ForceFolder(std::filesystem::path(fileName).parent_path().string());
+  if (!ForceFolder(fServices.Message, std::filesystem::path(fileName).parent_path().string())) return;
   if (!WritePDF(fileName)) return;
   const std::string cr = "\r";
   const std::string body = cr + std::string(26, '-') + cr +

@@ -11,6 +11,7 @@
 #include "engine/render/page_render.h"
 #include "platform/os/stream.h"
 #include "tests/engine/api/api_test_support.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/qpdf_oracle.h"
 
 namespace pvx {
@@ -183,6 +184,56 @@ TEST_F(ParvixFiles, MergesNamedFileLists) {
   EXPECT_FALSE(std::filesystem::exists(failed));
   // Only the engine's temporary files ever went into its folder, and they are gone.
   EXPECT_TRUE(std::filesystem::is_empty(fEngineTemp));
+}
+
+// A file of pages 200 points square with links: pageLinks[k] lists what the links of page k + 1 name, each
+// the text of a /Dest, or of a go-to action's /D when it starts with "go ". strings and names define the
+// destinations of the /Dests name tree and of the catalogue's /Dests, each leading to a page of the file.
+std::string LinkFile(const std::vector<std::vector<std::string>>& pageLinks,
+                     const std::vector<std::pair<std::string, int>>& strings,
+                     const std::vector<std::pair<std::string, int>>& names) {
+  const auto page = [](int n) { return "[" + std::to_string(n + 2) + " 0 R /Fit]"; };
+  std::string tree, dests, kids;
+  for (const auto& [name, n] : strings) tree += "(" + name + ") " + page(n) + " ";
+  for (const auto& [name, n] : names) dests += "/" + name + " " + page(n) + " ";
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [" + tree +
+                                         "] >> >> /Dests << " + dests + ">> >>",
+                                     ""};
+  for (std::size_t k = 0; k < pageLinks.size(); ++k) {
+    kids += std::to_string(k + 3) + " 0 R ";
+    std::string annots;
+    for (const std::string& link : pageLinks[k])
+      annots += "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] " +
+                (link.starts_with("go ") ? "/A << /S /GoTo /D " + link.substr(3) + " >>" : "/Dest " + link) + " >> ";
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + annots + "] >>");
+  }
+  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageLinks.size()) + " >>";
+  return test::BuildPdf(bodies);
+}
+
+// A merge keeps every file's links where they led: a name that a file uses without defining it leads
+// nowhere after the merge too, whichever other file defines it, and a file's own names lead into its own
+// pages even where another file uses them. The files are a page cut of a larger file (whose links name
+// destinations it no longer holds) and two files that define those names, or use the first file's.
+TEST_F(ParvixFiles, ListMergeLeavesLinksThatLedNowhereLeadingNowhere) {
+  const std::string a = fTemp.File("a.pdf"), b = fTemp.File("b.pdf"), c = fTemp.File("c.pdf");
+  test::WriteFileBytes(a, LinkFile({{"(home)", "(five)", "go (gone)", "/Five"}, {"(lost)", "go /Five"}},
+                                   {{"home", 2}, {"lost", 1}}, {}));
+  test::WriteFileBytes(b, LinkFile({{"(five)", "(home)", "/Five", "(lost)", "(elsewhere)"}, {"go (five-2)"}},
+                                   {{"five", 1}, {"home", 2}}, {{"Five", 2}}));
+  test::WriteFileBytes(c, LinkFile({{"(gone)", "(elsewhere)", "(five)", "(home)", "/Five", "(home-2)"}},
+                                   {{"gone", 1}, {"elsewhere", 1}, {"home-2", 1}}, {}));
+  // What each file's links lead to on its own.
+  EXPECT_EQ(test::QpdfLinkPages(a), (std::vector<int>{2, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(test::QpdfLinkPages(b), (std::vector<int>{1, 2, 2, 0, 0, 0}));
+  EXPECT_EQ(test::QpdfLinkPages(c), (std::vector<int>{1, 1, 0, 0, 0, 1}));
+
+  for (const std::string& file : {a, b, c}) EXPECT_EQ(fApi->AddToFileList(u"linked", Wide(file)), 1);
+  const std::string output = fTemp.File("merged.pdf");
+  ASSERT_EQ(fApi->MergeFileList(u"linked", Wide(output)), 3);
+  EXPECT_TRUE(test::QpdfCheckPasses(output));
+  // b's pages follow a's two, c's page b's two.
+  EXPECT_EQ(test::QpdfLinkPages(output), (std::vector<int>{2, 0, 0, 0, 1, 0, 3, 4, 4, 0, 0, 0, 5, 5, 0, 0, 0, 5}));
 }
 
 TEST_F(ParvixFiles, AFailedListMergeNamesTheInputItCouldNotTake) {

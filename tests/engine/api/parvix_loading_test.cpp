@@ -98,6 +98,48 @@ TEST(ParvixLoadFile, AFileThatCannotBeOpenedLeavesTheLastError) {
   EXPECT_EQ(api.DocumentCount(), 1);
 }
 
+// A load that fails says why in words, by file and by bytes alike; one that loads clears them.
+TEST(ParvixLoadFile, AFailedLoadSaysWhy) {
+  test::TTempDir temp;
+  const std::string manual = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
+  const std::string picture = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29) +
+                              std::string(64, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int32_t lastError;
+    std::string why;
+  } kCases[] = {
+      {"picture renamed", picture, 401, "the file is not a PDF document"},
+      {"text", "Just some words,\nnot a PDF.\n", 401, "the file is not a PDF document"},
+      {"empty", "", 401, "the file is not a PDF document"},
+      {"cut short", manual.substr(0, manual.size() / 2), 401,
+       "its cross-reference data is damaged or missing; the file may be incomplete"},
+      {"no page", test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), 401,
+       "it holds no page that can be read"},
+      {"needs a password", test::ReadFileBytes(test::TestDataPath("pdf/enc-rc4-128.pdf")), 404,
+       "the password was not accepted"},
+  };
+  TParvix api;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = temp.File("input.pdf");
+    test::WriteFileBytes(file, c.bytes);
+    EXPECT_EQ(api.LoadFromFile(Wide(file), u""), 0);
+    EXPECT_EQ(api.LastError(), c.lastError);
+    EXPECT_EQ(api.LoadError(), c.why);
+    EXPECT_EQ(api.LoadFromString(c.bytes, u""), 0);
+    EXPECT_EQ(api.LoadError(), c.why);
+    ASSERT_EQ(api.LoadFromString(OnePage(), u""), 1);
+    EXPECT_EQ(api.LoadError(), "");
+  }
+  // A file that cannot be opened is told with the system's reason.
+  EXPECT_EQ(api.LoadFromFile(Wide(temp.File("missing.pdf")), u""), 0);
+  EXPECT_EQ(api.LoadError(), "the file cannot be read (No such file or directory)");
+  EXPECT_EQ(api.LoadFromFile(Wide(temp.Path()), u""), 0);
+  EXPECT_EQ(api.LoadError(), "the file cannot be read (Is a directory)");
+}
+
 TEST(ParvixSave, WritesAFileOtherReadersAccept) {
   test::TTempDir temp;
   TParvix api;

@@ -225,19 +225,30 @@ TEST(ParvixRendering, SinglePagesAreClippedAndKeepTheSelectedPage) {
   EXPECT_EQ(perMetre[1], 3779);
 }
 
-// A bitmap large enough to be drawn in bands stops before its next band once its caller no longer wants it:
-// recognition's Cancel does not wait for the whole page at reading resolution.
-TEST(ParvixRendering, ACancelledBitmapStopsBetweenItsBands) {
-  TParvix parvix;
-  ASSERT_EQ(parvix.LoadFromFile(test::SharedPdf("gs-manpage.pdf"), u""), 1);
-  std::atomic<bool> cancelled{true};
-  TMemoryStream stopped;
-  EXPECT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, stopped, &cancelled), 0);
-  EXPECT_EQ(stopped.Size(), 0);
-  cancelled = false;
-  TMemoryStream whole;
-  ASSERT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, whole, &cancelled), 1);
-  EXPECT_EQ(BitmapSize(whole.Data()), (std::pair<std::int32_t, std::int32_t>{2480, 3509}));
+// A bitmap stops within its content once its caller no longer wants it, drawn in bands or in one: recognition's
+// Cancel does not wait for the page at reading resolution, nor for a band of it.
+TEST(ParvixRendering, ACancelledBitmapStopsWithinItsContent) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::pair<std::int32_t, std::int32_t> size;
+  } kCases[] = {
+      {"in bands", test::ReadFileBytes(test::TestDataPath("pdf/gs-manpage.pdf")), {2480, 3509}},
+      {"in one band", test::OnePagePdf("<< >>", "0 0 1 rg 10 10 100 100 re f"), {834, 834}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TParvix parvix;
+    ASSERT_EQ(parvix.LoadFromString(c.bytes, u""), 1);
+    std::atomic<bool> cancelled{true};
+    TMemoryStream stopped;
+    EXPECT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, stopped, &cancelled), 0);
+    EXPECT_EQ(stopped.Size(), 0);
+    cancelled = false;
+    TMemoryStream whole;
+    ASSERT_EQ(parvix.RenderPageToStream(300, 1, kFormatBMP, whole, &cancelled), 1);
+    EXPECT_EQ(BitmapSize(whole.Data()), c.size);
+  }
 }
 
 TEST(ParvixRendering, FailuresAreReportedAndKeepTheSelectedPage) {

@@ -9,12 +9,16 @@
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "tests/platform/imaging/ocr_page_oracle.h"
 #include "tests/support/fake_command.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -229,6 +233,56 @@ TEST_F(FormMainOCR, ClosingTheWindowStopsTheRecognitionAndCloses) {
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Memo().toPlainText(), "kept");
   EXPECT_TRUE(test::ShownProgressText().isEmpty());
+}
+
+// Cancel, and a close of the window, during the render of a PDF page at reading resolution stop the render
+// within the page's content: it answers no picture, recognition does not run, and the text window keeps its
+// text. The page is small enough to be drawn in one band, which no check between bands would stop. The render
+// is held until the interruption has come, so that it is under way then however loaded the machine is.
+TEST_F(FormMainOCR, CancelAndCloseStopTheRenderOfThePageWithinItsContent) {
+  std::string content;
+  for (int line = 0; line < 40; ++line) content += "BT /F1 4 Tf 10 " + std::to_string(5 * line) + " Td (Line) Tj ET\n";
+  const std::string document = Output.File("small.pdf");
+  test::WriteFileBytes(document,
+                       test::OnePagePdf("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content));
+  Recorder.FileToOpen = QString::fromStdString(document);
+  Form->dxBarLargeButtonLoadClick();
+  Form->Ribbon().SetActiveTab(RibbonTabOCR);
+  Form->WaitForPreview();
+  Form->OCRPage().SetText(u"kept");
+
+  const auto render = Form->RenderForRecognition;
+  std::atomic<bool> started{false};
+  std::optional<bool> rendered;
+  Form->RenderForRecognition = [&](TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>& cancelled) {
+    started = true;
+    // A test that fails before it interrupts must still end.
+    for (int wait = 0; wait < 6000 && !cancelled; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QImage picture = render(pdf, page, dpi, cancelled);
+    rendered = !picture.isNull();
+    return picture;
+  };
+  const std::function<void()> interruptions[] = {
+      [] { test::ClickShownProgressCancel(); },
+      [this] { Form->windowHandle()->close(); },
+  };
+  for (const auto& interrupt : interruptions) {
+    started = false;
+    rendered.reset();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!started || test::ShownProgressText().isEmpty()) return;
+      poll.stop();
+      interrupt();
+    });
+    poll.start(5);
+    Form->dxBarLargeButtonOCRClick();
+    ASSERT_TRUE(rendered.has_value());
+    EXPECT_FALSE(*rendered);
+    EXPECT_EQ(Memo().toPlainText(), "kept");
+    EXPECT_TRUE(test::ShownProgressText().isEmpty());
+  }
+  EXPECT_FALSE(Form->isVisible());
 }
 
 // What recognition reads is made off the window's thread (a page is rendered at reading resolution, which

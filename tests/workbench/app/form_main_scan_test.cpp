@@ -559,5 +559,21 @@ TEST_F(FormMainScan, SendPDFMailsTheFileWithSubjectAndBody) {
   }
 }
 
+// A mail folder that cannot be made (the configuration home is a file) is told with the system's reason, and
+// nothing more is tried.
+TEST_F(FormMainScan, SendPDFIntoAFolderThatCannotBeMadeSaysWhy) {
+  const std::string home = Output.File("home");
+  test::WriteFileBytes(home, "a file, not a folder");
+  const test::TEnvOverride config("XDG_CONFIG_HOME", home);
+  MakeInputs();
+  FilesToImport = {FilesToImport[1]};
+  Page().dxBarLargeButtonAddClick();
+  Page().dxBarLargeButtonSendClick();
+  // The one message: neither a failed write nor a missing mail program follows it.
+  ASSERT_EQ(Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Recorder.Messages[0].Text.toStdString(), "Cannot create folder \"" + home + "/Test Bench\": Not a directory.");
+  EXPECT_EQ(Recorder.Messages[0].Icon, QMessageBox::Critical);
+}
+
 }  // namespace
 }  // namespace pvx

@@ -312,9 +312,15 @@ TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {
   TOpenWindow window(kAllTabsOn);
   test::TTempDir folder;
   test::WriteFileBytes(folder.File("notes.pdf"), "these are notes, not a document\n");
+  test::WriteFileBytes(folder.File("picture.pdf"), std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(200, 'x'));
+  const std::string manual = test::ReadFileBytes(test::TestDataPath("pdf/tex-manual.pdf"));
+  test::WriteFileBytes(folder.File("cut.pdf"), manual.substr(0, manual.size() / 2));
   const std::pair<std::string, QString> kCases[] = {
-      {folder.File("notes.pdf"), "The PDF could not be opened."},
-      {folder.File("missing.pdf"), "The PDF could not be opened."},
+      {folder.File("notes.pdf"), "The PDF could not be opened: the file is not a PDF document."},
+      {folder.File("picture.pdf"), "The PDF could not be opened: the file is not a PDF document."},
+      {folder.File("cut.pdf"),
+       "The PDF could not be opened: its cross-reference data is damaged or missing; the file may be incomplete."},
+      {folder.File("missing.pdf"), "The PDF could not be opened: the file cannot be read (No such file or directory)."},
       {test::TestDataPath("pdf/enc-aes-256.pdf"),
        "The PDF could not be opened: it is protected by an open password. Remove the password with Tools -> Remove "
        "Open Password, then load the copy it saves."},

@@ -200,22 +200,33 @@ TEST_F(ConversionPagesTest, NothingHappensWithoutADocumentOrAFolder) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Temp.Path()), {}), 1);
 }
 
-TEST_F(ConversionPagesTest, AFolderThatCannotBeMadeFailsWithAMessage) {
+// Why a folder under parent cannot be made, as the system says it.
+std::string MakeFolderFailure(const std::string& parent) {
+  std::error_code error;
+  std::filesystem::create_directories(parent + "/probe-folder/", error);
+  return error.message();
+}
+
+TEST_F(ConversionPagesTest, AFolderThatCannotBeMadeIsToldWithTheSystemsReasonAndNothingElse) {
   Open("gs-manpage.pdf");
-  // A file where the folder would go: nothing can be created under it.
+  // A file where the folder would go, and a folder of the system in which nobody makes folders (also not
+  // root), whose write of a file would only say "No such file or directory".
   const std::string blocked = Temp.File("blocked");
   WriteFileBytes(blocked, "x");
-  ConvertPDFToImage(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
-  const std::vector<TRecordedMessage> image = {
-      {Wide(blocked + "/a.b_Extracted_Images/"), TMessageIcon::Information},
-      {u"The pages were not rendered successfully.\nPage 1 could not be written: Not a directory.", TMessageIcon::Warning}};
-  EXPECT_EQ(Page.Messages, image);
-  Page.Messages.clear();
-  ConvertPDFToTXT(Page.Context(), Choose(blocked), &PDF, Wide(Document), {1, 2, 5, 50});
-  const std::vector<TRecordedMessage> text = {
-      {Wide("Cannot create file \"" + blocked + "/a.b_Extracted_TXT/pageoutput.txt\": Not a directory."),
-       TMessageIcon::Error}};
-  EXPECT_EQ(Page.Messages, text);
+  ASSERT_EQ(MakeFolderFailure(blocked), "Not a directory");
+  ASSERT_NE(MakeFolderFailure("/sys"), "");
+  ASSERT_NE(MakeFolderFailure("/sys"), "No such file or directory");
+  for (const std::string& chosen : {blocked, std::string("/sys")}) {
+    SCOPED_TRACE(chosen);
+    const std::string reason = MakeFolderFailure(chosen);
+    Page.Messages.clear();
+    ConvertPDFToImage(Page.Context(), Choose(chosen), &PDF, Wide(Document), {1, 2, 5, 50});
+    ConvertPDFToTXT(Page.Context(), Choose(chosen), &PDF, Wide(Document), {1, 2, 5, 50});
+    const std::vector<TRecordedMessage> expected = {
+        {Wide("Cannot create folder \"" + chosen + "/a.b_Extracted_Images/\": " + reason + "."), TMessageIcon::Error},
+        {Wide("Cannot create folder \"" + chosen + "/a.b_Extracted_TXT/\": " + reason + "."), TMessageIcon::Error}};
+    EXPECT_EQ(Page.Messages, expected);
+  }
 }
 
 }  // namespace

@@ -207,6 +207,27 @@ TEST_F(MergeSplit, ASplitThatCannotWriteEveryPartSaysSo) {
   EXPECT_EQ(test::PdfPageTexts(Output.File("report_Splited_Files/report-5-5.pdf")), PageNames("R", 5, 5));
 }
 
+// A split into a folder that cannot be made says why once, instead of a missing folder for every part.
+TEST_F(MergeSplit, ASplitIntoAFolderThatCannotBeMadeSaysWhy) {
+  const std::string document = Write("report.pdf", NumberedPagesPdf("R", 5));
+  const std::unique_ptr<TParvix> pdf = Open(document);
+  for (const std::string& chosen : {Write("blocked", "x"), std::string("/sys")}) {
+    SCOPED_TRACE(chosen);
+    Answer = chosen;
+    std::error_code reason;
+    std::filesystem::create_directories(chosen + "/report_Splited_Files/", reason);
+    ASSERT_TRUE(reason);
+    for (const TSplitMode mode : {TSplitMode::EveryN, TSplitMode::PageRange}) {
+      Page.Messages.clear();
+      SplitPDF(Page.Context(), Chooser(), pdf.get(), Wide(document), {mode, 2, u"1-2"});
+      EXPECT_EQ(Page.Messages, (std::vector<TRecordedMessage>{
+                                   {Wide("Cannot create folder \"" + chosen + "/report_Splited_Files/\": " +
+                                         reason.message() + "."),
+                                    TMessageIcon::Error}}));
+    }
+  }
+}
+
 TEST_F(MergeSplit, EveryNBelowOneIsRefusedBeforeAnythingIsAsked) {
   const std::string document = Write("report.pdf", NumberedPagesPdf("R", 3));
   const std::unique_ptr<TParvix> pdf = Open(document);

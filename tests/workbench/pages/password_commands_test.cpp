@@ -124,7 +124,7 @@ TEST_F(PasswordCommands, AddPasswordStopsWhereTheUserOrTheEngineSaysNo) {
     bool EngineKept;
   } cases[] = {
       {"open cancelled", "", true, true, {}, false},
-      {"not a PDF", notPdf, true, true, {{u"The PDF could not be opened.", TMessageIcon::Error}}, false},
+      {"not a PDF", notPdf, true, true, {{u"The PDF could not be opened: the file is not a PDF document.", TMessageIcon::Error}}, false},
       {"protected by an open password", test::TestDataPath("pdf/enc-aes-128.pdf"), true, true,
        {{u"The PDF could not be opened: it is protected by an open password.", TMessageIcon::Error}}, false},
       {"password dialog cancelled", test::TestDataPath("pdf/gs-manpage.pdf"), false, true, {}, true},
