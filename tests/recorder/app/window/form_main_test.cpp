@@ -100,9 +100,9 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   const std::string folder = GlobalVars.OP_OutputFolder;
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  // Enough tone for a slow machine too: each recording, with its writing, may take many seconds there.
-  auto player = fDaemon->Play(pvx::test::StereoTone(30.0 * std::size(cases), 1000, 12000));
-  ASSERT_TRUE(WaitForSound());
+  // Each take hears a tone of this length from start to end: the file must hold all of it. What the sound
+  // card played is the measure, not the time between the clicks, which a busy machine stretches at will.
+  constexpr double kToneSeconds = 1.5;
   int rows = 0;
   for (const TFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,10 +110,9 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     Form->ApplySettings();
     const auto before = FilesIn(folder);
     Click("Recordbutton");
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Form->Recording());
     EXPECT_EQ(Text("LabelStaus"), "Recording");
-    test::PumpFor(1.2);
+    auto player = fDaemon->Play(pvx::test::StereoTone(kToneSeconds, 1000, 12000));
     if (rows == 1) {  // the first recording is listed by now
       // Taken as a block of sound arrives, while the gauges stand high.
       ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
@@ -121,10 +120,12 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
       std::filesystem::create_directories(artifacts);
       EXPECT_TRUE(Form->grab().save(QString::fromStdString(artifacts + "corvanta_recording.png")));
     }
-    test::PumpFor(1.0);
+    // The player ends once the sound card has played its last sample; the gauges fall back once the device
+    // they hear, the one recorded from, has delivered it.
+    ASSERT_TRUE(test::PumpUntil([&] { return player->Exited(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
     EXPECT_NE(Text("LabelTime"), "0:00:00");
     Click("Stopbutton");
-    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(Form->Recording());
     EXPECT_EQ(Text("LabelStaus"), "Ready!");
     ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
@@ -143,16 +144,15 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     EXPECT_EQ(probe["codec_name"], c.codec);
     EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
     EXPECT_EQ(probe["channels"], std::to_string(c.channels));
-    EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
-    // The tone heard in the file, taken from its longest stretch without a gap: a busy machine may starve the
-    // capture into gaps, which say nothing about what the recorder wrote.
+    // The whole tone is in the file, in as many pieces as a busy machine starved the player into.
     const auto heard = pvx::test::DecodeWithFfmpeg(path, 1);
     const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(heard, c.sampleRate, 1);
-    EXPECT_GE(tone.LongestFrames, static_cast<std::size_t>(c.sampleRate / 2)) << tone.Gaps << " gaps";
+    EXPECT_NEAR(tone.SoundingSeconds, kToneSeconds, 0.05) << tone.Gaps << " gaps";
+    EXPECT_GE(std::stod(probe["duration"]), tone.SoundingSeconds);
+    EXPECT_GE(tone.LongestFrames, static_cast<std::size_t>(c.sampleRate / 4)) << tone.Gaps << " gaps";
     EXPECT_GT(tone.Peak, 4000) << "the tone, not a codec's hiss";
     EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::LongestRun(heard, 1, tone), c.sampleRate), 1000, 2);
   }
-  player->End();
   EXPECT_TRUE(Messages.empty());
 }
 
