@@ -215,12 +215,15 @@ TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
   Trigger("ActionPlayPause");
   EXPECT_TRUE(Form->PlayPaused());
   EXPECT_FALSE(Form->Playing());
+  const int pausedAt = Child<QSlider>("SliderPlay").value();
   test::PumpFor(0.5);
   SelectRow(1);
   Trigger("ActionPlay");
   ASSERT_TRUE(Form->Playing());
-  test::PumpFor(0.5);
-  EXPECT_EQ(Text("LabelTime"), "0:00:04") << "the first file goes on";
+  // The run goes on past where it paused, in the first file: the second, a second long, shows no 0:00:04.
+  EXPECT_TRUE(test::PumpUntil([&] { return Child<QSlider>("SliderPlay").value() > pausedAt; }));
+  EXPECT_TRUE(Text("LabelTime") == "0:00:04" || Text("LabelTime") == "0:00:05")
+      << Text("LabelTime").toStdString() << ": the first file goes on";
 
   Trigger("ActionPlayStop");
   EXPECT_FALSE(Form->Playing());
@@ -461,8 +464,20 @@ TEST_F(FormMainTest, AVoiceActivatedRecordingOfSilenceSaysNothingWasRecorded) {
 }
 
 // While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.
+// A tone sounds in each stretch, recording or paused: the file holds those heard while recording, none of
+// the pause's.
 TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  Form->ApplySettings();
+  constexpr double kToneSeconds = 0.6;
+  // The tone from start to end: the player ends once the sound card has played it, the gauges fall back
+  // once the device they hear, the one recorded from, has delivered it.
+  const auto soundATone = [&] {
+    auto player = fDaemon->Play(pvx::test::StereoTone(kToneSeconds, 1000, 12000));
+    return test::PumpUntil([&] { return player->Exited(); }) &&
+           test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; });
+  };
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording());
   EXPECT_FALSE(Child<QAction>("ActionOptions").isEnabled());
@@ -471,14 +486,14 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text, "Please stop recording first.");
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
-  test::PumpFor(1.0);
+  ASSERT_TRUE(soundATone());
   Click("Pausebutton");
   EXPECT_TRUE(Form->RecordPaused());
   EXPECT_EQ(Text("LabelStaus"), "Pause");
-  test::PumpFor(1.0);
+  ASSERT_TRUE(soundATone());
   Click("Recordbutton");  // continues
   EXPECT_TRUE(Form->Recording());
-  test::PumpFor(1.0);
+  ASSERT_TRUE(soundATone());
   Click("Pausebutton");
   Click("Stopbutton");  // stop while paused lists the file
   EXPECT_FALSE(Form->RecordPaused());
@@ -486,8 +501,10 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   EXPECT_TRUE(Child<QLabel>("LabelStaus").isVisible());
   ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
   ASSERT_EQ(List().topLevelItemCount(), 1);
-  const double seconds = std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]);
-  EXPECT_NEAR(seconds, 2.0, 0.3) << "the pause is not recorded";
+  const std::string path = Form->FileItemOf(0).FileName;
+  const int rate = std::stoi(pvx::test::ProbeAudio(path)["sample_rate"]);
+  const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(pvx::test::DecodeWithFfmpeg(path, 1), rate, 1);
+  EXPECT_NEAR(tone.SoundingSeconds, 2 * kToneSeconds, 0.05) << "the pause is not recorded; " << tone.Gaps << " gaps";
 }
 
 // A suite of its own: its sound server loses the sound card.
