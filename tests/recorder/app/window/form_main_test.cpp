@@ -112,18 +112,14 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     Click("Recordbutton");
     ASSERT_TRUE(Form->Recording());
     EXPECT_EQ(Text("LabelStaus"), "Recording");
-    auto player = fDaemon->Play(pvx::test::StereoTone(kToneSeconds, 1000, 12000));
-    if (rows == 1) {  // the first recording is listed by now
+    ASSERT_TRUE(SoundATone(kToneSeconds, [&] {
+      if (rows != 1) return;  // the first recording is listed by now
       // Taken as a block of sound arrives, while the gauges stand high.
-      ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
+      EXPECT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
       const std::string artifacts = ExecutableFolder() + "../artifacts/";
       std::filesystem::create_directories(artifacts);
       EXPECT_TRUE(Form->grab().save(QString::fromStdString(artifacts + "corvanta_recording.png")));
-    }
-    // The player ends once the sound card has played its last sample; the gauges fall back once the device
-    // they hear, the one recorded from, has delivered it.
-    ASSERT_TRUE(test::PumpUntil([&] { return player->Exited(); }));
-    ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
+    }));
     EXPECT_NE(Text("LabelTime"), "0:00:00");
     Click("Stopbutton");
     EXPECT_FALSE(Form->Recording());
@@ -471,13 +467,6 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   GlobalVars.OP_OutputFormat = 3;
   Form->ApplySettings();
   constexpr double kToneSeconds = 0.6;
-  // The tone from start to end: the player ends once the sound card has played it, the gauges fall back
-  // once the device they hear, the one recorded from, has delivered it.
-  const auto soundATone = [&] {
-    auto player = fDaemon->Play(pvx::test::StereoTone(kToneSeconds, 1000, 12000));
-    return test::PumpUntil([&] { return player->Exited(); }) &&
-           test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; });
-  };
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording());
   EXPECT_FALSE(Child<QAction>("ActionOptions").isEnabled());
@@ -486,14 +475,14 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text, "Please stop recording first.");
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
-  ASSERT_TRUE(soundATone());
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Pausebutton");
   EXPECT_TRUE(Form->RecordPaused());
   EXPECT_EQ(Text("LabelStaus"), "Pause");
-  ASSERT_TRUE(soundATone());
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Recordbutton");  // continues
   EXPECT_TRUE(Form->Recording());
-  ASSERT_TRUE(soundATone());
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Pausebutton");
   Click("Stopbutton");  // stop while paused lists the file
   EXPECT_FALSE(Form->RecordPaused());
