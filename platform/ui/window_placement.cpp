@@ -1,13 +1,17 @@
 #include "platform/ui/window_placement.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace pvx {
 
@@ -80,43 +84,71 @@ QRect WorkAreaAt(QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// How high a window manager's title bar is becomes known only once it has framed the window, about when
-// the window is first painted (a manager may say so a little later). Then a frame whose top lies above the
-// work area comes down onto it.
-class TFrameTopKeeper : public QObject {
+// How high a window manager's title bar is becomes known only once it has framed the window, which a busy
+// machine or a slow manager does at any time after the window shows. The keeper waits for that moment: the
+// manager's reparenting, its move of the window and its frame extents property each arrive as an X event on
+// the window, and each is looked at once Qt has taken it in. Then a frame whose top lies above the work area
+// comes down onto it, once.
+class TFrameTopKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
   explicit TFrameTopKeeper(QWidget* window) : QObject(window), fWindow(window) {
     window->installEventFilter(this);
-    fRetry.setInterval(kRetryMs);
-    connect(&fRetry, &QTimer::timeout, this, [this] { KeepFrameOnScreen(); });
+    QCoreApplication::instance()->installNativeEventFilter(this);
   }
+  ~TFrameTopKeeper() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A manager may have framed the window before it was first painted; not moved from within the paint.
     if (watched == fWindow && event->type() == QEvent::Paint) {
       fWindow->removeEventFilter(this);
-      fRetry.start();  // not moved from within the paint
+      LookLater();
+    }
+    return false;
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t" || !fWindow->testAttribute(Qt::WA_WState_Created)) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const xcb_window_t window = xcb_window_t(fWindow->winId());
+    switch (event->response_type & ~0x80) {
+      case XCB_PROPERTY_NOTIFY:
+        if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == window) LookLater();
+        break;
+      case XCB_CONFIGURE_NOTIFY:
+        if (reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == window) LookLater();
+        break;
+      case XCB_REPARENT_NOTIFY:
+        if (reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == window) LookLater();
+        break;
+      default: break;
     }
     return false;
   }
 
 private:
-  // How often, and how many times, the frame is looked for after the first paint.
-  static constexpr int kRetryMs = 50;
-  static constexpr int kTries = 60;
+  // After Qt has handled the event at hand, which renews what it knows of the frame.
+  void LookLater() {
+    if (!fLookPending) {
+      fLookPending = true;
+      QMetaObject::invokeMethod(this, [this] { KeepFrameOnScreen(); }, Qt::QueuedConnection);
+    }
+  }
 
   void KeepFrameOnScreen() {
-    const QRect frame = fWindow->frameGeometry();
-    const QRect client = fWindow->geometry();
-    if (frame.top() == client.top() && ++fTries < kTries) return;  // not framed yet
-    fRetry.stop();
+    fLookPending = false;
+    const QWindow* handle = fWindow->windowHandle();
+    if (!handle || !fWindow->isVisible()) return;
+    const QMargins margins = handle->frameMargins();  // fresh from the manager, unlike the widget's copy
+    if (margins.top() <= 0) return;  // not framed yet
+    const QRect client = handle->geometry();
+    const QRect frame = client.marginsAdded(margins);
     const QRect area = WorkAreaAt(QPoint(frame.center().x(), frame.top()));
-    if (frame.top() < area.top()) MoveWindowTo(fWindow, {client.left(), area.top() + client.top() - frame.top()});
+    if (frame.top() < area.top()) MoveWindowTo(fWindow, {client.left(), area.top() + margins.top()});
     deleteLater();
   }
 
   QWidget* fWindow;
-  QTimer fRetry;
-  int fTries = 0;
+  bool fLookPending = false;
 };
 
 }  // namespace

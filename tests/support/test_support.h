@@ -1,6 +1,7 @@
 // Helpers shared by the test programs: test data, temporary folders, outside tools.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ std::string ShellQuote(const std::string& text);
 
 // Decodes base64 text (as qpdf's JSON gives stream data); characters outside the alphabet are skipped.
 std::string Base64Decode(std::string_view text);
+
+// Checks the condition until it holds or the seconds have passed, a generous limit on a busy machine; its
+// last answer.
+bool WaitUntil(const std::function<bool()>& done, double seconds = 20);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

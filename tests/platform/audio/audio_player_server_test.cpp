@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "tests/platform/audio/audio_test_signals.h"
@@ -70,7 +71,12 @@ TEST_F(AudioPlayerServerTest, PlaysQueuedBlocksToTheEnd) {
   test::TChildProcess recorder({"parec", std::string("--device=") + test::TPulseTestDaemon::kMonitor,
                                 "--format=s16le", "--rate=44100", "--channels=2", "--raw"},
                                captured, fDaemon->File("parec.log"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto capturedBytes = [&] {
+    std::error_code missing;
+    const auto size = std::filesystem::file_size(captured, missing);
+    return missing ? std::uintmax_t(0) : size;
+  };
+  ASSERT_TRUE(test::WaitUntil([&] { return capturedBytes() > 0; })) << "the monitor is heard";
 
   TAudioPlayer2 player;
   ASSERT_TRUE(player.SetFormat(44100, 2));
@@ -78,7 +84,9 @@ TEST_F(AudioPlayerServerTest, PlaysQueuedBlocksToTheEnd) {
   TFeeder feeder(player, ToneBlocks(44100, 2, 1.0, 200));
   ASSERT_NO_FATAL_FAILURE(feeder.Start());
   feeder.Run(10);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The monitor has delivered the end of the run once it delivered some more after it.
+  const std::uintmax_t atEnd = capturedBytes();
+  EXPECT_TRUE(test::WaitUntil([&] { return capturedBytes() >= atEnd + 44100 * 4 * 3 / 10; }));
   recorder.End();
 
   EXPECT_EQ(feeder.EndPlays, 1);

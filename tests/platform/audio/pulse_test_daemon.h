@@ -48,6 +48,11 @@ public:
     End();
     return Start();
   }
+  // Stops the daemon where it stands, as a hung or starved sound server that answers nobody (true), or lets
+  // it go on (false).
+  void Freeze(bool frozen) {
+    if (fDaemon && fDaemon->Started()) kill(fDaemon->Pid(), frozen ? SIGSTOP : SIGCONT);
+  }
   // Ends the daemon; Start brings one back on the same socket.
   void End() {
     fKeepAlive.reset();

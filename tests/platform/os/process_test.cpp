@@ -28,7 +28,7 @@ TEST(ProcessTest, DetachedProcessRunsWithoutBeingWaitedFor) {
   EXPECT_FALSE(StartDetachedProcess({}));
   // The program waits for this file, so StartDetachedProcess could not have come back had it waited.
   test::WriteFileBytes(mark + ".go", "");
-  for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i) ::usleep(10000);
+  ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(mark); }));
   EXPECT_EQ(test::ReadFileBytes(mark), "done\n");
 }
 

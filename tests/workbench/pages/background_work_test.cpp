@@ -16,6 +16,7 @@
 
 #include "tests/support/offscreen_application.h"
 #include "tests/support/progress_cancel.h"
+#include "tests/support/test_support.h"
 
 namespace pvx {
 namespace {
@@ -33,13 +34,14 @@ TEST(BackgroundWork, WorkRunsOffTheWindowThreadWhileTheWindowTurns) {
   QWidget owner;
   const std::thread::id window = std::this_thread::get_id();
   std::thread::id worker;
-  int ticks = 0;
+  std::atomic<int> ticks{0};
   QTimer clock;
   QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
   clock.start(5);
+  // The work lasts until the window has turned, however long a busy machine keeps it from doing so.
   EXPECT_EQ(TBackgroundWork::Run(&owner, "Title", "Working...", true, [&](const std::atomic<bool>&) {
     worker = std::this_thread::get_id();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    test::WaitUntil([&] { return ticks > 0; });
   }), TWorkEnd::Finished);
   EXPECT_NE(worker, window);
   EXPECT_GT(ticks, 0);

@@ -146,7 +146,11 @@ TEST_F(FormMainCommandsTest, AnOverwrittenTakeKeepsOneRow) {
   EXPECT_EQ(Questions.size(), 1u) << "the overwrite question";
   ASSERT_EQ(List().topLevelItemCount(), 1) << "one file, one row";
   EXPECT_EQ(Form->FileItemOf(0).FileName, path);
-  EXPECT_EQ(List().topLevelItem(0)->text(2), "0:00:02") << "the row shows the new take";
+  // The row shows the new take's length in whole seconds, however long a busy machine made it.
+  const int seconds = int(std::stod(pvx::test::ProbeAudio(path)["duration"]));
+  EXPECT_GE(seconds, 2);
+  EXPECT_EQ(List().topLevelItem(0)->text(2), QString("0:00:%1").arg(seconds, 2, 10, QChar('0')))
+      << "the row shows the new take";
   EXPECT_EQ(List().topLevelItem(0)->text(3).toStdString(), FileSizeText(std::filesystem::file_size(path)));
 
   FilesToOpen = {QString::fromStdString(path), QString::fromStdString(GlobalVars.OP_OutputFolder + "./My take.wav")};

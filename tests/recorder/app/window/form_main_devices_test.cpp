@@ -75,10 +75,11 @@ protected:
     return List().topLevelItemCount() > rows ? Form->FileItemOf(List().topLevelItemCount() - 1).FileName : "";
   }
 
-  // The take holds the tone the gauges showed: its length, its pitch and its level within 1.5 dB of theirs.
+  // The take holds the tone the gauges showed: at least as long as it was recorded for (a busy machine
+  // stretches the time between the clicks, not the other way), its pitch and its level within 1.5 dB of theirs.
   void ExpectTakeAsShown(const std::string& take, double seconds, double frequency, double gaugeDb) {
     ASSERT_FALSE(take.empty());
-    EXPECT_NEAR(std::stod(pvx::test::ProbeAudio(take)["duration"]), seconds, 0.4);
+    EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), seconds - 0.4);
     EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(take, 1), 44100), frequency, 2);
     const double takeDb = pvx::test::PeakLevelDb(take).value_or(std::numeric_limits<double>::lowest());
     EXPECT_NEAR(takeDb, gaugeDb, 1.5) << "the take's peak against the gauges' level, in dBFS";

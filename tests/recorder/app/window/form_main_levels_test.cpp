@@ -56,8 +56,7 @@ TEST_F(FormMainLevelsTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
   ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }));
   Tone->End();
   ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
-  test::PumpFor(0.1);
-  EXPECT_EQ(running(), Names{}) << "after a recording";
+  EXPECT_TRUE(test::PumpUntil([&] { return running().empty(); })) << "after a recording";
 
   SelectRow(0);
   Trigger("ActionPlay");
@@ -66,16 +65,14 @@ TEST_F(FormMainLevelsTest, AtRestNoTimerRunsAndEachRunsOnlyForItsWork) {
   ASSERT_TRUE(test::PumpUntil([this] { return !Form->Playing(); }));
   // The gauges, which heard the playback, fall to rest.
   ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
-  test::PumpFor(0.1);
-  EXPECT_EQ(running(), Names{}) << "after playback";
+  EXPECT_TRUE(test::PumpUntil([&] { return running().empty(); })) << "after playback";
 
   GlobalVars.OP_EnableSchRecording = true;
   Form->ApplySettings();
   EXPECT_EQ(running(), Names{"TimerWaitForRecording"});
   GlobalVars.OP_EnableSchRecording = false;
   Form->ApplySettings();
-  test::PumpFor(0.6);
-  EXPECT_EQ(running(), Names{}) << "the schedule turned off";
+  EXPECT_TRUE(test::PumpUntil([&] { return running().empty(); })) << "the schedule turned off";
   EXPECT_TRUE(Messages.empty());
 }
 
@@ -98,8 +95,7 @@ TEST_F(FormMainLevelsTest, ASteadyToneShowsASteadyLevel) {
   EXPECT_GE(lowest, highest * 80 / 100) << "the gauge fell between blocks of a steady tone";
   Tone->End();
   EXPECT_TRUE(test::PumpUntil([&] { return gauge.value() == 0; }));
-  test::PumpFor(0.1);
-  EXPECT_FALSE(Child<QTimer>("TimerDeLevel").isActive());
+  EXPECT_TRUE(test::PumpUntil([&] { return !Child<QTimer>("TimerDeLevel").isActive(); }));
 }
 
 // The gauges wake the window for the meter's blocks, about eight a second, not for a fall timer that ticks

@@ -108,7 +108,7 @@ TEST_F(FormMainScheduleTest, UnreadableKeyAndScheduleTextsKeepTheirDefaults) {
   auto player = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
   ASSERT_TRUE(WaitForSound());
   ASSERT_TRUE(pvx::test::TPrivateXServer::Press("F2"));
-  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << "F2 does nothing";
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); })) << "F2 does nothing";
   test::PumpFor(0.5);
   ASSERT_TRUE(pvx::test::TPrivateXServer::Press("F3"));
   ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
@@ -162,13 +162,13 @@ TEST_F(FormMainScheduleTest, TheScheduleStartsAndStopsARecordingAtItsTimes) {
   test::PumpFor(0.6);
   EXPECT_FALSE(Form->Recording());
   now = start;
-  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5));
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }));
   test::PumpFor(1.0);
   now = start + 1;
   test::PumpFor(0.6);
   EXPECT_TRUE(Form->Recording());
   now = start + 2;
-  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
   const std::string file = LastListed(*Form, List());
   EXPECT_EQ(List().topLevelItemCount(), rows + 1);
   EXPECT_TRUE(std::filesystem::exists(file));
@@ -189,6 +189,7 @@ TEST_F(FormMainScheduleTest, AScheduledStartWaitsForTheTakeRunning) {
   const std::string byHand = GlobalVars.RecordingFile;
   test::PumpFor(1.2);
   Now = start;
+  ASSERT_TRUE(test::PumpUntil([this] { return !Messages.empty(); })) << "the due schedule was not said";
   test::PumpFor(0.8);
   EXPECT_TRUE(Form->Recording());
   EXPECT_EQ(GlobalVars.RecordingFile, byHand) << "the scheduled start cut the take running";
@@ -198,12 +199,12 @@ TEST_F(FormMainScheduleTest, AScheduledStartWaitsForTheTakeRunning) {
 
   Click("Stopbutton");
   Now = start + 2;
-  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << "the scheduled take never started";
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); })) << "the scheduled take never started";
   const std::string scheduled = GlobalVars.RecordingFile;
   EXPECT_NE(scheduled, byHand);
   test::PumpFor(2.0);
   Now = start + 6;
-  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
   EXPECT_EQ(Listed(), (std::vector<std::string>{byHand, scheduled}));
   ExpectToneTake(byHand, 1.6);
   ExpectToneTake(scheduled, 1.0);
@@ -223,7 +224,7 @@ TEST_F(FormMainScheduleTest, AScheduledTakeNamesItselfWhenNamesAreAskedFor) {
   const std::int64_t start = Now + 10;
   if (!ScheduleOnce(start, 3)) GTEST_SKIP() << "the span would cross midnight";
   Now = start;
-  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5)) << prompts << " prompt(s) opened";
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); })) << prompts << " prompt(s) opened";
   EXPECT_EQ(prompts, 0);
   const std::string file = GlobalVars.RecordingFile;
   // "rec", then mmdd-hhnnss.
@@ -232,7 +233,7 @@ TEST_F(FormMainScheduleTest, AScheduledTakeNamesItselfWhenNamesAreAskedFor) {
   EXPECT_TRUE(name.starts_with("rec") && name.ends_with(".wav") && name[7] == '-') << file;
   test::PumpFor(2.0);
   Now = start + 3;
-  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 5));
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }));
   EXPECT_EQ(Listed(), std::vector<std::string>{file});
   ExpectToneTake(file, 1.0);
   EXPECT_FALSE(GlobalVars.OP_AutoMakeName);

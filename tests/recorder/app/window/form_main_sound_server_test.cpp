@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QProgressBar>
-#include <chrono>
 
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
@@ -23,18 +22,21 @@ TEST_F(FormMainSoundServerTest, GaugesAndRecordingComeBackAfterTheServerRestarts
   Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
   EXPECT_TRUE(WaitForSound()) << "the gauges stay dead after the server came back";
 
+  // A tone played from start to end while it records is whole in the file.
+  Tone.reset();
+  ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
-  const auto start = std::chrono::steady_clock::now();
-  test::PumpFor(3.3);
+  constexpr double kToneSeconds = 2.0;
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Stopbutton");
-  const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
   ASSERT_EQ(List().topLevelItemCount(), 1);
   const std::string path = Form->FileItemOf(0).FileName;
-  auto probe = pvx::test::ProbeAudio(path);
-  EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3) << "the recording is not whole";
-  EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(path, 1), 44100), 1000, 2);
+  const auto heard = pvx::test::DecodeWithFfmpeg(path, 1);
+  const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(heard, 44100, 1);
+  EXPECT_NEAR(tone.SoundingSeconds, kToneSeconds, 0.05) << "the recording is not whole; " << tone.Gaps << " gaps";
+  EXPECT_NEAR(pvx::test::DominantFrequency(heard, 44100), 1000, 2);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 

@@ -100,9 +100,9 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   const std::string folder = GlobalVars.OP_OutputFolder;
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  // Enough tone for a slow machine too: each recording, with its writing, may take many seconds there.
-  auto player = fDaemon->Play(pvx::test::StereoTone(30.0 * std::size(cases), 1000, 12000));
-  ASSERT_TRUE(WaitForSound());
+  // Each take hears a tone of this length from start to end: the file must hold all of it. What the sound
+  // card played is the measure, not the time between the clicks, which a busy machine stretches at will.
+  constexpr double kToneSeconds = 1.5;
   int rows = 0;
   for (const TFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,21 +110,18 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     Form->ApplySettings();
     const auto before = FilesIn(folder);
     Click("Recordbutton");
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Form->Recording());
     EXPECT_EQ(Text("LabelStaus"), "Recording");
-    test::PumpFor(1.2);
-    if (rows == 1) {  // the first recording is listed by now
+    ASSERT_TRUE(SoundATone(kToneSeconds, [&] {
+      if (rows != 1) return;  // the first recording is listed by now
       // Taken as a block of sound arrives, while the gauges stand high.
-      ASSERT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
+      EXPECT_TRUE(test::PumpUntil([&] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 10000; }));
       const std::string artifacts = ExecutableFolder() + "../artifacts/";
       std::filesystem::create_directories(artifacts);
       EXPECT_TRUE(Form->grab().save(QString::fromStdString(artifacts + "corvanta_recording.png")));
-    }
-    test::PumpFor(1.0);
+    }));
     EXPECT_NE(Text("LabelTime"), "0:00:00");
     Click("Stopbutton");
-    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(Form->Recording());
     EXPECT_EQ(Text("LabelStaus"), "Ready!");
     ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
@@ -143,16 +140,15 @@ TEST_F(FormMainTest, RecordsEveryFormatFromTheWindowsButtons) {
     EXPECT_EQ(probe["codec_name"], c.codec);
     EXPECT_EQ(probe["sample_rate"], std::to_string(c.sampleRate));
     EXPECT_EQ(probe["channels"], std::to_string(c.channels));
-    EXPECT_NEAR(std::stod(probe["duration"]), recorded, 0.3);
-    // The tone heard in the file, taken from its longest stretch without a gap: a busy machine may starve the
-    // capture into gaps, which say nothing about what the recorder wrote.
+    // The whole tone is in the file, in as many pieces as a busy machine starved the player into.
     const auto heard = pvx::test::DecodeWithFfmpeg(path, 1);
     const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(heard, c.sampleRate, 1);
-    EXPECT_GE(tone.LongestFrames, static_cast<std::size_t>(c.sampleRate / 2)) << tone.Gaps << " gaps";
+    EXPECT_NEAR(tone.SoundingSeconds, kToneSeconds, 0.05) << tone.Gaps << " gaps";
+    EXPECT_GE(std::stod(probe["duration"]), tone.SoundingSeconds);
+    EXPECT_GE(tone.LongestFrames, static_cast<std::size_t>(c.sampleRate / 4)) << tone.Gaps << " gaps";
     EXPECT_GT(tone.Peak, 4000) << "the tone, not a codec's hiss";
     EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::LongestRun(heard, 1, tone), c.sampleRate), 1000, 2);
   }
-  player->End();
   EXPECT_TRUE(Messages.empty());
 }
 
@@ -215,12 +211,15 @@ TEST_F(FormMainTest, PlaybackFollowsTheSliderAndResumesAfterAPause) {
   Trigger("ActionPlayPause");
   EXPECT_TRUE(Form->PlayPaused());
   EXPECT_FALSE(Form->Playing());
+  const int pausedAt = Child<QSlider>("SliderPlay").value();
   test::PumpFor(0.5);
   SelectRow(1);
   Trigger("ActionPlay");
   ASSERT_TRUE(Form->Playing());
-  test::PumpFor(0.5);
-  EXPECT_EQ(Text("LabelTime"), "0:00:04") << "the first file goes on";
+  // The run goes on past where it paused, in the first file: the second, a second long, shows no 0:00:04.
+  EXPECT_TRUE(test::PumpUntil([&] { return Child<QSlider>("SliderPlay").value() > pausedAt; }));
+  EXPECT_TRUE(Text("LabelTime") == "0:00:04" || Text("LabelTime") == "0:00:05")
+      << Text("LabelTime").toStdString() << ": the first file goes on";
 
   Trigger("ActionPlayStop");
   EXPECT_FALSE(Form->Playing());
@@ -461,8 +460,13 @@ TEST_F(FormMainTest, AVoiceActivatedRecordingOfSilenceSaysNothingWasRecorded) {
 }
 
 // While recording, the commands that would disturb it are refused or disabled; pause keeps the file open.
+// A tone sounds in each stretch, recording or paused: the file holds those heard while recording, none of
+// the pause's.
 TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
-  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  GlobalVars.OP_OutputFormat = 3;
+  Form->ApplySettings();
+  constexpr double kToneSeconds = 0.6;
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording());
   EXPECT_FALSE(Child<QAction>("ActionOptions").isEnabled());
@@ -471,14 +475,14 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text, "Please stop recording first.");
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
-  test::PumpFor(1.0);
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Pausebutton");
   EXPECT_TRUE(Form->RecordPaused());
   EXPECT_EQ(Text("LabelStaus"), "Pause");
-  test::PumpFor(1.0);
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Recordbutton");  // continues
   EXPECT_TRUE(Form->Recording());
-  test::PumpFor(1.0);
+  ASSERT_TRUE(SoundATone(kToneSeconds));
   Click("Pausebutton");
   Click("Stopbutton");  // stop while paused lists the file
   EXPECT_FALSE(Form->RecordPaused());
@@ -486,8 +490,10 @@ TEST_F(FormMainTest, RecordingStatesSteerTheCommands) {
   EXPECT_TRUE(Child<QLabel>("LabelStaus").isVisible());
   ASSERT_TRUE(test::PumpUntil([&] { return Form->RecordingsWritten(); }));
   ASSERT_EQ(List().topLevelItemCount(), 1);
-  const double seconds = std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]);
-  EXPECT_NEAR(seconds, 2.0, 0.3) << "the pause is not recorded";
+  const std::string path = Form->FileItemOf(0).FileName;
+  const int rate = std::stoi(pvx::test::ProbeAudio(path)["sample_rate"]);
+  const pvx::test::TToneRuns tone = pvx::test::MeasureToneRuns(pvx::test::DecodeWithFfmpeg(path, 1), rate, 1);
+  EXPECT_NEAR(tone.SoundingSeconds, 2 * kToneSeconds, 0.05) << "the pause is not recorded; " << tone.Gaps << " gaps";
 }
 
 // A suite of its own: its sound server loses the sound card.

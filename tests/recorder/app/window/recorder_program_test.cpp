@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <sys/wait.h>
+
 #include <chrono>
-#include <thread>
+#include <sstream>
 
 #include "platform/os/instance_lock.h"
 #include "platform/os/user_folders.h"
@@ -26,12 +28,34 @@ protected:
         Home() + "/program.log", std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
   }
   // The X window of the program's main window once it shows; empty when it did not within half a minute.
+  // A search fails when a window it looks at goes away meanwhile, as the program's passing windows do, so
+  // it is made again.
   static std::string WindowOf(const pvx::test::TChildProcess& program) {
-    std::string window = pvx::test::RunCommand("timeout 30 xdotool search --sync --onlyvisible --pid " +
-                                               std::to_string(program.Pid()) + " --name '^Corvanta 9' 2>/dev/null")
-                             .Output;
-    window = window.substr(0, window.find('\n'));
+    std::string window;
+    test::PumpUntil(
+        [&] {
+          window = pvx::test::RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.Pid()) +
+                                         " --name '^Corvanta 9' 2>/dev/null")
+                       .Output;
+          window = window.substr(0, window.find('\n'));
+          return !window.empty();
+        },
+        30);
     return window;
+  }
+  // Whether the process has ended, leaving it to be reaped, so that what the system counted for it can
+  // still be read.
+  static bool Ended(const pvx::test::TChildProcess& program) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(program.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == program.Pid();
+  }
+  // How long the process's main thread has waited for a processor, in seconds: on a busy machine most of the
+  // time between two moments may go there, which says nothing about what the program waits for.
+  static double SecondsWaitingForProcessor(const pvx::test::TChildProcess& program) {
+    std::istringstream fields(pvx::test::ReadFileBytes("/proc/" + std::to_string(program.Pid()) + "/schedstat"));
+    double running = 0, waiting = 0;
+    fields >> running >> waiting;
+    return waiting / 1e9;
   }
 };
 
@@ -56,25 +80,40 @@ TEST_F(RecorderProgramTest, ASecondCopySaysTheRecorderIsAlreadyRunning) {
   EXPECT_TRUE(first->Started() && !first->Exited()) << "the first copy runs on";
 }
 
-// Closing the window ends the process at once (the level meter's device let go without waiting for the
-// sound server), and a copy started then runs.
+// Closing the window ends the process at once: it waits for nothing from the sound server (the level
+// meter's device is let go without its confirmation), as a hung server shows, and a copy started then runs.
 TEST_F(RecorderProgramTest, TheProgramEndsAsItsWindowCloses) {
   test::TWindowManager manager(Home() + "/openbox.log");
   if (!manager.Ready()) GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
   Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
   const auto program = StartProgram();
-  const std::string window = WindowOf(*program);
-  ASSERT_FALSE(window.empty()) << pvx::test::ReadFileBytes(Home() + "/program.log");
+  ASSERT_FALSE(WindowOf(*program).empty()) << pvx::test::ReadFileBytes(Home() + "/program.log");
   test::PumpFor(1.0);  // the level meter hears the tone
-  ASSERT_EQ(pvx::test::RunCommand("xdotool windowactivate --sync " + window + " 2>&1").Status, 0);
-  const auto closed = TClock::now();
-  ASSERT_EQ(pvx::test::RunCommand("xdotool key --window " + window + " alt+F4 2>&1").Status, 0);
-  while (!program->Exited() && TClock::now() - closed < std::chrono::seconds(20))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double lived = std::chrono::duration<double>(TClock::now() - closed).count();
+  struct TThawed {
+    pvx::test::TPulseTestDaemon& Daemon;
+    ~TThawed() { Daemon.Freeze(false); }
+  } thawed{*fDaemon};
+  fDaemon->Freeze(true);
+  const double waitedBefore = SecondsWaitingForProcessor(*program);
+  // Alt+F4 to the window as it is then, pressed on the keyboard: sent to a window by name, a key goes by
+  // another way once that window has lost the focus, and the window gone by then, the release is never sent:
+  // the held keys would repeat into the windows shown next and close them.
+  std::string said;
+  ASSERT_TRUE(test::PumpUntil([&] {
+    const auto activated = pvx::test::RunCommand("xdotool windowactivate --sync " + WindowOf(*program) + " 2>&1");
+    said = activated.Output;
+    return activated.Status == 0;
+  })) << said;
+  const auto pressed = TClock::now();
+  ASSERT_EQ(pvx::test::RunCommand("xdotool key alt+F4 2>&1").Status, 0);
+  EXPECT_TRUE(test::PumpUntil([&] { return Ended(*program); }, 30)) << "the program waits for the sound server";
+  const double lived = std::chrono::duration<double>(TClock::now() - pressed).count();
+  const double waited = Ended(*program) ? SecondsWaitingForProcessor(*program) - waitedBefore : 0;
   EXPECT_TRUE(program->Exited());
-  // Waiting for the sound server to confirm that the meter's device stopped kept it 1.5 to 2.5 s.
-  EXPECT_LT(lived, 1.2) << "seconds from the close to the end of the process";
+  fDaemon->Freeze(false);
+  // Waiting for the sound server to confirm that the meter's device stopped kept it 1.5 to 2.5 s. The time
+  // the busy machine kept it from a processor is not the program's.
+  EXPECT_LT(lived - waited, 1.2) << "seconds from the close to the end of the process, of " << lived << " s";
   pvx::TInstanceLock next;
   EXPECT_TRUE(next.Acquire(GetInstanceLockFileName()));
   pvx::TInstanceLock another;

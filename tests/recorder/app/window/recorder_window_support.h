@@ -210,6 +210,15 @@ protected:
   bool WaitForSound() {
     return PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 1000; });
   }
+  // Plays a 1 kHz tone of the length from start to end on the sound card: the player ends once the card has
+  // played it, and the gauges fall back once the device they hear, the one recorded from, has delivered it.
+  // Runs `meanwhile` as soon as the tone has started. False when either did not come about.
+  bool SoundATone(double seconds, const std::function<void()>& meanwhile = {}) {
+    auto player = fDaemon->Play(pvx::test::StereoTone(seconds, 1000, 12000));
+    if (meanwhile) meanwhile();
+    return PumpUntil([&] { return player->Exited(); }) &&
+           PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; });
+  }
 
   void SetEnv(const char* name, const std::string& value) {
     const char* old = std::getenv(name);
