@@ -245,6 +245,8 @@ void TFormMain::ListDevices() {
   FillMixerLines();
   RefreshMixerControls();
   if (deAudioIn) QMetaObject::invokeMethod(this, [this] { ListenToRecordingDevice(); }, Qt::QueuedConnection);
+  // The device of an earlier session plugged in again is taken, between takes: a take holds one device.
+  if (!LabelDeviceNote->isHidden() && !FRecording && !FRecordPaused) TakeRememberedDevice();
 }
 
 void TFormMain::FillMixerLines() {
@@ -274,8 +276,12 @@ void TFormMain::RefreshMixerControls() {
 
 void TFormMain::TakeRememberedDevice() {
   const std::string& device = GlobalVars.OP_RecordingDevice;
-  if (device.empty() || device == AudioRecord.ChosenDevice()) return;
+  if (device.empty() || device == AudioRecord.ChosenDevice()) {
+    LabelDeviceNote->hide();
+    return;
+  }
   if (ComboBoxDevice->findData(QString::fromStdString(device)) >= 0) {
+    LabelDeviceNote->hide();
     AudioRecord.SelectDeviceByName(device);
     ListDevices();
     return;

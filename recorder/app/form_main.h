@@ -145,7 +145,7 @@ private:
   // Lists the devices the server has now, the chosen one selected, or said to be away.
   void ListDevices();
   // Takes the device chosen in an earlier session when it is there; says where the device is shown that
-  // the default stands in for it when it is not.
+  // the default stands in for it when it is not, until it is plugged in.
   void TakeRememberedDevice();
   // The server's devices changed: the list follows once the changes have settled.
   void WatchDevices();

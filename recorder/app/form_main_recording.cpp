@@ -199,6 +199,8 @@ void TFormMain::StopRecording() {
   LabelTime->setText("0:00:00");
   GlobalVars.RecordingFile.clear();
   SetStatus("Ready!", false);
+  // A device of an earlier session that was plugged in during the take is taken now.
+  if (!LabelDeviceNote->isHidden()) TakeRememberedDevice();
 }
 
 void TFormMain::ScheduledStartWaits(std::int64_t stopAt) {

@@ -273,6 +273,16 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
   EXPECT_NEAR(cardDb, -8.7, 1.0);
   ExpectTakeAsShown(Record(2.0), 2.0, 1000, cardDb);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+
+  // Plugged in again: the note goes, and the headset is the device recorded again.
+  Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  EXPECT_TRUE(test::PumpUntil([&] { return absent.isHidden(); }, 10)) << "the note stays with the device back";
+  EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
+  const double backDb = SettledGaugeDb();
+  EXPECT_NEAR(backDb, -12.2, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 660, backDb);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
 }  // namespace
