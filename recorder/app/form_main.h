@@ -90,6 +90,8 @@ public:
   void NewRecording(bool unattended = false);
   // Says that the scheduled recording waits for the running one to end, before the stop moment.
   void ScheduledStartWaits(std::int64_t stopAt);
+  // Says that the span's scheduled recording was not started, since its start had passed unwatched.
+  void ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt);
   void StartRecording(const std::string& fileName);
   void PauseRecording();
   void ContinueRecording();
