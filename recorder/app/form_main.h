@@ -25,7 +25,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSocketNotifier;
@@ -42,6 +41,7 @@ class THotKeyManager;
 
 namespace pvx::recorder {
 
+class TLevelGauge;
 class TRecordingHotKeys;
 class TRecordingWriter;
 
@@ -241,8 +241,8 @@ private:
   QLabel* LabelPanel2 = nullptr;
   QLabel* LabelCurrent = nullptr;
   QLabel* LabelCurrent2 = nullptr;
-  QProgressBar* spSkinGaugeLeft = nullptr;
-  QProgressBar* spSkinGaugeRight = nullptr;
+  TLevelGauge* spSkinGaugeLeft = nullptr;
+  TLevelGauge* spSkinGaugeRight = nullptr;
   QComboBox* ComboBoxDevice = nullptr;
   QComboBox* ComboBoxMixer = nullptr;
   QLabel* LabelDeviceNote = nullptr;
