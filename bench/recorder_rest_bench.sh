@@ -67,7 +67,7 @@ recorder=$!
 pids="$pids $recorder"
 # At rest once its level meter listens to the sound card.
 wait_for sh -c 'pactl list short source-outputs | grep -q .'
-sleep 2
+sleep 5
 
 echo "recorder window at rest, $seconds s a phase, % of one core; paplay plays each tone in the same seconds"
 fields='%-6s %8s %6s %6s %9s %6s %15s %12s %16s\n'
@@ -76,9 +76,10 @@ printf "$fields" round silence tone paplay changing paplay silence/paplay tone/p
 phase() {
   player=""
   if [ -n "$1" ]; then
-    paplay -d benchcard "$1" &
+    paplay -d benchcard "$1" 2>>"$work/paplay.log" &
     player=$!
     sleep 2
+    kill -0 "$player" 2>/dev/null || { echo "paplay ended early: $(cat "$work/paplay.log")" >&2; exit 1; }
     playerBefore=$(cpu_ns "$player")
   fi
   before=$(cpu_ns "$recorder")
@@ -95,6 +96,7 @@ phase() {
 round=1
 while [ "$round" -le "$rounds" ]; do
   set -- $(phase "") $(phase "$work/tone.wav") $(phase "$work/changing.wav")
+  [ $# -eq 6 ] || { echo "a phase of round $round failed" >&2; exit 1; }
   printf "$fields" "$round" "$(share "$1")" "$(share "$3")" "$(share "$4")" \
     "$(share "$5")" "$(share "$6")" "$(ratio "$1" "$4")" "$(ratio "$3" "$4")" "$(ratio "$5" "$6")"
   round=$((round + 1))
