@@ -46,6 +46,7 @@ bench: setup
 	sh bench/workbench_load_bench.sh
 	sh bench/window_answer_bench.sh
 	sh bench/scan_to_pdf_bench.sh
+	sh bench/recorder_rest_bench.sh
 
 # A longer fuzzing campaign with libFuzzer (clang), FUZZ_SECONDS per target; findings land in build/fuzz.
 # Each target starts from its seed corpus (what CI replays) and keeps what it finds in build/fuzz/corpus.

@@ -12,6 +12,9 @@ constexpr int kWindowsPerSecond = 100;  // the level logic works on 10 ms window
 constexpr int kFragmentMs = 50;         // how often the server hands captured sound over
 // Bound on the captured fragments taken in one call, so a backlog cannot hold the owner's thread.
 constexpr int kMaxFragmentsPerCall = 1000;
+// A take holds the chosen device alone: the server may not move the stream to another source when that
+// one goes away (unplugged); the stream fails instead, and the recording ends there.
+constexpr auto kRecordFlags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
 
 struct TServerNames {
   std::string DefaultSink;
@@ -219,7 +222,7 @@ void TAudioRecord2::Start() {
   pa_buffer_attr attributes = TPulseContext::ServerChosenBuffer();
   attributes.fragsize = static_cast<std::uint32_t>(BytesForMs(kFragmentMs));
   if (!fStream ||
-      pa_stream_connect_record(fStream.get(), source->Name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0 ||
+      pa_stream_connect_record(fStream.get(), source->Name.c_str(), &attributes, kRecordFlags) < 0 ||
       !fPulse->WaitReady(fStream.get())) {
     fStream.reset();
     fLastError = kStreamRefused;
@@ -242,7 +245,10 @@ void TAudioRecord2::ProcessEvents() {
   if (!fStream) return;
   fPulse->Iterate();
   if (!PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()))) {
-    Stop();
+    // What came through the level logic before the device went still belongs to the take.
+    fPulse->Close(fStream);
+    fStream.reset();
+    fRaw.clear();
     fLastError = kDeviceLost;
     return;
   }

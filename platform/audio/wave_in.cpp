@@ -19,9 +19,9 @@ namespace pvx {
 namespace {
 
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
-// The server hands over what it captured about ten times a second: often enough for the level meters,
-// whose buffers hold an eighth of a second, and seldom enough to let the program rest between.
-constexpr pa_usec_t kFragmentUsec = 100000;
+// The server hands over what it captured eight times a second: one fragment fills one buffer of the level
+// meters, which hold an eighth of a second, so the program wakes once for each of their blocks.
+constexpr pa_usec_t kFragmentUsec = 125000;
 // How soon a device whose server went away tries to reach it again.
 constexpr pa_usec_t kReconnectUsec = 250000;
 // How much sound a device keeps while its owner has no buffer queued.

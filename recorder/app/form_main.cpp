@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -18,6 +17,7 @@
 #include "platform/audio/message_window.h"
 #include "platform/ui/window_placement.h"
 #include "recorder/app/global_vars.h"
+#include "recorder/app/level_gauge.h"
 #include "recorder/app/recorder_funcs.h"
 #include "recorder/app/recording_hot_keys.h"
 #include "recorder/app/recording_writer.h"
@@ -35,8 +35,10 @@ namespace {
 constexpr int kServerPumpMs = 10;
 // The gauges' top: louder peaks mean the input is overdriven.
 constexpr int kGaugeTop = 32512;
-// A gauge falls by 160 a millisecond toward the level of the last block, in steps of a display frame.
-constexpr int kLevelDecayMs = 20;
+// A gauge falls by 160 a millisecond toward the level of the last block, in steps of 60 ms: a fall still
+// shows as motion, and a sound that rises and falls, as speech and music do, wakes and repaints the window
+// a third as often as at display rate.
+constexpr int kLevelDecayMs = 60;
 constexpr int kLevelDecay = 160 * kLevelDecayMs;
 // Blocks come about eight times a second; a device that has sent none for this long has gone quiet
 // (unplugged, its server gone), and the gauges fall to rest.
@@ -51,7 +53,7 @@ constexpr char kNoSoundServerAtStart[] =
     "as the sound server (PulseAudio or PipeWire) runs.";
 
 // Moves a gauge toward the level of peak: up to it at once, down by at most drop.
-void FollowLevel(QProgressBar& gauge, int peak, int drop) {
+void FollowLevel(TLevelGauge& gauge, int peak, int drop) {
   const int level = std::min(peak, kGaugeTop);
   gauge.setValue(std::max(level, gauge.value() - drop));
 }
@@ -245,6 +247,8 @@ void TFormMain::ListDevices() {
   FillMixerLines();
   RefreshMixerControls();
   if (deAudioIn) QMetaObject::invokeMethod(this, [this] { ListenToRecordingDevice(); }, Qt::QueuedConnection);
+  // The device of an earlier session plugged in again is taken, between takes: a take holds one device.
+  if (!LabelDeviceNote->isHidden() && !FRecording && !FRecordPaused) TakeRememberedDevice();
 }
 
 void TFormMain::FillMixerLines() {
@@ -274,8 +278,12 @@ void TFormMain::RefreshMixerControls() {
 
 void TFormMain::TakeRememberedDevice() {
   const std::string& device = GlobalVars.OP_RecordingDevice;
-  if (device.empty() || device == AudioRecord.ChosenDevice()) return;
+  if (device.empty() || device == AudioRecord.ChosenDevice()) {
+    LabelDeviceNote->hide();
+    return;
+  }
   if (ComboBoxDevice->findData(QString::fromStdString(device)) >= 0) {
+    LabelDeviceNote->hide();
     AudioRecord.SelectDeviceByName(device);
     ListDevices();
     return;

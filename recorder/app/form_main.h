@@ -25,7 +25,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSocketNotifier;
@@ -42,6 +41,7 @@ class THotKeyManager;
 
 namespace pvx::recorder {
 
+class TLevelGauge;
 class TRecordingHotKeys;
 class TRecordingWriter;
 
@@ -90,6 +90,8 @@ public:
   void NewRecording(bool unattended = false);
   // Says that the scheduled recording waits for the running one to end, before the stop moment.
   void ScheduledStartWaits(std::int64_t stopAt);
+  // Says that the span's scheduled recording was not started, since its start had passed unwatched.
+  void ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt);
   void StartRecording(const std::string& fileName);
   void PauseRecording();
   void ContinueRecording();
@@ -145,7 +147,7 @@ private:
   // Lists the devices the server has now, the chosen one selected, or said to be away.
   void ListDevices();
   // Takes the device chosen in an earlier session when it is there; says where the device is shown that
-  // the default stands in for it when it is not.
+  // the default stands in for it when it is not, until it is plugged in.
   void TakeRememberedDevice();
   // The server's devices changed: the list follows once the changes have settled.
   void WatchDevices();
@@ -239,8 +241,8 @@ private:
   QLabel* LabelPanel2 = nullptr;
   QLabel* LabelCurrent = nullptr;
   QLabel* LabelCurrent2 = nullptr;
-  QProgressBar* spSkinGaugeLeft = nullptr;
-  QProgressBar* spSkinGaugeRight = nullptr;
+  TLevelGauge* spSkinGaugeLeft = nullptr;
+  TLevelGauge* spSkinGaugeRight = nullptr;
   QComboBox* ComboBoxDevice = nullptr;
   QComboBox* ComboBoxMixer = nullptr;
   QLabel* LabelDeviceNote = nullptr;

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -16,6 +15,7 @@
 
 #include "recorder/app/form_main.h"
 #include "recorder/app/global_vars.h"
+#include "recorder/app/level_gauge.h"
 
 namespace pvx::recorder {
 
@@ -37,9 +37,6 @@ QLabel#LabelTime { font-size: 34px; font-weight: bold; }
 QLabel#LabelPanel1 { color: #e8ecf0; font-weight: bold; }
 QLabel#LabelPanel2 { color: #101214; font-weight: bold; }
 QWidget#FormMain > QLabel, QWidget#BottomArea QLabel { color: #d8dde3; }
-QWidget#FormMain > QProgressBar { background: #0c1a14; border: 1px solid #56606c; border-radius: 3px; }
-QWidget#FormMain > QProgressBar::chunk { background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #2fd35a,
-                                         stop:0.7 #e8e04a, stop:1 #ff5a4a); }
 QWidget#FormMain > QPushButton, QWidget#BottomArea QPushButton {
   color: #f0f2f4; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b636e, stop:1 #3c424a);
   border: 1px solid #1c1f23; border-radius: 5px; padding: 4px 8px; }
@@ -90,12 +87,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
   return label;
 }
 
-QProgressBar* MakeGauge(QWidget* parent, const char* name, QRect place) {
-  auto* gauge = new QProgressBar(parent);
+TLevelGauge* MakeGauge(QWidget* parent, const char* name, QRect place) {
+  auto* gauge = new TLevelGauge(parent);
   gauge->setObjectName(name);
-  gauge->setOrientation(Qt::Vertical);
   gauge->setRange(0, 32512);
-  gauge->setTextVisible(false);
   gauge->setGeometry(place);
   return gauge;
 }

@@ -117,11 +117,16 @@ void TFormMain::SliderPlayMouseDown() { FSliderDragging = true; }
 
 void TFormMain::SliderPlayMouseUp() {
   FSliderDragging = false;
-  if (!FPlaying) return;
+  if (!FPlaying && !FPlayPaused) return;
   // The stream stays, emptied of the sound before the jump.
   AudioPlayer.Pause();
   FPlayOffset =
       AudioFile->Seek(MulDiv(SliderPlay->value(), AudioFile->Length(), 100), TAudioFile2::kSeekFromStart);
+  // A paused run goes on from the new place when it is resumed.
+  if (FPlayPaused) {
+    PlayerTimer(0);
+    return;
+  }
   AudioPlayer.Play();
   FeedPlayerBlock();
   FeedPlayerBlock();

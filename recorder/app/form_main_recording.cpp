@@ -194,11 +194,14 @@ void TFormMain::StopRecording() {
   }
   FRecording = false;
   FRecordPaused = false;
+  fSchedule->RecordingEnded();
   FRecordStart = FPauseStart = FPausedTotal = 0;
   TimerTimeDisplay->stop();
   LabelTime->setText("0:00:00");
   GlobalVars.RecordingFile.clear();
   SetStatus("Ready!", false);
+  // A device of an earlier session that was plugged in during the take is taken now.
+  if (!LabelDeviceNote->isHidden()) TakeRememberedDevice();
 }
 
 void TFormMain::ScheduledStartWaits(std::int64_t stopAt) {
@@ -206,6 +209,15 @@ void TFormMain::ScheduledStartWaits(std::int64_t stopAt) {
   ShowMessage(QString("A scheduled recording is due, but a recording is running. It goes on; the scheduled "
                       "recording starts as soon as it is stopped, unless that is after %1.")
                   .arg(QString::fromStdString(LongTimeText(stop))),
+              QMessageBox::Information);
+}
+
+void TFormMain::ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) {
+  const std::tm start = LocalTimeOf(startAt), stop = LocalTimeOf(stopAt);
+  ShowMessage(QString("A recording is scheduled from %1 to %2 today, but it was not started: the recorder was not "
+                      "running, or the schedule was off, at %1, and a start that has passed is not made up for. "
+                      "Press Record to record the rest of it.")
+                  .arg(QString::fromStdString(LongTimeText(start)), QString::fromStdString(LongTimeText(stop))),
               QMessageBox::Information);
 }
 

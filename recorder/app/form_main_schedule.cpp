@@ -28,6 +28,9 @@ public:
     fForm.UpdateActions();
   }
   void ScheduledStartWaits(std::int64_t stopAt) override { fForm.ScheduledStartWaits(stopAt); }
+  void ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) override {
+    fForm.ScheduledStartMissed(startAt, stopAt);
+  }
   void StopRecording() override {
     fForm.StopRecording();
     fForm.UpdateActions();

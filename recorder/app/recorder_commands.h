@@ -20,6 +20,9 @@ public:
   // Tells the user that a scheduled recording waits for the running one to end, until the stop moment
   // (seconds since 1970 UTC).
   virtual void ScheduledStartWaits(std::int64_t stopAt) = 0;
+  // Tells the user that the scheduled recording of the span (seconds since 1970 UTC) was not started: its
+  // start had passed before the schedule was being checked.
+  virtual void ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) = 0;
   // Ends the recording that runs or is paused; on an idle recorder only the status is reset.
   virtual void StopRecording() = 0;
   // The record command: idle starts a new recording, recording stops it, paused continues it.

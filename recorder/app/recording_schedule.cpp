@@ -53,6 +53,7 @@ TRecordingSchedule::TRecordingSchedule(const TGlobalVars& vars, TRecorderCommand
 
 void TRecordingSchedule::CheckSchedule() {
   const std::int64_t now = fClock();
+  const bool firstCheck = !fLastCheck;
   const std::int64_t previous = fLastCheck.value_or(now - 1);
   fLastCheck = now;
 
@@ -66,7 +67,12 @@ void TRecordingSchedule::CheckSchedule() {
   // after the stop the day is the user's.
   const bool due = span && span->Start <= now && now < span->Stop;
   if ((due || fScheduledRecording) && fCommands.PlaybackActive()) fCommands.StopPlayback();
-  if (!due || fScheduledRecording || (previous >= span->Start && fWaitingFrom != span->Start)) return;
+  if (!due || fScheduledRecording) return;
+  if (previous >= span->Start && fWaitingFrom != span->Start) {
+    // The start passed before the checks began: it is not made up for, but the user hears of it.
+    if (firstCheck) fCommands.ScheduledStartMissed(span->Start, span->Stop);
+    return;
+  }
   if (fCommands.RecordingActive()) {
     if (fWaitingFrom == span->Start) return;
     fWaitingFrom = span->Start;

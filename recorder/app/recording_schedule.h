@@ -3,12 +3,13 @@
 //
 // A recording starts when a check finds that the start time has come since the previous check (the first
 // check covers only its own second), and only while the stop time has not come yet; a skipped second still
-// starts it, but a start that passed while the program was closed is not made up for. A recording the
-// schedule started ends at the first check at or after its stop moment, fixed when it started, so that a
-// missed stop second, a clock that jumps, or settings changed meanwhile can never let it run on. A stop
-// time not later than the start time, or texts that are not in the fixed form, schedule nothing. A start
-// that comes while a recording runs (one started by hand) does not cut it: the scheduled recording waits
-// for it to end, and starts then unless the stop time has come.
+// starts it, but a start that passed while the program was closed (or the schedule off) is not made up for:
+// the user is told so instead. A recording the schedule started ends at the first check at or after its
+// stop moment, fixed when it started, so that a missed stop second, a clock that jumps, or settings changed
+// meanwhile can never let it run on; one the user stopped by hand is over, and a take started by hand after
+// it runs until the user stops it. A stop time not later than the start time, or texts that are not in the
+// fixed form, schedule nothing. A start that comes while a recording runs (one started by hand) does not cut
+// it: the scheduled recording waits for it to end, and starts then unless the stop time has come.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
 
   // The running recording was started by the schedule, which will stop it.
   bool ScheduledRecording() const { return fScheduledRecording; }
+  // A recording ended, however: a take started afterwards is the user's, which the stop time leaves alone.
+  void RecordingEnded() { fScheduledRecording = false; }
 
 private:
   const TGlobalVars& fVars;

@@ -17,6 +17,7 @@ public:
   }
   bool RecordingActive() const override { return Recording; }
   void ScheduledStartWaits(std::int64_t) override { Log.push_back("scheduled start waits"); }
+  void ScheduledStartMissed(std::int64_t, std::int64_t) override { Log.push_back("scheduled start missed"); }
   void NewRecording() override {
     Recording = true;
     Log.push_back("new recording");

@@ -135,15 +135,16 @@ TEST_F(ScheduleTest, ThePlayerGivesWayOnlyWhileAScheduledRecordingIsDueOrRuns) {
 }
 
 TEST_F(ScheduleTest, TheStopTimeEndsOnlyARecordingTheScheduleStarted) {
-  // A recording started by hand before the schedule's day is not the schedule's to stop.
+  // Checks that begin inside the span say that its start passed, and stop nothing.
   Check(At(12, 10, 0, 3));
   Run(At(12, 10, 0, 4), At(12, 10, 0, 6));
-  EXPECT_TRUE(fCommands.Log.empty());
-  // Stopped by hand in the middle: the stop time still runs the stop once, on an idle recorder.
+  EXPECT_EQ(fCommands.Log, Log{"scheduled start missed at 12 10:00:03"});
+  // Ended without word to the schedule: the stop time still runs the stop once, on an idle recorder.
   Run(At(13, 10, 0, 0), At(13, 10, 0, 2));
   fCommands.Recording = false;
   Run(At(13, 10, 0, 3), At(13, 10, 0, 8));
-  EXPECT_EQ(fCommands.Log, (Log{"new recording at 13 10:00:00", "stop recording at 13 10:00:05"}));
+  EXPECT_EQ(fCommands.Log, (Log{"scheduled start missed at 12 10:00:03", "new recording at 13 10:00:00",
+                                "stop recording at 13 10:00:05"}));
 }
 
 // A start that comes while a recording runs (one started by hand) waits for it to end, says so once, and
@@ -174,7 +175,7 @@ TEST_F(ScheduleTest, MissedSecondsNeitherLoseTheStopNorStartLate) {
        {At(12, 10, 0, 0), At(12, 10, 0, 5), At(12, 10, 0, 6)}, {}},
       {"equal times schedule nothing", "10:00:00", "10:00:00", {At(12, 9, 59, 59), At(12, 10, 0, 0)}, {}},
       {"started inside the span after the start passed while the program was closed", "10:00:00", "10:00:05",
-       {At(12, 10, 0, 3), At(12, 10, 0, 5), At(12, 10, 0, 6)}, {}},
+       {At(12, 10, 0, 3), At(12, 10, 0, 5), At(12, 10, 0, 6)}, {"scheduled start missed at 12 10:00:03"}},
       {"the start second skipped by a busy machine", "10:00:00", "10:00:05",
        {At(12, 9, 59, 59), At(12, 10, 0, 2), At(12, 10, 0, 5)},
        {"new recording at 12 10:00:02", "stop recording at 12 10:00:05"}},
@@ -204,6 +205,22 @@ TEST_F(ScheduleTest, MissedSecondsNeitherLoseTheStopNorStartLate) {
     }
     EXPECT_EQ(commands.Log, c.expected);
   }
+}
+
+// The user stops the scheduled take and records by hand: the stop time leaves the take by hand alone, and
+// checks resumed inside the span say once that its start passed.
+TEST_F(ScheduleTest, TheStopTimeLeavesATakeByHandAfterAScheduledOneWasStopped) {
+  Run(At(12, 10, 0, 0), At(12, 10, 0, 1));
+  fCommands.StopRecording();
+  fSchedule.RecordingEnded();
+  fCommands.RecordCommand();
+  Run(At(12, 10, 0, 2), At(12, 10, 0, 6));
+  fSchedule.ResumeChecks();
+  fCommands.Recording = false;
+  Run(At(12, 10, 0, 3), At(12, 10, 0, 4));
+  EXPECT_EQ(fCommands.Log, (Log{"new recording at 12 10:00:00", "stop recording", "record",
+                                "scheduled start missed at 12 10:00:03"}));
+  EXPECT_FALSE(fSchedule.ScheduledRecording());
 }
 
 TEST_F(ScheduleTest, ARunningScheduledRecordingStopsAtItsTimeWhateverTheSettingsBecome) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 
 #include "tests/platform/audio/audio_test_signals.h"
@@ -89,6 +90,20 @@ private:
   std::vector<std::string> fModules;
 };
 
+// The share of a stretch of mono sound that is a tone of the frequency: about 1 for that tone alone, near 0
+// for a tone of another pitch.
+double ShareOfTone(const std::vector<std::int16_t>& mono, std::size_t from, std::size_t length, double frequency) {
+  double re = 0, im = 0, power = 0;
+  const double step = 2 * std::numbers::pi * frequency / 44100;
+  for (std::size_t n = 0; n < length; ++n) {
+    const double sample = mono[from + n];
+    re += sample * std::cos(step * static_cast<double>(n));
+    im += sample * std::sin(step * static_cast<double>(n));
+    power += sample * sample;
+  }
+  return power > 0 ? (re * re + im * im) / (power * static_cast<double>(length) / 2) : 0;
+}
+
 // The tone of the sound card (1 kHz at -8.7 dBFS) and a line (a second card) with a tone of 440 Hz at
 // -4.3 dBFS. The user records from the line; a test input is plugged in and made the default source, then
 // the default sink changes to another card and back: the gauges and the takes follow the device chosen.
@@ -161,6 +176,44 @@ TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
+// The headset (660 Hz) is chosen and unplugged during a take while the sound card, the server's default,
+// plays 1 kHz: the take ends there with a message, holds the headset's sound alone, and is listed.
+TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
+  const std::string headset =
+      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
+  EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
+
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  test::PumpFor(2.0);
+  Unplug(headset);
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 10))
+      << "the take went on without its device";
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }))
+      << "the take was not listed";
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "The recording device stopped delivering sound, so the recording was stopped.");
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+
+  const std::string take = Form->FileItemOf(0).FileName;
+  EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), 1.5);
+  const std::vector<std::int16_t> mono = pvx::test::DecodeWithFfmpeg(take, 1);
+  constexpr std::size_t kWindow = 4410;
+  int sounding = 0;
+  for (std::size_t from = 0; from + kWindow <= mono.size(); from += kWindow) {
+    if (pvx::test::Rms({mono.begin() + static_cast<std::ptrdiff_t>(from),
+                        mono.begin() + static_cast<std::ptrdiff_t>(from + kWindow)}) < 500)
+      continue;
+    ++sounding;
+    EXPECT_LT(ShareOfTone(mono, from, kWindow, 1000), 0.05) << "the sound card's tone at " << from / 44100.0 << " s";
+    EXPECT_GT(ShareOfTone(mono, from, kWindow, 660), 0.8) << "not the headset's tone at " << from / 44100.0 << " s";
+  }
+  EXPECT_GE(sounding, 15);
+}
+
 // The list follows the server while the window is open: a device that goes away leaves it, one plugged in
 // joins it, and the device picked from it is the one recorded however the server's numbering moved. The
 // sound card plays 1 kHz, a headset 660 Hz, and a card listed after the headset 440 Hz.
@@ -220,6 +273,16 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
   const double cardDb = SettledGaugeDb();
   EXPECT_NEAR(cardDb, -8.7, 1.0);
   ExpectTakeAsShown(Record(2.0), 2.0, 1000, cardDb);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+
+  // Plugged in again: the note goes, and the headset is the device recorded again.
+  Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  EXPECT_TRUE(test::PumpUntil([&] { return absent.isHidden(); }, 10)) << "the note stays with the device back";
+  EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
+  const double backDb = SettledGaugeDb();
+  EXPECT_NEAR(backDb, -12.2, 1.0);
+  ExpectTakeAsShown(Record(2.0), 2.0, 660, backDb);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "recorder/app/global_vars.h"
 #include "tests/platform/audio/audio_test_signals.h"
@@ -111,6 +113,61 @@ TEST_F(FormMainLevelsTest, ASteadySoundDoesNotKeepTheFallTimerTicking) {
   QObject::disconnect(counter);
   EXPECT_LT(ticks, 2 * 15) << "fall timer ticks in two seconds of a steady tone";
   EXPECT_GT(Child<QProgressBar>("spSkinGaugeLeft").value(), 8000) << "the gauge shows the tone";
+}
+
+// Counts the paints of the widgets it watches.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+// The gauges are painted when their bars change by a pixel, both in one paint of the window (each in a paint
+// of its own, the window painted the background behind each gauge over again): a steady tone, whose blocks
+// differ by less than a pixel, and silence leave them alone, and they still show the level.
+TEST_F(FormMainLevelsTest, GaugesArePaintedTogetherAndOnlyWhenTheirBarsMove) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  // A tone that swells and fades twice a second.
+  std::vector<std::int16_t> swelling = pvx::test::StereoTone(30.0, 1000, 16000);
+  for (std::size_t k = 0; k < swelling.size(); ++k)
+    swelling[k] = std::int16_t(swelling[k] * (0.55 + 0.45 * std::cos(2 * std::numbers::pi * 2 * double(k / 2) / 44100)));
+  Tone = fDaemon->Play(swelling);
+  ASSERT_TRUE(WaitForSound());
+  QProgressBar& left = Child<QProgressBar>("spSkinGaugeLeft");
+  QProgressBar& right = Child<QProgressBar>("spSkinGaugeRight");
+  TPaintCounter gauges{&left, &right};
+  TPaintCounter window{Form.get()};
+  test::PumpFor(2.0);
+  EXPECT_GT(gauges.Paints, 4) << "the gauges did not follow the sound";
+  EXPECT_LE(window.Paints * 2, gauges.Paints) << "the window was painted for each gauge on its own";
+
+  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  test::PumpFor(1.0);
+  gauges.Paints = 0;
+  test::PumpFor(2.0);
+  EXPECT_LT(gauges.Paints, 8) << "paints of the two gauges in two seconds of a steady tone (16 blocks)";
+  EXPECT_GT(left.value(), 8000);
+  EXPECT_GT(right.value(), 4000);
+  const QImage bar = left.grab().toImage();
+  const QColor middle = bar.pixelColor(bar.width() / 2, bar.height() - 4);
+  EXPECT_GT(middle.green(), 150) << "the lit bar's foot is green";
+
+  Tone->End();
+  ASSERT_TRUE(test::PumpUntil([&] { return left.value() == 0 && right.value() == 0; }));
+  test::PumpFor(0.3);
+  gauges.Paints = 0;
+  test::PumpFor(1.0);
+  EXPECT_EQ(gauges.Paints, 0) << "paints of the gauges in a second of silence";
+  const QImage rest = left.grab().toImage();
+  EXPECT_LT(rest.pixelColor(rest.width() / 2, rest.height() - 4).green(), 60) << "a bar at rest is dark";
 }
 
 // The share of the label's drawn text pixels that are red rather than green.

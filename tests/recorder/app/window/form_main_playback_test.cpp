@@ -124,5 +124,42 @@ TEST_F(FormMainPlaybackTest, PlaySeekPauseAndResumeOnOneSoundStream) {
   EXPECT_TRUE(Messages.empty());
 }
 
+// A seek while paused: the resume plays from the place sought, and the slider stays there.
+TEST_F(FormMainPlaybackTest, ASeekWhilePausedIsWhereTheResumePlays) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  FilesToOpen = {QString::fromStdString(test::MakeToneFile(Home() + "/tone.wav", 10.0, 440))};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  const TIdleCard card(*fDaemon);
+  ASSERT_TRUE(card.Ready());
+  QSlider& slider = Child<QSlider>("SliderPlay");
+  SelectRow(0);
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  ASSERT_TRUE(test::PumpUntil([&] { return Text("LabelTime") >= "0:00:01"; }, 10));
+  Trigger("ActionPlayPause");
+  ASSERT_TRUE(Form->PlayPaused());
+
+  DragSlider(slider, 70);
+  EXPECT_EQ(slider.value(), 70);
+  EXPECT_EQ(Text("LabelTime"), "0:00:07");
+  Trigger("ActionPlay");
+  ASSERT_TRUE(Form->Playing());
+  // The run goes on from 7 s: neither the slider nor the time falls back to the paused place.
+  int lowest = slider.value();
+  QString earliest = Text("LabelTime");
+  ASSERT_TRUE(test::PumpUntil(
+      [&] {
+        lowest = std::min(lowest, slider.value());
+        earliest = std::min(earliest, Text("LabelTime"));
+        return Text("LabelTime") >= "0:00:08";
+      },
+      10));
+  EXPECT_GE(lowest, 70);
+  EXPECT_EQ(earliest, "0:00:07");
+  Trigger("ActionPlayStop");
+  EXPECT_TRUE(Messages.empty());
+}
+
 }  // namespace
 }  // namespace pvx::recorder

@@ -20,7 +20,10 @@ protected:
   // Opens the window recording WAV, with a clock the test moves, and a 1 kHz tone sounding.
   void OpenWindowWithClock() {
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    Form->SetScheduleClock([this] { return Now; });
+    Form->SetScheduleClock([this] {
+      ++Checks;
+      return Now;
+    });
     GlobalVars.OP_OutputFormat = 3;
     Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
     ASSERT_TRUE(WaitForSound());
@@ -55,7 +58,14 @@ protected:
     return files;
   }
 
+  // Runs the window until the schedule has been checked a few more times.
+  bool PumpChecks() {
+    const int until = Checks + 4;
+    return test::PumpUntil([&] { return Checks >= until; }, 10);
+  }
+
   std::int64_t Now = std::time(nullptr) + 3600;
+  int Checks = 0;
 };
 
 // The file the window listed last, once it is written.
@@ -238,6 +248,67 @@ TEST_F(FormMainScheduleTest, AScheduledTakeNamesItselfWhenNamesAreAskedFor) {
   ExpectToneTake(file, 1.0);
   EXPECT_FALSE(GlobalVars.OP_AutoMakeName);
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// The user stops a scheduled take and records by hand: the schedule's stop time leaves the take by hand
+// alone, and both takes are listed.
+TEST_F(FormMainScheduleTest, TheStopTimeLeavesATakeStartedByHand) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithClock());
+  const std::int64_t start = Now + 10;
+  if (!ScheduleOnce(start, 8)) GTEST_SKIP() << "the span would cross midnight";
+  Now = start;
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->Recording(); }, 5));
+  const std::string scheduled = GlobalVars.RecordingFile;
+  test::PumpFor(1.0);
+  Click("Stopbutton");
+  ASSERT_FALSE(Form->Recording());
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  const std::string byHand = GlobalVars.RecordingFile;
+  EXPECT_NE(byHand, scheduled);
+  test::PumpFor(1.0);
+  Now = start + 8;
+  ASSERT_TRUE(PumpChecks());
+  EXPECT_TRUE(Form->Recording()) << "the stop time ended the take started by hand";
+  EXPECT_EQ(GlobalVars.RecordingFile, byHand);
+  Now = start + 9;
+  ASSERT_TRUE(PumpChecks());
+  EXPECT_TRUE(Form->Recording());
+  Click("Stopbutton");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{scheduled, byHand}));
+  ExpectToneTake(scheduled, 0.6);
+  ExpectToneTake(byHand, 1.2);
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
+// The recorder started inside a scheduled span (the settings say so from an earlier session): the start
+// that passed is not made up for, and the window says so once it checks the schedule.
+TEST_F(FormMainScheduleTest, AStartThatPassedBeforeTheRecorderRanIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const std::int64_t start = std::time(nullptr) - 5;
+  std::tm fields{};
+  const std::time_t moment = std::time_t(start);
+  localtime_r(&moment, &fields);
+  GlobalVars.OP_EnableSchRecording = true;
+  GlobalVars.OP_SchDate = 1;
+  GlobalVars.OP_SchTimeStartAt = LongTimeText(fields);
+  fields.tm_sec += 120;
+  std::mktime(&fields);
+  GlobalVars.OP_SchTimeStopAt = LongTimeText(fields);
+  if (GlobalVars.OP_SchTimeStopAt < GlobalVars.OP_SchTimeStartAt) GTEST_SKIP() << "the span would cross midnight";
+  const std::string startText = GlobalVars.OP_SchTimeStartAt, stopText = GlobalVars.OP_SchTimeStopAt;
+  CloseWindow();
+
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_TRUE(test::PumpUntil([this] { return !Messages.empty(); }, 10)) << "nothing said of the span";
+  EXPECT_FALSE(Form->Recording());
+  EXPECT_EQ(Messages[0].Text.toStdString(),
+            "A recording is scheduled from " + startText + " to " + stopText +
+                " today, but it was not started: the recorder was not running, or the schedule was off, at " +
+                startText + ", and a start that has passed is not made up for. Press Record to record the rest of "
+                "it.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Information);
+  EXPECT_EQ(List().topLevelItemCount(), 0);
 }
 
 }  // namespace
