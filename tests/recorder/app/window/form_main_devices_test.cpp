@@ -64,20 +64,35 @@ protected:
     return highest > 0 ? 20 * std::log10(highest / 32767.0) : std::numeric_limits<double>::lowest();
   }
 
-  // Records for the seconds and returns the take's file.
+  // Waits until the take under way holds the seconds of sound, however long a busy machine takes to deliver
+  // them: 44.1 kHz stereo 16-bit WAV, written under a hidden name until it ends (earlier takes have their own).
+  static bool WaitForSecondsTaken(double seconds) {
+    const auto bytesTaken = [] {
+      std::uintmax_t largest = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(GlobalVars.OP_OutputFolder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.starts_with('.') && name.find(".wav") != std::string::npos)
+          largest = std::max(largest, entry.file_size());
+      }
+      return largest;
+    };
+    return test::PumpUntil([&] { return static_cast<double>(bytesTaken()) >= seconds * 176400; });
+  }
+
+  // Records the seconds of sound and returns the take's file.
   std::string Record(double seconds) {
     const int rows = List().topLevelItemCount();
     Click("Recordbutton");
     EXPECT_TRUE(Form->Recording()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
     if (!Form->Recording()) return {};
-    test::PumpFor(seconds);
+    EXPECT_TRUE(WaitForSecondsTaken(seconds)) << "the take holds no sound";
     Click("Stopbutton");
     EXPECT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten(); }));
     return List().topLevelItemCount() > rows ? Form->FileItemOf(List().topLevelItemCount() - 1).FileName : "";
   }
 
-  // The take holds the tone the gauges showed: at least as long as it was recorded for (a busy machine
-  // stretches the time between the clicks, not the other way), its pitch and its level within 1.5 dB of theirs.
+  // The take holds the tone the gauges showed: at least as long as it was recorded for, its pitch and its level
+  // within 1.5 dB of theirs.
   void ExpectTakeAsShown(const std::string& take, double seconds, double frequency, double gaugeDb) {
     ASSERT_FALSE(take.empty());
     EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), seconds - 0.4);
@@ -188,10 +203,9 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
 
   Click("Recordbutton");
   ASSERT_TRUE(Form->Recording());
-  test::PumpFor(2.0);
+  ASSERT_TRUE(WaitForSecondsTaken(2.0)) << "the take holds no sound";
   Unplug(headset);
-  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); }, 10))
-      << "the take went on without its device";
+  ASSERT_TRUE(test::PumpUntil([this] { return !Form->Recording(); })) << "the take went on without its device";
   ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }))
       << "the take was not listed";
   ASSERT_EQ(Messages.size(), 1u);
@@ -199,7 +213,7 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
   EXPECT_EQ(Text("LabelStaus"), "Ready!");
 
   const std::string take = Form->FileItemOf(0).FileName;
-  EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), 1.5);
+  EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), 1.9);
   const std::vector<std::int16_t> mono = pvx::test::DecodeWithFfmpeg(take, 1);
   constexpr std::size_t kWindow = 4410;
   int sounding = 0;
@@ -211,7 +225,7 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
     EXPECT_LT(ShareOfTone(mono, from, kWindow, 1000), 0.05) << "the sound card's tone at " << from / 44100.0 << " s";
     EXPECT_GT(ShareOfTone(mono, from, kWindow, 660), 0.8) << "not the headset's tone at " << from / 44100.0 << " s";
   }
-  EXPECT_GE(sounding, 15);
+  EXPECT_GE(sounding, 18);
 }
 
 // The list follows the server while the window is open: a device that goes away leaves it, one plugged in
