@@ -52,9 +52,9 @@ std::int32_t ClampedInt(std::int64_t value) {
 // The first code whose character is not a control character.
 constexpr std::size_t kFirstPrintableCode = 32;
 
-// The text of the name a TrueType program gives the glyph of a code, found through its character maps as they
-// find it (a symbol map holds a code at U+F000 and up, or at the code itself); empty when there is no such
-// glyph or name, or the name stands for no printable character.
+// The text of the name a TrueType program gives the glyph of a code, found through its character maps as the
+// outliner finds it (a symbol map holds a code at the code itself, else at U+F000 and up); empty when there is
+// no such glyph or name, or the name stands for no printable character.
 std::u16string ProgramGlyphText(const TPDFFontCollectionData& record, std::uint32_t code) {
   const auto* trueType = dynamic_cast<const TPDFTrueTypeRasterizer2*>(record.Rasterizer.get());
   if (!trueType || record.StandIn) return {};
@@ -65,8 +65,8 @@ std::u16string ProgramGlyphText(const TPDFFontCollectionData& record, std::uint3
   };
   find(parser.FindUnicodeEncoding(), code);
   find(parser.FindEncoding(1, 0), code);
-  find(parser.FindEncoding(3, 0), 0xF000 + code);
   find(parser.FindEncoding(3, 0), code);
+  find(parser.FindEncoding(3, 0), 0xF000 + code);
   const std::vector<std::string>& names = parser.Post().GlyphNames;
   if (glyph <= 0 || static_cast<std::size_t>(glyph) >= names.size()) return {};
   std::u16string text = GlyphNameToUnicodeText(names[static_cast<std::size_t>(glyph)]);
