@@ -134,12 +134,19 @@ public:
   void MergeOutlines(TSmartPDFDocument& other, std::int32_t offset);
   // Joins the other file's named destinations to this file's (named_destination_merge.cpp); a name that
   // would lead elsewhere in the join is renamed in the other file, with the outline items and links that
-  // use it.
+  // use it. The join holds one form of names, so that every reader looks them up alike.
   void MergeNamedDestinations(TSmartPDFDocument& other, std::int32_t offset);
-  // Hands the holder and key of every destination that an outline item, or a link or go-to action of the
-  // pages, names (/Dest, or /D of the action) to visit, which answers whether it changed the holder; the
-  // objects that hold what changed are registered.
-  using TDestinationUseVisitor = std::function<bool(TPDFDictionary& holder, std::string_view key)>;
+  // A destination named by an outline item, a link or a go-to action: a string (of the name tree) or a name
+  // (of the catalogue's /Dests).
+  struct TDestinationName {
+    std::string Text;
+    bool IsName = false;
+  };
+  // Hands every destination name that an outline item, an annotation of a page or the opening action uses
+  // (/Dest, or /D of a go-to action, also of the actions chained under /Next; direct or behind a
+  // reference) to visit, which answers whether it changed the name; the objects that hold what changed are
+  // registered.
+  using TDestinationUseVisitor = std::function<bool(TDestinationName& name)>;
   void VisitDestinationUses(const TDestinationUseVisitor& visit);
 
   // Form fields for signing (direct_access_fields.cpp). Names are full field names (parents' partial names

@@ -19,6 +19,12 @@ std::string Probe(const std::string& arguments) {
   return result.Output;
 }
 
+bool QpdfCheckPasses(const std::string& file, const std::string& password) {
+  const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
+  const TCommandResult result = RunCommand("qpdf --check" + option + " " + ShellQuote(file) + " 2>&1");
+  return result.Status == 0 && result.Output.find("No syntax or stream encoding errors") != std::string::npos;
+}
+
 int PdfinfoPages(const std::string& file, const std::string& password) {
   const std::string options = password.empty() ? "" : " -upw " + ShellQuote(password);
   const auto info = RunCommand("pdfinfo" + options + " " + ShellQuote(file) + " | grep -a '^Pages:'");
@@ -122,49 +128,111 @@ void CollectNameTree(const TQpdfObjects& objects, const TJsonValue* node, std::m
     for (const TJsonValue& kid : kids->Array) CollectNameTree(objects, &kid, into, depth + 1);
 }
 
-}  // namespace
+// Follows destinations through the objects of one file: a name object is looked up in the catalogue's
+// /Dests, a string in the /Dests name tree, and every go-to action of a chain under /Next is taken.
+class TLinkFollower {
+public:
+  explicit TLinkFollower(const std::string& file) : fObjects(file) {
+    const TJsonValue* trailer = fObjects.Trailer();
+    fRoot = trailer ? trailer->Find("/Root") : nullptr;
+    std::set<std::string> seen;
+    if (fRoot) CollectPages(fObjects, fObjects.Resolve(fRoot)->Find("/Pages"), fPages, seen);
+    if (const TJsonValue* names = fObjects.Entry(fRoot, "/Names")) CollectNameTree(fObjects, names->Find("/Dests"), fStrings, 0);
+    fDests = fObjects.Entry(fRoot, "/Dests");
+  }
 
-std::vector<int> QpdfLinkPages(const std::string& file) {
-  const TQpdfObjects objects(file);
-  const TJsonValue* trailer = objects.Trailer();
-  const TJsonValue* root = trailer ? trailer->Find("/Root") : nullptr;
-  std::vector<std::string> pages;
-  std::set<std::string> seen;
-  if (root) CollectPages(objects, objects.Resolve(root)->Find("/Pages"), pages, seen);
-  std::map<std::string, const TJsonValue*> strings;
-  if (const TJsonValue* names = objects.Entry(root, "/Names")) CollectNameTree(objects, names->Find("/Dests"), strings, 0);
-  const TJsonValue* dests = objects.Entry(root, "/Dests");
-
-  // A destination: an array whose first item is the page, or a dictionary holding one under /D.
-  const auto pageOf = [&](const TJsonValue* destination) {
-    destination = objects.Resolve(destination);
-    if (destination && destination->Kind == TJsonValue::TKind::Object) destination = objects.Entry(destination, "/D");
-    if (!destination || destination->Array.empty()) return 0;
-    const auto found = std::find(pages.begin(), pages.end(), destination->Array[0].String);
-    return found == pages.end() ? 0 : static_cast<int>(found - pages.begin()) + 1;
-  };
-  std::vector<int> links;
-  for (const std::string& page : pages) {
-    TJsonValue pageRef;
-    pageRef.Kind = TJsonValue::TKind::String;
-    pageRef.String = page;
-    const TJsonValue* annotations = objects.Entry(&pageRef, "/Annots");
-    for (std::size_t i = 0; annotations && i < annotations->Array.size(); ++i) {
-      const TJsonValue* annotation = objects.Resolve(&annotations->Array[i]);
-      const TJsonValue* named = annotation ? objects.Resolve(annotation->Find("/Dest")) : nullptr;
-      if (const TJsonValue* action = annotation ? objects.Entry(annotation, "/A") : nullptr; !named && action)
-        named = objects.Entry(action, "/D");
-      if (!named) continue;
-      if (named->Kind != TJsonValue::TKind::String) {
-        links.push_back(pageOf(named));
-      } else if (named->String.starts_with("/")) {
-        links.push_back(pageOf(dests ? dests->Find(named->String) : nullptr));
-      } else {
-        const auto found = strings.find(named->String);
-        links.push_back(found == strings.end() ? 0 : pageOf(found->second));
+  TFollowedLinks Follow() {
+    TFollowedLinks followed;
+    if (const TJsonValue* outlines = fObjects.Entry(fRoot, "/Outlines")) {
+      std::set<std::string> seen;
+      Outline(outlines->Find("/First"), followed.Outline, seen, 0);
+    }
+    for (const std::string& page : fPages) {
+      const TJsonValue* annotations = fObjects.Entry(&Reference(page), "/Annots");
+      for (std::size_t i = 0; annotations && i < annotations->Array.size(); ++i) {
+        const TJsonValue* annotation = fObjects.Resolve(&annotations->Array[i]);
+        if (annotation && annotation->Find("/Subtype") && annotation->Find("/Subtype")->String == "/Link")
+          followed.Links.push_back(Holder(annotation));
       }
     }
+    return followed;
   }
+
+private:
+  const TJsonValue& Reference(const std::string& text) {
+    fReference.Kind = TJsonValue::TKind::String;
+    fReference.String = text;
+    return fReference;
+  }
+
+  // Each item before its children, the children before the next sibling.
+  void Outline(const TJsonValue* item, std::vector<std::vector<int>>& into, std::set<std::string>& seen, int depth) {
+    for (; item && TQpdfObjects::IsReference(*item) && depth < 64 && seen.insert(item->String).second;) {
+      const TJsonValue* dictionary = fObjects.Resolve(item);
+      if (!dictionary) return;
+      into.push_back(Holder(dictionary));
+      Outline(dictionary->Find("/First"), into, seen, depth + 1);
+      item = dictionary->Find("/Next");
+    }
+  }
+
+  // An outline item or a link: its /Dest, else the go-to actions of its action.
+  std::vector<int> Holder(const TJsonValue* dictionary) {
+    std::vector<int> pages;
+    if (const TJsonValue* destination = dictionary->Find("/Dest")) {
+      pages.push_back(Target(destination));
+    } else {
+      std::set<std::string> seen;
+      Actions(dictionary->Find("/A"), pages, seen, 0);
+    }
+    return pages;
+  }
+
+  void Actions(const TJsonValue* value, std::vector<int>& pages, std::set<std::string>& seen, int depth) {
+    if (!value || depth > 64 || (TQpdfObjects::IsReference(*value) && !seen.insert(value->String).second)) return;
+    const TJsonValue* action = fObjects.Resolve(value);
+    if (!action) return;
+    for (const TJsonValue& item : action->Array) Actions(&item, pages, seen, depth + 1);
+    if (action->Kind != TJsonValue::TKind::Object) return;
+    const TJsonValue* kind = fObjects.Resolve(action->Find("/S"));
+    if (kind && kind->String == "/GoTo") pages.push_back(Target(action->Find("/D")));
+    Actions(action->Find("/Next"), pages, seen, depth + 1);
+  }
+
+  // The page a destination leads to: an explicit one, or one named; 0 for none.
+  int Target(const TJsonValue* named) {
+    named = fObjects.Resolve(named);
+    if (!named || named->Kind != TJsonValue::TKind::String) return PageOf(named);
+    if (named->String.starts_with("/")) return PageOf(fDests ? fDests->Find(named->String) : nullptr);
+    const auto found = fStrings.find(named->String);
+    return found == fStrings.end() ? 0 : PageOf(found->second);
+  }
+
+  // A destination: an array whose first item is the page, or a dictionary holding one under /D.
+  int PageOf(const TJsonValue* destination) {
+    destination = fObjects.Resolve(destination);
+    if (destination && destination->Kind == TJsonValue::TKind::Object) destination = fObjects.Entry(destination, "/D");
+    if (!destination || destination->Array.empty()) return 0;
+    const auto found = std::find(fPages.begin(), fPages.end(), destination->Array[0].String);
+    return found == fPages.end() ? 0 : static_cast<int>(found - fPages.begin()) + 1;
+  }
+
+  TQpdfObjects fObjects;
+  const TJsonValue* fRoot = nullptr;
+  std::vector<std::string> fPages;
+  std::map<std::string, const TJsonValue*> fStrings;
+  const TJsonValue* fDests = nullptr;
+  TJsonValue fReference;
+};
+
+}  // namespace
+
+TFollowedLinks QpdfFollowLinks(const std::string& file) { return TLinkFollower(file).Follow(); }
+
+std::vector<int> QpdfLinkPages(const std::string& file) {
+  std::vector<int> links;
+  for (const std::vector<int>& pages : QpdfFollowLinks(file).Links)
+    if (!pages.empty()) links.push_back(pages.front());
   return links;
 }
 

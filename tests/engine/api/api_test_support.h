@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/text_strings.h"
+#include "tests/support/qpdf_oracle.h"
 #include "tests/support/test_support.h"
 
 namespace pvx::test {
@@ -17,13 +18,6 @@ inline std::u16string Wide(std::string_view utf8) { return UTF8ToWide(utf8); }
 
 // The wide name of a shared test file ("tex-manual.pdf").
 inline std::u16string SharedPdf(const std::string& name) { return Wide(TestDataPath("pdf/" + name)); }
-
-// qpdf --check of a file (with a password when given): true when qpdf finds neither errors nor warnings.
-inline bool QpdfCheckPasses(const std::string& file, const std::string& password = "") {
-  const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  const TCommandResult result = RunCommand("qpdf --check" + option + " " + ShellQuote(file) + " 2>&1");
-  return result.Status == 0 && result.Output.find("No syntax or stream encoding errors") != std::string::npos;
-}
 
 // The value of one pdfinfo line ("Producer"), with a user password when given; empty when absent.
 inline std::string PdfinfoField(const std::string& file, const std::string& field, const std::string& password = "") {

@@ -10,6 +10,7 @@
 #include "engine/core/direct_access_files.h"
 #include "platform/os/file_names.h"
 #include "tests/support/json_value.h"
+#include "tests/support/link_oracle.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/qpdf_oracle.h"
 #include "tests/support/test_support.h"
@@ -274,37 +275,6 @@ TEST(DirectAccessMergeAcceptance, FormFieldsAndOutlinesOfBothFiles) {
   EXPECT_EQ(OutlineTitles(output), (std::vector<std::string>{"Beta1", "Beta2"}));
 }
 
-// Where mupdf takes every outline item and every link of a file: one "page:N" (or the link's address)
-// per item, in order, page by page for the links; a named destination that leads nowhere gives "none".
-std::vector<std::string> Targets(const test::TTempDir& temp, const std::string& file, int pageShift = 0) {
-  const std::string script = temp.File("targets.js");
-  test::WriteFileBytes(script,
-                       "var doc = new PDFDocument(scriptArgs[0]);\n"
-                       "function target(uri) {\n"
-                       "  if (!uri) return 'none';\n"
-                       "  var m = /^#page=(\\d+)/.exec(uri);\n"
-                       "  return m ? 'page:' + (parseInt(m[1]) + parseInt(scriptArgs[1])) : uri;\n"
-                       "}\n"
-                       "function walk(items) {\n"
-                       "  for (var i = 0; items && i < items.length; ++i) {\n"
-                       "    print('outline ' + target(items[i].uri));\n"
-                       "    walk(items[i].down);\n"
-                       "  }\n"
-                       "}\n"
-                       "walk(doc.loadOutline());\n"
-                       "for (var p = 0; p < doc.countPages(); ++p) {\n"
-                       "  var links = doc.loadPage(p).getLinks();\n"
-                       "  for (var k = 0; k < links.length; ++k) print('link ' + target(links[k].uri));\n"
-                       "}\n");
-  const std::string output = test::RunCommand("mutool run " + ShellQuote(script) + " " + ShellQuote(file) + " " +
-                                              std::to_string(pageShift) + " 2>/dev/null")
-                                 .Output;
-  std::vector<std::string> targets;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) targets.push_back(line);
-  return targets;
-}
-
 // pdfinfo -dests: the page of every named destination, by name.
 std::map<std::string, int> DestinationPages(const std::string& file) {
   std::istringstream lines(test::RunCommand("pdfinfo -dests " + ShellQuote(file)).Output);
@@ -333,15 +303,8 @@ TEST(DirectAccessMergeAcceptance, NamedDestinationsOfBothFilesLeadToTheirPages) 
 
     // Outline items and links: the first file's lead where they did, the second file's to their pages
     // behind the first file's. The outline items of both files come first, then the links page by page.
-    const std::vector<std::string> firstTargets = Targets(temp, first);
-    const std::vector<std::string> secondTargets = Targets(temp, second, shift);
-    std::vector<std::string> expected;
-    for (const char* kind : {"outline", "link"})
-      for (const std::vector<std::string>* part : {&firstTargets, &secondTargets})
-        for (const std::string& target : *part)
-          if (target.starts_with(kind)) expected.push_back(target);
-    const std::vector<std::string> merged = Targets(temp, output);
-    EXPECT_EQ(merged, expected);
+    const std::vector<std::string> merged = test::MupdfTargets(output);
+    EXPECT_EQ(merged, test::JoinedTargets(test::MupdfTargets(first), test::MupdfTargets(second), shift));
     EXPECT_EQ(std::count(merged.begin(), merged.end(), "link none"), 0);
 
     // Every named destination of both files is there: the first file's by its name, the second file's by

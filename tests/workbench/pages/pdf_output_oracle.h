@@ -24,10 +24,6 @@ inline std::vector<std::string> PdfPageTexts(const std::string& path) {
   return texts;
 }
 
-inline bool QpdfCheckPasses(const std::string& path) {
-  return RunCommand("qpdf --check " + ShellQuote(path) + " >/dev/null 2>&1").Status == 0;
-}
-
 // "A page 1", "A page 2", ... for pages first to last of document A.
 inline std::vector<std::string> PageNames(const std::string& name, int first, int last) {
   std::vector<std::string> names;
