@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -129,24 +130,34 @@ int RunFileJob(std::span<const std::u16string> inputs, const std::u16string& out
   return result;
 }
 
-// One input of a merge, read as far as the catalogue, the page tree's root and the encryption.
+// One input of a merge, read as far as the catalogue, the page tree's root and the encryption. A file that
+// opens without a password (one that has only an owner password) is read in the clear, as the document
+// opens it: the join holds its objects without its encryption and restrictions.
 struct TMergeInput {
-  explicit TMergeInput(TStream& stream) : Reader(stream), Document(Reader), Info(Reader, u"") {}
+  explicit TMergeInput(TStream& stream) : Reader(stream), Info(Reader, u"") {
+    if (Info.PasswordOpens()) Info.ReadInClear();
+    Document.emplace(Reader);
+  }
+  // The encryption is one the merge cannot read past.
+  bool Locked() const { return Info.EncryptedFlag() != TSmartPDFCrypt::kNotEncrypted && !Info.PasswordOpens(); }
+  // The object of the encryption dictionary, which the join leaves out; 0 for none.
+  std::int32_t EncryptionObject() const { return Info.PasswordOpens() ? Info.Encryption().EncryptObjectNumber : 0; }
   TSmartPDFReader Reader;
-  TSmartPDFDocument Document;
   TSmartPDFInfo Info;
+  std::optional<TSmartPDFDocument> Document;
 };
 
-// Opens an input of a merge; fault receives why the merge cannot take it: encrypted, or not a file with a
-// page tree that direct access reads (also when reading it failed, and then nullptr is returned).
+// Opens an input of a merge; fault receives why the merge cannot take it: encrypted with a password it
+// needs, or not a file with a page tree that direct access reads (also when reading it failed, and then
+// nullptr is returned).
 std::unique_ptr<TMergeInput> OpenMergeInput(TStream& stream, int& fault) {
   try {
     auto input = std::make_unique<TMergeInput>(stream);
     fault = kDirectAccessDone;
-    if (input->Info.GetSecurityValue(0) != "0")
+    if (input->Locked())
       fault = kEncryptedMergeInput;
-    else if (input->Reader.Status() != TSmartPDFReader::kLoaded || !input->Document.Pages() ||
-             !input->Document.PagesRef())
+    else if (input->Reader.Status() != TSmartPDFReader::kLoaded || !input->Document->Pages() ||
+             !input->Document->PagesRef())
       fault = kNotReadableByDirectAccess;
     return input;
   } catch (const std::exception&) {
@@ -171,11 +182,12 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   }
   TSmartPDFReader& readerA = inputs[0]->Reader;
   TSmartPDFReader& readerB = inputs[1]->Reader;
-  TSmartPDFDocument& a = inputs[0]->Document;
-  TSmartPDFDocument& b = inputs[1]->Document;
+  TSmartPDFDocument& a = *inputs[0]->Document;
+  TSmartPDFDocument& b = *inputs[1]->Document;
 
   readerA.PrepareTrailer();
   readerB.PrepareTrailer();
+  readerA.Trailer()->RemoveKey("Encrypt");
   TSmartPDFWriter writer(output);
   writer.WriteHeader(OutputVersion({&readerA, &readerB}));
 
@@ -203,12 +215,19 @@ int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedIn
   a.MergeNamedDestinations(b, offset);
 
   TPDFStructure scratch;
+  // An encryption dictionary left behind is written as null.
+  const auto copy = [&](TMergeInput& input, std::int32_t n, const TNumbering& numbering) {
+    if (n == input.EncryptionObject())
+      writer.WriteObject(numbering.Of(n), input.Document->GetGeneration(n), "null");
+    else
+      CopyObject(*input.Document, writer, scratch, n, numbering);
+  };
   // Only the numbers each file lists: files may number their objects far beyond their count.
   for (std::int32_t n = 1; n <= offset; ++n)
-    if (a.Lists(n)) CopyObject(a, writer, scratch, n, TNumbering{});
+    if (a.Lists(n)) copy(*inputs[0], n, TNumbering{});
   const std::int32_t highestB = b.MaxObjectNumber();
   for (std::int32_t n = 1; n <= highestB; ++n)
-    if (b.Lists(n)) CopyObject(b, writer, scratch, n, TNumbering{offset});
+    if (b.Lists(n)) copy(*inputs[1], n, TNumbering{offset});
 
   TPDFDictionary* trailer = readerA.Trailer();
   trailer->SetValue("Size", trailer->Structure()->NewNumeric(static_cast<double>(offset) + highestB + 1));

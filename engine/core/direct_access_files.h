@@ -25,8 +25,10 @@ enum : int {
 constexpr int kNoInputAtFault = -1;
 
 // Writes first followed by second onto output: second's pages join first's page tree, its form fields
-// join first's form and its outline follows first's. Results: done, 409 (an input is not a PDF with a
-// page tree), 410 (an input is encrypted; named before one that cannot be read). failedInput, when given,
+// join first's form and its outline follows first's. An input that opens without a password (one with
+// only an owner password) joins in the clear, without its encryption and restrictions. Results: done, 409
+// (an input is not a PDF with a page tree), 410 (an input is encrypted with a password it needs, or in a
+// way that cannot be read; named before one that cannot be read). failedInput, when given,
 // receives the input the result is about, or kNoInputAtFault. Write errors of output propagate as
 // exceptions.
 int MergeStreams(TStream& first, TStream& second, TStream& output, int* failedInput = nullptr);

@@ -6,7 +6,8 @@ TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, const std::u16string& pass
   fReader.OnIDCreated = [this](TSmartPDFReader&) { fCrypt->SetID0(ReadID()); };
   // Values of the encryption dictionary may lie in object streams, which load before the handler exists.
   fReader.OnObjectStreamLoaded = [this](std::int32_t number, TPDFStream* stream) {
-    if (fCrypt && fCrypt->EncryptionFlag() == TSmartPDFCrypt::kEncrypted)
+    // Read in the clear, the stream came decrypted.
+    if (fCrypt && fCrypt->EncryptionFlag() == TSmartPDFCrypt::kEncrypted && !fReadInClear)
       fCrypt->DecryptObject(fCrypt->GetObjectKey(number, 0), stream);
   };
   ReadEncryptDictionary();
@@ -18,6 +19,15 @@ TSmartPDFInfo::~TSmartPDFInfo() {
   // The reader may be used on after this object is gone.
   fReader.OnIDCreated = nullptr;
   fReader.OnObjectStreamLoaded = nullptr;
+  fReader.OnObjectParsed = nullptr;
+}
+
+void TSmartPDFInfo::ReadInClear() {
+  if (!PasswordOpens()) return;
+  fReadInClear = true;
+  fReader.OnObjectParsed = [this](std::int32_t number, TPDFObject* object) {
+    fCrypt->DecryptObject(fCrypt->GetObjectKey(number, fReader.GetGeneration(number)), object);
+  };
 }
 
 void TSmartPDFInfo::ReadEncryptDictionary() {

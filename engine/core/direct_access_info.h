@@ -29,6 +29,12 @@ public:
   std::string GetSecurityValue(int item);
   // The first string of the newest trailer's /ID as raw bytes; empty without one.
   std::string ReadID() const;
+  // The file is encrypted by a supported handler and the password given (an empty one for a file that has
+  // only an owner password) was accepted.
+  bool PasswordOpens() const { return fEncryptedFlag == TSmartPDFCrypt::kEncrypted && fCrypt->PasswordAccepted(); }
+  // From now on the reader hands out every object decrypted, as a file without encryption holds it. Needs
+  // PasswordOpens; objects read before stay as they were read.
+  void ReadInClear();
 
   // 0 no /Encrypt, 1 a supported standard handler, 2 any other /Encrypt.
   std::uint8_t EncryptedFlag() const { return fEncryptedFlag; }
@@ -44,6 +50,7 @@ private:
   TPDFDictionary* fEncryptionDictionary = nullptr;
   TSmartPDFEncryption fEncryption;
   std::unique_ptr<TSmartPDFCrypt> fCrypt;
+  bool fReadInClear = false;
 };
 
 }  // namespace pvx

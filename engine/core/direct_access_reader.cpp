@@ -346,6 +346,7 @@ TPDFObject* TSmartPDFReader::ParseObject(std::int32_t number, TPDFStructure* str
     }
   }
   object->SetIndirect(number, GetGeneration(number));
+  if (OnObjectParsed && !IsCompressed(number)) OnObjectParsed(number, object);
   return object;
 }
 

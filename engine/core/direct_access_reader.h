@@ -1,7 +1,7 @@
 // Reading a PDF file in place through its stream, without loading it whole: the cross-reference data of
 // every section, the trailers, and objects parsed on demand from their slice of the file or from their
 // object stream. The reader never decrypts; it announces the object streams it loads from an encrypted
-// file so that its owner can decrypt them.
+// file, and the objects it parses, so that its owner can decrypt them.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +93,9 @@ public:
   std::function<void(TSmartPDFReader& reader)> OnIDCreated;
   // Called when an object stream of an encrypted file is loaded, before its data is decoded.
   std::function<void(std::int32_t number, TPDFStream* stream)> OnObjectStreamLoaded;
+  // Called for every object parsed from its own place in the file (not out of an object stream), before
+  // anyone sees it.
+  std::function<void(std::int32_t number, TPDFObject* object)> OnObjectParsed;
 
 private:
   struct TObjectStream {

@@ -322,6 +322,45 @@ TEST(DirectAccessMergeAcceptance, NamedDestinationsOfBothFilesLeadToTheirPages) 
   }
 }
 
+// A file that has only an owner password opens without one, in every reader and in Load PDF; a merge takes
+// it so too and writes its objects in the clear, without its encryption and restrictions, as qpdf does:
+// every kind of encryption, object streams among the encrypted objects, in either place of the merge.
+TEST(DirectAccessMergeAcceptance, AFileWithOnlyAnOwnerPasswordJoinsInTheClear) {
+  test::TTempDir temp;
+  const std::string plain = test::TestDataPath("pdf/gs-manpage.pdf");
+  const struct {
+    const char* Source;
+    const char* Encryption;
+  } kKinds[] = {
+      {"tex-links.pdf", "40"},
+      {"tex-links.pdf", "128 --use-aes=n"},
+      {"tex-links.pdf", "128 --use-aes=y"},
+      {"tex-objstm.pdf", "256 --print=none --modify=none --extract=n"},
+  };
+  std::vector<std::string> owned = {test::TestDataPath("pdf/enc-aes-256-nouser.pdf")};
+  for (const auto& kind : kKinds) {
+    owned.push_back(temp.File("owned-" + std::to_string(owned.size()) + ".pdf"));
+    ASSERT_EQ(test::RunCommand("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(kind.Encryption) + " -- " +
+                               ShellQuote(test::TestDataPath(std::string("pdf/") + kind.Source)) + " " +
+                               ShellQuote(owned.back()))
+                  .Status,
+              0);
+  }
+  for (const std::string& file : owned) {
+    ASSERT_NE(test::RunCommand("qpdf --show-encryption " + ShellQuote(file)).Output.find("User password = \n"),
+              std::string::npos)
+        << file;
+    for (const auto& [first, second] : {std::pair{plain, file}, std::pair{file, plain}}) {
+      SCOPED_TRACE(first + " + " + second);
+      const std::string output = temp.File("merged.pdf");
+      ExpectMerged(first, second, output);
+      EXPECT_EQ(test::RunCommand("qpdf --show-encryption " + ShellQuote(output)).Output, "File is not encrypted\n");
+      EXPECT_EQ(test::MupdfTargets(output),
+                test::JoinedTargets(test::MupdfTargets(first), test::MupdfTargets(second), test::PdfinfoPages(first)));
+    }
+  }
+}
+
 TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
   test::TTempDir temp;
   const std::string plain = test::TestDataPath("pdf/gs-manpage.pdf");
@@ -343,7 +382,7 @@ TEST(DirectAccessMergeAcceptance, RefusedMergesLeaveNoFile) {
     int result, failedInput;
   } cases[] = {
       {plain, encrypted, temp.File("out.pdf"), kEncryptedMergeInput, 1},
-      {test::TestDataPath("pdf/enc-aes-256-nouser.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput, 0},
+      {test::TestDataPath("pdf/enc-aes-256.pdf"), plain, temp.File("out.pdf"), kEncryptedMergeInput, 0},
       {plain, notPdf, temp.File("out.pdf"), kNotReadableByDirectAccess, 1},
       {notPdf, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},
       {lonePage, plain, temp.File("out.pdf"), kNotReadableByDirectAccess, 0},

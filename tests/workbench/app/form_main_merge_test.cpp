@@ -150,6 +150,31 @@ TEST_F(FormMainMerge, AnEncryptedFileIsRefusedWithWhereToRemoveItsPassword) {
   EXPECT_FALSE(std::filesystem::exists(Output.File("merged_files.pdf")));
 }
 
+// A file that has only an owner password opens without one, and merges so: the merged file holds its pages
+// without its encryption and restrictions.
+TEST_F(FormMainMerge, AFileWithOnlyAnOwnerPasswordMerges) {
+  TFormMain& form = *Window.Form;
+  form.Ribbon().SetActiveTab(RibbonTabPDFMerge);
+  const std::string owned = Inputs.File("owned.pdf");
+  ASSERT_EQ(test::RunCommand("qpdf --encrypt '' owner 256 --print=none --modify=none -- " +
+                             test::ShellQuote(Write("b.pdf", NumberedPagesPdf("B", 3))) + " " + test::ShellQuote(owned))
+                .Status,
+            0);
+  Window.Recorder.FilesToAdd = {QString::fromStdString(Write("a.pdf", NumberedPagesPdf("A", 2))),
+                                QString::fromStdString(owned)};
+  Press(form, "File List", "Add");
+  Press(form, "PDF Merge", "&Merge PDF");
+  const std::string merged = Output.File("merged_files.pdf");
+  ASSERT_EQ(Window.Recorder.Messages.size(), 1u);
+  EXPECT_EQ(Window.Recorder.Messages[0].Text,
+            QString::fromStdString("2 files were merged successfully into " + merged + "."));
+  EXPECT_TRUE(test::QpdfCheckPasses(merged));
+  EXPECT_EQ(test::RunCommand("qpdf --show-encryption " + test::ShellQuote(merged)).Output, "File is not encrypted\n");
+  std::vector<std::string> expected = PageNames("A", 1, 2);
+  for (const std::string& page : PageNames("B", 1, 3)) expected.push_back(page);
+  EXPECT_EQ(test::PdfPageTexts(merged), expected);
+}
+
 TEST_F(FormMainMerge, SplitSettingsChooseHowTheOpenDocumentIsCut) {
   TFormMain& form = *Window.Form;
   form.Ribbon().SetActiveTab(RibbonTabPDFSplit);
