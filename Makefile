@@ -41,6 +41,7 @@ bench: setup
 	sh bench/render_bench.sh
 	sh bench/thumbnail_bench.sh
 	sh bench/tools_bench.sh
+	sh bench/merge_bench.sh
 	sh bench/hostile_files_bench.sh
 	sh bench/soak_bench.sh
 	sh bench/workbench_load_bench.sh
