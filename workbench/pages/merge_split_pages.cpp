@@ -115,7 +115,8 @@ std::u16string MergeFailedText(const TParvix& merge) {
   const std::u16string& input = merge.FailedMergeInput();
   if (input.empty())
     return u"The files could not be merged. Check that the folder is writable and has room.";
-  // The workbench asks for no passwords here: Remove Open Password is where an encrypted file opens.
+  // The workbench asks for no passwords here (a file that opens without one merges as it opens): Remove
+  // Open Password is where a file that needs its password opens.
   const std::u16string why = merge.LastError() == kParvixEncryptedMergeInput
                                  ? u" is encrypted. Remove its password with Tools -> Remove Open Password, then "
                                    u"merge the copy it saves."
