@@ -58,6 +58,11 @@ constexpr std::size_t kKeptPages = 3;
 constexpr qsizetype kLargestKeptPage = 32 << 20;
 // Drawing surfaces take no more pixels than this on either side: a larger picture shows as nothing.
 constexpr std::int32_t kLargestPictureSide = 32767;
+// A page of more than this many A4 pages (a till roll, a poster) is shown in part once its picture passes
+// kSmallPicture, so that it costs what an A4 page at that zoom costs; pages up to A2 stay whole.
+constexpr double kA4Points = 595.0 * 842.0;
+constexpr double kA4PagesShownWhole = 4;
+constexpr std::int64_t kSmallPicture = 8 << 20;
 // The part rendered when the view names none: its top-left corner.
 constexpr int kDefaultPartSide = 2048;
 
@@ -83,9 +88,12 @@ QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std:
   return PictureOfBMP(stream);
 }
 
-bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t height) {
-  return width > kLargestPictureSide || height > kLargestPictureSide ||
-         std::int64_t{4} * width * height > kLargestKeptPage;
+bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t height, std::int32_t dpi) {
+  const std::int64_t bytes = std::int64_t{4} * width * height;
+  const double pixelsPerPoint = std::max(dpi, 1) / 72.0;
+  const double a4Pixels = kA4Points * pixelsPerPoint * pixelsPerPoint;
+  return width > kLargestPictureSide || height > kLargestPictureSide || bytes > kLargestKeptPage ||
+         (bytes > kSmallPicture && double(width) * height > kA4PagesShownWhole * a4Pixels);
 }
 
 TPreviewAnswer TPreviewRenderer::RenderPagePart(TParvix& pdf, std::int32_t page, std::int32_t dpi,
@@ -152,7 +160,7 @@ TKeptPage RenderKept(const TPreviewRenderer::TRenderFunction& render, TParvix& p
 // True when the page is too large to be rendered as one picture.
 bool RendersInPart(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
   const std::optional<TPageArea> size = PageSizeAt(pdf, page, dpi);
-  return size && TPreviewRenderer::IsTooLargeForOnePicture(size->PageWidth, size->PageHeight);
+  return size && TPreviewRenderer::IsTooLargeForOnePicture(size->PageWidth, size->PageHeight, dpi);
 }
 
 }  // namespace

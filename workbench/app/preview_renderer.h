@@ -2,8 +2,8 @@
 // while a large page renders. The thread keeps an engine object of its own with the open file loaded: the
 // window's engine object stays the window's alone. While no request waits it renders the neighbours of the
 // page shown, so that turning the page shows the next one at once. A page too large to be one picture (past
-// the size of an A4 page at the largest zoom, or past what a drawing surface takes on either side) is
-// rendered in part: the part the view asks for, around what it shows.
+// the size of an A4 page at the largest zoom, past what a drawing surface takes on either side, or larger
+// than four A4 pages at its zoom) is rendered in part: the part the view asks for, around what it shows.
 #pragma once
 
 #include <QImage>
@@ -58,8 +58,8 @@ public:
   // past its edges.
   std::uint64_t Request(std::int32_t page, std::int32_t dpi, const QRect& wanted = QRect());
 
-  // True when a page of that size is rendered in part.
-  static bool IsTooLargeForOnePicture(std::int32_t width, std::int32_t height);
+  // True when a page of that size in pixels at dpi is rendered in part.
+  static bool IsTooLargeForOnePicture(std::int32_t width, std::int32_t height, std::int32_t dpi);
 
   // One page in BMP through the engine interface, as the preview has always shown it.
   static QImage RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi);

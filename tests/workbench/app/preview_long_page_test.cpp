@@ -78,21 +78,25 @@ TEST_F(LongPageTest, APartIsTheWholePageCutWhereItLies) {
 
 TEST_F(LongPageTest, PagesPastTheLimitsOfOnePictureAreRenderedInPart) {
   struct Case {
-    int width, height;
+    int width, height, dpi;
     bool inPart;
   };
   const Case cases[] = {
-      {2381, 3368, false},  // A4 at 400 %
-      {2448, 3168, false},  // Letter at 400 %
-      {452, 28800, true},   // the till roll at 200 %: 52 MB, past an A4 page at 400 %
-      {904, 57600, true},   // the till roll at 400 %
-      {4, 57600, true},     // a page one point wide at 400 %: small, but past what a drawing surface takes
-      {32767, 10, false},
-      {32768, 10, true},
-      {3368, 4762, true},  // A3 at 400 %
+      {2381, 3368, 288, false},  // A4 at 400 %
+      {2448, 3168, 288, false},  // Letter at 400 %
+      {1684, 2382, 144, false},  // A3 at 200 %
+      {1684, 2384, 72, true},    // A1 at 100 %: eight A4 pages
+      {2384, 3370, 72, true},    // A0 at 100 %
+      {904, 57600, 288, true},   // the till roll at 400 %
+      {226, 14400, 72, true},    // the till roll at 100 %: 13 MB, six A4 pages
+      {22, 1440, 7, false},      // the till roll at 10 %: a small picture
+      {4, 57600, 288, true},     // a page one point wide at 400 %: small, but past what a drawing surface takes
+      {32767, 10, 288, false},
+      {32768, 10, 288, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TPreviewRenderer::IsTooLargeForOnePicture(c.width, c.height), c.inPart) << c.width << "x" << c.height;
+    EXPECT_EQ(TPreviewRenderer::IsTooLargeForOnePicture(c.width, c.height, c.dpi), c.inPart)
+        << c.width << "x" << c.height << " at " << c.dpi;
 }
 
 // Waits until the view's part covers the rows in view, and answers them as the part shows them.
@@ -116,8 +120,8 @@ TEST_F(LongPageTest, ATillRollShowsItsTextAtEveryZoomAsItScrolls) {
   window.Open(path);
   TFormMain& form = *window.Form;
   TPreviewView& view = form.Preview();
-  // At 100 % the page is one picture, as ever.
-  EXPECT_FALSE(view.ShowsPart());
+  // At 100 % it is six A4 pages large: in part too.
+  EXPECT_TRUE(view.ShowsPart());
   EXPECT_GT(DarkPixels(view.Bitmap()), 0);
 
   TParvix pdf;
