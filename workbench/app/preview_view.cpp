@@ -95,8 +95,10 @@ QRect TPreviewView::WantedArea() const {
   // A quarter of the view more on every side.
   const int marginX = viewport()->width() / 4, marginY = viewport()->height() / 4;
   QRect wanted = VisibleArea().adjusted(-marginX, -marginY, marginX, marginY);
+  // Not cut to the page shown: for another page or zoom it names what the view will show of that one, and
+  // the render thread moves it onto whichever page it renders.
   wanted.moveTo(std::max(wanted.left(), 0), std::max(wanted.top(), 0));
-  return ShowsPart() ? wanted & QRect(QPoint(0, 0), PageSize()) : wanted;
+  return wanted;
 }
 
 void TPreviewView::AskForPartIfNeeded() {

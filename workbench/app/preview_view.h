@@ -31,8 +31,8 @@ public:
   // The size of the page shown, whole or in part, in its own pixels.
   QSize PageSize() const;
   // The part of the page to render for what the view shows now, with a margin on every side so that
-  // scrolling a little finds it drawn: in pixels of a page shown in part, or of one as large as the view
-  // can show whole (the scroll position kept) before the page's size is known.
+  // scrolling a little finds it drawn, in the page's pixels; not cut to the page shown, so that it serves
+  // as well for a page of another size or zoom, the scroll position kept.
   QRect WantedArea() const;
   // Called when scrolling a page shown in part brings near what its part lacks; true when the part was asked
   // for, which the view then asks for no more until a part comes (SetPagePart).

@@ -99,14 +99,18 @@ TEST_F(LongPageTest, PagesPastTheLimitsOfOnePictureAreRenderedInPart) {
         << c.width << "x" << c.height << " at " << c.dpi;
 }
 
-// Waits until the view's part covers the rows in view, and answers them as the part shows them.
+// Waits until the view's part covers the rows in view, the page no wider than the view, and answers them as
+// the part shows them.
 QImage RowsInView(TFormMain& form) {
   TPreviewView& view = form.Preview();
   const int top = view.verticalScrollBar()->value();
   const int bottom = std::min(top + view.ClientHeight(), view.PageSize().height());
+  EXPECT_LE(view.PageSize().width(), view.ClientWidth());
   EXPECT_TRUE(test::WaitUntil([&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return view.ShowsPart() && view.PartArea().top() <= top && view.PartArea().top() + view.PartArea().height() >= bottom;
+    const QRect part = view.PartArea();
+    return view.ShowsPart() && part.top() <= top && part.top() + part.height() >= bottom && part.left() == 0 &&
+           part.width() == view.PageSize().width();
   }));
   return view.Bitmap().copy(0, top - view.PartArea().top(), view.Bitmap().width(), bottom - top);
 }
