@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QSettings>
 
 namespace pvx {
 
@@ -54,11 +55,14 @@ public:
   TNameOnlyIconProvider Provider;
 };
 
-// The folders dialogs accepted in this run, the one accepted last first.
-QStringList& AcceptedFolders() {
-  static QStringList folders;
-  return folders;
-}
+// The folders dialogs accepted, the one accepted last first. They are kept beside the dialog's own state
+// (its history and sidebar) so that the next start opens where the user last worked, as the system's dialogs
+// do; read afresh each time, as dialogs are few and another copy of the program may have changed them.
+QSettings DialogSettings() { return QSettings(QSettings::UserScope, QStringLiteral("QtProject")); }
+const QString kStartFoldersKey = QStringLiteral("FileDialog/startFolders");
+
+QStringList AcceptedFolders() { return DialogSettings().value(kStartFoldersKey).toStringList(); }
+void KeepAcceptedFolders(const QStringList& folders) { DialogSettings().setValue(kStartFoldersKey, folders); }
 
 // Enough to go back past the folders that commands could not use, one by one.
 constexpr qsizetype kAcceptedFoldersKept = 16;
@@ -74,10 +78,11 @@ bool IsInside(const QString& path, const QString& folder) {
 void RememberFolder(const QString& chosen) {
   const QString folder = CleanFolder(chosen);
   if (folder.isEmpty()) return;
-  QStringList& folders = AcceptedFolders();
+  QStringList folders = AcceptedFolders();
   folders.removeAll(folder);
   folders.prepend(folder);
   if (folders.size() > kAcceptedFoldersKept) folders.removeLast();
+  KeepAcceptedFolders(folders);
 }
 
 }  // namespace
@@ -109,11 +114,13 @@ void ForgetFolder(const QString& path) {
   const QString failed = CleanFolder(path);
   if (failed.isEmpty()) return;
   // The deepest folder that holds it: the one the user chose for the command, not the folders above it.
-  QStringList& folders = AcceptedFolders();
+  QStringList folders = AcceptedFolders();
   qsizetype deepest = -1;
   for (qsizetype i = 0; i < folders.size(); ++i)
     if (IsInside(failed, folders[i]) && (deepest < 0 || folders[i].size() > folders[deepest].size())) deepest = i;
-  if (deepest >= 0) folders.removeAt(deepest);
+  if (deepest < 0) return;
+  folders.removeAt(deepest);
+  KeepAcceptedFolders(folders);
 }
 
 bool IsRememberedFolder(const QString& folder) { return AcceptedFolders().contains(CleanFolder(folder)); }

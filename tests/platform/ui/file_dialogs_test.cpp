@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QSettings>
 #include <QTimer>
 #include <filesystem>
 #include <map>
@@ -159,6 +160,11 @@ TEST_F(FileDialogsTest, OpensOnTheFolderAcceptedLastThatNoCommandFailedIn) {
   EXPECT_EQ(openedOn, fDir.Path());
   EXPECT_TRUE(IsRememberedFolder(Q(second)));
   EXPECT_EQ(StartFolder().toStdString(), second);
+  // What the next start of the program reads, and a folder that has gone since is passed over.
+  QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
+  EXPECT_EQ(kept.value(QStringLiteral("FileDialog/startFolders")).toStringList(), (QStringList{Q(second), Q(first)}));
+  std::filesystem::remove_all(second);
+  EXPECT_EQ(StartFolder().toStdString(), first);
 }
 
 }  // namespace
