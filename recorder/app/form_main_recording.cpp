@@ -216,7 +216,8 @@ void TFormMain::ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) 
   const std::tm start = LocalTimeOf(startAt), stop = LocalTimeOf(stopAt);
   ShowMessage(QString("A recording is scheduled from %1 to %2 today, but it was not started: the recorder was not "
                       "running, or the schedule was off, at %1, and a start that has passed is not made up for. "
-                      "Press Record to record the rest of it.")
+                      "You can press Record to record the rest of it yourself: that recording is not stopped at %2, "
+                      "it runs until you stop it.")
                   .arg(QString::fromStdString(LongTimeText(start)), QString::fromStdString(LongTimeText(stop))),
               QMessageBox::Information);
 }
