@@ -29,12 +29,19 @@ std::unique_ptr<TPulseContext> TPulseContext::Connect() {
 }
 
 bool TPulseContext::Keep(std::unique_ptr<TPulseContext>& pulse) {
-  if (pulse) pulse->Iterate();
+  if (pulse) {
+    pulse->Iterate();
+    pulse->Answering();
+  }
   if (!pulse || !pulse->IsReady()) pulse = Connect();
   return pulse != nullptr;
 }
 
 TPulseContext::~TPulseContext() {
+  if (fProbe) {
+    pa_operation_cancel(fProbe);
+    pa_operation_unref(fProbe);
+  }
   if (fContext) {
     pa_context_disconnect(fContext);
     pa_context_unref(fContext);
@@ -44,6 +51,23 @@ TPulseContext::~TPulseContext() {
 
 bool TPulseContext::IsReady() const { return pa_context_get_state(fContext) == PA_CONTEXT_READY; }
 
+bool TPulseContext::Answering() {
+  if (fUnanswered && (!fProbe || pa_operation_get_state(fProbe) != PA_OPERATION_RUNNING)) {
+    // The probe came back, or could not even be sent (the connection is going): either way the server is
+    // no longer waited on as a silent one.
+    if (fProbe) pa_operation_unref(fProbe);
+    fProbe = nullptr;
+    fUnanswered = false;
+  }
+  return !fUnanswered;
+}
+
+void TPulseContext::MarkUnanswered() {
+  if (fUnanswered || !fContext || !PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext))) return;
+  fUnanswered = true;
+  fProbe = pa_context_get_server_info(fContext, [](pa_context*, const pa_server_info*, void*) {}, nullptr);
+}
+
 void TPulseContext::Iterate() {
   // Each pass dispatches what is ready; a bound keeps a flood of events from holding the owner.
   for (int pass = 0; pass < 64; ++pass) {
@@ -52,9 +76,16 @@ void TPulseContext::Iterate() {
 }
 
 bool TPulseContext::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (fUnanswered) {
+    Iterate();
+    return done();
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (timeoutMs >= kAnswerTimeoutMs) MarkUnanswered();
+      return false;
+    }
     if (fContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext))) return done();
     if (pa_mainloop_prepare(fLoop, kSliceUs) < 0 || pa_mainloop_poll(fLoop) < 0 || pa_mainloop_dispatch(fLoop) < 0)
       return false;

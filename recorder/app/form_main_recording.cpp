@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,10 +54,6 @@ std::string NameStamp() {
   std::snprintf(text, sizeof text, "%02d%02d-%02d%02d%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
                 fields.tm_min, fields.tm_sec);
   return text;
-}
-
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -148,14 +143,15 @@ void TFormMain::StartRecording(const std::string& fileName) {
   AudioRecord.SetBlockSize(AudioRecord.BytesForMs(kBlockMs));
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    ShowCaptureError("Error when start recording.");
+    ShowCaptureError("Error when start recording.", false);
     StopRecording();
     return;
   }
   SetStatus("Recording", true);
   FRecording = true;
   FRecordPaused = false;
-  FRecordStart = SteadySeconds();
+  fRecordedBytes = 0;
+  fBytesPerSecond = AudioRecord.BytesForMs(1000);
   TimerTimeDisplay->start();
   RunServerPump();
 }
@@ -166,8 +162,8 @@ void TFormMain::PauseRecording() {
   SetStatus("Pause", true);
   FRecording = false;
   FRecordPaused = true;
-  FPauseStart = SteadySeconds();
   TimerTimeDisplay->stop();
+  ShowSuspended(false);
 }
 
 void TFormMain::ContinueRecording() {
@@ -176,11 +172,10 @@ void TFormMain::ContinueRecording() {
   FRecordPaused = false;
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    ShowCaptureError("Error when continue recording.");
+    ShowCaptureError("Error when continue recording.", true);
     StopRecording();
     return;
   }
-  FPausedTotal += SteadySeconds() - FPauseStart;
   TimerTimeDisplay->start();
   RunServerPump();
 }
@@ -195,8 +190,9 @@ void TFormMain::StopRecording() {
   FRecording = false;
   FRecordPaused = false;
   fSchedule->RecordingEnded();
-  FRecordStart = FPauseStart = FPausedTotal = 0;
+  fRecordedBytes = 0;
   TimerTimeDisplay->stop();
+  ShowSuspended(false);
   LabelTime->setText("0:00:00");
   GlobalVars.RecordingFile.clear();
   SetStatus("Ready!", false);
@@ -222,20 +218,37 @@ void TFormMain::ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) 
               QMessageBox::Information);
 }
 
-void TFormMain::ShowCaptureError(const char* what) {
+void TFormMain::ShowCaptureError(const char* what, bool continuing) {
   fRecordingErrorShown = true;
-  if (AudioRecord.LastError() == TAudioRecord2::kNoServer) {
-    ShowMessage("No sound server is running, so nothing can be recorded. Please start the sound server "
-                "(PulseAudio or PipeWire) and try again.",
+  // A take that was paused is stopped and keeps what it holds; one that was starting has nothing.
+  const QString outcome = !continuing            ? "so nothing was recorded."
+                          : fRecordedBytes > 0 ? "so the recording was stopped. What was recorded before the pause "
+                                                 "is kept."
+                                               : "so the recording was stopped. Nothing had been recorded yet, so no "
+                                                 "file was made.";
+  const int error = AudioRecord.LastError();
+  if (error == TAudioRecord2::kNoServer) {
+    ShowMessage(continuing ? "No sound server is running any more, " + outcome +
+                                 " Please start the sound server (PulseAudio or PipeWire) to record again."
+                           : "No sound server is running, so nothing can be recorded. Please start the sound server "
+                             "(PulseAudio or PipeWire) and try again.",
                 QMessageBox::Critical);
-  } else if (AudioRecord.LastError() == TAudioRecord2::kNoDevice && !fShownDevice.isEmpty()) {
+  } else if (error == TAudioRecord2::kNoAnswer) {
+    // Asking it for its devices would only wait again: the list stays as it was.
+    ShowMessage("The sound server does not answer (it may be stopped or too busy), " + outcome +
+                    " Please try again in a moment; if it still does not answer, restart the sound server "
+                    "(PulseAudio or PipeWire).",
+                QMessageBox::Critical);
+  } else if (error == TAudioRecord2::kNoDevice && !fShownDevice.isEmpty()) {
     // The gauges and the next recording go over to the device the server offers now.
     const QString gone = fShownDevice;
     ListDevices();
-    ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), so nothing was "
-                        "recorded. The level meters now show \"%2\", which the next recording records; you can "
-                        "choose another device on the mixer page.")
-                    .arg(gone, ComboBoxDevice->currentText()),
+    const QString now = ComboBoxDevice->currentText();
+    ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), %2 ").arg(gone, outcome) +
+                    (now.isEmpty() ? QString("No other recording device is there now.")
+                                   : QString("The level meters now show \"%1\", which the next recording records; you "
+                                             "can choose another device on the mixer page.")
+                                         .arg(now)),
                 QMessageBox::Warning);
   } else {
     ShowMessage(what, QMessageBox::Critical);
@@ -254,14 +267,18 @@ void TFormMain::SetStatus(const QString& text, bool flashing) {
 
 // The sound captured after the last whole block still belongs to the recording.
 void TFormMain::KeepCapturedRest() {
-  TAudioBlock rest = AudioRecord.TakeRemainder();
-  if (fWriter && !rest.empty()) fWriter->Write(std::move(rest));
+  WriteCaptured(AudioRecord.TakeRemainder());
+}
+
+void TFormMain::WriteCaptured(TAudioBlock block) {
+  if (!fWriter || block.empty()) return;
+  fRecordedBytes += static_cast<std::int64_t>(block.size());
+  fWriter->Write(std::move(block));
 }
 
 void TFormMain::RecordBlock() {
   if (!FRecording || !fWriter) return;
-  TAudioBlock block = AudioRecord.GetBlock();
-  if (!block.empty()) fWriter->Write(std::move(block));
+  WriteCaptured(AudioRecord.GetBlock());
   // The recording ends where the disk gave out; the message follows once its file is completed.
   if (fWriter->Failed()) {
     StopRecording();
@@ -310,9 +327,18 @@ void TFormMain::FinishWriters(bool wait) {
   }
 }
 
+// The time shown is the length of the sound the take holds, so that it stands still while none comes (a
+// suspended device) and a busy machine cannot make it run ahead of the file.
 void TFormMain::TimerTimeDisplayTimer() {
-  const double elapsed = SteadySeconds() - FRecordStart - FPausedTotal;
-  LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(elapsed * 1000))));
+  const std::int64_t ms = fBytesPerSecond > 0 ? fRecordedBytes * 1000 / fBytesPerSecond : 0;
+  LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(ms))));
+  ShowSuspended(FRecording && AudioRecord.Suspended());
+}
+
+void TFormMain::ShowSuspended(bool suspended) {
+  if (suspended == !LabelSuspended->isHidden()) return;
+  LabelSuspended->setVisible(suspended);
+  LabelFormat->setVisible(!suspended);
 }
 
 void TFormMain::ApplyEncoderSettings() {
