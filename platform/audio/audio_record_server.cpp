@@ -1,6 +1,7 @@
 #include "platform/audio/audio_record_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -249,6 +250,7 @@ void TAudioRecord2::Start() {
   const int frameBytes = PcmFrameBytes(fFormat.Channels);
   fBlockBytes = std::max(frameBytes, fBlockBytes - fBlockBytes % frameBytes);
   fBlockNumber = 0;
+  fReceived = 0;
   fVoiceActivation.Reset();
 }
 
@@ -277,13 +279,32 @@ void TAudioRecord2::ProcessEvents() {
 }
 
 TAudioBlock TAudioRecord2::TakeRemainder() {
-  if (fStream) {
-    fPulse->Iterate();
-    TakeCaptured();
-  }
+  if (fStream) CollectCaptured();
   TAudioBlock remainder = std::move(fProcessed);
   fProcessed.clear();
   return remainder;
+}
+
+// The owner may have fallen behind (a busy machine): the server holds, or still sends, sound captured
+// before this call. Capture stops here, and what the server says it captured up to then is taken in as it
+// comes, within one answer time.
+void TAudioRecord2::CollectCaptured() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TPulseContext::kAnswerTimeoutMs);
+  fPulse->Iterate();
+  TakeCaptured();
+  if (!fPulse->Answering() || !fPulse->Wait(pa_stream_cork(fStream.get(), 1, nullptr, nullptr)) ||
+      !fPulse->Wait(pa_stream_update_timing_info(fStream.get(), nullptr, nullptr)))
+    return;
+  const pa_timing_info* timing = pa_stream_get_timing_info(fStream.get());
+  if (!timing) return;
+  const std::int64_t captured = timing->write_index;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  fPulse->WaitUntil(
+      [&] {
+        TakeCaptured();
+        return fReceived >= captured || !PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()));
+      },
+      static_cast<int>(std::max<std::int64_t>(0, left.count())));
 }
 
 // Moves what the server captured through the level logic, in whole windows.
@@ -298,6 +319,7 @@ void TAudioRecord2::TakeCaptured() {
     } else {
       fRaw.insert(fRaw.end(), bytes, 0);  // a hole in the capture is silence
     }
+    fReceived += static_cast<std::int64_t>(bytes);
     pa_stream_drop(fStream.get());
   }
   const std::size_t windowFrames = static_cast<std::size_t>(std::max(1, fFormat.SampleRate / kWindowsPerSecond));

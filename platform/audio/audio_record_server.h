@@ -96,8 +96,10 @@ public:
   // The device recorded from is suspended (by the user, a profile switch): it delivers nothing until it is
   // resumed, and capture goes on then.
   bool Suspended() const;
-  // Takes out what was captured since the last block announced (through the level logic), so that a
-  // recording that stops or pauses keeps its last fraction of a block; raises no event.
+  // Ends the capture and takes out what was captured up to now and not yet announced as a block (through
+  // the level logic), so that a recording that stops or pauses keeps all it heard until then: its last
+  // fraction of a block, and what the server captured while the owner was behind; raises no event. Stop
+  // follows, and Start begins anew.
   TAudioBlock TakeRemainder();
 
   void SetAGCEnabled(int flag) { fGainControl.Enabled = flag != 0; }
@@ -138,6 +140,7 @@ private:
   TSource* Controllable();
   // Runs a control operation and reads the devices again to show its effect.
   void Apply(pa_operation* operation);
+  void CollectCaptured();
   void TakeCaptured();
   void DeliverBlocks();
 
@@ -159,6 +162,8 @@ private:
   TAudioBlock fProcessed;  // through the level logic, not yet a whole block
   TAudioBlock fBlock;
   int fBlockNumber = 0;
+  // Bytes the stream delivered since it started, holes included: the server's count of what it captured.
+  std::int64_t fReceived = 0;
   TAutomaticGainControl fGainControl;
   TVoiceActivation fVoiceActivation;
 };

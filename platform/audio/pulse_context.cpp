@@ -82,10 +82,7 @@ bool TPulseContext::WaitUntil(const std::function<bool()>& done, int timeoutMs) 
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (timeoutMs >= kAnswerTimeoutMs) MarkUnanswered();
-      return false;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     if (fContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext))) return done();
     if (pa_mainloop_prepare(fLoop, kSliceUs) < 0 || pa_mainloop_poll(fLoop) < 0 || pa_mainloop_dispatch(fLoop) < 0)
       return false;
@@ -99,6 +96,7 @@ bool TPulseContext::Wait(pa_operation* operation, int timeoutMs) {
       WaitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
   if (!finished) pa_operation_cancel(operation);
   pa_operation_unref(operation);
+  if (!finished && timeoutMs >= kAnswerTimeoutMs) MarkUnanswered();
   return finished;
 }
 
@@ -128,7 +126,11 @@ bool TPulseContext::WaitReady(pa_stream* stream) {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   };
-  return WaitUntil(settled) && pa_stream_get_state(stream) == PA_STREAM_READY;
+  if (!WaitUntil(settled)) {
+    MarkUnanswered();
+    return false;
+  }
+  return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 }  // namespace pvx

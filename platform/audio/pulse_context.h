@@ -42,11 +42,12 @@ public:
 
   // Dispatches what is pending without blocking.
   void Iterate();
-  // Runs the loop until done() holds; false when the time is up or the connection is lost first. A wait of
-  // the full answer time that runs out marks the server as not answering; a shorter one only gives up.
-  // While the server does not answer, done() is asked once and nothing is waited for.
+  // Runs the loop until done() holds; false when the time is up or the connection is lost first. While the
+  // server does not answer, done() is asked once and nothing is waited for.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kAnswerTimeoutMs);
-  // Waits for an operation to finish and releases it; false when it did not finish in time.
+  // Waits for an operation to finish and releases it; false when it did not finish in time. A round trip
+  // that gets no answer in the full answer time marks the server as not answering; a shorter wait only
+  // gives up.
   bool Wait(pa_operation* operation, int timeoutMs = kAnswerTimeoutMs);
   // A new, unconnected stream of 16-bit PCM; empty when the server refuses it.
   TPulseStream NewStream(const char* name, const TPcmFormat& format);
@@ -55,7 +56,8 @@ public:
   void Close(TPulseStream& stream);
   // Buffer attributes that leave every value to the server.
   static pa_buffer_attr ServerChosenBuffer();
-  // Waits until a stream that is connecting is ready; false when it failed or took too long.
+  // Waits until a stream that is connecting is ready; false when it failed or took too long (which marks
+  // the server as not answering).
   bool WaitReady(pa_stream* stream);
 
 private:
