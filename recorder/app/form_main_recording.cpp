@@ -94,13 +94,12 @@ void TFormMain::NewRecording(bool unattended) {
   const std::string extension = OutputFileExt(GlobalVars.OP_OutputFormat);
   std::string name;
   std::error_code error;
-  if (unattended) {
-    // Nobody may be there to answer a prompt or a question: a name taken already gets a number.
+  if (unattended || GlobalVars.OP_AutoMakeName) {
+    // A name the recorder makes up is nobody's choice: one taken already (a take started in the same second)
+    // gets a number, and no question holds up a take that nobody may be there to answer.
     const std::string stem = folder + "rec" + NameStamp();
     name = stem + extension;
     for (int n = 2; std::filesystem::exists(name, error); ++n) name = stem + "-" + std::to_string(n) + extension;
-  } else if (GlobalVars.OP_AutoMakeName) {
-    name = folder + "rec" + NameStamp() + extension;
   } else {
     TFormName prompt(this, GlobalVars, fDialogs);
     prompt.LoadFromSettings();
@@ -108,11 +107,11 @@ void TFormMain::NewRecording(bool unattended) {
     if (!prompt.Accepted()) return;
     prompt.SaveToSettings();
     name = folder + prompt.FileNameText().toStdString() + extension;
+    if (std::filesystem::exists(name, error) &&
+        fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
+            QMessageBox::Yes)
+      return;
   }
-  if (!unattended && std::filesystem::exists(name, error) &&
-      fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
-          QMessageBox::Yes)
-    return;
   StartRecording(name);
 }
 

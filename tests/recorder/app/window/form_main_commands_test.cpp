@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -80,6 +81,35 @@ TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], "File already exist, do you want to overwrite it?|File already exist");
   EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
+}
+
+// "mmdd-hhnnss" of a moment, as the window names its takes.
+std::string StampOf(std::time_t moment) {
+  std::tm fields{};
+  localtime_r(&moment, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%m%d-%H%M%S", &fields);
+  return text;
+}
+
+// A name the window makes up that is taken already (a take started in the same second as the one before) gets
+// a number, as a scheduled take's does: nothing is asked and the earlier file stays as it was.
+TEST_F(FormMainCommandsTest, AMadeUpNameTakenAlreadyGetsANumber) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  GlobalVars.OP_AutoMakeName = true;
+  const std::string folder = GlobalVars.OP_OutputFolder;
+  // Every second the take may start in holds a take already.
+  const std::time_t from = std::time(nullptr);
+  for (std::time_t second = from; second < from + 120; ++second)
+    pvx::test::WriteFileBytes(folder + "rec" + StampOf(second) + ".wav", "earlier take");
+  const std::string take = RecordASecond([this](const char* name) { Click(name); }, *Form);
+  EXPECT_TRUE(Questions.empty()) << Questions.front().toStdString();
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+  ASSERT_EQ(take.size(), folder.size() + std::strlen("rec0000-000000-2.wav")) << take;
+  const std::string earlier = take.substr(0, take.size() - std::strlen("-2.wav")) + ".wav";
+  EXPECT_EQ(take, earlier.substr(0, earlier.size() - 4) + "-2.wav");
+  EXPECT_EQ(pvx::test::ReadFileBytes(earlier), "earlier take");
+  EXPECT_NEAR(std::stod(pvx::test::ProbeAudio(take)["duration"]), 1.0, 0.5);
 }
 
 // A name as long as the folder takes (its temporary name beside it would not be) is recorded; a longer one
