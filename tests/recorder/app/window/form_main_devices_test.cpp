@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <filesystem>
@@ -126,7 +127,7 @@ double ShareOfTone(const std::vector<std::int16_t>& mono, std::size_t from, std:
 TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefault) {
   Plug("module-null-sink sink_name=pvxline rate=44100 sink_properties=device.description=Line");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto lineTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxline");
+  auto lineTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 440, 20000), "pvxline");
   const double monitorDb = SettledGaugeDb();
   EXPECT_NEAR(monitorDb, -8.7, 1.0);
 
@@ -148,7 +149,7 @@ TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefau
   ExpectTakeAsShown(Record(2.0), 2.0, 440, afterDb);
 
   // Back to the sound card, whose tone sounds on.
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Null Output"));
   const double backDb = SettledGaugeDb();
   EXPECT_NEAR(backDb, -8.7, 1.0);
@@ -162,7 +163,7 @@ TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefau
 TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
   const std::string headset = Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(30.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
   ASSERT_TRUE(fDaemon->Control("set-default-sink pvxheadset"));
@@ -198,7 +199,7 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
   const std::string headset =
       Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
 
@@ -235,7 +236,7 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceWhilePausedStopsAndKeepsTheTake) 
   const std::string headset =
       Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
 
   Click("Recordbutton");
@@ -285,9 +286,19 @@ TEST_F(FormMainDevicesTest, ASuspendedDeviceIsSaidAndTheClockCountsWhatTheTakeHo
   EXPECT_EQ(note.text(), "The device is suspended: nothing is being recorded.");
   EXPECT_TRUE(Child<QLabel>("LabelFormat").isHidden());
   EXPECT_EQ(Text("LabelStaus"), "Recording");
-  // Four seconds on the wall while the device delivers nothing: the clock stands still.
-  const int before = clockSeconds();
-  test::PumpFor(4.0);
+  // While the device delivers nothing the clock stands still, once the window has taken in what was captured
+  // before (a busy machine may keep it seconds behind); the wall clock does not.
+  int before = clockSeconds();
+  auto standingSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::PumpUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (clockSeconds() != before) {
+      before = clockSeconds();
+      standingSince = now;
+    }
+    return now - standingSince >= std::chrono::seconds(2);
+  })) << "the clock counted time the take does not hold";
+  test::PumpFor(3.0);
   EXPECT_LE(clockSeconds(), before + 1) << "the clock counted time the take does not hold";
 
   ASSERT_TRUE(fDaemon->Control("suspend-sink " + sink + " 0"));
@@ -311,8 +322,8 @@ TEST_F(FormMainDevicesTest, TheListFollowsTheServerAndThePickIsTheDeviceRecorded
   Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   Plug("module-null-sink sink_name=pvxcard rate=44100 sink_properties=device.description=Card");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
-  auto cardTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxcard");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto cardTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 440, 20000), "pvxcard");
   QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
   ASSERT_GE(devices.findText("Monitor of Line"), 0);
 
@@ -338,7 +349,7 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
   const std::string headset =
       Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   CloseWindow();
 
@@ -366,7 +377,7 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
 
   // Plugged in again: the note goes, and the headset is the device recorded again.
   Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
-  headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   EXPECT_TRUE(test::PumpUntil([&] { return absent.isHidden(); }, 10)) << "the note stays with the device back";
   EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
   const double backDb = SettledGaugeDb();

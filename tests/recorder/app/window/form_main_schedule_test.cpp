@@ -25,7 +25,7 @@ protected:
       return Now;
     });
     GlobalVars.OP_OutputFormat = 3;
-    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
     ASSERT_TRUE(WaitForSound());
   }
   // Schedules a recording once, today, from the start moment for the seconds, as the confirmed Options

@@ -22,7 +22,7 @@ TEST_F(FormMainSoundServerTest, GaugesAndRecordingComeBackAfterTheServerRestarts
   ASSERT_TRUE(fDaemon->Restart()) << fDaemon->Why();
   // The gauges fall to rest while no server is there, then show the new server's sound.
   ASSERT_TRUE(test::PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; }));
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   EXPECT_TRUE(WaitForSound()) << "the gauges stay dead after the server came back";
 
   // A tone played from start to end while it records is whole in the file.
@@ -67,7 +67,7 @@ TEST_F(FormMainSoundServerTest, StartedBeforeTheServerItRecordsOnceTheServerRuns
   Messages.clear();
 
   ASSERT_TRUE(fDaemon->Start()) << fDaemon->Why();
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   ASSERT_TRUE(WaitForSound()) << "the gauges stay at 0 after the server started";
   ASSERT_TRUE(test::PumpUntil([this] { return Child<QComboBox>("ComboBoxDevice").count() > 0; }));
   EXPECT_TRUE(Child<QComboBox>("ComboBoxDevice").currentText().contains("Monitor"))

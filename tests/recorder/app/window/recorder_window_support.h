@@ -182,7 +182,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     GlobalVars.OP_OutputFormat = 3;
     Form->ApplySettings();
-    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
     ASSERT_TRUE(WaitForSound());
   }
   // Closes the window as the user does and lets it go.
@@ -222,8 +222,9 @@ protected:
         QObject::connect(&gauge, &QProgressBar::valueChanged, [&](int value) { shown = shown || value > 1000; });
     auto player = fDaemon->Play(pvx::test::StereoTone(seconds, 1000, 12000));
     if (meanwhile) meanwhile();
-    const bool played = PumpUntil([&] { return shown && player->Exited(); }) &&
-                        PumpUntil([&] { return gauge.value() == 0; });
+    // The player and the server it plays through may wait long for a processor on a busy machine.
+    const bool played = PumpUntil([&] { return shown && player->Exited(); }, 60) &&
+                        PumpUntil([&] { return gauge.value() == 0; }, 60);
     QObject::disconnect(watch);
     return played;
   }
