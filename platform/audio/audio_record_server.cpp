@@ -1,6 +1,7 @@
 #include "platform/audio/audio_record_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -29,11 +30,18 @@ TAudioRecord2::~TAudioRecord2() { Stop(); }
 
 bool TAudioRecord2::Connected() { return TPulseContext::Keep(fPulse); }
 
+bool TAudioRecord2::Answering() { return Connected() && fPulse->Answering(); }
+
 void TAudioRecord2::ReadDevices() {
-  fSources.clear();
-  if (!Connected()) return;
+  if (!Connected()) {
+    fSources.clear();
+    fDevice = 0;
+    return;
+  }
+  // A server that does not answer is not asked; what it answered last stands.
+  if (!fPulse->Answering()) return;
   TServerNames names;
-  fPulse->Wait(pa_context_get_server_info(
+  const bool named = fPulse->Wait(pa_context_get_server_info(
       fPulse->Context(),
       [](pa_context*, const pa_server_info* info, void* user) {
         auto* names = static_cast<TServerNames*>(user);
@@ -41,12 +49,14 @@ void TAudioRecord2::ReadDevices() {
         if (info->default_source_name) names->DefaultSource = info->default_source_name;
       },
       &names));
+  if (!named) return;
+  std::vector<TSource> sources;
   std::vector<std::string> monitorOf;
   struct TListing {
     std::vector<TSource>& Sources;
     std::vector<std::string>& MonitorOf;
-  } listing{fSources, monitorOf};
-  fPulse->Wait(pa_context_get_source_info_list(
+  } listing{sources, monitorOf};
+  const bool listed = fPulse->Wait(pa_context_get_source_info_list(
       fPulse->Context(),
       [](pa_context*, const pa_source_info* info, int eol, void* user) {
         if (eol != 0 || !info) return;
@@ -66,6 +76,8 @@ void TAudioRecord2::ReadDevices() {
         listing->MonitorOf.push_back(info->monitor_of_sink_name ? info->monitor_of_sink_name : "");
       },
       &listing));
+  if (!listed) return;
+  fSources = std::move(sources);
   if (fDeviceChosen) {
     // A chosen source that is away, or no name, is no device in the list.
     const auto chosen = std::find_if(fSources.begin(), fSources.end(),
@@ -92,6 +104,9 @@ TAudioRecord2::TSource* TAudioRecord2::Selected() {
   if (fDevice < 1 || fDevice > static_cast<int>(fSources.size())) return nullptr;
   return &fSources[static_cast<std::size_t>(fDevice - 1)];
 }
+
+// A change is asked of a server that answers only.
+TAudioRecord2::TSource* TAudioRecord2::Controllable() { return Answering() ? Selected() : nullptr; }
 
 void TAudioRecord2::Apply(pa_operation* operation) {
   if (!operation) return;
@@ -139,7 +154,7 @@ int TAudioRecord2::MixerLineSelected() {
 }
 
 void TAudioRecord2::SetMixerLineSelected(int flag) {
-  const TSource* source = Selected();
+  const TSource* source = Controllable();
   if (flag == 0 || !source || source->Ports.empty() || fLine < 1 || fLine > MixerLineCount()) return;
   Apply(pa_context_set_source_port_by_index(fPulse->Context(), source->Index,
                                             source->Ports[static_cast<std::size_t>(fLine - 1)].Name.c_str(),
@@ -156,7 +171,7 @@ int TAudioRecord2::Volume() {
 }
 
 void TAudioRecord2::SetVolume(int volume) {
-  const TSource* source = Selected();
+  const TSource* source = Controllable();
   if (!source) return;
   pa_cvolume levels = source->Volume;
   const auto scaled = static_cast<std::uint64_t>(std::clamp(volume, 0, 65535)) * PA_VOLUME_NORM / 65535;
@@ -176,7 +191,7 @@ int TAudioRecord2::Balance() {
 }
 
 void TAudioRecord2::SetBalance(int balance) {
-  const TSource* source = Selected();
+  const TSource* source = Controllable();
   if (!source || !pa_channel_map_can_balance(&source->Map)) return;
   pa_cvolume levels = source->Volume;
   if (!pa_cvolume_set_balance(&levels, &source->Map, std::clamp(balance, 0, 100) / 50.0 - 1)) return;
@@ -193,7 +208,7 @@ TControlValue TAudioRecord2::GetControlValue(int index) {
 }
 
 void TAudioRecord2::SetControlValue(int index, const TControlValue& value) {
-  const TSource* source = Selected();
+  const TSource* source = Controllable();
   if (index != 0 || !source) return;
   const bool mute = std::holds_alternative<bool>(value) ? std::get<bool>(value) : std::get<int>(value) != 0;
   Apply(pa_context_set_source_mute_by_index(fPulse->Context(), source->Index, mute ? 1 : 0, nullptr, nullptr));
@@ -208,6 +223,10 @@ void TAudioRecord2::Start() {
   ReadDevices();
   if (!fPulse) {
     fLastError = kNoServer;
+    return;
+  }
+  if (!fPulse->Answering()) {
+    fLastError = kNoAnswer;
     return;
   }
   const TSource* source = Selected();
@@ -225,14 +244,17 @@ void TAudioRecord2::Start() {
       pa_stream_connect_record(fStream.get(), source->Name.c_str(), &attributes, kRecordFlags) < 0 ||
       !fPulse->WaitReady(fStream.get())) {
     fStream.reset();
-    fLastError = kStreamRefused;
+    fLastError = fPulse->Answering() ? kStreamRefused : kNoAnswer;
     return;
   }
   const int frameBytes = PcmFrameBytes(fFormat.Channels);
   fBlockBytes = std::max(frameBytes, fBlockBytes - fBlockBytes % frameBytes);
   fBlockNumber = 0;
+  fReceived = 0;
   fVoiceActivation.Reset();
 }
+
+bool TAudioRecord2::Suspended() const { return fStream && pa_stream_is_suspended(fStream.get()) == 1; }
 
 void TAudioRecord2::Stop() {
   if (fPulse) fPulse->Close(fStream);
@@ -257,13 +279,32 @@ void TAudioRecord2::ProcessEvents() {
 }
 
 TAudioBlock TAudioRecord2::TakeRemainder() {
-  if (fStream) {
-    fPulse->Iterate();
-    TakeCaptured();
-  }
+  if (fStream) CollectCaptured();
   TAudioBlock remainder = std::move(fProcessed);
   fProcessed.clear();
   return remainder;
+}
+
+// The owner may have fallen behind (a busy machine): the server holds, or still sends, sound captured
+// before this call. Capture stops here, and what the server says it captured up to then is taken in as it
+// comes, within one answer time.
+void TAudioRecord2::CollectCaptured() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TPulseContext::kAnswerTimeoutMs);
+  fPulse->Iterate();
+  TakeCaptured();
+  if (!fPulse->Answering() || !fPulse->Wait(pa_stream_cork(fStream.get(), 1, nullptr, nullptr)) ||
+      !fPulse->Wait(pa_stream_update_timing_info(fStream.get(), nullptr, nullptr)))
+    return;
+  const pa_timing_info* timing = pa_stream_get_timing_info(fStream.get());
+  if (!timing) return;
+  const std::int64_t captured = timing->write_index;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  fPulse->WaitUntil(
+      [&] {
+        TakeCaptured();
+        return fReceived >= captured || !PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()));
+      },
+      static_cast<int>(std::max<std::int64_t>(0, left.count())));
 }
 
 // Moves what the server captured through the level logic, in whole windows.
@@ -278,6 +319,7 @@ void TAudioRecord2::TakeCaptured() {
     } else {
       fRaw.insert(fRaw.end(), bytes, 0);  // a hole in the capture is silence
     }
+    fReceived += static_cast<std::int64_t>(bytes);
     pa_stream_drop(fStream.get());
   }
   const std::size_t windowFrames = static_cast<std::size_t>(std::max(1, fFormat.SampleRate / kWindowsPerSecond));

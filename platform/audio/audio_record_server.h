@@ -9,7 +9,9 @@
 // A device's mixer lines are its ports (a source without ports has one line, named as the device); the
 // selected line is the active port. Volume (0..65535, 65535 = the source at 100 %), balance (0 left ..
 // 100 right) and the extra controls (0: "Mute", a Boolean) belong to the device and are the same on
-// every line. The server is reached on first use; without one there are no devices and Start fails.
+// every line. The server is reached on first use; without one there are no devices and Start fails. A
+// server that does not answer keeps the devices and the choice as they were last read, and Start fails
+// with kNoAnswer without waiting for it again.
 //
 // Events: OnEndArrayRecord is raised only from ProcessEvents, on the thread that calls it, which must be
 // the thread that owns the object (the user-interface thread calls it from a short timer, every 10 to 50
@@ -46,6 +48,7 @@ public:
   static constexpr int kNoDevice = 2;       // the selected device is not there
   static constexpr int kStreamRefused = 3;  // the server would not record from it
   static constexpr int kDeviceLost = 4;     // the device or its server went away while recording
+  static constexpr int kNoAnswer = 5;       // the server is there but does not answer (stopped, starved)
 
   // Whether a sound server answers (connecting to one that has started since the last call).
   bool ServerRunning() { return Connected(); }
@@ -55,7 +58,7 @@ public:
     std::string ID;
     std::string Name;
   };
-  // Reads the server's device list afresh.
+  // Reads the server's device list afresh; while the server does not answer, the list as last read.
   std::vector<TDevice> Devices();
   // The source name of the chosen device, listed or away; empty while none is chosen.
   std::string ChosenDevice();
@@ -90,8 +93,13 @@ public:
   void Stop();
   int LastError() const { return fLastError; }
   TAudioBlock GetBlock() const { return fBlock; }
-  // Takes out what was captured since the last block announced (through the level logic), so that a
-  // recording that stops or pauses keeps its last fraction of a block; raises no event.
+  // The device recorded from is suspended (by the user, a profile switch): it delivers nothing until it is
+  // resumed, and capture goes on then.
+  bool Suspended() const;
+  // Ends the capture and takes out what was captured up to now and not yet announced as a block (through
+  // the level logic), so that a recording that stops or pauses keeps all it heard until then: its last
+  // fraction of a block, and what the server captured while the owner was behind; raises no event. Stop
+  // follows, and Start begins anew.
   TAudioBlock TakeRemainder();
 
   void SetAGCEnabled(int flag) { fGainControl.Enabled = flag != 0; }
@@ -125,10 +133,14 @@ private:
   };
 
   bool Connected();
+  // Connected, and the server answers requests.
+  bool Answering();
   void ReadDevices();
   TSource* Selected();
+  TSource* Controllable();
   // Runs a control operation and reads the devices again to show its effect.
   void Apply(pa_operation* operation);
+  void CollectCaptured();
   void TakeCaptured();
   void DeliverBlocks();
 
@@ -150,6 +162,8 @@ private:
   TAudioBlock fProcessed;  // through the level logic, not yet a whole block
   TAudioBlock fBlock;
   int fBlockNumber = 0;
+  // Bytes the stream delivered since it started, holes included: the server's count of what it captured.
+  std::int64_t fReceived = 0;
   TAutomaticGainControl fGainControl;
   TVoiceActivation fVoiceActivation;
 };

@@ -29,12 +29,19 @@ std::unique_ptr<TPulseContext> TPulseContext::Connect() {
 }
 
 bool TPulseContext::Keep(std::unique_ptr<TPulseContext>& pulse) {
-  if (pulse) pulse->Iterate();
+  if (pulse) {
+    pulse->Iterate();
+    pulse->Answering();
+  }
   if (!pulse || !pulse->IsReady()) pulse = Connect();
   return pulse != nullptr;
 }
 
 TPulseContext::~TPulseContext() {
+  if (fProbe) {
+    pa_operation_cancel(fProbe);
+    pa_operation_unref(fProbe);
+  }
   if (fContext) {
     pa_context_disconnect(fContext);
     pa_context_unref(fContext);
@@ -44,6 +51,23 @@ TPulseContext::~TPulseContext() {
 
 bool TPulseContext::IsReady() const { return pa_context_get_state(fContext) == PA_CONTEXT_READY; }
 
+bool TPulseContext::Answering() {
+  if (fUnanswered && (!fProbe || pa_operation_get_state(fProbe) != PA_OPERATION_RUNNING)) {
+    // The probe came back, or could not even be sent (the connection is going): either way the server is
+    // no longer waited on as a silent one.
+    if (fProbe) pa_operation_unref(fProbe);
+    fProbe = nullptr;
+    fUnanswered = false;
+  }
+  return !fUnanswered;
+}
+
+void TPulseContext::MarkUnanswered() {
+  if (fUnanswered || !fContext || !PA_CONTEXT_IS_GOOD(pa_context_get_state(fContext))) return;
+  fUnanswered = true;
+  fProbe = pa_context_get_server_info(fContext, [](pa_context*, const pa_server_info*, void*) {}, nullptr);
+}
+
 void TPulseContext::Iterate() {
   // Each pass dispatches what is ready; a bound keeps a flood of events from holding the owner.
   for (int pass = 0; pass < 64; ++pass) {
@@ -52,6 +76,10 @@ void TPulseContext::Iterate() {
 }
 
 bool TPulseContext::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (fUnanswered) {
+    Iterate();
+    return done();
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -68,6 +96,7 @@ bool TPulseContext::Wait(pa_operation* operation, int timeoutMs) {
       WaitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
   if (!finished) pa_operation_cancel(operation);
   pa_operation_unref(operation);
+  if (!finished && timeoutMs >= kAnswerTimeoutMs) MarkUnanswered();
   return finished;
 }
 
@@ -97,7 +126,11 @@ bool TPulseContext::WaitReady(pa_stream* stream) {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   };
-  return WaitUntil(settled) && pa_stream_get_state(stream) == PA_STREAM_READY;
+  if (!WaitUntil(settled)) {
+    MarkUnanswered();
+    return false;
+  }
+  return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 }  // namespace pvx

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace pvx {
 
@@ -263,6 +264,24 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes) {
     writer.Stream().Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     writer.Commit();
   }
+  return writer.Error();
+}
+
+int CopyFileContents(const std::string& source, const std::string& target) {
+  TFileStream input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (input.Handle() < 0) return errno;
+  TAtomicFileWriter writer(target);
+  if (!writer.IsOpen()) return writer.Error();
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(input.Handle(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    writer.Stream().Write(buffer.data(), n);
+    if (writer.Error() != 0) return writer.Error();
+  }
+  writer.Commit();
   return writer.Error();
 }
 

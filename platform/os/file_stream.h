@@ -88,6 +88,11 @@ private:
 // keeps its earlier bytes then).
 int ReplaceFileContents(const std::string& path, std::string_view bytes);
 
+// Copies the file at source to target through a TAtomicFileWriter: target is made, or replaced, only once the
+// whole copy is written, so a copy that fails (a full disk, a folder that may not be written) leaves nothing
+// of itself and an earlier target as it was. Answers 0, or the system's error code of what failed.
+int CopyFileContents(const std::string& source, const std::string& target);
+
 // True when both paths name the same existing file (same device and inode).
 bool IsSameFile(const std::string& first, const std::string& second);
 

@@ -13,6 +13,12 @@
 
 namespace pvx::recorder {
 
+namespace {
+
+QString EmptyFileNameMessage() { return "Please enter a name for the file."; }
+
+}  // namespace
+
 TFormName::TFormName(QWidget* owner, TGlobalVars& vars, const TRecorderDialogs& dialogs)
     : TSettingsDialog(owner, vars, "File Name"), fDialogs(dialogs) {
   labName = new QLabel(this);
@@ -60,7 +66,9 @@ void TFormName::ButtonOKClick() {
     accept();
     return;
   }
-  fDialogs.MessageBox(this, InvalidFileNameMessage(), "Invalid File Name", QMessageBox::Critical);
+  // An empty name holds none of the refused characters: saying so would send the user looking for them.
+  fDialogs.MessageBox(this, FileNameText().isEmpty() ? EmptyFileNameMessage() : InvalidFileNameMessage(),
+                      "Invalid File Name", QMessageBox::Critical);
   EditFileName->setFocus();
 }
 

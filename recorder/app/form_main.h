@@ -176,6 +176,10 @@ private:
   void PlayerTimer(std::int64_t samples);
   void RecordBlock();
   void KeepCapturedRest();
+  // Hands captured sound to the take's file.
+  void WriteCaptured(TAudioBlock block);
+  // Says in the display, in place of the format, that the device recorded from is suspended.
+  void ShowSuspended(bool suspended);
   void SetupOutput(TAudioFile2& file);
   void SetStatus(const QString& text, bool flashing);
   // Lists the finished recordings; with wait, waits for those still being written.
@@ -183,8 +187,9 @@ private:
   // Says that writing failed: the recording was cut short (kept) or nothing of it could be kept.
   void ShowWriteFailure(const std::string& fileName, bool kept);
   void ShowNothingRecorded();
-  // Says that the capture could not start or continue, in plain words when no sound server runs.
-  void ShowCaptureError(const char* what);
+  // Says that the capture could not start or, after a pause, continue (continuing), and why where that is
+  // known: no sound server, one that does not answer, or the device gone.
+  void ShowCaptureError(const char* what, bool continuing);
   void PutFileRow(std::unique_ptr<TFileItem> item);
 
   std::string fProgramFolder;
@@ -196,10 +201,9 @@ private:
   bool FRecordPaused = false;
   bool FPlaying = false;
   bool FPlayPaused = false;
-  // Seconds of a steady clock, so the elapsed time neither wraps at midnight nor jumps with the wall clock.
-  double FRecordStart = 0;
-  double FPauseStart = 0;
-  double FPausedTotal = 0;
+  // The sound handed to the take's file so far, and how much of it makes a second: the elapsed time.
+  std::int64_t fRecordedBytes = 0;
+  int fBytesPerSecond = 0;
   std::int64_t FPlayOffset = 0;
   int FPlayBlockSize = 0;
   bool FSliderDragging = false;
@@ -237,6 +241,7 @@ private:
   QLabel* LabelTime = nullptr;
   QLabel* LabelHigh = nullptr;
   QLabel* LabelFormat = nullptr;
+  QLabel* LabelSuspended = nullptr;
   QLabel* LabelPanel1 = nullptr;
   QLabel* LabelPanel2 = nullptr;
   QLabel* LabelCurrent = nullptr;

@@ -32,7 +32,7 @@ constexpr char kStyle[] = R"(
 QWidget#FormMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a3f47, stop:1 #23262b); }
 QWidget#Display { background: #0c1a14; border: 2px solid #56606c; border-radius: 6px; }
 QWidget#Display QLabel { color: #7dfc9c; background: transparent; }
-QWidget#Display QLabel#LabelHigh { color: #ff5a4a; font-weight: bold; }
+QWidget#Display QLabel#LabelHigh, QWidget#Display QLabel#LabelSuspended { color: #ff5a4a; font-weight: bold; }
 QLabel#LabelTime { font-size: 34px; font-weight: bold; }
 QLabel#LabelPanel1 { color: #e8ecf0; font-weight: bold; }
 QLabel#LabelPanel2 { color: #101214; font-weight: bold; }
@@ -114,6 +114,9 @@ void TFormMain::CreateControls() {
   LabelTime = MakeLabel(display, "LabelTime", "0:00:00", {14, 32, 382, 56});
   LabelTime->setAlignment(Qt::AlignCenter);
   LabelFormat = MakeLabel(display, "LabelFormat", QString(), {14, 94, 382, 20});
+  LabelSuspended =
+      MakeLabel(display, "LabelSuspended", "The device is suspended: nothing is being recorded.", {14, 94, 382, 20});
+  LabelSuspended->hide();
 
   // The level gauges, left and right.
   spSkinGaugeLeft = MakeGauge(this, "spSkinGaugeLeft", {446, 12, 34, 104});

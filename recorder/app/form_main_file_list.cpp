@@ -6,8 +6,10 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/os/file_stream.h"
 #include "recorder/app/file_list.h"
 #include "recorder/app/form_delete_confirm.h"
 #include "recorder/app/form_main.h"
@@ -37,6 +39,9 @@ QIcon RowIcon() {
   painter.drawLine(7, 13, 7, 4);
   return QIcon(sheet);
 }
+
+// The system's words for an error code, as the user is told why a file command failed.
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -142,11 +147,18 @@ void TFormMain::ActionListDelExecute() {
   if (ShowDialog(confirmation) != QDialog::Accepted) return;
   confirmation.SaveToSettings();
   int removed = -1;
+  QStringList failures;
   for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
     if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
     if (GlobalVars.DeleteFromDisk) {
+      // A file that stays on the disk keeps its row, so that the list still shows where it is.
+      const std::string& fileName = FileItemOf(row).FileName;
       std::error_code error;
-      std::filesystem::remove(FileItemOf(row).FileName, error);
+      if (!std::filesystem::remove(fileName, error) && error) {
+        failures.prepend(QString("The file \"%1\" could not be deleted: %2.")
+                             .arg(QString::fromStdString(fileName), SystemReason(error.value())));
+        continue;
+      }
     }
     delete ListViewFiles->takeTopLevelItem(row);
     fFileItems.erase(fFileItems.begin() + row);
@@ -155,21 +167,40 @@ void TFormMain::ActionListDelExecute() {
   if (removed >= 0) SelectListItem(*ListViewFiles, removed);
   ListViewFiles->setFocus();
   SaveFileList();
+  if (!failures.isEmpty())
+    ShowMessage(failures.join("\n") + (failures.size() == 1 ? "\nIt stays in the list." : "\nThey stay in the list."),
+                QMessageBox::Warning);
 }
 
+// Each file is copied whole or not at all, and one of the same name in the folder is replaced only when the
+// user says so; every file that could not be copied is named with the reason.
 void TFormMain::ActionListCopyExecute() {
   if (GetSelectedFile().empty()) return;
   std::string folder = GlobalVars.OP_OutputFolder;
   if (!fDialogs.BrowseFolder(this, folder, kSelectFolderTitle)) return;
+  QStringList failures;
   for (int row = ListViewFiles->topLevelItemCount() - 1; row >= 0; --row) {
     if (!ListViewFiles->topLevelItem(row)->isSelected()) continue;
     const std::string& source = FileItemOf(row).FileName;
+    const QString name = QFileInfo(QString::fromStdString(source)).fileName();
+    const std::string target = AddTrailingBackslash(folder) + name.toStdString();
+    if (IsSameFile(source, target)) continue;  // already there: it is its own copy
     std::error_code error;
-    std::filesystem::copy_file(source, AddTrailingBackslash(folder) + QFileInfo(QString::fromStdString(source))
-                                                                          .fileName()
-                                                                          .toStdString(),
-                               std::filesystem::copy_options::none, error);
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+      const QMessageBox::StandardButton answer =
+          fDialogs.Ask(this,
+                       QString("The folder \"%1\" already holds a file named \"%2\". Do you want to replace it?")
+                           .arg(QString::fromStdString(folder), name),
+                       "File already exist");
+      if (answer == QMessageBox::Cancel) break;
+      if (answer != QMessageBox::Yes) continue;
+    }
+    const TBusyScope busy;
+    if (const int failed = CopyFileContents(source, target); failed != 0)
+      failures.prepend(QString("The file \"%1\" could not be copied to \"%2\": %3.")
+                           .arg(QString::fromStdString(source), QString::fromStdString(folder), SystemReason(failed)));
   }
+  if (!failures.isEmpty()) ShowMessage(failures.join("\n"), QMessageBox::Critical);
 }
 
 void TFormMain::ActionOpenFolderExecute() {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -57,10 +56,6 @@ std::string NameStamp() {
   return text;
 }
 
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 void TFormMain::ActionRecordExecute() {
@@ -99,13 +94,12 @@ void TFormMain::NewRecording(bool unattended) {
   const std::string extension = OutputFileExt(GlobalVars.OP_OutputFormat);
   std::string name;
   std::error_code error;
-  if (unattended) {
-    // Nobody may be there to answer a prompt or a question: a name taken already gets a number.
+  if (unattended || GlobalVars.OP_AutoMakeName) {
+    // A name the recorder makes up is nobody's choice: one taken already (a take started in the same second)
+    // gets a number, and no question holds up a take that nobody may be there to answer.
     const std::string stem = folder + "rec" + NameStamp();
     name = stem + extension;
     for (int n = 2; std::filesystem::exists(name, error); ++n) name = stem + "-" + std::to_string(n) + extension;
-  } else if (GlobalVars.OP_AutoMakeName) {
-    name = folder + "rec" + NameStamp() + extension;
   } else {
     TFormName prompt(this, GlobalVars, fDialogs);
     prompt.LoadFromSettings();
@@ -113,11 +107,11 @@ void TFormMain::NewRecording(bool unattended) {
     if (!prompt.Accepted()) return;
     prompt.SaveToSettings();
     name = folder + prompt.FileNameText().toStdString() + extension;
+    if (std::filesystem::exists(name, error) &&
+        fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
+            QMessageBox::Yes)
+      return;
   }
-  if (!unattended && std::filesystem::exists(name, error) &&
-      fDialogs.Ask(this, "File already exist, do you want to overwrite it?", "File already exist") !=
-          QMessageBox::Yes)
-    return;
   StartRecording(name);
 }
 
@@ -148,14 +142,15 @@ void TFormMain::StartRecording(const std::string& fileName) {
   AudioRecord.SetBlockSize(AudioRecord.BytesForMs(kBlockMs));
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    ShowCaptureError("Error when start recording.");
+    ShowCaptureError("Error when start recording.", false);
     StopRecording();
     return;
   }
   SetStatus("Recording", true);
   FRecording = true;
   FRecordPaused = false;
-  FRecordStart = SteadySeconds();
+  fRecordedBytes = 0;
+  fBytesPerSecond = AudioRecord.BytesForMs(1000);
   TimerTimeDisplay->start();
   RunServerPump();
 }
@@ -166,8 +161,8 @@ void TFormMain::PauseRecording() {
   SetStatus("Pause", true);
   FRecording = false;
   FRecordPaused = true;
-  FPauseStart = SteadySeconds();
   TimerTimeDisplay->stop();
+  ShowSuspended(false);
 }
 
 void TFormMain::ContinueRecording() {
@@ -176,11 +171,10 @@ void TFormMain::ContinueRecording() {
   FRecordPaused = false;
   AudioRecord.Start();
   if (AudioRecord.LastError() != 0) {
-    ShowCaptureError("Error when continue recording.");
+    ShowCaptureError("Error when continue recording.", true);
     StopRecording();
     return;
   }
-  FPausedTotal += SteadySeconds() - FPauseStart;
   TimerTimeDisplay->start();
   RunServerPump();
 }
@@ -195,8 +189,9 @@ void TFormMain::StopRecording() {
   FRecording = false;
   FRecordPaused = false;
   fSchedule->RecordingEnded();
-  FRecordStart = FPauseStart = FPausedTotal = 0;
+  fRecordedBytes = 0;
   TimerTimeDisplay->stop();
+  ShowSuspended(false);
   LabelTime->setText("0:00:00");
   GlobalVars.RecordingFile.clear();
   SetStatus("Ready!", false);
@@ -216,25 +211,43 @@ void TFormMain::ScheduledStartMissed(std::int64_t startAt, std::int64_t stopAt) 
   const std::tm start = LocalTimeOf(startAt), stop = LocalTimeOf(stopAt);
   ShowMessage(QString("A recording is scheduled from %1 to %2 today, but it was not started: the recorder was not "
                       "running, or the schedule was off, at %1, and a start that has passed is not made up for. "
-                      "Press Record to record the rest of it.")
+                      "You can press Record to record the rest of it yourself: that recording is not stopped at %2, "
+                      "it runs until you stop it.")
                   .arg(QString::fromStdString(LongTimeText(start)), QString::fromStdString(LongTimeText(stop))),
               QMessageBox::Information);
 }
 
-void TFormMain::ShowCaptureError(const char* what) {
+void TFormMain::ShowCaptureError(const char* what, bool continuing) {
   fRecordingErrorShown = true;
-  if (AudioRecord.LastError() == TAudioRecord2::kNoServer) {
-    ShowMessage("No sound server is running, so nothing can be recorded. Please start the sound server "
-                "(PulseAudio or PipeWire) and try again.",
+  // A take that was paused is stopped and keeps what it holds; one that was starting has nothing.
+  const QString outcome = !continuing            ? "so nothing was recorded."
+                          : fRecordedBytes > 0 ? "so the recording was stopped. What was recorded before the pause "
+                                                 "is kept."
+                                               : "so the recording was stopped. Nothing had been recorded yet, so no "
+                                                 "file was made.";
+  const int error = AudioRecord.LastError();
+  if (error == TAudioRecord2::kNoServer) {
+    ShowMessage(continuing ? "No sound server is running any more, " + outcome +
+                                 " Please start the sound server (PulseAudio or PipeWire) to record again."
+                           : "No sound server is running, so nothing can be recorded. Please start the sound server "
+                             "(PulseAudio or PipeWire) and try again.",
                 QMessageBox::Critical);
-  } else if (AudioRecord.LastError() == TAudioRecord2::kNoDevice && !fShownDevice.isEmpty()) {
+  } else if (error == TAudioRecord2::kNoAnswer) {
+    // Asking it for its devices would only wait again: the list stays as it was.
+    ShowMessage("The sound server does not answer (it may be stopped or too busy), " + outcome +
+                    " Please try again in a moment; if it still does not answer, restart the sound server "
+                    "(PulseAudio or PipeWire).",
+                QMessageBox::Critical);
+  } else if (error == TAudioRecord2::kNoDevice && !fShownDevice.isEmpty()) {
     // The gauges and the next recording go over to the device the server offers now.
     const QString gone = fShownDevice;
     ListDevices();
-    ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), so nothing was "
-                        "recorded. The level meters now show \"%2\", which the next recording records; you can "
-                        "choose another device on the mixer page.")
-                    .arg(gone, ComboBoxDevice->currentText()),
+    const QString now = ComboBoxDevice->currentText();
+    ShowMessage(QString("The recording device \"%1\" is not there any more (was it unplugged?), %2 ").arg(gone, outcome) +
+                    (now.isEmpty() ? QString("No other recording device is there now.")
+                                   : QString("The level meters now show \"%1\", which the next recording records; you "
+                                             "can choose another device on the mixer page.")
+                                         .arg(now)),
                 QMessageBox::Warning);
   } else {
     ShowMessage(what, QMessageBox::Critical);
@@ -253,14 +266,18 @@ void TFormMain::SetStatus(const QString& text, bool flashing) {
 
 // The sound captured after the last whole block still belongs to the recording.
 void TFormMain::KeepCapturedRest() {
-  TAudioBlock rest = AudioRecord.TakeRemainder();
-  if (fWriter && !rest.empty()) fWriter->Write(std::move(rest));
+  WriteCaptured(AudioRecord.TakeRemainder());
+}
+
+void TFormMain::WriteCaptured(TAudioBlock block) {
+  if (!fWriter || block.empty()) return;
+  fRecordedBytes += static_cast<std::int64_t>(block.size());
+  fWriter->Write(std::move(block));
 }
 
 void TFormMain::RecordBlock() {
   if (!FRecording || !fWriter) return;
-  TAudioBlock block = AudioRecord.GetBlock();
-  if (!block.empty()) fWriter->Write(std::move(block));
+  WriteCaptured(AudioRecord.GetBlock());
   // The recording ends where the disk gave out; the message follows once its file is completed.
   if (fWriter->Failed()) {
     StopRecording();
@@ -309,9 +326,18 @@ void TFormMain::FinishWriters(bool wait) {
   }
 }
 
+// The time shown is the length of the sound the take holds, so that it stands still while none comes (a
+// suspended device) and a busy machine cannot make it run ahead of the file.
 void TFormMain::TimerTimeDisplayTimer() {
-  const double elapsed = SteadySeconds() - FRecordStart - FPausedTotal;
-  LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(elapsed * 1000))));
+  const std::int64_t ms = fBytesPerSecond > 0 ? fRecordedBytes * 1000 / fBytesPerSecond : 0;
+  LabelTime->setText(QString::fromStdString(MillisecondsToText(static_cast<std::int32_t>(ms))));
+  ShowSuspended(FRecording && AudioRecord.Suspended());
+}
+
+void TFormMain::ShowSuspended(bool suspended) {
+  if (suspended == !LabelSuspended->isHidden()) return;
+  LabelSuspended->setVisible(suspended);
+  LabelFormat->setVisible(!suspended);
 }
 
 void TFormMain::ApplyEncoderSettings() {

@@ -80,9 +80,13 @@ void TRecordingSchedule::CheckSchedule() {
     return;
   }
   fWaitingFrom.reset();
+  // Set before the start, so that checks made while it runs (a message it shows) do not start it again.
   fScheduledRecording = true;
   fStopAt = span->Stop;
   fCommands.NewRecording();
+  // A start that made no recording (its file could not be made) leaves nothing for the stop time to end: a
+  // take the user starts afterwards is the user's.
+  if (!fCommands.RecordingActive()) fScheduledRecording = false;
 }
 
 }  // namespace pvx::recorder

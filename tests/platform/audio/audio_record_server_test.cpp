@@ -161,8 +161,10 @@ TEST_F(AudioRecordServerTest, CapturesWhatIsPlayed) {
   EXPECT_NEAR(PeakLevels(captured, 2).Left, 16384, 400);
 }
 
-// The fraction of a block captured before a stop can be taken out, with no event and less than a block.
-TEST_F(AudioRecordServerTest, TakesTheRemainderOfTheLastBlock) {
+// The sound captured up to a stop that was not yet announced as a block is taken out, with no event: the last
+// fraction of a block, and also all that the server captured while the owner was kept from its calls (a busy
+// machine). A tone played from start to end meanwhile is whole in the remainder.
+TEST_F(AudioRecordServerTest, TheRemainderHoldsAllCapturedUpToTheStop) {
   TAudioRecord2 record;
   SelectMonitor(record);
   ASSERT_TRUE(record.SetFormat(44100, 2));
@@ -171,17 +173,20 @@ TEST_F(AudioRecordServerTest, TakesTheRemainderOfTheLastBlock) {
   record.OnEndArrayRecord = [&](int) { ++events; };
   record.Start();
   ASSERT_EQ(record.LastError(), 0);
-  TTonePlayer player(2.0);
-  std::size_t taken = 0;
-  Pump(10, {[&] { player.Pump(); }, [&] { record.ProcessEvents(); }}, [&] {
-    if (events == 0) return false;
-    taken = record.TakeRemainder().size();
-    return taken > 0;
-  });
+  Pump(10, {[&] { record.ProcessEvents(); }}, [&] { return events > 0; });
+  ASSERT_EQ(events, 1);
+
+  // The owner does not call while a tone plays from start to end on the sound card.
+  auto player = fDaemon->Play(test::StereoTone(1.5, 1000, 12000));
+  ASSERT_TRUE(test::WaitUntil([&] { return player->Exited(); }));
+  const TAudioBlock remainder = record.TakeRemainder();
   record.Stop();
-  EXPECT_GT(taken, 0u);
-  EXPECT_LT(taken, 176400u);
-  EXPECT_EQ(taken % 4, 0u) << "whole frames";
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(remainder.size() % 4, 0u) << "whole frames";
+  const auto samples = BlockSamples(remainder);
+  const test::TToneRuns tone =
+      test::MeasureToneRuns(std::vector<std::int16_t>(samples.begin(), samples.end()), 44100, 2);
+  EXPECT_NEAR(tone.SoundingSeconds, 1.5, 0.05) << tone.Gaps << " gaps";
   EXPECT_TRUE(record.TakeRemainder().empty()) << "taken once";
 }
 

@@ -18,20 +18,9 @@ namespace pvx::test {
 class TPrivateXServer {
 public:
   TPrivateXServer() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    fXvfb = std::make_unique<TChildProcess>(std::vector<std::string>{
-        "Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    close(ready[1]);
-    // Xvfb writes its display number once it accepts clients.
-    pollfd fd{ready[0], POLLIN, 0};
-    std::string number;
-    char c;
-    while (fXvfb->Started() && poll(&fd, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    if (number.empty()) return;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    fReady = true;
+    // Servers started side by side may reach for the same display number, and the one that loses gives up:
+    // it is started again, on the next free number.
+    for (int attempt = 0; attempt < 5 && !fReady; ++attempt) Start();
   }
   ~TPrivateXServer() {
     fXvfb.reset();
@@ -48,6 +37,27 @@ public:
   }
 
 private:
+  void Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    fXvfb = std::make_unique<TChildProcess>(std::vector<std::string>{
+        "Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    close(ready[1]);
+    // Xvfb writes its display number once it accepts clients, and the pipe ends when it gives up. A machine
+    // busy with other work may keep it from a processor for long; a test left without a display is skipped.
+    pollfd fd{ready[0], POLLIN, 0};
+    std::string number;
+    char c;
+    while (fXvfb->Started() && poll(&fd, 1, 120000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (number.empty()) {
+      fXvfb.reset();
+      return;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    fReady = true;
+  }
+
   std::unique_ptr<TChildProcess> fXvfb;
   bool fReady = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ public:
     Start();
   }
   ~TPulseTestDaemon() {
+    fKeepers.clear();
     fKeepAlive.reset();
     fDaemon.reset();
     if (fOldServer.empty()) unsetenv("PULSE_SERVER");
@@ -55,6 +57,7 @@ public:
   }
   // Ends the daemon; Start brings one back on the same socket.
   void End() {
+    fKeepers.clear();
     fKeepAlive.reset();
     fDaemon.reset();
     fRunning = false;
@@ -121,18 +124,54 @@ public:
   bool UnloadModule(const std::string& index) const { return Control("unload-module " + index).has_value(); }
 
   // Starts playing raw 16-bit stereo samples at 44100 into a sink, the null sink unless another is named.
+  // The player keeps two seconds in the server: a busy machine that starves it of a processor for a while
+  // must not cut the sound into pieces, whose edges the tests would hear as gaps, phase jumps and, through
+  // the level meters' resampler, peaks above the tone's own.
   std::unique_ptr<TChildProcess> Play(const std::vector<std::int16_t>& samples, const std::string& sink = kSink) {
-    const std::string file = fDir.File("tone" + std::to_string(fPlays++) + ".raw");
-    WriteFileBytes(file, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
-    return std::make_unique<TChildProcess>(std::vector<std::string>{
-        "pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=50",
-        "--device=" + sink, file});
+    std::vector<std::string> player = Player(sink);
+    player.push_back(SamplesFile(samples));
+    return std::make_unique<TChildProcess>(player);
+  }
+  // Plays the samples over and over into a sink until the player is ended: a sound in the background that a
+  // test a busy machine slows down cannot outlast. A tone of whole periods repeats seamlessly.
+  std::unique_ptr<TChildProcess> PlayOnRepeat(const std::vector<std::int16_t>& samples,
+                                              const std::string& sink = kSink) {
+    std::string command = "trap 'trap - TERM; kill 0' TERM; while cat \"$0\"; do :; done |";
+    for (const std::string& arg : Player(sink)) command += " " + ShellQuote(arg);
+    // A process group of its own, which the shell takes down with itself when ended or orphaned.
+    return std::make_unique<TChildProcess>(
+        std::vector<std::string>{"setsid", "sh", "-c", command + " & wait", SamplesFile(samples)});
   }
 
 private:
+  std::vector<std::string> Player(const std::string& sink) {
+    KeepRendering(sink);
+    return {"pacat",           "--playback",          "--raw", "--format=s16le", "--rate=44100",
+            "--channels=2",    "--latency-msec=2000", "--device=" + sink};
+  }
+  std::string SamplesFile(const std::vector<std::int16_t>& samples) {
+    const std::string file = fDir.File("tone" + std::to_string(fPlays++) + ".raw");
+    WriteFileBytes(file, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+    return file;
+  }
+
+  // A null sink renders as much at a time as the most patient of its streams allows, a player's two seconds
+  // too; a silent stream of little latency keeps it rendering in small steps, as a sound card does. The null
+  // sink has one from the start; a sink plugged in later gets one with its first player, and again after it
+  // was unplugged and plugged in anew.
+  void KeepRendering(const std::string& sink) {
+    if (sink == kSink) return;
+    std::unique_ptr<TChildProcess>& keeper = fKeepers[sink];
+    if (keeper && !keeper->Exited()) return;
+    keeper = std::make_unique<TChildProcess>(
+        std::vector<std::string>{"pacat", "--raw", "--latency-msec=20", "--device=" + sink, "/dev/zero"},
+        "/dev/null", fDir.File("pacat-" + sink + ".log"));
+  }
+
   TTempDir fDir;
   std::unique_ptr<TChildProcess> fDaemon;
   std::unique_ptr<TChildProcess> fKeepAlive;
+  std::map<std::string, std::unique_ptr<TChildProcess>> fKeepers;
   std::string fOldServer;
   bool fRunning = false;
   std::string fWhy;

@@ -74,6 +74,11 @@ TEST_F(WaveInTest, CapturesWhatTheSoundCardPlaysBufferByBuffer) {
   player->End();
   test::ExpectStereoTone(captured, 1000, 16000);
 
+  // The buffers handed back last may all be filled again by now (a busy machine takes its time over the
+  // checks above); one longer than all the device holds back is still queued when the close comes.
+  buffers.push_back(std::make_unique<TBuffer>(20 * 176400));
+  ASSERT_EQ(waveInPrepareHeader(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInAddBuffer(device, &buffers.back()->Header, sizeof(TWaveHdr)), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(device), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
   for (auto& buffer : buffers) {

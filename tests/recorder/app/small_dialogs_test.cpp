@@ -59,6 +59,9 @@ TEST(FormName, NamesTheFormatAndAcceptsOnlyValidNames) {
   EXPECT_EQ(script.Messages[0].Text,
             "The name you entered is not valid. Please note that file name can not contain any of the following "
             "character:  + \\ / : * ? \" < > |");
+  // An empty name is asked for, not blamed on characters it does not hold.
+  EXPECT_EQ(script.Messages[1].Caption, "Invalid File Name");
+  EXPECT_EQ(script.Messages[1].Text, "Please enter a name for the file.");
   form.EditFileName->setText("my song.1");
   form.ButtonOKClick();
   EXPECT_TRUE(form.Accepted());

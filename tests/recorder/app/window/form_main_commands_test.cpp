@@ -3,13 +3,18 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <iostream>
 
 #include "recorder/app/file_item.h"
 #include "recorder/app/form_file_name.h"
 #include "recorder/app/settings_file.h"
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
+#include "tests/support/refusing_folder.h"
 
 namespace pvx::recorder {
 namespace {
@@ -76,6 +81,35 @@ TEST_F(FormMainCommandsTest, TypedNamesAndTheOverwriteQuestion) {
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], "File already exist, do you want to overwrite it?|File already exist");
   EXPECT_EQ(std::filesystem::file_size(folder + "song.wav"), sizeBefore);
+}
+
+// "mmdd-hhnnss" of a moment, as the window names its takes.
+std::string StampOf(std::time_t moment) {
+  std::tm fields{};
+  localtime_r(&moment, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%m%d-%H%M%S", &fields);
+  return text;
+}
+
+// A name the window makes up that is taken already (a take started in the same second as the one before) gets
+// a number, as a scheduled take's does: nothing is asked and the earlier file stays as it was.
+TEST_F(FormMainCommandsTest, AMadeUpNameTakenAlreadyGetsANumber) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  GlobalVars.OP_AutoMakeName = true;
+  const std::string folder = GlobalVars.OP_OutputFolder;
+  // Every second the take may start in holds a take already.
+  const std::time_t from = std::time(nullptr);
+  for (std::time_t second = from; second < from + 120; ++second)
+    pvx::test::WriteFileBytes(folder + "rec" + StampOf(second) + ".wav", "earlier take");
+  const std::string take = RecordASecond([this](const char* name) { Click(name); }, *Form);
+  EXPECT_TRUE(Questions.empty()) << Questions.front().toStdString();
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+  ASSERT_EQ(take.size(), folder.size() + std::strlen("rec0000-000000-2.wav")) << take;
+  const std::string earlier = take.substr(0, take.size() - std::strlen("-2.wav")) + ".wav";
+  EXPECT_EQ(take, earlier.substr(0, earlier.size() - 4) + "-2.wav");
+  EXPECT_EQ(pvx::test::ReadFileBytes(earlier), "earlier take");
+  EXPECT_NEAR(std::stod(pvx::test::ProbeAudio(take)["duration"]), 1.0, 0.5);
 }
 
 // A name as long as the folder takes (its temporary name beside it would not be) is recorded; a longer one
@@ -249,10 +283,128 @@ TEST_F(FormMainCommandsTest, FileCommandsOnTheSelectedRows) {
   SelectRow(0);
   Trigger("ActionListCopy");
   EXPECT_EQ(pvx::test::ReadFileBytes(target + "/take one.wav"), pvx::test::ReadFileBytes(file));
-  // An existing copy is not overwritten.
-  pvx::test::WriteFileBytes(target + "/take one.wav", "kept");
-  Trigger("ActionListCopy");
-  EXPECT_EQ(pvx::test::ReadFileBytes(target + "/take one.wav"), "kept");
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(Messages.size(), 1u) << "only the editor's note";
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A copy onto a stick that fills up, into a folder that may not be written, and onto a file of the same name:
+// each failure names the file and the system's reason, no part of a copy is left behind, and a file of the
+// same name is replaced only when the user says yes, and then only by the whole copy.
+TEST_F(FormMainCommandsTest, ACopyIsWholeOrSaidAndReplacesOnlyWhenTheUserSaysSo) {
+  using TKind = pvx::test::TRefusingFolder::TKind;
+  std::string picked;
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  Dialogs.BrowseFolder = [&](QWidget*, std::string& folder, const std::string&) {
+    folder = picked;
+    return true;
+  };
+  Dialogs.Ask = [&](QWidget*, const QString& text, const QString& caption) {
+    Questions.push_back(text + "|" + caption);
+    return answer;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  // Ten seconds of CD sound, 1.7 MiB: more than the stick takes.
+  const std::string take = test::MakeToneFile(Home() + "/take.wav", 10, 440);
+  FilesToOpen = {QString::fromStdString(take)};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  const std::string takeBytes = pvx::test::ReadFileBytes(take);
+
+  const struct {
+    const char* Name;
+    TKind Kind;
+    const char* Earlier;  // a file named as the take in the folder beforehand, or none
+    QMessageBox::StandardButton Answer;
+    bool Refused;         // the folder refuses the copy
+    bool Replaced;        // the take stands in the folder afterwards, in place of the earlier file
+  } cases[] = {
+      {"a full stick", TKind::Full, nullptr, QMessageBox::Yes, true, false},
+      {"a read-only folder", TKind::ReadOnly, nullptr, QMessageBox::Yes, true, false},
+      {"a file of the same name, kept", TKind::Full, "earlier take", QMessageBox::No, false, false},
+      {"a file of the same name, replaced", TKind::ReadOnly, "earlier take", QMessageBox::Yes, false, true},
+      {"a file of the same name on a full stick", TKind::Full, "earlier take", QMessageBox::Yes, true, false},
+  };
+  int folders = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A stick that refuses holds 1 MiB; one that takes the copy, enough.
+    pvx::test::TRefusingFolder stick(Home() + "/stick" + std::to_string(++folders), c.Kind,
+                                     c.Refused ? 1 << 20 : 16 << 20);
+    if (c.Earlier) pvx::test::WriteFileBytes(stick.Path() + "/take.wav", c.Earlier);
+    const int reason = c.Refused ? stick.Refuse() : 0;
+    if (c.Refused && reason == 0) {
+      std::cout << "skipped here: a folder that refuses writes cannot be made\n";
+      continue;
+    }
+    picked = stick.Path();
+    answer = c.Answer;
+    Messages.clear();
+    Questions.clear();
+    SelectRow(0);
+    Trigger("ActionListCopy");
+
+    if (c.Earlier) {
+      ASSERT_EQ(Questions.size(), 1u);
+      EXPECT_EQ(Questions[0].toStdString(), "The folder \"" + stick.Path() +
+                                                "\" already holds a file named \"take.wav\". Do you want to replace "
+                                                "it?|File already exist");
+    } else {
+      EXPECT_TRUE(Questions.empty());
+    }
+    if (c.Refused) {
+      ASSERT_EQ(Messages.size(), 1u);
+      EXPECT_EQ(Messages[0].Text.toStdString(), "The file \"" + take + "\" could not be copied to \"" + stick.Path() +
+                                                    "\": " + std::strerror(reason) + ".");
+      EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+    } else {
+      EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+    }
+    // Nothing but the earlier file or the whole copy: no part of a copy, no temporary file.
+    EXPECT_EQ(NamesIn(stick.Path()), c.Earlier ? std::vector<std::string>{"take.wav"} : std::vector<std::string>{});
+    if (c.Earlier) {
+      EXPECT_TRUE(pvx::test::ReadFileBytes(stick.Path() + "/take.wav") == (c.Replaced ? takeBytes : c.Earlier))
+          << (c.Replaced ? "the file was not replaced by the whole take" : "the earlier file was changed");
+    }
+  }
+  EXPECT_TRUE(pvx::test::ReadFileBytes(take) == takeBytes) << "the take itself changed";
+}
+
+// Deleting rows with their files: a file that cannot be deleted (its folder may not be written) is named with
+// the reason and keeps its row; the others go with theirs.
+TEST_F(FormMainCommandsTest, AFileThatCannotBeDeletedIsSaidAndKeepsItsRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  pvx::test::TRefusingFolder stick(Home() + "/stick", pvx::test::TRefusingFolder::TKind::ReadOnly, 1 << 20);
+  const std::string first = test::MakeToneFile(Home() + "/first.wav", 0.5, 440);
+  const std::string kept = test::MakeToneFile(stick.Path() + "/kept.wav", 0.5, 440);
+  const std::string last = test::MakeToneFile(Home() + "/last.wav", 0.5, 440);
+  const int reason = stick.Refuse();
+  if (reason == 0) GTEST_SKIP() << "a folder that refuses writes cannot be made here";
+  FilesToOpen = {QString::fromStdString(first), QString::fromStdString(kept), QString::fromStdString(last)};
+  Trigger("ActionListAddFiles");
+  ASSERT_EQ(List().topLevelItemCount(), 3);
+  GlobalVars.DeleteFromDisk = true;
+  AnswerModal = [](QDialog&) { return int(QDialog::Accepted); };  // the confirmation, its box ticked
+
+  Trigger("ActionSelectAllFiles");
+  Trigger("ActionListDel");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text.toStdString(),
+            "The file \"" + kept + "\" could not be deleted: " + std::strerror(reason) + ".\nIt stays in the list.");
+  EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  EXPECT_EQ(Form->FileItemOf(0).FileName, kept);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(last));
+  EXPECT_EQ(pvx::test::ReadFileBytes(GetListFileName()), kept + "\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <filesystem>
@@ -22,6 +23,7 @@ protected:
     RecorderWindowTest::TearDown();
     // Back to the daemon the other tests expect: its null sink and monitor as the defaults, nothing added.
     for (const std::string& module : fModules) fDaemon->UnloadModule(module);
+    fDaemon->Control(std::string("suspend-sink ") + pvx::test::TPulseTestDaemon::kSink + " 0");
     fDaemon->Control(std::string("set-default-sink ") + pvx::test::TPulseTestDaemon::kSink);
     fDaemon->Control(std::string("set-default-source ") + pvx::test::TPulseTestDaemon::kMonitor);
   }
@@ -125,7 +127,7 @@ double ShareOfTone(const std::vector<std::int16_t>& mono, std::size_t from, std:
 TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefault) {
   Plug("module-null-sink sink_name=pvxline rate=44100 sink_properties=device.description=Line");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto lineTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxline");
+  auto lineTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 440, 20000), "pvxline");
   const double monitorDb = SettledGaugeDb();
   EXPECT_NEAR(monitorDb, -8.7, 1.0);
 
@@ -147,7 +149,7 @@ TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefau
   ExpectTakeAsShown(Record(2.0), 2.0, 440, afterDb);
 
   // Back to the sound card, whose tone sounds on.
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Null Output"));
   const double backDb = SettledGaugeDb();
   EXPECT_NEAR(backDb, -8.7, 1.0);
@@ -161,7 +163,7 @@ TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefau
 TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
   const std::string headset = Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(30.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
   ASSERT_TRUE(fDaemon->Control("set-default-sink pvxheadset"));
@@ -197,7 +199,7 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
   const std::string headset =
       Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
 
@@ -228,6 +230,90 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
   EXPECT_GE(sounding, 18);
 }
 
+// The headset is unplugged while the take is paused: Record, to go on, says that the device went away and
+// that the take was stopped and kept, and the take is listed with the sound it held before the pause.
+TEST_F(FormMainDevicesTest, UnpluggingTheDeviceWhilePausedStopsAndKeepsTheTake) {
+  const std::string headset =
+      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
+
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  ASSERT_TRUE(WaitForSecondsTaken(1.0)) << "the take holds no sound";
+  Click("Pausebutton");
+  ASSERT_TRUE(Form->RecordPaused());
+  headsetTone.reset();
+  Unplug(headset);
+  QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
+  EXPECT_TRUE(test::PumpUntil([&] { return devices.findText("Monitor of Headset") < 0; }, 5));
+  Click("Recordbutton");  // goes on
+  EXPECT_FALSE(Form->Recording());
+  EXPECT_FALSE(Form->RecordPaused());
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }))
+      << "the take was not listed";
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "The recording device \"Monitor of Headset\" is not there any more (was it unplugged?), so the recording "
+            "was stopped. What was recorded before the pause is kept. The level meters now show \"Monitor of Null "
+            "Output\", which the next recording records; you can choose another device on the mixer page.");
+  EXPECT_EQ(Text("LabelStaus"), "Ready!");
+  const std::string take = Form->FileItemOf(0).FileName;
+  EXPECT_GE(std::stod(pvx::test::ProbeAudio(take)["duration"]), 0.9);
+  EXPECT_NEAR(pvx::test::DominantFrequency(pvx::test::DecodeWithFfmpeg(take, 1), 44100), 660, 2);
+}
+
+// The device recorded from is suspended during a take (as pactl suspend-source, pasuspender or a switch of a
+// Bluetooth profile do): the display says so while it lasts, and the clock counts the sound the take holds,
+// so it stands still meanwhile and shows the take's length at the end.
+TEST_F(FormMainDevicesTest, ASuspendedDeviceIsSaidAndTheClockCountsWhatTheTakeHolds) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
+  const auto clockSeconds = [this] {
+    const QStringList parts = Text("LabelTime").split(':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
+  };
+  QLabel& note = Child<QLabel>("LabelSuspended");
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  ASSERT_TRUE(WaitForSecondsTaken(1.0)) << "the take holds no sound";
+  EXPECT_TRUE(note.isHidden());
+
+  // The sound card's monitor is suspended with the card.
+  const std::string sink = pvx::test::TPulseTestDaemon::kSink;
+  ASSERT_TRUE(fDaemon->Control("suspend-sink " + sink + " 1"));
+  ASSERT_TRUE(test::PumpUntil([&] { return !note.isHidden(); })) << "the suspended device was not said";
+  EXPECT_EQ(note.text(), "The device is suspended: nothing is being recorded.");
+  EXPECT_TRUE(Child<QLabel>("LabelFormat").isHidden());
+  EXPECT_EQ(Text("LabelStaus"), "Recording");
+  // While the device delivers nothing the clock stands still, once the window has taken in what was captured
+  // before (a busy machine may keep it seconds behind); the wall clock does not.
+  int before = clockSeconds();
+  auto standingSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::PumpUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (clockSeconds() != before) {
+      before = clockSeconds();
+      standingSince = now;
+    }
+    return now - standingSince >= std::chrono::seconds(2);
+  })) << "the clock counted time the take does not hold";
+  test::PumpFor(3.0);
+  EXPECT_LE(clockSeconds(), before + 1) << "the clock counted time the take does not hold";
+
+  ASSERT_TRUE(fDaemon->Control("suspend-sink " + sink + " 0"));
+  ASSERT_TRUE(test::PumpUntil([&] { return note.isHidden(); })) << "the note stays after the device resumed";
+  EXPECT_FALSE(Child<QLabel>("LabelFormat").isHidden());
+  ASSERT_TRUE(WaitForSecondsTaken(3.0)) << "the take did not go on";
+  const int shown = clockSeconds();
+  Click("Stopbutton");
+  ASSERT_TRUE(test::PumpUntil([this] { return Form->RecordingsWritten() && List().topLevelItemCount() == 1; }));
+  const double length = std::stod(pvx::test::ProbeAudio(Form->FileItemOf(0).FileName)["duration"]);
+  // The clock shows whole seconds and follows the take a block behind.
+  EXPECT_NEAR(shown, length, 1.5) << "the clock showed " << shown << " s of a take of " << length << " s";
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
+}
+
 // The list follows the server while the window is open: a device that goes away leaves it, one plugged in
 // joins it, and the device picked from it is the one recorded however the server's numbering moved. The
 // sound card plays 1 kHz, a headset 660 Hz, and a card listed after the headset 440 Hz.
@@ -236,8 +322,8 @@ TEST_F(FormMainDevicesTest, TheListFollowsTheServerAndThePickIsTheDeviceRecorded
   Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   Plug("module-null-sink sink_name=pvxcard rate=44100 sink_properties=device.description=Card");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
-  auto cardTone = fDaemon->Play(pvx::test::StereoTone(60.0, 440, 20000), "pvxcard");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto cardTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 440, 20000), "pvxcard");
   QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
   ASSERT_GE(devices.findText("Monitor of Line"), 0);
 
@@ -263,7 +349,7 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
   const std::string headset =
       Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   CloseWindow();
 
@@ -291,7 +377,7 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
 
   // Plugged in again: the note goes, and the headset is the device recorded again.
   Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
-  headsetTone = fDaemon->Play(pvx::test::StereoTone(60.0, 660, 8000), "pvxheadset");
+  headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
   EXPECT_TRUE(test::PumpUntil([&] { return absent.isHidden(); }, 10)) << "the note stays with the device back";
   EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
   const double backDb = SettledGaugeDb();

@@ -149,7 +149,7 @@ TEST_F(FormMainLevelsTest, GaugesArePaintedTogetherAndOnlyWhenTheirBarsMove) {
   EXPECT_GT(gauges.Paints, 4) << "the gauges did not follow the sound";
   EXPECT_LE(window.Paints * 2, gauges.Paints) << "the window was painted for each gauge on its own";
 
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   test::PumpFor(1.0);
   gauges.Paints = 0;
   test::PumpFor(2.0);

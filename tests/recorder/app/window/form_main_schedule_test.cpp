@@ -25,7 +25,7 @@ protected:
       return Now;
     });
     GlobalVars.OP_OutputFormat = 3;
-    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
     ASSERT_TRUE(WaitForSound());
   }
   // Schedules a recording once, today, from the start moment for the seconds, as the confirmed Options
@@ -281,6 +281,39 @@ TEST_F(FormMainScheduleTest, TheStopTimeLeavesATakeStartedByHand) {
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 }
 
+// A scheduled start whose file cannot be made (its folder is gone, a stick unplugged) says so and leaves
+// nothing armed: a take the user then starts by hand runs on past the schedule's stop time.
+TEST_F(FormMainScheduleTest, AScheduledStartThatFailedLeavesTheTakeByHandAlone) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithClock());
+  const std::int64_t start = Now + 10;
+  if (!ScheduleOnce(start, 6)) GTEST_SKIP() << "the span would cross midnight";
+  const std::string folder = GlobalVars.OP_OutputFolder;
+  GlobalVars.OP_OutputFolder = Home() + "/unplugged stick/";
+  Now = start;
+  ASSERT_TRUE(test::PumpUntil([this] { return !Messages.empty(); })) << "the failed start was not said";
+  EXPECT_FALSE(Form->Recording());
+  EXPECT_TRUE(Messages[0].Text.startsWith(QString::fromStdString("The file \"" + Home() + "/unplugged stick/rec")))
+      << Messages[0].Text.toStdString();
+  GlobalVars.OP_OutputFolder = folder;
+
+  Now = start + 2;
+  ASSERT_TRUE(PumpChecks());
+  Click("Recordbutton");
+  ASSERT_TRUE(Form->Recording());
+  const std::string byHand = GlobalVars.RecordingFile;
+  test::PumpFor(1.0);
+  Now = start + 6;
+  ASSERT_TRUE(PumpChecks());
+  EXPECT_TRUE(Form->Recording()) << "the stop time ended the take started by hand";
+  Now = start + 7;
+  ASSERT_TRUE(PumpChecks());
+  EXPECT_TRUE(Form->Recording());
+  Click("Stopbutton");
+  EXPECT_EQ(Listed(), std::vector<std::string>{byHand});
+  ExpectToneTake(byHand, 0.6);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
 // The recorder started inside a scheduled span (the settings say so from an earlier session): the start
 // that passed is not made up for, and the window says so once it checks the schedule.
 TEST_F(FormMainScheduleTest, AStartThatPassedBeforeTheRecorderRanIsSaid) {
@@ -305,8 +338,8 @@ TEST_F(FormMainScheduleTest, AStartThatPassedBeforeTheRecorderRanIsSaid) {
   EXPECT_EQ(Messages[0].Text.toStdString(),
             "A recording is scheduled from " + startText + " to " + stopText +
                 " today, but it was not started: the recorder was not running, or the schedule was off, at " +
-                startText + ", and a start that has passed is not made up for. Press Record to record the rest of "
-                "it.");
+                startText + ", and a start that has passed is not made up for. You can press Record to record the "
+                "rest of it yourself: that recording is not stopped at " + stopText + ", it runs until you stop it.");
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Information);
   EXPECT_EQ(List().topLevelItemCount(), 0);
 }

@@ -85,7 +85,7 @@ TEST_F(RecorderProgramTest, ASecondCopySaysTheRecorderIsAlreadyRunning) {
 TEST_F(RecorderProgramTest, TheProgramEndsAsItsWindowCloses) {
   test::TWindowManager manager(Home() + "/openbox.log");
   if (!manager.Ready()) GTEST_SKIP() << "no window manager framed a window (is openbox installed?)";
-  Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+  Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   const auto program = StartProgram();
   ASSERT_FALSE(WindowOf(*program).empty()) << pvx::test::ReadFileBytes(Home() + "/program.log");
   test::PumpFor(1.0);  // the level meter hears the tone

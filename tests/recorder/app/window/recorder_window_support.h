@@ -182,7 +182,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     GlobalVars.OP_OutputFormat = 3;
     Form->ApplySettings();
-    Tone = fDaemon->Play(pvx::test::StereoTone(30.0, 1000, 12000));
+    Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
     ASSERT_TRUE(WaitForSound());
   }
   // Closes the window as the user does and lets it go.
@@ -211,13 +211,22 @@ protected:
     return PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() > 1000; });
   }
   // Plays a 1 kHz tone of the length from start to end on the sound card: the player ends once the card has
-  // played it, and the gauges fall back once the device they hear, the one recorded from, has delivered it.
-  // Runs `meanwhile` as soon as the tone has started. False when either did not come about.
+  // played it, and the gauges, having shown it, fall back once the device they hear, the one recorded from,
+  // has delivered it. A window that a busy machine keeps behind shows the tone late: gauges at rest before
+  // they showed it say nothing. Runs `meanwhile` as soon as the tone has started. False when any of it did
+  // not come about.
   bool SoundATone(double seconds, const std::function<void()>& meanwhile = {}) {
+    QProgressBar& gauge = Child<QProgressBar>("spSkinGaugeLeft");
+    bool shown = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&gauge, &QProgressBar::valueChanged, [&](int value) { shown = shown || value > 1000; });
     auto player = fDaemon->Play(pvx::test::StereoTone(seconds, 1000, 12000));
     if (meanwhile) meanwhile();
-    return PumpUntil([&] { return player->Exited(); }) &&
-           PumpUntil([this] { return Child<QProgressBar>("spSkinGaugeLeft").value() == 0; });
+    // The player and the server it plays through may wait long for a processor on a busy machine.
+    const bool played = PumpUntil([&] { return shown && player->Exited(); }, 60) &&
+                        PumpUntil([&] { return gauge.value() == 0; }, 60);
+    QObject::disconnect(watch);
+    return played;
   }
 
   void SetEnv(const char* name, const std::string& value) {
