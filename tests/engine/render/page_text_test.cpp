@@ -395,9 +395,10 @@ TEST(PageText, FormTreesStopAtThePagesBudget) {
 
 // The appearances of a page's annotations are not charged to its budget of forms, which guards against forms
 // that show one another: the page lists each one it shows, so all are read, however many share one
-// appearance, as the renderer draws them all. The list is an object of its own, read once for the walk.
+// appearance, as the renderer draws them all (a page of 20,000 notes gave 10,000 words). The list is an object
+// of its own, read once for the walk.
 TEST(PageText, EveryAnnotationOfAPageIsReadPastTheFormsBudget) {
-  constexpr int kAnnotations = kMaxFormsPerPage + 100;
+  constexpr int kAnnotations = 2 * kMaxFormsPerPage;
   constexpr int kColumns = 100;
   std::vector<std::string> bodies = {
       "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
