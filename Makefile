@@ -39,6 +39,7 @@ bench: setup
 	sh bench/save_bench.sh
 	sh bench/delete_bench.sh
 	sh bench/render_bench.sh
+	sh bench/annotation_pages_bench.sh
 	sh bench/thumbnail_bench.sh
 	sh bench/tools_bench.sh
 	sh bench/merge_bench.sh

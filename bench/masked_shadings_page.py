@@ -16,17 +16,19 @@ def stream(entries, content):
 
 
 def write_pdf(objects, path):
-    data = b"%PDF-1.7\n"
+    # Pieces joined once at the end: a page of tens of thousands of objects is written in a moment.
+    pieces = [b"%PDF-1.7\n"]
+    size = len(pieces[0])
     offsets = []
     for number, body in enumerate(objects, 1):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    data += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+        offsets.append(size)
+        pieces.append(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+        size += len(pieces[-1])
+    pieces.append(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+    pieces += [b"%010d 00000 n \n" % offset for offset in offsets]
+    pieces.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, size))
     with open(path, "wb") as out:
-        out.write(data)
+        out.write(b"".join(pieces))
 
 
 def write_helvetica_page(content_lines, path, font_entries=""):

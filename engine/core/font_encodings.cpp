@@ -81,6 +81,19 @@ void GetSymbolUnicodeNames(std::int32_t encodingType, TCodeStrings& names) {
   }
 }
 
+void GetDingbatsGlyphNames(TCodeStrings& names) {
+  names.fill(".notdef");
+  names[32] = "space";
+  for (const TDingbatsGlyph& glyph : kDingbatsGlyphs) names[static_cast<std::size_t>(glyph.Code)] = glyph.Name;
+}
+
+std::uint16_t DingbatsGlyphUnicode(std::string_view name) {
+  const auto found =
+      std::lower_bound(kDingbatsGlyphs.begin(), kDingbatsGlyphs.end(), name,
+                       [](const TDingbatsGlyph& glyph, std::string_view key) { return glyph.Name < key; });
+  return found != kDingbatsGlyphs.end() && found->Name == name ? found->Unicode : 0;
+}
+
 void ForEachDifference(const TPDFArray& differences,
                        const std::function<void(std::int64_t code, const std::string& glyphName)>& visit) {
   std::int64_t code = 0;

@@ -36,6 +36,11 @@ void GetEncodingGlyphNames(std::int32_t encodingType, TCodeStrings& names);
 // For the Symbol type, "U+" and four upper-case hexadecimal digits of each Symbol glyph's Unicode value at its
 // code; every other code, and every code of another type, empty.
 void GetSymbolUnicodeNames(std::int32_t encodingType, TCodeStrings& names);
+// The glyph names of ZapfDingbats's built-in encoding: "space" at 32, its a-names, ".notdef" elsewhere.
+void GetDingbatsGlyphNames(TCodeStrings& names);
+// The character a glyph name of ZapfDingbats stands for ("a20" the heavy check mark U+2714); 0 for a name its
+// glyph list does not hold.
+std::uint16_t DingbatsGlyphUnicode(std::string_view name);
 // Walks a /Differences array: a number sets the current code, a name is given the current code (any integer)
 // and moves it on; other items are passed over.
 void ForEachDifference(const TPDFArray& differences,

@@ -1,5 +1,6 @@
 #include "engine/core/pdf_structure.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -128,10 +129,39 @@ void TPDFStructure::ReleaseObject(TPDFObject* object) {
   if (const TPDFName* name = pdf_cast<TPDFName>(object); name && name->IsSharedKey()) return;
   if (object->fHolders > 0) return;
   fObjects[slot].reset();
-  if (slot + 1 == fObjects.size())
-    fObjects.pop_back();
-  else
+  if (slot + 1 != fObjects.size()) {
     ++fHoles;
+    return;
+  }
+  // The newest objects go first when a whole is released: the table shrinks with them.
+  fObjects.pop_back();
+  for (; !fObjects.empty() && !fObjects.back() && fHoles > 0; --fHoles) fObjects.pop_back();
+}
+
+void TPDFStructure::ReleaseWhole(TPDFObject* object) {
+  if (!object || object->fStructure != this || object->fHolders > 0) return;
+  std::vector<TPDFObject*> whole{object};
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    const auto add = [&whole](TPDFObject* part) {
+      TPDFObject::Drop(part);
+      if (part && part->fHolders == 0) whole.push_back(part);
+    };
+    if (const TPDFArray* array = pdf_cast<TPDFArray>(whole[i])) {
+      for (std::int32_t k = 0; k < array->Count(); ++k) add(array->GetItem(k));
+    } else if (const TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(whole[i])) {
+      for (std::int32_t k = 0; k < dictionary->Count(); ++k) {
+        const TPDFDictionaryEntry entry = dictionary->GetEntry(k);
+        add(entry.Key);
+        add(entry.Value);
+      }
+    } else if (const TPDFStream* stream = pdf_cast<TPDFStream>(whole[i])) {
+      add(stream->Dictionary());
+    }
+  }
+  // Parts are made after what holds them: newest first, so that the table gives back its tail.
+  std::sort(whole.begin(), whole.end(),
+            [](const TPDFObject* a, const TPDFObject* b) { return a->fTableSlot > b->fTableSlot; });
+  for (TPDFObject* part : whole) ReleaseObject(part);
 }
 
 }  // namespace pvx

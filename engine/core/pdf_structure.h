@@ -73,6 +73,9 @@ public:
   TPDFName* KeyName(std::string_view text);
   // Frees object unless a container holds it or it is a shared key.
   void ReleaseObject(TPDFObject* object);
+  // Frees object, unless a container holds it, with the direct objects it holds at every level that nothing
+  // else holds (the objects its references name stay): an object parsed for one look, once the look is done.
+  void ReleaseWhole(TPDFObject* object);
 
   // Parsing (object_parser.cpp). ParseObjectAt never fails: what cannot be read is a new TPDFNull.
   TPDFObject* ParseObjectAt(std::string_view text, std::size_t& consumed);

@@ -1,6 +1,6 @@
-// The fixed knowledge about the standard fonts: the Latin, MacExpert and Symbol glyph sets with their codes,
-// Unicode values and widths, the widths of Symbol and ZapfDingbats by code, and the names, alias groups and
-// metrics of the 14 standard fonts. Standard fonts are numbered 1 to 14: Courier, Courier-Bold,
+// The fixed knowledge about the standard fonts: the Latin, MacExpert, Symbol and ZapfDingbats glyph sets with
+// their codes, Unicode values and widths, the widths of Symbol and ZapfDingbats by code, and the names, alias
+// groups and metrics of the 14 standard fonts. Standard fonts are numbered 1 to 14: Courier, Courier-Bold,
 // Courier-BoldOblique, Courier-Oblique, Helvetica, Helvetica-Bold, Helvetica-BoldOblique, Helvetica-Oblique,
 // Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic, Symbol, ZapfDingbats.
 #pragma once
@@ -58,6 +58,16 @@ inline constexpr std::int32_t kFirstSymbolicCode = 32;
 inline constexpr std::int32_t kLastSymbolicCode = 254;
 extern const std::array<std::int16_t, 223> kSymbolCodeWidths;
 extern const std::array<std::int16_t, 223> kDingbatsCodeWidths;
+
+// One glyph of ZapfDingbats, named by the ITC Zapf Dingbats glyph list: its code in the font's built-in
+// encoding and the character it shows.
+struct TDingbatsGlyph {
+  std::string_view Name;
+  std::int16_t Code;
+  std::uint16_t Unicode;
+};
+// Sorted by name in byte order; the font's blank (code 32, "space") is a Latin glyph.
+extern const std::array<TDingbatsGlyph, 201> kDingbatsGlyphs;
 
 struct TStandardFontMetrics {
   std::int32_t Left, Bottom, Right, Top;  // bounding box

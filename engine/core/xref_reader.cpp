@@ -52,8 +52,12 @@ std::string TPDFXRefReader::ReadAt(std::int64_t offset, std::int64_t count) {
   offset = std::max<std::int64_t>(offset, 0);
   count = std::min(count, fSize - offset);
   if (count <= 0) return {};
+  // The size is known: one seek and one read, where the stream's own ReadString asks for it again (every
+  // object of a direct-access read comes through here).
+  std::string bytes(static_cast<std::size_t>(count), '\0');
   fStream.SetPosition(fBase + offset);
-  return fStream.ReadString(count);
+  bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, fStream.Read(bytes.data(), count))));
+  return bytes;
 }
 
 std::int64_t TPDFXRefReader::FindLastBefore(std::string_view needle, std::int64_t end) {

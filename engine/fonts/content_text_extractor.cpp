@@ -137,9 +137,8 @@ std::u16string CleanUp(const std::u16string& text) {
 class TTextScan {
 public:
   TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text)
-      : fExtractor(extractor), fMode(mode), fText(text) {
+      : fExtractor(extractor), fMode(mode), fText(text), fTexts(&extractor.StandardTexts) {
     fWidths.fill(kUnknownWidth);
-    GlyphNamesToAnsi(extractor.GlyphNames, fTexts);
   }
 
   void Run(std::string_view content);
@@ -220,6 +219,8 @@ public:
   void ShowAnnotations(const TPDFDictionary& page);
 
 private:
+  // The text of an annotation's normal appearance, its objects resolved through lookup.
+  void ShowAppearance(const TPDFDictionary& annotation, const TPDFObjectLookupEvent& lookup);
   // The text of an opened form or appearance, apart from the text around it, read in a scan of its own that
   // starts in the user space ctm; the form is closed again afterwards.
   void ShowNested(const TPDFExtractor::TFormText* form, const TPDFMatrix& ctm);
@@ -247,7 +248,10 @@ private:
   bool fShownComposite = false;
   double fShownEm = 0;
   double fShownCharSpacing = 0;
-  TCodeStrings fTexts;
+  // The one-byte texts of the current font's codes: the page's standard texts until a font is selected.
+  const TCodeStrings* fTexts;
+  // A font whose codes end early shows a blank at code 255 whatever its texts say.
+  bool fBlankAtLastCode = false;
   std::string fBaseFont;
   std::string fCurrentString;
   // The text gathered from the last array. Blanks for word spaces and wide letter spacing go in as text:
@@ -313,7 +317,7 @@ std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
   };
   const TPDFFontCollection& collection = *fExtractor.FontCollection;
   if (!fFontSelected) {
-    for (const char byte : bytes) append(AnsiToWide(fTexts[static_cast<std::uint8_t>(byte)]));
+    for (const char byte : bytes) append(AnsiToWide((*fTexts)[static_cast<std::uint8_t>(byte)]));
   } else if (collection.Current && collection.Current->IsComposite) {
     TParvixCodeList codes;
     collection.SplitCodes(bytes, codes);
@@ -375,14 +379,17 @@ void TTextScan::SelectFont() {
   if (const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get()))
     for (double& width : fWidths) width *= 1000 / type3->GlyphUnitsPerTextUnit();
   fCIDWidths = font->IsComposite && font->CIDWidths ? &fExtractor.CIDWidthsOf(*font) : nullptr;
-  fTexts = font->AnsiTexts;
+  fTexts = &font->AnsiTexts;
+  fBlankAtLastCode = false;
   fFontSize = NumberOr(1, 12);
-  const auto isBlank = [this](std::size_t code) { return fTexts[code] == " "; };
+  const auto isBlank = [this](std::size_t code) {
+    return (code == 255 && fBlankAtLastCode) || (*fTexts)[code] == " ";
+  };
   fSpaceCode = kBlankCode;
   if (!isBlank(kBlankCode)) {
     // A font whose codes end early can still show a blank at its last code.
-    if (font->LastChar < 255) fTexts[255] = " ";
-    for (std::size_t code = 0; code < fTexts.size(); ++code)
+    fBlankAtLastCode = font->LastChar < 255;
+    for (std::size_t code = 0; code < fTexts->size(); ++code)
       if (isBlank(code)) {
         fSpaceCode = static_cast<std::int32_t>(code);
         break;
@@ -532,10 +539,36 @@ void TTextScan::ShowForm(std::string_view name) {
 }
 
 void TTextScan::ShowAnnotations(const TPDFDictionary& page) {
-  ForEachShownAnnotation(page, false, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
-    const std::optional<TAnnotationAppearance> appearance = NormalAppearance(annotation, fExtractor.OnLookup);
-    if (appearance) ShowNested(fExtractor.OpenAppearance(appearance->Reference), appearance->Placement);
+  if (!fExtractor.OnLookupOnce) {
+    ForEachShownAnnotation(page, false, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
+      ShowAppearance(annotation, fExtractor.OnLookup);
+    });
+    return;
+  }
+  // What is parsed for one annotation goes once it is read; the list of annotations stays for the walk.
+  const TPDFIndRef* list = pdf_cast<TPDFIndRef>(page.GetValue("Annots"));
+  std::vector<TPDFObject*> parsed;
+  const auto releaseParsed = [&parsed]() {
+    for (TPDFObject* object : parsed) object->Structure()->ReleaseWhole(object);
+    parsed.clear();
+  };
+  const TPDFObjectLookupEvent lookup = [this, list, &parsed](TPDFIndRef* reference) -> TPDFObject* {
+    if (!reference) return nullptr;
+    if (list && reference->ObjectNumber() == list->ObjectNumber()) return fExtractor.LookupObject(reference);
+    TPDFObject* object = fExtractor.OnLookupOnce(reference);
+    if (object) parsed.push_back(object);
+    return object;
+  };
+  ForEachShownAnnotation(page, false, lookup, [&](TPDFDictionary& annotation) {
+    ShowAppearance(annotation, lookup);
+    releaseParsed();
   });
+  releaseParsed();
+}
+
+void TTextScan::ShowAppearance(const TPDFDictionary& annotation, const TPDFObjectLookupEvent& lookup) {
+  const std::optional<TAnnotationAppearance> appearance = NormalAppearance(annotation, lookup);
+  if (appearance) ShowNested(fExtractor.OpenAppearance(appearance->Reference), appearance->Placement);
 }
 
 void TTextScan::ShowNested(const TPDFExtractor::TFormText* form, const TPDFMatrix& ctm) {
@@ -585,6 +618,7 @@ void TPDFExtractor::ExtractText(std::string_view content, std::int32_t mode, std
   FormBytesLeft = kMaxFormBytesPerPage;
   ColorText = "#000000";
   GetEncodingGlyphNames(kEncodingStandard, GlyphNames);
+  GlyphNamesToAnsi(GlyphNames, StandardTexts);
   TTextScan scan(*this, mode, text);
   scan.Run(content);
   if (Page) scan.ShowAnnotations(*Page);
@@ -602,15 +636,15 @@ void TPDFExtractor::SetResources(TPDFDictionary& resources) {
 const TPDFExtractor::TFormText* TPDFExtractor::OpenForm(std::string_view name) {
   const TPDFDictionary* xobjects = pdf_cast<TPDFDictionary>(LookupObject(PageResources->GetValue("XObject")));
   // A form is an indirect object; only through references can forms show one another in a circle.
-  return OpenStream(xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr, true);
+  return OpenStream(xobjects ? pdf_cast<TPDFIndRef>(xobjects->GetValue(name)) : nullptr, false);
 }
 
 const TPDFExtractor::TFormText* TPDFExtractor::OpenAppearance(TPDFIndRef* reference) {
-  return OpenStream(reference, false);
+  return OpenStream(reference, true);
 }
 
-const TPDFExtractor::TFormText* TPDFExtractor::OpenStream(TPDFIndRef* reference, bool formsOnly) {
-  if (!reference || std::ssize(OpenForms) >= kMaxFormDepth || FormsLeft <= 0) return nullptr;
+const TPDFExtractor::TFormText* TPDFExtractor::OpenStream(TPDFIndRef* reference, bool appearance) {
+  if (!reference || std::ssize(OpenForms) >= kMaxFormDepth || (!appearance && FormsLeft <= 0)) return nullptr;
   const std::int32_t number = reference->ObjectNumber();
   // A form that shows itself, directly or further down, is read once.
   if (std::find(OpenForms.begin(), OpenForms.end(), number) != OpenForms.end()) return nullptr;
@@ -619,7 +653,7 @@ const TPDFExtractor::TFormText* TPDFExtractor::OpenStream(TPDFIndRef* reference,
     TFormText form;
     const TPDFStream* stream = pdf_cast<TPDFStream>(LookupObject(reference));
     const TPDFName* subtype = stream ? pdf_cast<TPDFName>(stream->Dictionary()->GetValue("Subtype")) : nullptr;
-    form.IsForm = stream && (!formsOnly || (subtype && subtype->GetValue() == "Form"));
+    form.IsForm = stream && (appearance || (subtype && subtype->GetValue() == "Form"));
     if (form.IsForm) {
       ReadFontStream(reference, {OnLookup, OnDecryptStream, OnEncryptStream}, [&form, this](TPDFStream& data) {
         form.Content = data.GetDecodedData(FormBytesLeft);
@@ -630,7 +664,7 @@ const TPDFExtractor::TFormText* TPDFExtractor::OpenStream(TPDFIndRef* reference,
   }
   const TFormText& form = found->second;
   if (!form.IsForm || std::ssize(form.Content) > FormBytesLeft) return nullptr;
-  --FormsLeft;
+  if (!appearance) --FormsLeft;
   FormBytesLeft -= std::ssize(form.Content);
   OpenForms.push_back(number);
   return &form;

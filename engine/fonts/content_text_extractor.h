@@ -22,7 +22,9 @@
 namespace pvx {
 
 // The most form XObjects one page's text reads, counting every time a form is shown, and the most bytes of
-// form content it scans in all: forms that show one another many times over multiply with every level.
+// form and appearance content it scans in all: forms that show one another many times over multiply with
+// every level. The appearances of the page's annotations do not count among the forms: the page lists each
+// one it shows.
 inline constexpr std::int32_t kMaxFormsPerPage = 10000;
 inline constexpr std::int64_t kMaxFormBytesPerPage = 16 << 20;
 // Forms inside forms deeper than this are hostile.
@@ -53,7 +55,8 @@ public:
   // within the depth and the page's budget, which it is charged to. The form joins OpenForms; the caller
   // takes it off when done. nullptr for anything else.
   const TFormText* OpenForm(std::string_view name);
-  // The same for an annotation's appearance stream, reached through reference, whatever its subtype.
+  // The same for an annotation's appearance stream, reached through reference, whatever its subtype; charged
+  // to the page's bytes only.
   const TFormText* OpenAppearance(TPDFIndRef* reference);
   // The width of every CID of a composite font (which must have a width list), made the first time it is
   // asked for.
@@ -72,6 +75,10 @@ public:
   // The page whose annotations the screen shows are read after its content, as they are drawn; not owned.
   const TPDFDictionary* Page = nullptr;
   TPDFObjectLookupEvent OnLookup;
+  // When set, resolves the page's annotations and what their appearances are found through to objects parsed
+  // afresh for the extractor alone, which it releases once an annotation is read: a page of tens of thousands
+  // of annotations keeps none of them. Unset, they are resolved through OnLookup and kept.
+  TPDFObjectLookupEvent OnLookupOnce;
   // Read around the content of a form XObject of an encrypted document.
   TPDFStreamCryptEvent OnDecryptStream;
   TPDFStreamCryptEvent OnEncryptStream;
@@ -90,13 +97,15 @@ public:
   TParvixCaseSensitiveStringList BaseFontCacheNames;
   TPDFFontCollection* FontCollection;
   TPDFDictionary* FontDictionary = nullptr;
-  // The standard encoding's glyph names, whose texts stand until a font is selected.
+  // The standard encoding's glyph names, whose texts stand until a font is selected, and those texts: made
+  // once for the page, not for every form and appearance it shows.
   TCodeStrings GlyphNames;
+  TCodeStrings StandardTexts;
 
 private:
-  // The stream entry reaches through reference, as OpenForm and OpenAppearance open it; forms only when
-  // formsOnly is set.
-  const TFormText* OpenStream(TPDFIndRef* reference, bool formsOnly);
+  // The stream reference reaches, as OpenForm and OpenAppearance open it: a form XObject, counted among the
+  // page's forms, or an appearance.
+  const TFormText* OpenStream(TPDFIndRef* reference, bool appearance);
 };
 
 }  // namespace pvx

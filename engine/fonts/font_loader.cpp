@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/pdf_numbers.h"
 #include "engine/core/standard_font_tables.h"
 #include "engine/core/text_routines.h"
 #include "engine/fonts/cid_widths.h"
@@ -146,6 +147,13 @@ private:
   // The glyph names whose texts the record gets: the glyph keys, except where keys are not glyph names (the
   // "U+" keys of Symbol, and the "CID:" keys of a symbolic TrueType font whose /Differences were kept aside).
   TCodeStrings TextNames() const;
+  // A font whose BaseFont (a subset tag aside) is ZapfDingbats; not one that names another face the alias
+  // list takes for it ("Dingbats"), whose text reads by the common glyph list, as other readers read it.
+  bool IsDingbats() const {
+    const std::string_view face = BaseFont.size() > 7 && BaseFont[6] == '+' ? std::string_view(BaseFont).substr(7)
+                                                                              : std::string_view(BaseFont);
+    return face == kStandardFontNames[kDingbatsFontIndex - 1];
+  }
 
   TPDFFontCollection& fCollection;
   TFontStreamEvents fEvents;
@@ -471,6 +479,15 @@ TCodeStrings TFontLoad::TextNames() const {
   } else if (SymbolicDifferences) {
     GetEncodingGlyphNames(EncodingKind, names);
     ApplyDifferences(names, SymbolicDifferences);
+  } else if (IsDingbats()) {
+    // ZapfDingbats without a program of its own reads through its built-in encoding unless a base encoding
+    // is named, as other readers take it; its a-names give characters through its own glyph list only.
+    if (EncodingKind == kEncodingStandard && (StandardGroup == kDingbatsFontIndex || StandIn)) {
+      GetDingbatsGlyphNames(names);
+      ApplyDifferences(names, Differences);
+    }
+    for (std::string& name : names)
+      if (const std::uint16_t unicode = DingbatsGlyphUnicode(name)) name = "uni" + IntToHexText(unicode, 4);
   }
   for (std::size_t code = 0; code < names.size(); ++code)
     if (!ProgramNames[code].empty()) names[code] = ProgramNames[code];

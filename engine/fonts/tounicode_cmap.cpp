@@ -48,6 +48,14 @@ std::int32_t ReadCode(std::string_view& text, std::size_t* digitCount = nullptr)
   return HexValue(digits);
 }
 
+// Takes the end of an array off the front of a section text when a "]" comes before the next string.
+bool EndsArray(std::string_view& text) {
+  const std::size_t close = text.find(']');
+  if (close == std::string_view::npos || close > text.find('<')) return false;
+  text.remove_prefix(close + 1);
+  return true;
+}
+
 // A destination: one value per whole group of four digits (one value for up to four digits), or the single
 // value kArrayFollows or kNoValue.
 TResultCodes ReadDestination(std::string_view& text) {
@@ -68,11 +76,18 @@ void ParseRangeSection(std::string_view section, TPDFCMap& ranges) {
     high = ReadCode(section);
     TResultCodes destination = ReadDestination(section);
     if (destination.front() == kArrayFollows) {
-      // One destination per code; reading stops where the text does, however wide the range claims to be.
-      for (std::int64_t code = low; code <= high && !section.empty(); ++code) {
+      // One destination per code, as far as the array goes: codes past its end keep their other texts.
+      bool ended = false;
+      for (std::int64_t code = low; code <= high && !section.empty() && !(ended = EndsArray(section)); ++code) {
         TResultCodes value = ReadDestination(section);
         if (code >= 0 && code <= kMaxCode && value.front() >= 0 && value.front() < 0xFFFF)
           ranges.push_back({static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(code), std::move(value)});
+      }
+      // Destinations past the range's end are passed over up to the array's end, when it has one before the
+      // next array begins.
+      if (!ended) {
+        const std::size_t close = section.find(']');
+        if (close < section.find('[')) section.remove_prefix(close + 1);
       }
     } else if (low >= 0 && high >= 0 && low <= static_cast<std::int32_t>(kMaxCode) &&
                high <= static_cast<std::int32_t>(kMaxCode) && destination.front() >= 0) {

@@ -107,8 +107,10 @@ void TPDFBlendScan::ScanPattern(TPDFObject* pattern) {
 }
 
 void TPDFBlendScan::ScanAppearances(TPDFObject* annotation) {
+  // An annotation counts only through what it draws: tens of thousands of links without appearances leave
+  // the scan's budget to the content. An annotation listed twice meets its appearances seen already.
   TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(Resolve(annotation));
-  if (!Enter(dictionary)) return;
+  if (!dictionary || (fModes & kBlendsOtherwise)) return;
   TPDFDictionary* appearances = pdf_cast<TPDFDictionary>(LookupEntry(dictionary, "AP", fLookup));
   TPDFObject* normal = appearances ? Resolve(appearances->GetValue("N")) : nullptr;
   if (TPDFDictionary* states = pdf_cast<TPDFDictionary>(normal)) {

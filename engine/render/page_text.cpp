@@ -110,6 +110,8 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   documentFonts.OnEncryptStream = encrypt;
   TPDFExtractor extractor(*resources, documentFonts);
   extractor.OnLookup = lookup;
+  // Annotations are read once each: parsed afresh, outside the page's memo, and released when read.
+  extractor.OnLookupOnce = [&document](TPDFIndRef* reference) { return document.LookupObject(reference); };
   extractor.OnDecryptStream = decrypt;
   extractor.OnEncryptStream = encrypt;
   extractor.Page = pageDict;

@@ -126,6 +126,34 @@ TEST(PDFObjectTest, StreamReleaseFreesItsDictionaryUnlessHeld) {
   EXPECT_EQ(s.ObjectCount(), count);
 }
 
+// What was parsed for one look goes whole once the look is done: the object and its parts at every level,
+// but not a part another container holds too, nor the objects its references name, nor a held object.
+TEST(PDFObjectTest, ReleaseWholeFreesAParsedObjectWithItsParts) {
+  TPDFStructure s;
+  TPDFObject* named = s.ParseObject("<< /Kept true >>");
+  TPDFArray* elsewhere = s.NewArray();
+  const int before = s.ObjectCount();
+  TPDFDictionary* parsed = pdf_cast<TPDFDictionary>(
+      s.ParseObject("<< /Type /Annot /Rect [0 0 10 10] /AP << /N 7 0 R /D << /Off [1 (x)] >> >> /Border [0 0 1] >>"));
+  ASSERT_NE(parsed, nullptr);
+  TPDFObject* rectangle = parsed->GetValue("Rect");
+  elsewhere->Add(rectangle);
+  const int rectangleParts = 5;
+  s.ReleaseWhole(parsed);
+  EXPECT_EQ(s.ObjectCount(), before + rectangleParts);
+  EXPECT_EQ(rectangle->SaveToString(), "[ 0 0 10 10 ]");
+  EXPECT_NE(pdf_cast<TPDFDictionary>(named)->GetValue("Kept"), nullptr);
+  // A held object stays whole; a stream goes with its dictionary.
+  s.ReleaseWhole(rectangle);
+  EXPECT_EQ(elsewhere->GetItem(0)->SaveToString(), "[ 0 0 10 10 ]");
+  const int withoutStream = s.ObjectCount();
+  s.ReleaseWhole(s.NewStreamFrom("data", pdf_cast<TPDFDictionary>(s.ParseObject("<< /Resources << /F 1 0 R >> >>"))));
+  EXPECT_EQ(s.ObjectCount(), withoutStream);
+  // Objects made after the whole remain in creation order.
+  TPDFNumeric* later = s.NewNumeric(42);
+  EXPECT_EQ(s.GetObject(s.ObjectCount() - 1), later);
+}
+
 TEST(PDFObjectTest, StreamDataKeepsLengthAndFilterInStep) {
   TPDFStructure s;
   TPDFStream* stream = s.NewStream("", true);

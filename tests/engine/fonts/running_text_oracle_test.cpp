@@ -13,10 +13,10 @@
 namespace pvx {
 namespace {
 
-// A ToUnicode CMap stream over two-byte codes with the given sections.
-std::string ToUnicodeStream(const std::string& sections) {
+// A ToUnicode CMap stream over two-byte codes (or those of the codespace given) with the given sections.
+std::string ToUnicodeStream(const std::string& sections, const std::string& codespace = "<0000> <FFFF>") {
   return test::StreamBody("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                              "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                              "1 begincodespacerange " + codespace + " endcodespacerange\n" +
                                   sections + "\nendcmap end end");
 }
 
@@ -168,6 +168,28 @@ const TOracleCase kCases[] = {
      "BT /F1 12 Tf 10 100 Td " + kDirectFont + " Tj ET", {}},
     {"a font resource whose name holds #20", "<< /Font << /Lorem#20ipsum 4 0 R >> >>",
      "BT /Lorem#20ipsum 12 Tf 10 100 Td " + kDirectFont + " Tj ET", {kCodedHelvetica}},
+    // The dingbats of ZapfDingbats read as the characters their glyphs show (a check mark, a cross, a disc, a
+    // star), through the font's own encoding, its a-names in /Differences too; a named base encoding gives
+    // the codes its letters, and the a-names of another font name nothing.
+    {"ZapfDingbats through its own encoding", "<< /Font << /Z 4 0 R >> >>",
+     "BT /Z 12 Tf 10 100 Td <3435206C48> Tj ET", {"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"}},
+    {"ZapfDingbats with a-names in /Differences", "<< /Font << /Z 4 0 R >> >>",
+     "BT /Z 12 Tf 10 100 Td <3435206C48> Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Differences [ 52 /a71 /a20 ] >> >>"}},
+    {"ZapfDingbats over WinAnsiEncoding with an a-name", "<< /Font << /Z 4 0 R >> >>",
+     "BT /Z 12 Tf 10 100 Td <3435206C48> Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /BaseEncoding /WinAnsiEncoding "
+      "/Differences [ 53 /a71 ] >> >>"}},
+    {"Dingbats, which the standard aliases draw as ZapfDingbats", "<< /Font << /Z 4 0 R >> >>",
+     "BT /Z 12 Tf 10 100 Td <3435206C48> Tj ET", {"<< /Type /Font /Subtype /Type1 /BaseFont /Dingbats >>"}},
+    {"a-names in a font that is not ZapfDingbats", "<< /Font << /F1 4 0 R >> >>",
+     "BT /F1 12 Tf 10 100 Td <3435206C48> Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [ 52 /a20 /a71 ] >> >>"}},
+    // An array of destinations shorter than its range maps as far as it goes, and the range after it holds.
+    {"a ToUnicode range whose array is shorter than the range", "<< /Font << /F1 4 0 R >> >>",
+     "BT /F1 12 Tf 10 100 Td (ABC CBA) Tj 0 -20 Td (DEF FED) Tj ET",
+     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>",
+      ToUnicodeStream("2 beginbfrange <41> <43> [<0058> <0059>] <44> <46> <0055> endbfrange", "<00> <FF>")}},
 };
 
 std::u16string RunningText(const std::string& path) {

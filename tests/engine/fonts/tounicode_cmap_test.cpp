@@ -84,6 +84,20 @@ TEST(ParseToUnicode, SectionsAndDestinations) {
       {"a vast array range",
        CMapText(twoByte, "1 beginbfrange\n<0000> <7FFFFFFF> [<0041> <0042>]\nendbfrange"),
        {{0, 0, {0x41}}, {1, 1, {0x42}}}},
+      // An array shorter or longer than its range maps as far as both go; the next line is read as a line.
+      {"an array shorter than its range",
+       CMapText("<00> <FF>", "2 beginbfrange\n<41> <43> [<0058> <0059>]\n<44> <46> <0055>\nendbfrange"),
+       {{0x41, 0x41, {0x58}}, {0x42, 0x42, {0x59}}, {0x44, 0x46, {0x55}}}},
+      {"an array longer than its range",
+       CMapText("<00> <FF>", "2 beginbfrange\n<41> <42> [<0058> <0059> <005A>]\n<44> <46> <0055>\nendbfrange"),
+       {{0x41, 0x41, {0x58}}, {0x42, 0x42, {0x59}}, {0x44, 0x46, {0x55}}}},
+      {"an empty array",
+       CMapText("<00> <FF>", "2 beginbfrange\n<41> <42> []\n<44> <46> <0055>\nendbfrange"),
+       {{0x44, 0x46, {0x55}}}},
+      // Without its "]" an array is read for the codes of its range, as before.
+      {"an array without its end",
+       CMapText("<00> <FF>", "2 beginbfrange\n<41> <42> [<0058> <0059>\n<44> <46> [<0055> <0056> <0057>]\nendbfrange"),
+       {{0x41, 0x41, {0x58}}, {0x42, 0x42, {0x59}}, {0x44, 0x44, {0x55}}, {0x45, 0x45, {0x56}}, {0x46, 0x46, {0x57}}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -96,6 +96,23 @@ TEST_P(BlendScanTest, FindsTheModesThePageCanPaintIn) {
 INSTANTIATE_TEST_SUITE_P(Resources, BlendScanTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TScanCase>& info) { return info.param.Name; });
 
+// Annotations that draw nothing (links without appearances, tens of thousands on a page) leave the scan's
+// budget of objects to what is drawn, and the appearance after them is still read.
+TEST(BlendScan, AnnotationsWithoutAppearancesCostTheScanNothing) {
+  test::TPageParts parts("0 0 1 1 re f", "<< >>",
+                         {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N 6 0 R >> >>",
+                          FormIn("/Multiply")});
+  parts.PageEntries = "/Annots [";
+  for (int i = 0; i < 25000; ++i) parts.PageEntries += "<< /Subtype /Link /Rect [0 0 1 1] >> ";
+  parts.PageEntries += "5 0 R]";
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::OnePagePdf(parts), u""), TPDFDocument::kLoaded);
+  TPDFDictionary* page = document.PageTree().GetPage(1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(TPDFBlendScan({}).PageModes(page, pdf_cast<TPDFDictionary>(page->GetValue("Resources", true))),
+            kBlendsMultiply);
+}
+
 // A group's own content is read, an isolated group inside it is not; a form without resources draws with
 // those it inherits.
 TEST(BlendScan, ReadsAGroupsContentButNotTheIsolatedGroupsInIt) {

@@ -393,6 +393,32 @@ TEST(PageText, FormTreesStopAtThePagesBudget) {
   EXPECT_GT(Occurrences(file.Text(1, 3), u"W5"), 0u);
 }
 
+// The appearances of a page's annotations are not charged to its budget of forms, which guards against forms
+// that show one another: the page lists each one it shows, so all are read, however many share one
+// appearance, as the renderer draws them all (a page of 20,000 notes gave 10,000 words). The list is an object
+// of its own, read once for the walk.
+TEST(PageText, EveryAnnotationOfAPageIsReadPastTheFormsBudget) {
+  constexpr int kAnnotations = 2 * kMaxFormsPerPage;
+  constexpr int kColumns = 100;
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(30 * kColumns + 30) + " " +
+          std::to_string(12 * (kAnnotations / kColumns) + 40) + "] /Annots 4 0 R >>",
+      "", test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 28 10] /Resources << /Font << /H 6 0 R >> >>",
+                           "BT /H 8 Tf 1 2 Td (note) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int i = 0; i < kAnnotations; ++i) {
+    const int x = 10 + i % kColumns * 30, y = 10 + i / kColumns * 12;
+    bodies[3] += std::to_string(7 + i) + " 0 R ";
+    bodies.push_back("<< /Type /Annot /Subtype /FreeText /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+                     std::to_string(x + 28) + " " + std::to_string(y + 10) + "] /AP << /N 5 0 R >> >>");
+  }
+  bodies[3] = "[ " + bodies[3] + "]";
+  TOpenedFile file(test::BuildPdf(bodies));
+  for (const std::int32_t mode : {0, 2, 8})
+    EXPECT_EQ(Occurrences(file.Text(1, mode), u"note"), static_cast<std::size_t>(kAnnotations)) << "mode " << mode;
+}
+
 // Running text against pdftotext -raw, page by page, on the files whose fonts reach their encodings,
 // ToUnicode maps (encrypted too) and programs only through references: by words in order, at least 85% per
 // page (groff's letter-spaced strings through Ghostscript come apart in places) and 98% over all pages.
