@@ -532,7 +532,7 @@ void TTextScan::ShowForm(std::string_view name) {
 }
 
 void TTextScan::ShowAnnotations(const TPDFDictionary& page) {
-  ForEachShownAnnotation(page, false, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
+  ForEachShownAnnotation(page, false, fExtractor.OCGStates, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
     const std::optional<TAnnotationAppearance> appearance = NormalAppearance(annotation, fExtractor.OnLookup);
     if (appearance) ShowNested(fExtractor.OpenAppearance(appearance->Reference), appearance->Placement);
   });

@@ -434,9 +434,6 @@ private:
   void DoInlineImage();
   void BeginMarkedContent(std::string_view tag, std::string_view properties);
   void EndMarkedContent();
-  bool OCMDVisible(TPDFDictionary* membership) const;
-  bool GroupVisible(const TPDFIndRef* group) const;
-  bool OptionalContentVisible(TPDFObject* oc) const;
   void DrawAnnotations(TPDFDictionary* page);
 
   TRun* fRun = nullptr;

@@ -1,4 +1,4 @@
-// Pages built small (annotation_fixtures.h), each drawn as the nearer of
+// Pages of annotations and Type 3 text built small (annotation_fixtures.h), each drawn as the nearer of
 // pdftoppm and mutool draws it over the area where its fault shows: at most 2 % of that area may differ.
 #include <gtest/gtest.h>
 

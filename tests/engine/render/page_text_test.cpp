@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "engine/core/direct_access_document.h"
 #include "engine/core/direct_access_info.h"
@@ -262,6 +263,26 @@ TEST(PageText, AnnotationTextOfRealFilesAgainstPdftotext) {
           << name << " mode " << mode << "\n  ours:   " << WideToUTF8(test::NormalizedSpace(text))
           << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(expected));
     }
+  }
+}
+
+// The pages of turned appearances, annotations hidden by optional content or written in place in /Annots, and
+// Type 3 fonts that turn or slant their glyphs, read as pdftotext -raw reads them: in running text, and the
+// annotations in both engines (the raised pair of the Type 3 page stands on a line of its own in the funnel).
+TEST(PageText, AnnotationFixturesReadAsPdftotextReadsThem) {
+  const bool oracle = test::HaveTool("pdftotext");
+  for (const test::TAnnotationFixture& fixture : test::AnnotationFixtures()) {
+    SCOPED_TRACE(fixture.Name);
+    TOpenedFile file(fixture.Pdf);
+    EXPECT_EQ(test::NormalizedSpace(file.Text(1, 0)), fixture.Words);
+    if (std::string_view(fixture.Name) != "TurnedType3") {
+      EXPECT_EQ(test::NormalizedSpace(file.Text(1, 8)), fixture.Words);
+    }
+    if (!oracle) continue;
+    test::TTempDir folder;
+    const std::string path = folder.File("page.pdf");
+    test::WriteFileBytes(path, fixture.Pdf);
+    EXPECT_EQ(test::NormalizedSpace(test::PdftotextPages(path, "", "-raw").at(0)), fixture.Words);
   }
 }
 
