@@ -7,23 +7,25 @@
 
 #include "engine/core/matrix.h"
 #include "engine/core/object_events.h"
+#include "engine/core/ocg_states.h"
 
 namespace pvx {
 
-// The normal appearance stream of an annotation, the reference it was reached through, the annotation's
-// rectangle (corners in order) and the matrix that maps the stream's BBox onto that rectangle; the stream's
-// own Matrix is not read.
+// The normal appearance stream of an annotation, the reference it was reached through, its BBox (corners in
+// order) and the placement that takes the stream's space onto the page: the stream's own Matrix, then the
+// scaling and shift that map the BBox, as that Matrix turns it, onto the annotation's rectangle.
 struct TAnnotationAppearance {
   TPDFStream* Stream = nullptr;
   TPDFIndRef* Reference = nullptr;
-  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  double BX1 = 0, BY1 = 0, BX2 = 0, BY2 = 0;
   TPDFMatrix Placement{1, 0, 0, 1, 0, 0};
 };
 
-// Calls shown, in list order, with every annotation of the page's Annots (entries that are references to
-// dictionaries) that the output shows: printing those flagged Print and not Hidden, the other outputs those
-// flagged neither Hidden nor NoView.
-void ForEachShownAnnotation(const TPDFDictionary& page, bool printing, const TPDFObjectLookupEvent& lookup,
+// Calls shown, in list order, with every annotation of the page's Annots (dictionaries, by reference or
+// written in place) that the output shows: printing those flagged Print and not Hidden, the other outputs
+// those flagged neither Hidden nor NoView; and of these only those whose OC entry shows under ocgStates.
+void ForEachShownAnnotation(const TPDFDictionary& page, bool printing, const TPVXOCGStateList& ocgStates,
+                            const TPDFObjectLookupEvent& lookup,
                             const std::function<void(TPDFDictionary& annotation)>& shown);
 
 // The annotation's normal appearance: its AP's N stream through a reference, or the state of N its AS names;

@@ -4,6 +4,7 @@
 
 #include "engine/core/md5.h"
 #include "engine/core/name_tree.h"
+#include "engine/core/optional_content.h"
 #include "engine/core/pdf_dates.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_font.h"
@@ -410,29 +411,9 @@ TPDFIndRef* TPDFDocument::GetOCG(std::int32_t index) {
   return groups ? pdf_cast<TPDFIndRef>(groups->GetItem(index - 1)) : nullptr;
 }
 
-bool TPDFDocument::IsOCGVisible(const TPDFIndRef* ocg) {
-  if (!ocg) return false;
-  const TPDFDictionary* properties = pdf_cast<TPDFDictionary>(GetCatalog()->GetValue("OCProperties", true));
-  const TPDFDictionary* configuration = properties ? pdf_cast<TPDFDictionary>(properties->GetValue("D", true)) : nullptr;
-  if (!configuration) return false;
-  const std::string text = ocg->SaveToString();
-  auto listed = [&](std::string_view key) {
-    const TPDFArray* list = pdf_cast<TPDFArray>(configuration->GetValue(key, true));
-    return list && list->ContainsText(text);
-  };
-  if (NameValue(configuration->GetValue("BaseState", true)) == "OFF") return listed("ON");
-  return !listed("OFF");
-}
+bool TPDFDocument::IsOCGVisible(const TPDFIndRef* ocg) { return DefaultGroupVisible(*GetCatalog(), ocg, {}); }
 
-void TPDFDocument::GetOCGStates(TPVXOCGStateList& states) {
-  states.clear();
-  const TPDFArray* groups = OCGArray(GetCatalog());
-  if (!groups) return;
-  for (std::int32_t i = 0; i < groups->Count(); ++i) {
-    TPDFIndRef* group = pdf_cast<TPDFIndRef>(groups->GetItem(i));
-    states.push_back({group, IsOCGVisible(group)});
-  }
-}
+void TPDFDocument::GetOCGStates(TPVXOCGStateList& states) { DefaultOCGStates(*GetCatalog(), {}, states); }
 
 std::string TPDFDocument::NewFontName() const {
   return "ParvixF" + NewUniqueID().substr(0, 8);

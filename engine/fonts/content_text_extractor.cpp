@@ -540,7 +540,7 @@ void TTextScan::ShowForm(std::string_view name) {
 
 void TTextScan::ShowAnnotations(const TPDFDictionary& page) {
   if (!fExtractor.OnLookupOnce) {
-    ForEachShownAnnotation(page, false, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
+    ForEachShownAnnotation(page, false, fExtractor.OCGStates, fExtractor.OnLookup, [this](TPDFDictionary& annotation) {
       ShowAppearance(annotation, fExtractor.OnLookup);
     });
     return;
@@ -559,7 +559,7 @@ void TTextScan::ShowAnnotations(const TPDFDictionary& page) {
     if (object) parsed.push_back(object);
     return object;
   };
-  ForEachShownAnnotation(page, false, lookup, [&](TPDFDictionary& annotation) {
+  ForEachShownAnnotation(page, false, fExtractor.OCGStates, lookup, [&](TPDFDictionary& annotation) {
     ShowAppearance(annotation, lookup);
     releaseParsed();
   });

@@ -14,6 +14,7 @@
 
 #include "engine/core/font_encodings.h"
 #include "engine/core/object_events.h"
+#include "engine/core/ocg_states.h"
 #include "engine/core/pdf_object.h"
 #include "engine/core/string_list.h"
 #include "engine/core/tobject.h"
@@ -74,6 +75,8 @@ public:
   TPDFDictionary* PageResources;
   // The page whose annotations the screen shows are read after its content, as they are drawn; not owned.
   const TPDFDictionary* Page = nullptr;
+  // The visibility of the document's optional-content groups, which hide the annotations that name them.
+  TPVXOCGStateList OCGStates;
   TPDFObjectLookupEvent OnLookup;
   // When set, resolves the page's annotations and what their appearances are found through to objects parsed
   // afresh for the extractor alone, which it releases once an annotation is read: a page of tens of thousands

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/core/matrix.h"
 #include "engine/core/pdf_object.h"
 #include "engine/core/string_list.h"
 #include "engine/fonts/font_rasterizer.h"
@@ -41,8 +43,20 @@ public:
   TPDFMatrix FontMatrix{1, 0, 0, 1, 0, 0};
   // Glyph-space units in one unit of unscaled text space, which character and word spacing are given in.
   double GlyphUnitsPerTextUnit() const { return FontMatrix.a != 0 ? 1 / FontMatrix.a : 1; }
-  // The same up the glyph space, where text rise moves glyphs.
+  // The same up the glyph space of LineMatrix, where text rise moves glyphs.
   double GlyphUnitsPerTextUnitUp() const { return FontMatrix.d != 0 ? 1 / FontMatrix.d : 1; }
+  // The FontMatrix without its turn and slant: how the line of text, the advances along it and the rise and
+  // height across it, reach text space.
+  TPDFMatrix LineMatrix() const { return {FontMatrix.a, 0, 0, FontMatrix.d, FontMatrix.e, FontMatrix.f}; }
+  // Where in glyph space a glyph starts that lies advance glyph units along the line and rise units of text
+  // space (per unit of font size) above it. The line runs along text space whatever the FontMatrix turns or
+  // slants: only the horizontal part of an advance moves the text, as it does with the widths, and the point
+  // is taken back into glyph space through the inverse of the matrix.
+  TPDFPoint GlyphOrigin(double advance, double rise) const {
+    const std::optional<TPDFMatrix> inverse =
+        InvertMatrix({FontMatrix.a, FontMatrix.b, FontMatrix.c, FontMatrix.d, 0, 0});
+    return inverse ? TransformPoint(*inverse, {FontMatrix.a * advance, rise}) : TPDFPoint{advance, rise};
+  }
 };
 
 }  // namespace pvx

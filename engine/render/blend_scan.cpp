@@ -86,10 +86,13 @@ void TPDFBlendScan::ScanGraphicsState(TPDFObject* state) {
 
 void TPDFBlendScan::ScanForm(TPDFObject* form, bool xObject) {
   TPDFStream* stream = pdf_cast<TPDFStream>(form);
-  if (!Enter(stream)) return;
+  if (!stream) return;
   const TPDFDictionary* dictionary = stream->Dictionary();
-  const bool isForm = NameValue(dictionary->GetValue("Subtype"), fLookup) == "Form";
-  if (xObject && (!isForm || IsIsolatedGroup(dictionary, fLookup))) return;
+  // Passed over without being marked seen: the same stream may be an annotation's appearance too, which is
+  // drawn straight onto the page.
+  if (xObject && (NameValue(dictionary->GetValue("Subtype"), fLookup) != "Form" || IsIsolatedGroup(dictionary, fLookup)))
+    return;
+  if (!Enter(stream)) return;
   ScanResources(dictionary->GetValue("Resources"));
 }
 

@@ -1,8 +1,10 @@
 #include "engine/render/page_text.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/direct_access_document.h"
+#include "engine/core/optional_content.h"
 #include "engine/fonts/content_text_extractor.h"
 #include "engine/fonts/font_collection.h"
 #include "engine/fonts/text_funnel.h"
@@ -57,6 +59,10 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   TPDFDictionary* resources = pdf_cast<TPDFDictionary>(resourcesEntry);
   if (!resources) resources = temporary.NewDictionary();
   if (mode == 1) mode = 2;
+  // Annotations (and, in the funnel, forms) in optional-content groups that are off are not read, as they are
+  // not drawn.
+  TPVXOCGStateList ocgStates;
+  if (const TPDFDictionary* catalog = document.Root()) DefaultOCGStates(*catalog, lookup, ocgStates);
 
   // A collection may outlive this call: its lookups never reach the page's memo.
   const TPDFObjectLookupEvent fontLookup =
@@ -78,6 +84,7 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
     renderer.OnDecrypt = decrypt;
     renderer.OnEncrypt = encrypt;
     renderer.Kind = TPDFRenderKind::Text;
+    renderer.OCGStates = std::move(ocgStates);
     renderer.PageDict = pageDict;
     TPDFTextFunnel& funnel = *renderer.Funnel;
     funnel.PageHeight = document.PageHeight(page);
@@ -115,6 +122,7 @@ void ExtractText(TSmartPDFDocument& document, TPDFFontCollection& documentFonts,
   extractor.OnDecryptStream = decrypt;
   extractor.OnEncryptStream = encrypt;
   extractor.Page = pageDict;
+  extractor.OCGStates = std::move(ocgStates);
   extractor.ExtractText(content, mode, text);
 }
 

@@ -402,8 +402,9 @@ private:
   // paints masks (the fill state is applied to it on the way).
   bool PaintsGlyphMasks(const TPDFFontRasterizer* rasterizer, const TPDFType3Rasterizer* type3);
   // Carries Matrix from text space to the glyph space of the current font at the state's size; returns
-  // the glyph units per text-space unit (1000, or 1 for a Type 3 font).
-  double EnterGlyphSpace(const TPDFType3Rasterizer* type3);
+  // the glyph units per text-space unit (1000, or 1 for a Type 3 font). lineOnly takes a Type 3 font's
+  // LineMatrix for its FontMatrix: text is read along the line, whatever the glyphs are turned by.
+  double EnterGlyphSpace(const TPDFType3Rasterizer* type3, bool lineOnly = false);
   // Moves the text matrix past a shown string of advance t glyph units (of the Type 3 font when type3 is set,
   // else of 1000 per em times glyphScale): along the line, or with vertical up the column (t is negative for a
   // column going down).
@@ -436,9 +437,6 @@ private:
   void DoInlineImage();
   void BeginMarkedContent(std::string_view tag, std::string_view properties);
   void EndMarkedContent();
-  bool OCMDVisible(TPDFDictionary* membership) const;
-  bool GroupVisible(const TPDFIndRef* group) const;
-  bool OptionalContentVisible(TPDFObject* oc) const;
   void DrawAnnotations(TPDFDictionary* page);
 
   TRun* fRun = nullptr;

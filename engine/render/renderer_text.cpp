@@ -128,7 +128,7 @@ void TPDFRenderer::DrawTextOutlines() {
   // where the rasterizer places its glyphs, for composite fonts as for simple ones. Horizontal scaling is in
   // the glyph matrix already and reaches the text matrix once, when the advance moves it.
   const double programScale = rasterizer && scale != 0 ? scale : 1;
-  const double rise = state.TextRise * (type3 ? type3->GlyphUnitsPerTextUnitUp() : units) / size / programScale;
+  const double rise = state.TextRise * units / size / programScale;
   const double spacingUnits = type3 ? type3->GlyphUnitsPerTextUnit() : units;
   // A composite font written vertically counts t down the column instead of along the line.
   const bool vertical = font->IsComposite && font->Vertical;
@@ -197,7 +197,8 @@ void TPDFRenderer::DrawTextOutlines() {
           const auto b = static_cast<std::uint8_t>(c);
           double advance = size * font->Widths[b] / state.FontSize + state.CharSpacing * spacingUnits / size;
           if (b == 32) advance += state.WordSpacing * spacingUnits / size;
-          drawGlyph(font->GlyphNames[b], t, rise);
+          const TPDFPoint origin = type3 ? type3->GlyphOrigin(t, state.TextRise / size) : TPDFPoint{t, rise};
+          drawGlyph(font->GlyphNames[b], origin.x, origin.y);
           t += advance / programScale;
         }
       }
@@ -243,11 +244,11 @@ std::string TPDFRenderer::StandInKey(std::uint32_t code, std::int32_t glyph) con
   return UnicodeGlyphKey(text.front());
 }
 
-double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3) {
+double TPDFRenderer::EnterGlyphSpace(const TPDFType3Rasterizer* type3, bool lineOnly) {
   const TPDFGraphicsState& state = fRun->State;
   const double units = type3 ? 1 : 1000;
   Matrix = MultiplyMatrix(state.TextMatrix, Matrix);
-  if (type3) Matrix = MultiplyMatrix(type3->FontMatrix, Matrix);
+  if (type3) Matrix = MultiplyMatrix(lineOnly ? type3->LineMatrix() : type3->FontMatrix, Matrix);
   const double k = state.FontSize / units;
   Matrix = MultiplyMatrix(TPDFMatrix{k * state.HorizontalScaling / 100, 0, 0, k, 0, 0}, Matrix);
   return units;

@@ -42,7 +42,7 @@ void TPDFRenderer::FeedTextFunnel() {
   const std::vector<std::string_view> operands = ArrayOperands();
   const TSavedMatrix saved(Matrix);
 
-  const double units = EnterGlyphSpace(type3);
+  const double units = EnterGlyphSpace(type3, true);
   const double size = std::fabs(state.FontSize);
   const double horizontal = state.HorizontalScaling / 100;
   const TPDFPoint origin = TransformPoint({0, 0});

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/annotation_appearance.h"
+#include "engine/core/optional_content.h"
 #include "engine/images/image_decoder.h"
 #include "engine/images/inline_image.h"
 #include "engine/render/blend_scan.h"
@@ -13,10 +14,6 @@
 namespace pvx {
 
 namespace {
-
-bool SameReference(const TPDFIndRef* a, const TPDFIndRef* b) {
-  return a && b && a->ObjectNumber() == b->ObjectNumber() && a->Generation() == b->Generation();
-}
 
 // The share of an image's rows, from its top, that can fall on a page of width x height device pixels, the
 // image's top-left, top-right and bottom-left corners being at p1, p2 and p4 there: the deepest point of the
@@ -57,7 +54,7 @@ void TPDFRenderer::DoXObject(std::string_view name) {
   TPDFStream* stream = pdf_cast<TPDFStream>(ResolveObject(entry));
   if (!stream) return;
   TPDFDictionary* dictionary = stream->Dictionary();
-  if (!OptionalContentVisible(dictionary->GetValue("OC"))) return;
+  if (!OptionalContentVisible(OCGStates, dictionary->GetValue("OC"), OnLookup)) return;
   const std::string subtype = NameText(ResolveObject(dictionary->GetValue("Subtype")));
   if (subtype == "Form") {
     ApplyFormMatrix(dictionary);
@@ -249,46 +246,6 @@ void TPDFRenderer::ApplyFormMatrix(TPDFDictionary* form) {
 
 // ---- Optional content ----
 
-bool TPDFRenderer::GroupVisible(const TPDFIndRef* group) const {
-  for (const TPVXOCGState& state : OCGStates)
-    if (SameReference(state.OCG, group) && !state.Visible) return false;
-  return true;
-}
-
-bool TPDFRenderer::OptionalContentVisible(TPDFObject* oc) const {
-  TPDFIndRef* reference = pdf_cast<TPDFIndRef>(oc);
-  TPDFDictionary* dictionary = reference ? pdf_cast<TPDFDictionary>(ResolveObject(reference)) : nullptr;
-  if (!dictionary) return true;
-  const std::string type = dictionary->GetTypeName();
-  if (type == "OCG") return GroupVisible(reference);
-  if (type == "OCMD") return OCMDVisible(dictionary);
-  return true;
-}
-
-bool TPDFRenderer::OCMDVisible(TPDFDictionary* membership) const {
-  std::vector<const TPDFIndRef*> groups;
-  const auto addGroup = [this, &groups](TPDFObject* item) {
-    TPDFIndRef* reference = pdf_cast<TPDFIndRef>(item);
-    if (reference && pdf_cast<TPDFDictionary>(ResolveObject(reference))) groups.push_back(reference);
-  };
-  TPDFObject* ocgs = membership->GetValue("OCGs");
-  if (pdf_cast<TPDFIndRef>(ocgs) && pdf_cast<TPDFDictionary>(ResolveObject(ocgs))) {
-    groups.push_back(pdf_cast<TPDFIndRef>(ocgs));
-  } else if (TPDFArray* array = pdf_cast<TPDFArray>(ResolveObject(ocgs))) {
-    for (std::int32_t i = 0; i < array->Count(); ++i) addGroup(array->GetItem(i));
-  }
-  const TPDFName* policyName = pdf_cast<TPDFName>(ResolveObject(membership->GetValue("P")));
-  const std::string policy = policyName ? policyName->GetValue() : "AnyOn";
-  std::size_t on = 0;
-  for (const TPDFIndRef* group : groups)
-    if (GroupVisible(group)) ++on;
-  if (policy == "AllOn") return on == groups.size();
-  if (policy == "AnyOn") return on > 0;
-  if (policy == "AllOff") return on == 0;
-  if (policy == "AnyOff") return on < groups.size();
-  return false;
-}
-
 void TPDFRenderer::BeginMarkedContent(std::string_view tag, std::string_view properties) {
   TRun& run = *fRun;
   run.MarkedContent.push_back(run.Painting);
@@ -301,7 +258,7 @@ void TPDFRenderer::BeginMarkedContent(std::string_view tag, std::string_view pro
     for (const TPVXOCGState& state : OCGStates)
       if (SameReference(state.OCG, reference)) run.Painting = state.Visible;
   } else if (type == "OCMD") {
-    run.Painting = OCMDVisible(dictionary);
+    run.Painting = OCMDVisible(OCGStates, *dictionary, OnLookup);
   }
 }
 
@@ -318,10 +275,11 @@ void TPDFRenderer::EndMarkedContent() {
 // ---- Annotations ----
 
 void TPDFRenderer::DrawAnnotations(TPDFDictionary* page) {
-  ForEachShownAnnotation(*page, Kind == TPDFRenderKind::Printer, OnLookup, [this](TPDFDictionary& annotation) {
-    Matrix = BaseMatrix;
-    DrawAnnotationAppearance(&annotation);
-  });
+  ForEachShownAnnotation(*page, Kind == TPDFRenderKind::Printer, OCGStates, OnLookup,
+                         [this](TPDFDictionary& annotation) {
+                           Matrix = BaseMatrix;
+                           DrawAnnotationAppearance(&annotation);
+                         });
 }
 
 void TPDFRenderer::DrawAnnotationAppearance(TPDFDictionary* annotation) {
@@ -330,10 +288,11 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFDictionary* annotation) {
   const std::optional<TAnnotationAppearance> appearance = NormalAppearance(*annotation, OnLookup);
   if (!appearance) return;
   SaveGraphicsState();
-  ClipToRectangle(appearance->X1, appearance->Y1, appearance->X2, appearance->Y2);
   {
     const TSavedMatrix saved(Matrix);
     Matrix = MultiplyMatrix(appearance->Placement, Matrix);
+    // Clipped to its BBox as a form is: where the placement turns it, the box lies inside the rectangle.
+    ClipToRectangle(appearance->BX1, appearance->BY1, appearance->BX2, appearance->BY2);
     DefaultResources = run.Resources;
     ExecuteContent(run.Canvas, appearance->Stream, appearance->Reference, {});
   }

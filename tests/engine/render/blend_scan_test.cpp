@@ -67,6 +67,12 @@ const TScanCase kCases[] = {
     {"ScreenInAnAppearance", "<< >>",
      {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N 6 0 R >> >>", FormIn("/Screen", kIsolated)},
      "/Annots [5 0 R]", kBlendsOtherwise},
+    // The same isolated group shown by the page, which is passed over, and as an appearance, which is not.
+    {"ScreenInAnIsolatedGroupThatIsAlsoAnAppearance", "<< /XObject << /G 6 0 R >> >>",
+     {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N 6 0 R >> >>", FormIn("/Screen", kIsolated)},
+     "/Annots [5 0 R]", kBlendsOtherwise},
+    {"ScreenInAnAppearanceWrittenInPlace", "<< >>", {FormIn("/Screen")},
+     "/Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N 5 0 R >> >>]", kBlendsOtherwise},
     {"ScreenInAnAppearanceState", "<< >>",
      {"<< /Type /Annot /Subtype /Widget /Rect [0 0 50 50] /AS /Off /AP << /N << /On 6 0 R /Off 7 0 R >> >> >>",
       FormIn("/Normal"), FormIn("/Screen")},

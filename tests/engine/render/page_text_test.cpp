@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "engine/core/direct_access_document.h"
 #include "engine/core/direct_access_info.h"
@@ -17,6 +18,7 @@
 #include "tests/engine/fonts/page_text_test_support.h"
 #include "tests/engine/fonts/type1_cff_test_support.h"
 #include "tests/engine/images/outside_tools.h"
+#include "tests/engine/render/annotation_fixtures.h"
 #include "tests/engine/render/shapes_fonts.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
@@ -262,6 +264,42 @@ TEST(PageText, AnnotationTextOfRealFilesAgainstPdftotext) {
           << "\n  theirs: " << WideToUTF8(test::NormalizedSpace(expected));
     }
   }
+}
+
+// The pages of turned appearances, annotations hidden by optional content or written in place in /Annots, and
+// Type 3 fonts that turn or slant their glyphs, read as pdftotext -raw reads them: in running text, and the
+// annotations in both engines (the raised pair of the Type 3 page stands on a line of its own in the funnel).
+TEST(PageText, AnnotationFixturesReadAsPdftotextReadsThem) {
+  const bool oracle = test::HaveTool("pdftotext");
+  for (const test::TAnnotationFixture& fixture : test::AnnotationFixtures()) {
+    SCOPED_TRACE(fixture.Name);
+    TOpenedFile file(fixture.Pdf);
+    EXPECT_EQ(test::NormalizedSpace(file.Text(1, 0)), fixture.Words);
+    if (std::string_view(fixture.Name) != "TurnedType3") {
+      EXPECT_EQ(test::NormalizedSpace(file.Text(1, 8)), fixture.Words);
+    }
+    if (!oracle) continue;
+    test::TTempDir folder;
+    const std::string path = folder.File("page.pdf");
+    test::WriteFileBytes(path, fixture.Pdf);
+    EXPECT_EQ(test::NormalizedSpace(test::PdftotextPages(path, "", "-raw").at(0)), fixture.Words);
+  }
+}
+
+// Type 3 text read along the line, as it is drawn: a FontMatrix that turns the glyphs does not turn the line,
+// one that slants them does not move raised glyphs sideways. Each run's four corners and text, as mode 3
+// gives them after the size.
+TEST(PageText, Type3LinesRunAlongTheTextWhateverTheFontMatrixTurns) {
+  TOpenedFile file(test::TurnedType3Fixture().Pdf);
+  std::vector<std::u16string> runs;
+  for (const std::u16string& line : Lines(file.Text(1, 3))) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 3 && at != std::u16string::npos; ++comma) at = line.find(u',', at + 1);
+    if (at != std::u16string::npos) runs.push_back(line.substr(at + 1));
+  }
+  EXPECT_EQ(runs, (std::vector<std::u16string>{u"10,150,72.352,150,72.352,150,10,150,\"ABABAB\"",
+                                               u"10,60,34,60,34,60,10,60,\"AB\"", u"34,68,58,68,58,68,34,68,\"AB\"",
+                                               u"58,60,82,60,82,60,58,60,\"AB\""}));
 }
 
 // Codes below 32 (form feed, carriage return, line feed and tab among them) of TrueType fonts whose only map is a

@@ -222,6 +222,28 @@ TEST(RendererAnnotations, AppearanceFillsTheRect) {
   EXPECT_TRUE(test::Near(shifted->At(30, 30), test::kRed));
 }
 
+// The appearance's own Matrix turns it; the box it turns into fills the Rect [10 10 60 90]: the blue corner
+// lands where the Matrix takes the BBox's lower-left corner, and the red fill stays inside the Rect.
+TEST(RendererAnnotations, AppearanceTurnedByItsMatrix) {
+  const struct {
+    const char* BoxAndMatrix;
+    double CornerX, CornerY;
+  } cases[] = {
+      {"[0 0 50 80]", 15, 15},
+      {"[0 0 80 50] /Matrix [0 1 -1 0 0 0]", 55, 15},
+      {"[0 0 50 80] /Matrix [-1 0 0 -1 0 0]", 55, 85},
+      {"[0 0 80 50] /Matrix [0 -1 1 0 0 0]", 15, 85},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.BoxAndMatrix);
+    const auto page = RenderAnnotation("/Rect [10 10 60 90]", c.BoxAndMatrix);
+    EXPECT_TRUE(test::Near(page->At(c.CornerX, c.CornerY), test::kBlue));
+    EXPECT_TRUE(test::Near(page->At(35, 50), test::kRed));
+    EXPECT_EQ(page->At(65, 50), test::kWhite);
+    EXPECT_EQ(page->At(35, 95), test::kWhite);
+  }
+}
+
 TEST(RendererAnnotations, FlagsDecideWhatIsShown) {
   const struct {
     const char* Flags;
