@@ -128,6 +128,9 @@ public:
   const std::string& LoadError() const { return fLoadError; }
   std::int32_t SaveToFile(const std::u16string& fileName);
   std::string SaveToString();
+  // Why the last SaveToFile or SaveToString failed (an object that cannot be written, the system's reason for
+  // a file that cannot be written); empty after one that succeeded.
+  const std::string& SaveError() const { return fSaveError; }
   // Each argument counts as granted only when it is 1.
   std::int32_t BuildPermissionCode(std::int32_t print, std::int32_t copy, std::int32_t change, std::int32_t annotate,
                                    std::int32_t fillForms, std::int32_t accessibility, std::int32_t assemble,
@@ -288,6 +291,7 @@ private:
   std::string fRenderError;
   std::string fOutputError;
   std::string fLoadError;
+  std::string fSaveError;
   TGDIPlusSettings fGDIPlusSettings = DefaultGDIPlusSettings();
   std::int32_t fJPEGQuality = 75;
   std::vector<std::string> fPrintTitles;  // ANSI bytes

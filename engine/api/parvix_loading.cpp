@@ -132,12 +132,16 @@ void TParvix::StampModDate() { fDocument->SetInfo("ModDate", AnsiToWide(PDFDateN
 
 std::int32_t TParvix::SaveToFile(const std::u16string& fileName) {
   fLastError = kParvixNoError;
+  fSaveError.clear();
   bool saved = false;
   try {
     StampModDate();
     saved = fDocument->SaveToFile(fileName);
+    fSaveError = fDocument->SaveError();
+  } catch (const std::exception& error) {
+    fSaveError = error.what();
   } catch (...) {
-    saved = false;
+    fSaveError = "the document could not be written";
   }
   if (!saved) fLastError = kParvixOutputNotWritable;
   return saved ? 1 : 0;
@@ -145,12 +149,18 @@ std::int32_t TParvix::SaveToFile(const std::u16string& fileName) {
 
 std::string TParvix::SaveToString() {
   fLastError = kParvixNoError;
+  fSaveError.clear();
   try {
     StampModDate();
-    return fDocument->SaveToString();
+    std::string bytes = fDocument->SaveToString();
+    fSaveError = fDocument->SaveError();
+    return bytes;
+  } catch (const std::exception& error) {
+    fSaveError = error.what();
   } catch (...) {
-    return {};
+    fSaveError = "the document could not be written";
   }
+  return {};
 }
 
 std::int32_t TParvix::BuildPermissionCode(std::int32_t print, std::int32_t copy, std::int32_t change,

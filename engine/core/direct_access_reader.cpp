@@ -16,8 +16,6 @@ namespace pvx {
 namespace {
 
 constexpr std::int64_t kHeaderWindow = 1024;
-// The implementation limit of PDF object numbers: cross-reference entries above it are not kept.
-constexpr std::int32_t kMaxObjectNumber = 8388607;
 // Object streams and stream lengths may refer to further objects; a longer chain is hostile.
 constexpr std::int32_t kMaxParseDepth = 32;
 

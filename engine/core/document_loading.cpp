@@ -1,6 +1,7 @@
 // Turning a file into a TPDFDocument: header, cross-reference data, the list of indirect objects and the
 // hooks through which objects find each other.
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -392,6 +393,10 @@ TPDFIndObj* TPDFDocument::FindLostObject(std::int32_t number) {
   return FindIndObj(number);
 }
 
+void TPDFDocument::ReachObject(std::int32_t number) {
+  if (!fLostObjectsAdded && !fRepaired && !FindIndObj(number)) FindLostObject(number);
+}
+
 TPDFObject* TPDFDocument::OnResolveReference(std::int32_t number) {
   TPDFIndObj* object = FindIndObj(number);
   if (!object) object = FindLostObject(number);
@@ -414,10 +419,23 @@ void TPDFDocument::OnNewIndirectObject(TPDFObject* object, std::int32_t& number,
   generation = added->Generation;
 }
 
+std::int32_t TPDFDocument::NewObjectNumber() const {
+  // One past the highest number a reader takes; objects numbered beyond it (which a save leaves out) do
+  // not push new ones there too.
+  const auto beyond = std::upper_bound(fNumberIndex.begin(), fNumberIndex.end(), std::make_pair(kMaxObjectNumber, INT32_MAX));
+  const std::int32_t next = beyond == fNumberIndex.begin() ? 1 : std::max(std::prev(beyond)->first + 1, 1);
+  if (next <= kMaxObjectNumber) return next;
+  // Every number up to the limit's own is taken from the top: the first gap below.
+  std::int32_t candidate = 1;
+  for (auto it = fNumberIndex.begin(); it != beyond && it->first <= candidate; ++it)
+    if (it->first == candidate) ++candidate;
+  return candidate;
+}
+
 TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object) {
   WritePendingXMP();  // the packet keeps the number it would have had when written at once
   if (!pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"))) fTrailer->SetValue("Size", fStructure->NewNumeric(1));
-  const std::int32_t number = fNumberIndex.empty() ? 1 : fNumberIndex.back().first + 1;
+  const std::int32_t number = NewObjectNumber();
   auto added = std::make_unique<TPDFIndObj>(this);
   added->Number = number;
   added->Parsed = true;
@@ -425,9 +443,10 @@ TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* object) {
   added->Object = object;
   object->SetIndirect(number, 0);
   fObjects.push_back(std::move(added));
-  // The new number is the highest, so the index stays sorted.
-  fNumberIndex.emplace_back(number, static_cast<std::int32_t>(fObjects.size() - 1));
-  pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"))->SetValue(number + 1.0);
+  const std::pair<std::int32_t, std::int32_t> entry(number, static_cast<std::int32_t>(fObjects.size() - 1));
+  fNumberIndex.insert(std::upper_bound(fNumberIndex.begin(), fNumberIndex.end(), entry), entry);
+  TPDFNumeric* size = pdf_cast<TPDFNumeric>(fTrailer->GetValue("Size"));
+  size->SetValue(std::max(size->GetValue(), number + 1.0));
   return fObjects.back().get();
 }
 

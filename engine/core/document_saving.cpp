@@ -1,12 +1,15 @@
 // Saving a whole-file document: every object rewritten with one cross-reference table, encrypted on the fly
 // when the document is encrypted; and the removal of encryption before a plain save.
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/object_references.h"
 #include "engine/core/pdf_document.h"
 #include "platform/os/file_names.h"
 #include "platform/os/file_stream.h"
@@ -14,9 +17,6 @@
 namespace pvx {
 
 namespace {
-
-// The highest object number PDF readers accept (ISO 32000-1, Annex C).
-constexpr std::int32_t kMaxObjectNumber = 8388607;
 
 // Bytes for a stream, handed over in pieces: one write per object would cost a system call each, and a
 // piece far larger than the disk's cache line of work only raises the peak memory of a save.
@@ -136,6 +136,7 @@ void TPDFIndObj::Encrypt() {
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
   WritePendingXMP();
+  fSaveError.clear();
   const std::int32_t selected = fPageTree->SelectedPageNumber();
   bool result = true;
   try {
@@ -146,7 +147,7 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     std::int32_t highest = 0;
     std::set<std::int32_t> dropped;  // object streams: their objects are written as ordinary objects
     for (const auto& object : fObjects) {
-      highest = std::max(highest, object->Number);
+      if (object->Number <= kMaxObjectNumber) highest = std::max(highest, object->Number);
       if (object->Compressed) dropped.insert(object->StreamNumber);
     }
     struct TEntry {
@@ -154,21 +155,37 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       std::int32_t Generation = 0;
       bool InUse = false;
     };
-    // The table covers every number up to the highest; beyond the format's limit of indirect objects a file
-    // is refused rather than written with a table of gigabytes.
-    if (highest > kMaxObjectNumber) throw std::length_error("object number beyond the limit");
+    // The table covers every number up to the highest.
     std::vector<TEntry> entries(static_cast<std::size_t>(highest) + 1);
     entries[0].Generation = 65535;
+
+    // Whatever the trailer and the written objects refer to is written too. An object the cross-reference
+    // data lost is found by its header (the file is searched once) and joins the list behind the others; a
+    // reference to an object the file does not hold at all stays a reference to nothing, as it reads.
+    // Numbers beyond the format's limit of indirect objects cannot be written: the objects so numbered are
+    // left out, which nothing notices unless something refers to them.
+    std::set<std::int32_t> referredBeyond;
+    std::vector<std::int32_t> leftOut;
+    const auto reach = [this, &referredBeyond](std::int32_t number) {
+      if (number > kMaxObjectNumber)
+        referredBeyond.insert(number);
+      else
+        ReachObject(number);
+    };
+    VisitReferences(fTrailer, reach);
 
     const bool encrypted = GetEncryptionState() == 1;
     const TPDFIndRef* encryptReference = pdf_cast<TPDFIndRef>(fTrailer->GetValue("Encrypt"));
     TPDFStructure scratch;
     TTransientObjectStreams streams(*this, fObjectStreams);
-    // Reading an object may find one the cross-reference data lost, which joins the list behind it.
+    // Lost objects join the list behind the ones being written.
     for (std::size_t i = 0; i < fObjects.size(); ++i) {
       TPDFIndObj* object = fObjects[i].get();
-      if (dropped.count(object->Number)) continue;
-      if (object->Number < 0 || object->Number > kMaxObjectNumber) continue;
+      if (dropped.count(object->Number) || object->Number < 0) continue;
+      if (object->Number > kMaxObjectNumber) {
+        leftOut.push_back(object->Number);
+        continue;
+      }
       if (static_cast<std::size_t>(object->Number) >= entries.size())
         entries.resize(static_cast<std::size_t>(object->Number) + 1);
       TEntry& entry = entries[static_cast<std::size_t>(object->Number)];
@@ -177,7 +194,7 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       entry.InUse = true;
       streams.Prepare(*object);
       const TTransientObject read(*object, scratch);
-      object->GetObject();
+      VisitReferences(object->GetObject(), reach);
       const auto write = [&object](std::string& out) { object->AppendTo(out); };
       if (encrypted && !(encryptReference && encryptReference->ObjectNumber() == object->Number)) {
         // Objects in memory stay in clear text: encrypted for writing, decrypted again right after (one
@@ -194,6 +211,10 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
         output.Append(write);
       }
     }
+    for (const std::int32_t number : leftOut)
+      if (referredBeyond.count(number))
+        throw std::length_error("the document refers to object " + std::to_string(number) + ", numbered beyond " +
+                                std::to_string(kMaxObjectNumber) + ", the highest object number PDF readers take");
 
     const std::int64_t xref = output.Position();
     output.Write("xref\n0 " + std::to_string(entries.size()) + "\n");
@@ -209,7 +230,11 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     fTrailer->SetValue("Size", fStructure->NewNumeric(static_cast<double>(entries.size())));
     output.Write("trailer\n" + fTrailer->SaveToString() + "startxref\n" + std::to_string(xref) + "\n%%EOF\n");
     output.Flush();
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
+    fSaveError = "there is not enough memory";
+    result = false;
+  } catch (const std::exception& error) {
+    fSaveError = error.what();
     result = false;
   }
   fPageTree->SelectPage(selected);
@@ -218,9 +243,19 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
 
 bool TPDFDocument::SaveToFile(const std::u16string& fileName) {
   std::string path;
-  if (!WideToPath(fileName, path)) return false;
+  if (!WideToPath(fileName, path)) {
+    fSaveError = "the file name cannot be used here";
+    return false;
+  }
   TAtomicFileWriter writer(path);
-  return writer.IsOpen() && SaveToStream(writer.Stream()) && writer.Commit();
+  const auto failed = [&writer, this](const char* reason) {
+    fSaveError = writer.Error() != 0 ? std::strerror(writer.Error()) : reason;
+    return false;
+  };
+  if (!writer.IsOpen()) return failed("the file cannot be created");
+  // A full disk is told as such, whatever the save made of the writes that fell short.
+  if (!SaveToStream(writer.Stream())) return writer.Error() != 0 ? failed("") : false;
+  return writer.Commit() || failed("the file cannot be renamed into place");
 }
 
 std::string TPDFDocument::SaveToString() {
@@ -240,12 +275,14 @@ void TPDFDocument::RaiseVersion(std::string_view version) {
 }
 
 void TPDFDocument::ParseAllObjects() {
-  // Reading an object may find one the cross-reference data lost, which joins the list behind it.
+  // What the objects refer to and the cross-reference data lost joins the list behind them, read while the
+  // file's key still reads it.
+  VisitReferences(fTrailer, [this](std::int32_t number) { ReachObject(number); });
   for (std::size_t i = 0; i < fObjects.size(); ++i) {
     TPDFIndObj* object = fObjects[i].get();
     if (object->Compressed) continue;
     try {
-      object->GetObject();
+      VisitReferences(object->GetObject(), [this](std::int32_t number) { ReachObject(number); });
     } catch (const std::exception&) {
       // One damaged object does not stop the others.
     }

@@ -76,8 +76,13 @@ public:
   // An object the cross-reference data lost (no entry, a free one, a garbled one): the first time one is
   // asked for, every object the rebuild finds and the entries do not list joins the document.
   TPDFIndObj* FindLostObject(std::int32_t number);
+  // A reference met where every object the document reaches must be listed (a save, a change of encryption):
+  // a number the list lacks is looked for among the lost objects.
+  void ReachObject(std::int32_t number);
   void OnNewIndirectObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
   TPDFIndObj* AddIndirectObject(TPDFObject* object);
+  // The number a new object gets: one past the highest in use up to kMaxObjectNumber.
+  std::int32_t NewObjectNumber() const;
   // The raw text of an object: its slice of the file, or its entry of an object stream.
   std::string GetObjectText(const TPDFIndObj& object);
   // The slice of the file that holds an object not in an object stream; valid while the document is loaded.
@@ -95,6 +100,9 @@ public:
   // Written to a temporary file beside the target and renamed over it only on success.
   bool SaveToFile(const std::u16string& fileName);
   std::string SaveToString();
+  // Why the last save failed (an object that cannot be written, the system's reason for a file); empty after
+  // one that succeeded.
+  const std::string& SaveError() const { return fSaveError; }
   void SetVersion(std::string version) { fVersion = std::move(version); }
   // Raises the version to a two-digit "x.y" version above the current one.
   void RaiseVersion(std::string_view version);
@@ -250,6 +258,7 @@ private:
   // The last parse found a catalogue but no page under it.
   bool fNoPages = false;
   bool fLostObjectsAdded = false;
+  std::string fSaveError;
   std::string fVersion;
   std::unique_ptr<TPDFStructure> fStructure;
   TPDFDictionary* fTrailer = nullptr;

@@ -18,6 +18,9 @@ class TPDFDictionary;
 
 // Containers nested deeper than this are not read and not written: real files stay far below it.
 constexpr int kMaxObjectNesting = 500;
+// The highest object number PDF readers take (other readers ignore objects numbered above it), and so the
+// most entries a cross-reference table of every number up to the highest need hold.
+constexpr std::int32_t kMaxObjectNumber = 8388607;
 
 enum class TPDFObjectKind : std::uint8_t { Boolean, Numeric, String, Name, Array, Dictionary, Stream, IndRef, Null };
 

@@ -1,6 +1,7 @@
 // The standard security handler of a whole-file document: reading /Encrypt, password checks, object keys,
 // decryption on demand and the values for encrypting a document when it is saved.
 #include "engine/core/md5.h"
+#include "engine/core/object_references.h"
 #include "engine/core/pdf_dates.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_numbers.h"
@@ -119,10 +120,11 @@ bool TPDFDocument::Encrypt(const std::string& ownerPassword, const std::string& 
                            std::uint8_t permissionsA, std::uint8_t permissionsB) {
   WritePendingXMP();
   // Objects in memory are in clear text: read every object now, before its file text would be taken for
-  // data under the new key.
-  // Reading one may add a lost object it refers to: an index, not an iterator, walks the growing list.
+  // data under the new key. So is every object the cross-reference data lost and the others refer to: it
+  // joins the list behind them, so an index, not an iterator, walks the growing list.
+  VisitReferences(fTrailer, [this](std::int32_t number) { ReachObject(number); });
   for (std::size_t i = 0; i < fObjects.size(); ++i) {
-    fObjects[i]->GetObject();
+    VisitReferences(fObjects[i]->GetObject(), [this](std::int32_t number) { ReachObject(number); });
     fObjects[i]->Decrypted = true;
   }
   fOwnerAccepted = true;

@@ -162,9 +162,30 @@ void TPDFXRefReader::ReportEntry(std::int32_t number, std::int64_t value1, char 
   if (OnEntry) OnEntry(number, value1, type, value2);
 }
 
+std::int64_t TPDFXRefReader::SkipWhiteSpaceAndComments(std::int64_t position) {
+  // Most tables have nothing to skip: a short look suffices, and a long comment takes more looks.
+  constexpr std::int64_t kLook = 64;
+  bool inComment = false;
+  for (;;) {
+    const std::string window = ReadAt(position, kLook);
+    if (window.empty()) return position;
+    for (const char c : window) {
+      if (inComment)
+        inComment = c != '\r' && c != '\n';
+      else if (c == '%')
+        inComment = true;
+      else if (!IsPDFWhiteSpace(static_cast<unsigned char>(c)))
+        return position;
+      ++position;
+    }
+  }
+}
+
 bool TPDFXRefReader::ReadXRefTable(std::int64_t position) {
   for (;;) {
-    // Subsection header: first number and count.
+    // Subsection header: first number and count. Comment lines before it are no part of the table, as
+    // every other reader takes them.
+    position = SkipWhiteSpaceAndComments(position);
     const std::string header = ReadAt(position, 20);
     if (header.substr(0, 3).find('%') != std::string::npos || header.find("trailer") != std::string::npos) break;
     std::size_t i = 0;
@@ -213,9 +234,14 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position) {
       char Type = 0;  // 0 for a garbled row, which stands for its number but tells nothing
     };
     std::vector<TRow> rows;
-    for (std::int64_t k = 0; k < wanted; ++k) {
+    while (static_cast<std::int64_t>(rows.size()) < wanted) {
       skip([](unsigned char c) { return IsPDFWhiteSpace(c); });
       if (q >= entries.size() || entries.compare(q, 7, "trailer") == 0) break;
+      // A comment line between rows stands for no object: the rows after it keep their numbers.
+      if (entries[q] == '%') {
+        skip([](unsigned char c) { return c != '\r' && c != '\n'; });
+        continue;
+      }
       const std::string_view offsetDigits = field(20);
       const std::string_view generationDigits = field(10);
       skip([](unsigned char c) { return c == ' ' || c == '\t'; });

@@ -62,6 +62,8 @@ private:
   std::int64_t FindLastBefore(std::string_view needle, std::int64_t end);
 
   void ReportEntry(std::int32_t number, std::int64_t value1, char type, std::int32_t value2);
+  // The first position at or after position that is neither white space nor inside a comment.
+  std::int64_t SkipWhiteSpaceAndComments(std::int64_t position);
 
   TStream& fStream;
   std::int64_t fBase = 0;

@@ -62,10 +62,16 @@ TPageFrame PageFrameOf(const TPDFRenderer& renderer) {
   frame.Bottom = std::max(box.Bottom, media.Bottom);
   frame.Right = std::min(box.Right, media.Right);
   frame.Top = std::min(box.Top, media.Top);
+  // A box wholly outside the media box (or touching it only along an edge) leaves nothing to show: it
+  // counts as missing, as an empty box does, and the page takes its media box.
+  if (!(frame.Right > frame.Left) || !(frame.Top > frame.Bottom)) {
+    frame.Left = media.Left;
+    frame.Bottom = media.Bottom;
+    frame.Right = media.Right;
+    frame.Top = media.Top;
+  }
   frame.Width = frame.Right - frame.Left;
   frame.Height = frame.Top - frame.Bottom;
-  if (frame.Width == 0) frame.Width = 1;
-  if (frame.Height == 0) frame.Height = 1;
 
   const TPDFNumeric* rotateValue = pdf_cast<TPDFNumeric>(renderer.FindInheritedKey(page, "Rotate"));
   frame.Rotation = rotateValue ? rotateValue->GetInteger() / 90 % 4 * 90 : 0;
@@ -267,6 +273,18 @@ namespace {
 constexpr std::int64_t kMinBandBytes = std::int64_t{4} << 20;
 constexpr std::int64_t kMaxBands = 4;
 
+// A page that could not be drawn at all (its picture too large to allocate, say), told apart from a file
+// that could not be written.
+class TPageNotDrawn : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a range says of a page that could not be drawn.
+std::runtime_error PageNotDrawn(std::int32_t page, const TPageNotDrawn& error) {
+  return std::runtime_error("Page " + IntToText(page) + " could not be drawn: " + error.what() + ".");
+}
+
 // The renderer of one entry-point call, over its own font collection.
 struct TRenderRun {
   TPDFFontCollection Fonts;
@@ -298,8 +316,19 @@ struct TRenderRun {
     if (format == kFormatEMFPlus) Renderer.SetEMFPlusStream(&stream);
     if (format == kFormatHTML) Renderer.SetHTMLStream(&stream);
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
-    Renderer.RenderPage();
+    Draw();
     errorText = PageErrors(knownFontErrors);
+  }
+
+  // Runs the page's content (or one band of it); a failure is the page's, not its file's.
+  void Draw() {
+    try {
+      Renderer.RenderPage();
+    } catch (const std::bad_alloc&) {
+      throw TPageNotDrawn("there is not enough memory for its picture");
+    } catch (const std::exception& error) {
+      throw TPageNotDrawn(error.what());
+    }
   }
 
   // Renders the page and writes it as a BMP. A page whose bitmap would pass kMinBandBytes is drawn and written
@@ -339,7 +368,7 @@ struct TRenderRun {
       if (stopped()) return false;
       Renderer.BandTop = std::max(end - bandRows, 0);
       Renderer.BandHeight = end - Renderer.BandTop;
-      Renderer.RenderPage();
+      Draw();
       if (stopped()) return false;
       // Nothing is written before the first band is drawn, so a page that cannot be drawn at all leaves no file.
       if (end == height) TBitmap::WriteHeaderAs24Bits(stream, width, height);
@@ -417,6 +446,8 @@ public:
   void Write(TWrite write) {
     try {
       write(fFile->Stream());
+    } catch (const TPageNotDrawn& error) {
+      throw PageNotDrawn(fPage, error);
     } catch (const std::exception& error) {
       Fail(error.what());
     }
@@ -463,7 +494,11 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
   };
   TMemoryStream unused;  // these formats record nothing while they render
   for (std::int32_t n = first; n <= last; ++n) {
-    run.Render(tree.GetPage(n), format, unused, errorText);
+    try {
+      run.Render(tree.GetPage(n), format, unused, errorText);
+    } catch (const TPageNotDrawn& error) {
+      throw PageNotDrawn(n, error);
+    }
     while (!writing.empty() &&
            (writing.size() >= kWritersAtOnce || writing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
       finishOldest();

@@ -18,4 +18,10 @@ int LoadDocument(const std::string& path, const TArgs& args, TPDFDocument& docum
   return document.LoadFromFile(std::move(file), UTF8ToWide(OptionValue(args, "--password")));
 }
 
+int SaveDocument(TPDFDocument& document, const std::string& path) {
+  if (document.SaveToFile(UTF8ToWide(path))) return 0;
+  std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), document.SaveError().c_str());
+  return 1;
+}
+
 }  // namespace pvx::probe

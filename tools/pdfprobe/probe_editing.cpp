@@ -21,12 +21,6 @@ bool Load(const std::string& path, const TArgs& args, TPDFDocument& document) {
   return load == TPDFDocument::kLoaded;
 }
 
-int Saved(TPDFDocument& document, const std::string& path) {
-  if (document.SaveToFile(UTF8ToWide(path))) return 0;
-  std::fprintf(stderr, "cannot save %s\n", path.c_str());
-  return 1;
-}
-
 // The page a destination (an array, a name or a string naming one) leads to, 0 when none.
 std::int32_t DestinationPage(TPDFDocument& document, TPDFObject* destination) {
   for (int hops = 0; hops < 8 && destination; ++hops) {
@@ -50,7 +44,7 @@ int CommandSetInfo(const TArgs& args) {
   TPDFDocument document;
   if (args.size() < 4 || !Load(args[0], args, document)) return 1;
   document.SetInfo(args[2], UTF8ToWide(args[3]));
-  return Saved(document, args[1]);
+  return SaveDocument(document, args[1]);
 }
 
 int CommandOutline(const TArgs& args) {
@@ -102,7 +96,7 @@ int CommandCopy(const TArgs& args) {
   // As the engine interface does: the copy is saved and loaded again as a fresh document.
   TPDFDocument fresh;
   if (fresh.LoadFromString(copy.SaveToString(), u"") != TPDFDocument::kLoaded) return 1;
-  return Saved(fresh, args[0]);
+  return SaveDocument(fresh, args[0]);
 }
 
 int CommandViewer(const TArgs& args) {
@@ -118,7 +112,7 @@ int CommandViewer(const TArgs& args) {
     const std::size_t equals = pair.find('=');
     document.SetViewerPreferenceName(pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1));
   }
-  return Saved(document, args[1]);
+  return SaveDocument(document, args[1]);
 }
 
 const TProbeCommand kSetInfo("setinfo", "setinfo IN OUT KEY VALUE [--password P]", CommandSetInfo);

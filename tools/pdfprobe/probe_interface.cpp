@@ -89,7 +89,7 @@ int SaveThroughInterface(const TArgs& args) {
     return 1;
   }
   if (!parvix.SaveToFile(UTF8ToWide(args[1]))) {
-    std::fprintf(stderr, "cannot save %s: error %d\n", args[1].c_str(), parvix.LastError());
+    std::fprintf(stderr, "cannot save %s: error %d: %s\n", args[1].c_str(), parvix.LastError(), parvix.SaveError().c_str());
     return 1;
   }
   return 0;

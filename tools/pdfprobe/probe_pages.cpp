@@ -29,12 +29,6 @@ bool Load(const TArgs& args, TPDFDocument& document) {
   return load == TPDFDocument::kLoaded;
 }
 
-bool Save(TPDFDocument& document, const std::string& path) {
-  if (document.SaveToFile(UTF8ToWide(path))) return true;
-  std::fprintf(stderr, "cannot save %s\n", path.c_str());
-  return false;
-}
-
 struct TBox {
   double Left = 0, Bottom = 0, Right = 0, Top = 0;
 };
@@ -115,7 +109,7 @@ int CommandSave(const TArgs& args) {
       return 1;
     }
   }
-  return Save(document, args[1]) ? 0 : 1;
+  return SaveDocument(document, args[1]);
 }
 
 int CommandDelete(const TArgs& args) {
@@ -127,7 +121,7 @@ int CommandDelete(const TArgs& args) {
     return 1;
   }
   document.PageTree().DeletePageList(pages);
-  return Save(document, args[1]) ? 0 : 1;
+  return SaveDocument(document, args[1]);
 }
 
 int CommandStamp(const TArgs& args) {
@@ -141,7 +135,7 @@ int CommandStamp(const TArgs& args) {
   tree.Painter().SetFont(&font, 12);
   TPDFString* text = document.Structure().NewString(OptionValue(args, "--text"), TPDFString::kLiteral);
   tree.Painter().Append("BT /" + font.ResourceName() + " 12 Tf 72 72 Td " + text->SaveToString() + " Tj ET", '\n');
-  return Save(document, args[1]) ? 0 : 1;
+  return SaveDocument(document, args[1]);
 }
 
 const TProbeCommand kPages("pages", "pages FILE [--password P]", CommandPages);

@@ -58,8 +58,7 @@ TPasswordFileDialogs TFormMain::PasswordFileDialogs() {
 void TFormMain::SaveDocumentAs(const std::u16string& fileName) {
   // A save that fails leaves the earlier file as it was; the user must hear that the changes are not in it.
   if (FPDF->SaveToFile(fileName) != 1)
-    fDialogs.MessageBox(this, "The document could not be saved as \"" + ToQString(fileName) + "\".", ApplicationTitle(),
-                        QMessageBox::Critical);
+    fDialogs.MessageBox(this, ToQString(SaveFailedText(*FPDF, fileName)), ApplicationTitle(), QMessageBox::Critical);
 }
 
 void TFormMain::dxBarLargeButtonSavePDFClick() {

@@ -25,7 +25,7 @@ bool SaveUnderChosenName(const TPageContext& context, const TPasswordFileDialogs
   if (!output) return false;
   const std::u16string saved = ApplyPdfSaveRule(*output);
   if (passwordPDF.SaveToFile(saved) == 1) return true;
-  context.Message(u"The document could not be saved as " + saved + u".", TMessageIcon::Error);
+  context.Message(SaveFailedText(passwordPDF, saved), TMessageIcon::Error);
   return false;
 }
 
@@ -44,6 +44,12 @@ std::u16string LoadFailedText(const TParvix& pdf) {
   const std::u16string text = OpenFailedText(pdf, u"");
   if (pdf.LastError() != kParvixWrongPassword) return text;
   return text + u" Remove the password with Tools -> Remove Open Password, then load the copy it saves.";
+}
+
+std::u16string SaveFailedText(const TParvix& pdf, const std::u16string& fileName) {
+  const std::u16string text = u"The document could not be saved as \"" + fileName + u"\"";
+  if (pdf.SaveError().empty()) return text + u".";
+  return text + u": " + FromQString(QString::fromLocal8Bit(pdf.SaveError())) + u".";
 }
 
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

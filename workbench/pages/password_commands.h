@@ -25,6 +25,8 @@ std::u16string OpenFailedText(const TParvix& pdf, const std::u16string& password
 // What Load PDF says when the file does not load: OpenFailedText without a password and, for a file
 // protected by an open password, where it can be opened, since the window asks for no password.
 std::u16string LoadFailedText(const TParvix& pdf);
+// What a save that failed says: the file's name and why the engine could not write it.
+std::u16string SaveFailedText(const TParvix& pdf, const std::u16string& fileName);
 
 // Encrypts a chosen file with an open password (AES-128, no permissions) into a file the user names.
 void AddOpenPassword(const TPageContext& context, const TPasswordFileDialogs& dialogs,

@@ -307,25 +307,116 @@ TEST(SavingAcceptance, SavingThroughTheInterfaceKeepsTheTextAndStampsTheDate) {
   }
 }
 
-TEST(SavingAcceptance, AFailedSaveLeavesTheTargetAsItWas) {
+// Three pages filled red, green and blue: objects 3 to 5, drawn by 6 to 8.
+std::string ThreeColouredPagesPdf() {
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /MediaBox [ 0 0 200 200 ] >>"};
+  for (int page = 0; page < 3; ++page)
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(6 + page) + " 0 R >>");
+  for (const char* colour : {"1 0 0", "0 1 0", "0 0 1"})
+    bodies.push_back(test::StreamBody("", std::string(colour) + " rg 20 20 160 160 re f"));
+  return test::BuildPdf(bodies);
+}
+
+// Where the cross-reference row of object number starts in a file of ThreeColouredPagesPdf.
+std::size_t RowOf(const std::string& file, int number) { return file.find("xref\n0 9\n") + 9 + 20 * number; }
+
+TEST(SavingAcceptance, EverySavePathWritesWhatTheDocumentReachesThoughItsTableLostIt) {
+  // A comment line before the third page's row (as pdf.js's filled-background.pdf holds one), which a reader
+  // that takes it for a row misnumbers every row after; and a garbled row in place of that page's, which
+  // leaves the page to be found by its header. Loading finds the page when something asks for it; every save
+  // path must write it whether or not anything asked.
+  std::string commented = ThreeColouredPagesPdf();
+  commented.insert(RowOf(commented, 5), "% " + std::string(3000, '7') + "\n");
+  std::string garbled = ThreeColouredPagesPdf();
+  garbled.replace(RowOf(garbled, 5), 20, "no entry is here   \n");
+  const std::pair<const char*, std::string> sources[] = {{"comment line", commented}, {"garbled row", garbled}};
+  const struct {
+    const char* Command;
+    std::string Arguments;  // after IN OUT
+    std::string Password;   // of the saved file
+    int FirstPageKept = 1;  // the stamp changes page 1
+  } paths[] = {
+      {"save", "", ""},
+      {"save", " --interface", ""},
+      {"setinfo", " Title " + ShellQuote("Three colours"), ""},
+      {"save", " --encrypt 2 --user us --owner ow", "us"},
+      {"stamp", " --page 1 --text Stamped", "", 2},
+      {"viewer", " --mode 1 --flag HideToolbar", ""},
+  };
   test::TTempDir temp;
-  // An object number beyond what a cross-reference table may hold: the save is refused.
-  std::string file = test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ << /Type /Page /MediaBox [ 0 0 10 10 ] >> ] /Count 1 >>"});
-  file.insert(file.find("xref"), "9000000 0 obj\nnull\nendobj\n");
-  const std::size_t offset = file.find("9000000 0 obj");
+  const auto picture = [&](const std::string& pdf, int page, const std::string& password) {
+    const std::string out = temp.File("page.bmp");
+    Probe("render " + ShellQuote(pdf) + " " + std::to_string(page) + " " + ShellQuote(out) + " --dpi 36" +
+          PasswordOption(password));
+    return test::ReadFileBytes(out);
+  };
+  for (const auto& [name, bytes] : sources) {
+    SCOPED_TRACE(name);
+    const std::string file = temp.File("source.pdf");
+    test::WriteFileBytes(file, bytes);
+    std::vector<std::string> pictures;
+    for (int page = 1; page <= 3; ++page) pictures.push_back(picture(file, page, ""));
+    ASSERT_NE(pictures[2], pictures[1]);
+    for (const auto& path : paths) {
+      SCOPED_TRACE(path.Command + path.Arguments);
+      const std::string saved = temp.File("saved.pdf");
+      Probe(std::string(path.Command) + " " + ShellQuote(file) + " " + ShellQuote(saved) + path.Arguments);
+      EXPECT_NE(Probe("info " + ShellQuote(saved) + PasswordOption(path.Password)).find("pages: 3\n"),
+                std::string::npos);
+      for (int page = path.FirstPageKept; page <= 3; ++page)
+        EXPECT_EQ(picture(saved, page, path.Password), pictures[page - 1]) << "page " << page;
+      EXPECT_TRUE(QpdfClean(saved, path.Password));
+    }
+  }
+}
+
+// A one-page file that also holds an object numbered number, which the page's /Annots refers to when referred.
+std::string FileWithObjectNumbered(std::int64_t number, bool referred) {
+  std::string file = test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 100 100 ] /Annots [ " +
+           (referred ? std::to_string(number) + " 0 R" : std::string()) + " ] >>"});
+  const std::string header = std::to_string(number) + " 0 obj\n";
+  file.insert(file.find("xref"), header + "<< /Type /Annot /Subtype /Square /Rect [ 10 10 50 50 ] >>\nendobj\n");
   char entry[40];
-  std::snprintf(entry, sizeof entry, "9000000 1\n%010zu 00000 n \n", offset);
+  std::snprintf(entry, sizeof entry, "%lld 1\n%010zu 00000 n \n", static_cast<long long>(number), file.find(header));
   file.insert(file.find("trailer"), entry);
-  const std::string startxref = file.substr(file.rfind("startxref\n") + 10);
-  file.replace(file.rfind("startxref\n") + 10, startxref.find('\n'), std::to_string(file.find("xref\n")));
-  const std::string in = temp.File("huge-number.pdf");
-  test::WriteFileBytes(in, file);
-  const std::string target = temp.File("target.pdf");
-  test::WriteFileBytes(target, "precious");
-  const auto result = test::RunCommand(std::string(PVX_PDFPROBE) + " save " + ShellQuote(in) + " " + ShellQuote(target));
-  EXPECT_NE(result.Status, 0);
-  EXPECT_EQ(test::ReadFileBytes(target), "precious");
-  EXPECT_EQ(test::RunCommand("ls " + ShellQuote(temp.Path()) + " | wc -l").Output, "2\n");
+  const std::size_t start = file.rfind("startxref\n") + 10;
+  return file.replace(start, file.find('\n', start) - start, std::to_string(file.find("xref\n")));
+}
+
+TEST(SavingAcceptance, ObjectsNumberedBeyondWhatReadersTakeAreLeftOutOrTheSaveIsRefusedWithTheReason) {
+  // Numbers past 8,388,607 (mutool clean writes 2147483647) are ignored by the peers and cannot stand in a
+  // table of every number up to the highest. Nothing refers to the object: the file is saved without it.
+  // The page refers to it: leaving it out would lose it, so the save is refused, says why and leaves the
+  // target as it was.
+  test::TTempDir temp;
+  for (const std::int64_t number : {std::int64_t{9000000}, std::int64_t{2147483647}}) {
+    SCOPED_TRACE(number);
+    const std::string in = temp.File("huge-number.pdf");
+    test::WriteFileBytes(in, FileWithObjectNumbered(number, false));
+    const std::string saved = temp.File("saved.pdf");
+    Probe("save " + ShellQuote(in) + " " + ShellQuote(saved));
+    EXPECT_TRUE(QpdfClean(saved));
+    EXPECT_EQ(test::ReadFileBytes(saved).find(std::to_string(number)), std::string::npos);
+    EXPECT_NE(Probe("info " + ShellQuote(saved)).find("pages: 1\n"), std::string::npos);
+
+    test::WriteFileBytes(in, FileWithObjectNumbered(number, true));
+    const std::string target = temp.File("target.pdf");
+    test::WriteFileBytes(target, "precious");
+    for (const char* interface : {"", " --interface"}) {
+      const auto result = test::RunCommand(std::string(PVX_PDFPROBE) + " save " + ShellQuote(in) + " " +
+                                           ShellQuote(target) + interface + " 2>&1");
+      EXPECT_NE(result.Status, 0);
+      EXPECT_NE(result.Output.find("the document refers to object " + std::to_string(number) +
+                                   ", numbered beyond 8388607, the highest object number PDF readers take"),
+                std::string::npos)
+          << result.Output;
+      EXPECT_EQ(test::ReadFileBytes(target), "precious");
+      EXPECT_EQ(test::RunCommand("ls " + ShellQuote(temp.Path()) + " | wc -l").Output, "3\n");
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ struct Recorder {
   }
 };
 
+// What the reader reports reading the file from its start offset, which must succeed.
+std::vector<std::string> EventsOf(const std::string& file) {
+  TByteViewStream stream(file);
+  TPDFXRefReader reader(stream);
+  Recorder recorder;
+  recorder.Attach(reader);
+  EXPECT_TRUE(reader.ReadSection(reader.FindStartXRef()));
+  return recorder.events;
+}
+
 std::int64_t StartXRef(const std::string& file) {
   TByteViewStream stream(file);
   return TPDFXRefReader(stream).FindStartXRef();
@@ -62,12 +72,7 @@ TEST(XRefReaderTest, ReadsTablesWithOddEntryLayouts) {
       "0000000050 00000 n \r\n"
       "9 0\n"                           // count 0 ends the table
       "trailer\n<< /Size 10 >>\nstartxref\n9\n%%EOF\n";
-  TByteViewStream stream(file);
-  TPDFXRefReader reader(stream);
-  Recorder recorder;
-  recorder.Attach(reader);
-  EXPECT_TRUE(reader.ReadSection(reader.FindStartXRef()));
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"section 9", "1n10/0", "2n20/1", "3f30/0", "7n40/0", "8n50/0",
+  EXPECT_EQ(EventsOf(file), (std::vector<std::string>{"section 9", "1n10/0", "2n20/1", "3f30/0", "7n40/0", "8n50/0",
                                                        "trailer"}));
 }
 
@@ -84,12 +89,27 @@ TEST(XRefReaderTest, TableEntriesWithWordsAfterTheTypeAndBlankLines) {
       "0000000063 00000 n \n"
       "  135 0 n\n"
       "trailer <<\n  /Size 4\n>>\nstartxref\n9\n%%EOF\n";
-  TByteViewStream stream(file);
-  TPDFXRefReader reader(stream);
-  Recorder recorder;
-  recorder.Attach(reader);
-  EXPECT_TRUE(reader.ReadSection(reader.FindStartXRef()));
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"section 9", "0f0/65535", "1n9/0", "2n63/0", "3n135/0",
+  EXPECT_EQ(EventsOf(file), (std::vector<std::string>{"section 9", "0f0/65535", "1n9/0", "2n63/0", "3n135/0",
+                                                       "trailer"}));
+}
+
+TEST(XRefReaderTest, CommentLinesTakeNoRowAndEndNoSubsection) {
+  // As pdf.js's filled-background.pdf holds one (a hundred thousand digits of pi): the rows after a comment
+  // keep their numbers, and the subsections after one are still read.
+  const std::string file = "%PDF-1.4\n"
+                           "xref\n"
+                           "0 3\n"
+                           "0000000000 65535 f \n"
+                           "% a comment line\n"
+                           "0000000010 00000 n \n"
+                           "% " + std::string(5000, '3') + "\r\n"
+                           "0000000020 00000 n \n"
+                           "% before the next subsection\r"
+                           "7 1\n"
+                           "0000000070 00000 n \n"
+                           "% before the trailer\n"
+                           "trailer\n<< /Size 8 >>\nstartxref\n9\n%%EOF\n";
+  EXPECT_EQ(EventsOf(file), (std::vector<std::string>{"section 9", "0f0/65535", "1n10/0", "2n20/0", "7n70/0",
                                                        "trailer"}));
 }
 
@@ -127,12 +147,7 @@ TEST(XRefReaderTest, ReadsStreamsWithIndexAndWidths) {
   file += "12 0 obj\n<< /Type /XRef /Size 12 /W [ 1 2 1 ] /Index [ 0 3 10 2 ] /Filter /FlateDecode /Length " +
           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
           std::to_string(offset) + "\n%%EOF\n";
-  TByteViewStream stream(file);
-  TPDFXRefReader reader(stream);
-  Recorder recorder;
-  recorder.Attach(reader);
-  EXPECT_TRUE(reader.ReadSection(reader.FindStartXRef()));
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"section " + std::to_string(offset), "0f0/255", "1n15/0",
+  EXPECT_EQ(EventsOf(file), (std::vector<std::string>{"section " + std::to_string(offset), "0f0/255", "1n15/0",
                                                        "2c5/3", "10n256/2", "11 0/0", "trailer"}));
 
   // /W [0 2 0]: every entry is in use with generation 0.

@@ -17,6 +17,7 @@
 #include "tests/engine/images/jbig2_encoder_test_support.h"
 #include "tests/engine/images/outside_tools.h"
 #include "tests/engine/render/render_test_support.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/test_support.h"
 
 namespace pvx {
@@ -49,6 +50,10 @@ TEST(PageRender, OutputSizeIsTheCeilingOfThePageAtTheResolution) {
       {"[0 0 0 0]", "/CropBox [0 0 0 0]", 72, 612, 792},
       {"[0 0 200 100]", "/CropBox [0 0 0 0]", 72, 200, 100},
       {"[0 0 200 100]", "/CropBox [50 10 50 90]", 72, 200, 100},
+      // A CropBox that shares no area with the MediaBox leaves nothing to show: the page takes its MediaBox.
+      {"[0 0 200 100]", "/CropBox [300 300 400 400]", 72, 200, 100},
+      {"[0 0 200 100]", "/CropBox [-90 20 -10 80]", 72, 200, 100},
+      {"[0 0 200 100]", "/CropBox [200 0 300 100]", 72, 200, 100},
   };
   for (const auto& c : cases) {
     test::TPageParts parts("");
@@ -393,6 +398,40 @@ TEST(PageRender, HostileOutputRequestsFailClearly) {
             1);
   EXPECT_ANY_THROW(RenderPagesToFiles(document.PageTree(), 1, 1, 72, kFormatPNG, 0, u"/nonexistent/folder/p.png",
                                       DefaultGDIPlusSettings(), errorText, {}));
+}
+
+TEST(PageRender, ARangeNamesThePageThatCouldNotBeDrawnApartFromAFileThatCouldNotBeWritten) {
+  // Page 2 is too large for any picture at 72 DPI; pages 1 and 3 are small.
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadFromString(test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                    "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 "
+                                                    "/MediaBox [0 0 100 50] >>",
+                                                    "<< /Type /Page /Parent 2 0 R >>",
+                                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100000 100000] >>",
+                                                    "<< /Type /Page /Parent 2 0 R >>"}),
+                                    u""),
+            TPDFDocument::kLoaded);
+  const auto failure = [&](std::int32_t format, const std::u16string& pattern) {
+    std::string errorText;
+    try {
+      RenderPagesToFiles(document.PageTree(), 1, 3, 72, format, 75, pattern, DefaultGDIPlusSettings(), errorText, {});
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string("no failure");
+  };
+  // Every way a range is written: a BMP in bands, a PNG after the page, a JPEG on another thread.
+  for (const auto& [format, extension] : {std::pair{kFormatBMP, ".bmp"}, std::pair{kFormatPNG, ".png"},
+                                          std::pair{kFormatJPEG, ".jpg"}}) {
+    SCOPED_TRACE(extension);
+    test::TTempDir temp;
+    EXPECT_EQ(failure(format, UTF8ToWide(temp.File(std::string("p%p") + extension))),
+              "Page 2 could not be drawn: Bitmap size out of range.");
+    for (int page = 1; page <= 3; ++page)
+      EXPECT_EQ(std::filesystem::exists(temp.File("p" + std::to_string(page) + extension)), page == 1) << page;
+    EXPECT_EQ(failure(format, UTF8ToWide(temp.File(std::string("missing/p%p") + extension))),
+              "Page 1 could not be written: No such file or directory.");
+  }
 }
 
 // libuemf is loaded when the first metafile is written; where it cannot be, metafile pages fail with the

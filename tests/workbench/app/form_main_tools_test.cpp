@@ -125,6 +125,8 @@ TEST(FormMainTools, AFailedSaveIsReported) {
   ASSERT_EQ(window.Recorder.Messages.size(), 1u);
   EXPECT_TRUE(window.Recorder.Messages[0].Text.startsWith("The document could not be saved as"))
       << window.Recorder.Messages[0].Text.toStdString();
+  EXPECT_TRUE(window.Recorder.Messages[0].Text.endsWith(": No such file or directory."))
+      << window.Recorder.Messages[0].Text.toStdString();
   EXPECT_EQ(window.Recorder.Messages[0].Icon, QMessageBox::Critical);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/workbench/pages/page_test_support.h"
 
@@ -165,6 +166,56 @@ TEST_F(ConversionPagesTest, ConversionsRunBehindAProgressDialogWhoseCancelStopsT
   EXPECT_EQ(Page.Messages.back(),
             (TRecordedMessage{Wide("The conversion was cancelled: " + count + " written to " + folder + "."),
                               TMessageIcon::Information}));
+}
+
+// Three pages of 200 x 200 points, each a red square on white; the middle one's own entries are given.
+std::string ThreeRedPagesPdf(const std::string& middlePageEntries) {
+  return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                   "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /MediaBox [ 0 0 200 200 ] >>",
+                   "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                   "<< /Type /Page /Parent 2 0 R /Contents 6 0 R " + middlePageEntries + " >>",
+                   "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                   StreamBody("", "1 0 0 rg 50 50 100 100 re f")});
+}
+
+TEST_F(ConversionPagesTest, APageCroppedToNothingIsWrittenWholeAndOneThatCannotBeDrawnIsNamed) {
+  // The middle page's CropBox lies wholly outside its MediaBox: it shows its MediaBox, as the other two do.
+  // Then a middle page too large for any picture: the message names it and why, not the writing.
+  const struct {
+    const char* Entries;
+    std::vector<TRecordedMessage> Ending;
+    std::vector<int> Written;
+  } cases[] = {
+      {"/CropBox [ 300 300 400 400 ]", {{u"The pages were rendered successfully.", TMessageIcon::Information}}, {1, 2, 3}},
+      {"/MediaBox [ 0 0 100000 100000 ]",
+       {{u"The pages were not rendered successfully.\nPage 2 could not be drawn: Bitmap size out of range.",
+         TMessageIcon::Warning}},
+       {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entries);
+    const TTempDir temp;
+    const std::string document = temp.File("boxes.pdf");
+    WriteFileBytes(document, ThreeRedPagesPdf(c.Entries));
+    TParvix pdf;
+    ASSERT_EQ(pdf.LoadFromFile(Wide(document), u""), 1);
+    Page.Messages.clear();
+    ConvertPDFToImage(Page.Context(), Choose(temp.Path()), &pdf, Wide(document), {1, 3, 5, 36});
+    const std::string folder = temp.Path() + "/boxes_Extracted_Images/";
+    std::vector<TRecordedMessage> expected = {{Wide(folder), TMessageIcon::Information}};
+    expected.insert(expected.end(), c.Ending.begin(), c.Ending.end());
+    EXPECT_EQ(Page.Messages, expected);
+    std::vector<int> written;
+    for (int page = 1; page <= 3; ++page) {
+      const std::string file = folder + "page" + std::to_string(page) + "output.png";
+      if (!std::filesystem::exists(file)) continue;
+      written.push_back(page);
+      // 200 points at 36 DPI, the same red square as page 1's.
+      EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(file)).Output, "100 100");
+      EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(folder + "page1output.png")) << page;
+    }
+    EXPECT_EQ(written, c.Written);
+  }
 }
 
 TEST_F(ConversionPagesTest, TextRefusedForWantOfThePasswordStillWritesTheLineBreak) {

@@ -156,7 +156,9 @@ TEST_F(PasswordCommands, AFailedSaveIsReportedAsAFailure) {
   fOutputAnswer = fTemp.File("missing/out.pdf");
   AddOpenPassword(fPage.Context(), fDialogs, fPasswordPDF);
   EXPECT_EQ(fPage.Messages, (std::vector<TRecordedMessage>{
-                                {u"The document could not be saved as " + Wide(fOutputAnswer) + u".", TMessageIcon::Error}}));
+                                {u"The document could not be saved as \"" + Wide(fOutputAnswer) +
+                                     u"\": No such file or directory.",
+                                 TMessageIcon::Error}}));
   EXPECT_FALSE(std::filesystem::exists(fTemp.File("missing")));
 }
 
