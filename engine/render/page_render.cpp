@@ -166,6 +166,7 @@ void TPDFRenderer::RenderPage() {
   if (Kind == TPDFRenderKind::HTML) Painter->BeginHTML(HTMLStream);
   else if (GDIPlusSettings.UseGDIPlus) Painter->BeginGDIPlus(canvas, GDIPlusSettings);
   else Painter->BeginGDI(canvas);
+  Painter->SetCancelFlag(Cancelled);
   if (canvas) {
     Painter->SetFillColor(0xFFFFFF);
     Painter->SetFillAlpha(1);
