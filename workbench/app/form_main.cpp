@@ -389,6 +389,12 @@ void TFormMain::PreviewPageRendered(std::uint64_t request, const QImage& page) {
     ieDisplay->SetBitmap(page);
   else
     ieDisplay->Clear();
+  // What the page shown left out is told where the window's title stands otherwise, in full when pointed at.
+  const QString leftOut = page.text(TPreviewRenderer::kLeftOutKey);
+  const QString firstLine = leftOut.section('\r', 0, 0);
+  dxStatusBarPanel->setText(leftOut.isEmpty() ? ApplicationTitle()
+                                              : "Not everything on this page could be drawn: " + firstLine);
+  dxStatusBarPanel->setToolTip(leftOut);
   switch (fAfterPreview) {
     case TAfterRender::FitWidth: ieDisplay->FitToWidth(); break;
     case TAfterRender::FitHeight: ieDisplay->FitToHeight(); break;

@@ -55,7 +55,10 @@ QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std:
   TMemoryStream stream;
   if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream, cancelled) == 0) return {};
   const std::string& bytes = stream.Data();
-  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+  QImage picture = QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+  if (!picture.isNull() && !pdf.RenderError().empty())
+    picture.setText(kLeftOutKey, QString::fromStdString(pdf.RenderError()));
+  return picture;
 }
 
 namespace {

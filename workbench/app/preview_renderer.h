@@ -40,10 +40,12 @@ public:
   // replaces one still waiting, which is never rendered and never answered.
   std::uint64_t Request(std::int32_t page, std::int32_t dpi);
 
-  // One page in BMP through the engine interface, as the preview has always shown it.
+  // One page in BMP through the engine interface, as the preview has always shown it. What the page left out
+  // (a picture too large to decode, content that failed) is the picture's text under kLeftOutKey.
   static QImage RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi);
   // The same, stopping once *cancelled (when given) turns true: a null picture then.
   static QImage RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>* cancelled);
+  static constexpr const char* kLeftOutKey = "Left out";
 
 private:
   struct TJob {
