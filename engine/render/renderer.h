@@ -215,6 +215,9 @@ public:
   // band, its content run once a band.
   std::int32_t BandTop = 0;
   std::int32_t BandHeight = 0;
+  // The same for columns: BandWidth of them from column BandLeft on (0: every column).
+  std::int32_t BandLeft = 0;
+  std::int32_t BandWidth = 0;
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix BaseMatrix{1, 0, 0, 1, 0, 0};
   std::unique_ptr<TPDFPicasso> Painter;
