@@ -5,11 +5,12 @@
 // of the whole book, PDF to Image of 20 pages, import of a picture into an empty list and into one that holds
 // a page, Save PDF and Send PDF of them, OCR of the page shown, Load Image of the picture and OCR of it, and
 // how soon OCR's Cancel, or a close of the window, ends recognition of the picture or of a page when pressed
-// at several moments.
-// Usage: window_answer_bench BOOK PICTURE [picture-commands] [--page-document FILE]. Prints one line a
+// at several moments, in time and in the CPU time the program spent meanwhile.
+// Usage: window_answer_bench BOOK PICTURE [picture-commands] [--page-document FILE]... Prints one line a
 // command: "<command>: longest wait MS ms, took MS ms". With picture-commands, the book is only opened:
 // paging, split and the conversions are left out. With --page-document, Cancel and close are measured on the
-// first page of FILE (a page slow to render) instead of the book's.
+// first page of each FILE given (pages slow to render) instead of the book's, each line naming the file.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -80,21 +81,34 @@ void Measure(TAnswerWatch& watch, const char* name, const std::function<void()>&
   std::fflush(stdout);
 }
 
+// The CPU time of every thread of the program so far, in milliseconds.
+long long CpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 // Runs command once for each delay, calling interrupt (which answers whether there was something to
-// interrupt) that long after the command started; prints how long after the interruption the command ended.
-void MeasureInterruptions(const char* name, std::initializer_list<int> delays, const std::function<bool()>& interrupt,
-                          const std::function<void()>& command) {
+// interrupt) that long after the command started; prints how long after the interruption the command ended,
+// and the CPU time spent meanwhile.
+void MeasureInterruptions(const std::string& name, std::initializer_list<int> delays,
+                          const std::function<bool()>& interrupt, const std::function<void()>& command) {
   for (const int delay : delays) {
     Settle(200);
     QElapsedTimer interrupted;
+    long long cpuAtInterrupt = 0;
     QTimer::singleShot(delay, [&] {
-      if (interrupt()) interrupted.start();
+      if (!interrupt()) return;
+      interrupted.start();
+      cpuAtInterrupt = CpuMilliseconds();
     });
     command();
     if (interrupted.isValid())
-      std::printf("%s after %d ms: ended %lld ms later\n", name, delay, static_cast<long long>(interrupted.elapsed()));
+      std::printf("%s after %d ms: ended %lld ms later (%lld ms of CPU)\n", name.c_str(), delay,
+                  static_cast<long long>(interrupted.elapsed()), CpuMilliseconds() - cpuAtInterrupt);
     else
-      std::printf("%s after %d ms: ended before\n", name, delay);
+      std::printf("%s after %d ms: ended before\n", name.c_str(), delay);
     std::fflush(stdout);
   }
 }
@@ -138,11 +152,11 @@ int main(int argc, char* argv[]) {
     form.WaitForPreview();
   });
   bool bookCommands = true;
-  QString pageDocument;
+  QStringList pageDocuments;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "picture-commands") bookCommands = false;
-    if (arg == "--page-document" && i + 1 < argc) pageDocument = QString::fromLocal8Bit(argv[++i]);
+    if (arg == "--page-document" && i + 1 < argc) pageDocuments.append(QString::fromLocal8Bit(argv[++i]));
   }
   if (bookCommands) {
     Measure(watch, "paging 20 pages", [&] {
@@ -186,21 +200,26 @@ int main(int argc, char* argv[]) {
       form.RenderPage(100);
       form.WaitForPreview();
     };
-    if (!pageDocument.isEmpty()) {
-      toOpen = pageDocument;
-      form.dxBarLargeButtonLoadClick();
-    }
-    showPage();
-    MeasureInterruptions("OCR of the page shown cancelled", {0, 50, 150, 300, 700, 1500}, cancel, ocr);
     const auto close = [&form] {
       if (pvx::test::ShownProgressText().isEmpty()) return false;
       form.close();
       return true;
     };
-    MeasureInterruptions("OCR of the page shown, window closed", {0, 50, 150, 300, 700, 1500}, close, [&] {
+    const auto measurePage = [&](const std::string& of) {
       showPage();
-      ocr();
-    });
+      MeasureInterruptions("OCR of the page shown" + of + " cancelled", {0, 50, 150, 300, 700, 1500}, cancel, ocr);
+      MeasureInterruptions("OCR of the page shown" + of + ", window closed", {0, 50, 150, 300, 700, 1500}, close,
+                           [&] {
+                             showPage();
+                             ocr();
+                           });
+    };
+    if (pageDocuments.isEmpty()) measurePage("");
+    for (const QString& document : pageDocuments) {
+      toOpen = document;
+      form.dxBarLargeButtonLoadClick();
+      measurePage(" (" + std::filesystem::path(document.toStdString()).filename().string() + ")");
+    }
   }
   std::filesystem::remove_all(output);
   return 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ public:
   const std::vector<TShadingPatch>& Patches() const { return fPatches; }
 
   TPDFObjectLookupEvent OnLookup;
+  // Once it turns true (when given), a mesh being read is left unfinished: the page is being abandoned.
+  const std::atomic<bool>* Cancelled = nullptr;
 
 private:
   void LoadShading(const TPDFDictionary* shading, const TPDFStream* stream);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/core/ascii_filters.h"
+#include "engine/core/cancel_flag.h"
 #include "engine/core/flate.h"
 #include "engine/core/lzw_decompressor.h"
 #include "engine/images/image_limits.h"
@@ -162,11 +163,13 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   mask.OnLookup = OnLookup;
   mask.OnDecryptStream = OnDecryptStream;
   mask.OnEncryptStream = OnEncryptStream;
+  mask.Cancelled = Cancelled;
   mask.SetColorManager(fColorManager);
   TPDFIndRef* reference = pdf_cast<TPDFIndRef>(entry);
   if (reference && OnDecryptStream) OnDecryptStream(stream, reference);
   mask.LoadImageStream(stream);
   if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
+  if (IsCancelled(Cancelled)) return;
   if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) {
     fFailure = "its mask: " + (mask.fFailure.empty() ? std::string("no samples to decode") : mask.fFailure);
     return;
@@ -233,8 +236,14 @@ std::int32_t TPDFImageDecoder::SideForDrawing(std::int32_t side, double drawn) {
   return static_cast<std::int32_t>(std::ceil(side / step));
 }
 
-bool TPDFImageDecoder::WithinBudget() const {
-  return fWidth > 0 && fHeight > 0 && std::int64_t{fWidth} * fHeight <= kMaxImagePixels;
+bool TPDFImageDecoder::WithinBudget(bool streamed, std::int64_t samples) const {
+  return streamed ? samples <= kMaxStreamedSampleBytes : std::int64_t{fWidth} * fHeight <= kMaxImagePixels;
+}
+
+void TPDFImageDecoder::RefuseAsTooLarge() {
+  fData.clear();
+  fFailure = "its " + std::to_string(fWidth) + " x " + std::to_string(fHeight) +
+             " pixels are more than this program decodes";
 }
 
 bool TPDFImageDecoder::Inverted(std::string_view decode) const { return decode.starts_with("[ 1 0"); }
@@ -252,10 +261,12 @@ void TPDFImageDecoder::FreeWorkBitmap() {
 
 void TPDFImageDecoder::DecodeFilters() {
   // Nothing is allocated for an image whose size is missing or beyond the pixel budget.
-  if (!WithinBudget()) {
+  if (fWidth <= 0 || fHeight <= 0) {
     fData.clear();
     return;
   }
+  // A size whose samples could not even be counted is refused at once.
+  if (std::int64_t{fWidth} * fHeight > 8 * kMaxStreamedSampleBytes) return RefuseAsTooLarge();
   std::string filterText = TrimFilterText(fFilterText);
   TPDFStructure parser;
   if (fOwnerStructure) parser.OnLookup = fOwnerStructure->OnLookup;
@@ -279,13 +290,20 @@ void TPDFImageDecoder::DecodeFilters() {
   const std::int64_t samples = ((std::int64_t{fWidth} * components * bits + 7) / 8 + 1) * fHeight;
   constexpr std::int64_t kCodecSlack = std::int64_t{1} << 20;
   constexpr std::int64_t kStageSlack = 4096;
-  const std::int64_t limit =
-      std::min(kMaxImageSampleBytes, codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack);
+  const std::int64_t wanted = codec ? 4 * samples + kCodecSlack : samples + samples / 8 + kStageSlack;
+  const std::int64_t limit = std::min(kMaxImageSampleBytes, wanted);
 
   // Samples larger than the image can show are thinned while the last stage inflates them, so that a huge
   // mask is never held whole; any other last stage is thinned once it is done.
   std::unique_ptr<TSampleThinner> thinner = codec ? nullptr : SampleThinner();
   bool thinned = false;
+  // Samples thinned as they come (inflated by the last stage, or read where they lie) are never held whole: a
+  // picture past the pixel budget is drawn so, its samples bounded by what its dictionary says they are.
+  // Any other is refused, and so is one whose samples would take too long to go through.
+  const bool streamed =
+      thinner && (filters.empty() || filters.back() == "FlateDecode" || filters.back() == "Fl");
+  const std::int64_t lastLimit = streamed ? std::min(kMaxStreamedSampleBytes, wanted) : limit;
+  if (!WithinBudget(streamed, samples)) return RefuseAsTooLarge();
   // The stream's bytes are read where they lie: only a stage that changes them makes data of the decoder's own
   // (an inline image's bytes are the decoder's own from the start).
   std::string_view data = fImageStream ? std::string_view(fImageStream->RawData()) : std::string_view(fData);
@@ -307,24 +325,26 @@ void TPDFImageDecoder::DecodeFilters() {
     } else if (name == "RunLengthDecode" || name == "RL") {
       fData = RunLengthDecode(data, limit);
       data = fData;
-    } else if ((name == "FlateDecode" || name == "Fl") && thinner && i + 1 == filters.size()) {
-      TSampleThinner& target = *thinner;
-      TPredictorRows rows(PredictorParameters(parms, 1, OnLookup), limit,
-                          [&target](std::string_view row) { target.Add(row); });
-      // Without parameters the bytes are the rows as they stand (predictor 1).
-      TFlateMeter inflater(limit, [&rows](std::string_view piece) { rows.Add(piece); });
-      const bool inflated = inflater.Feed(data) > 0 || data.empty();
-      fData = target.Finish();
-      data = fData;
-      thinned = true;
-      if (!inflated) return NoteUninflated();
     } else if (name == "FlateDecode" || name == "Fl") {
+      // The last stage's rows go to the thinner as they are inflated, when there is one; any other stage's
+      // make data of the decoder's own. Without parameters the bytes are the rows as they stand (predictor 1).
+      TSampleThinner* target = thinner && i + 1 == filters.size() ? thinner.get() : nullptr;
+      const std::int64_t stageLimit = target ? lastLimit : limit;
+      std::string rowsMade;
+      TPredictorRows rows(PredictorParameters(parms, 1, OnLookup), stageLimit, [&](std::string_view row) {
+        if (target) target->Add(row);
+        else rowsMade.append(row);
+      });
+      const bool inflated = Inflate(data, stageLimit, [&rows](std::string_view piece) { rows.Add(piece); });
+      if (IsCancelled(Cancelled)) {
+        fData.clear();
+        return;
+      }
       const bool given = !data.empty();
-      fData = parms && parms->Count() > 0
-                  ? FlateDecodeWithPredictor(data, PredictorParameters(parms, 1, OnLookup), limit)
-                  : FlateDecompressText(data, limit);
+      fData = target ? target->Finish() : std::move(rowsMade);
       data = fData;
-      if (given && data.empty()) return NoteUninflated();
+      thinned = thinned || target;
+      if (given && (target ? !inflated : data.empty())) return NoteUninflated();
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
       fData = ASCIIHexDecodeText("<" + std::string(data) + ">");
       data = fData;
@@ -374,6 +394,15 @@ void TPDFImageDecoder::DecodeFilters() {
   else DecodeJPX(data);
 }
 
+bool TPDFImageDecoder::Inflate(std::string_view data, std::int64_t limit, TBytesSink sink) const {
+  constexpr std::size_t kSlice = std::size_t{1} << 14;
+  TFlateMeter inflater(limit, std::move(sink));
+  std::int64_t made = 0;
+  for (std::size_t at = 0; at < data.size() && !IsCancelled(Cancelled); at += kSlice)
+    made = inflater.Feed(data.substr(at, kSlice));
+  return made > 0;
+}
+
 // Data that does not inflate at all leaves the image out, as other readers do, rather than drawing it from no
 // samples (a black box).
 void TPDFImageDecoder::NoteUninflated() {
@@ -392,6 +421,15 @@ std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
   if (averaged) {
     width = std::min(width, AveragedSide(DrawnWidth));
     height = std::min(height, AveragedSide(DrawnHeight));
+    // A block's levels are summed in 32 bits: a picture past the pixel budget drawn tiny keeps a few more
+    // averages, each of fewer samples.
+    constexpr double kMostBlockSamples = 16e6;
+    const double block = (static_cast<double>(fWidth) / width + 1) * (static_cast<double>(fHeight) / height + 1);
+    if (block > kMostBlockSamples) {
+      const double grow = std::sqrt(block / kMostBlockSamples);
+      width = std::min(fWidth, static_cast<std::int32_t>(std::ceil(width * grow)) + 1);
+      height = std::min(fHeight, static_cast<std::int32_t>(std::ceil(height * grow)) + 1);
+    }
   } else {
     // Other samples keep the nearest of every few, as a fax does.
     width = std::min(width, SideForDrawing(fWidth, DrawnWidth));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/flate.h"
 #include "engine/core/matrix.h"
 #include "engine/core/object_events.h"
 #include "engine/core/pdf_structure.h"
@@ -111,6 +113,9 @@ public:
   // With those, the share of the picture's rows, from its top, that fall on the page: a fax stops decoding
   // at the last of them.
   double ShownRows = 1;
+  // Once it turns true (when given), decoding stops where it stands and the picture is left out: the page
+  // is being abandoned.
+  const std::atomic<bool>* Cancelled = nullptr;
   // Two values kept for callers (the Type 3 rasterizer keeps the content position after an inline image).
   std::int32_t CallerTag = 0;
   std::int32_t CallerPosition = 0;
@@ -138,7 +143,11 @@ private:
   // when it decodes nothing.
   std::vector<std::uint8_t> RecoveredGroup4Rows(TStream& strip, std::int32_t columns, std::size_t stride) const;
   void DecodeJPX(std::string_view coded);
-  bool WithinBudget() const;
+  // Whether the picture's size (with samples bytes of samples) may be decoded: within the pixel budget, or,
+  // when its samples are thinned as they come (streamed), within the most that may go through.
+  bool WithinBudget(bool streamed, std::int64_t samples) const;
+  // Leaves the picture out, naming its size as the reason.
+  void RefuseAsTooLarge();
   // A picture far larger than its drawing is decoded at this many pixels per drawn pixel (enough for the
   // back-end's smoothing to average over, a fraction of a huge picture's cost), a drawing counting as at least
   // the fewest pixels so that a tiny one keeps its shape.
@@ -156,6 +165,9 @@ private:
   // Averaged samples kept along a side drawn drawn device pixels long: one to each drawn pixel (at least the
   // fewest), each the average of what it stands for, for the back-end's drawing to pick or smooth from.
   static std::int32_t AveragedSide(double drawn);
+  // Inflates data for sink a slice at a time, looking at the cancel flag between slices, so that a cancel
+  // comes soon even for a picture of hundreds of megabytes; false when nothing at all was inflated.
+  bool Inflate(std::string_view data, std::int64_t limit, TBytesSink sink) const;
   // Names the failure of a Flate stage that inflated nothing.
   void NoteUninflated();
   bool Inverted(std::string_view decode) const;

@@ -165,6 +165,12 @@ bool TPDFPicasso::StartEMFPlusRecording(TDeviceContext* reference) {
   return false;
 }
 
+void TPDFPicasso::SetCancelFlag(const std::atomic<bool>* cancelled) {
+  fAbort.Flag = cancelled;
+  if (fTargetKind == TPicassoTarget::GDIPlus && fGraphics && GDIPlus().GdipGraphicsSetAbort)
+    GDIPlus().GdipGraphicsSetAbort(fGraphics, cancelled ? &fAbort : nullptr);
+}
+
 void TPDFPicasso::ApplyQuality(bool antiAlias) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   gdiPlus.GdipSetSmoothingMode(fGraphics, antiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
@@ -580,7 +586,7 @@ void TPDFPicasso::FillWithShading(GpBrush* brush, const TPVXPattern& pattern,
 
 GpBrush* TPDFPicasso::CreateShadingBrush(TPVXPattern* pattern, double alpha, const TPDFMatrix& matrix) {
   if (!pattern || pattern->Kind() == TPVXPatternKind::Empty || fTargetKind != TPicassoTarget::GDIPlus) return nullptr;
-  TShadingBrushFrame frame{matrix, {}, alpha};
+  TShadingBrushFrame frame{matrix, {}, alpha, fAbort.Flag};
   GDIPlus().GdipGetVisibleClipBounds(fGraphics, &frame.Bounds);
   switch (pattern->Kind()) {
     case TPVXPatternKind::Radial: return CreateRadialShadingBrush(*pattern, frame);

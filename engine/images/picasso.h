@@ -6,6 +6,7 @@
 // targets paint in normal mode and paint a layer's content as it comes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,10 @@ public:
   // The matrix that places shading coordinates. It is applied to the axis as it stands: a shading pattern's
   // own Matrix is the caller's to fold in.
   void SetMatrix(const TPDFMatrix& matrix) { fMatrix = matrix; }
+  // Once *cancelled (when given) turns true, a long painting under way (a mesh of many patches, a fill with a
+  // fine tiling, a large picture) stops where it stands, and so does everything painted after it: the page is
+  // being left unfinished. Set it once the target has begun.
+  void SetCancelFlag(const std::atomic<bool>* cancelled);
 
   // The ten drawing operations.
   void BeginPath() override;
@@ -204,6 +209,13 @@ private:
     std::vector<TPDFMatrix> Copies;
   };
 
+  // Answers the back-end's question whether to go on from the cancel flag.
+  class TCancelAbort final : public GdiplusAbort {
+  public:
+    std::int32_t Abort() override { return Flag && Flag->load(std::memory_order_relaxed) ? 1 : 0; }
+    const std::atomic<bool>* Flag = nullptr;
+  };
+
   void FallBackToGDI(TCanvas* canvas);
   // A texture brush of the tile placed as given (repeated or not) with its opacity scaled by alpha, or
   // nullptr; the caller deletes it.
@@ -285,6 +297,7 @@ private:
   TStream* fHTMLStream = nullptr;
   GdiplusStartupOutput fStartupOutput;
   std::uintptr_t fHookToken = 0;
+  TCancelAbort fAbort;
 };
 
 }  // namespace pvx

@@ -170,9 +170,13 @@ void TPDFImageDecoder::ConvertSamples() {
   const std::int32_t components = stencil ? 1 : ComponentCount();
   const std::int64_t rowBytes = (std::int64_t{fWidth} * components * bits + 7) / 8;
   // Depths PDF does not have, and rows that no decoded data could fill, are failures.
-  if ((bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || rowBytes * fHeight > kMaxImageSampleBytes) {
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
     fReady = false;
     return;
+  }
+  if (rowBytes * fHeight > kMaxImageSampleBytes) {
+    fReady = false;
+    return RefuseAsTooLarge();
   }
   const std::string_view data = fData;
   const auto rowLength = static_cast<std::int32_t>(rowBytes);

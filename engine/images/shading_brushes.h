@@ -3,6 +3,7 @@
 // and a mesh of triangles and patches. Each answers nullptr when the library lacks the brush.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "engine/core/matrix.h"
@@ -17,6 +18,8 @@ struct TShadingBrushFrame {
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};  // the shading's space to device pixels
   GpRectF Bounds{};                     // the visible part of the page, in device pixels
   double Alpha = 1;                     // the constant alpha the shading is painted with
+  // Once it turns true (when given), what is being made is left unfinished: the page is being abandoned.
+  const std::atomic<bool>* Cancelled = nullptr;
 };
 
 // The ramp of an axial or radial shading as stops at climbing positions 0..1, thinned as a brush needs it.

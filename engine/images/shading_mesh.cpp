@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/core/cancel_flag.h"
 #include "engine/images/object_reading.h"
 
 namespace pvx {
@@ -101,6 +102,12 @@ private:
   TPDFDoubleArray fColorValues;
 };
 
+// Whether a cancelled read ends here: the flag is looked at once every so many elements.
+bool Stopped(const std::vector<TShadingPatch>& patches, const std::atomic<bool>* cancelled) {
+  constexpr std::size_t kElementsBetweenLooks = 4096;
+  return patches.size() % kElementsBetweenLooks == 0 && IsCancelled(cancelled);
+}
+
 void AddTriangle(std::vector<TShadingPatch>& patches, const TMeshVertex& a, const TMeshVertex& b,
                  const TMeshVertex& c) {
   TShadingPatch triangle;
@@ -115,11 +122,11 @@ void AddTriangle(std::vector<TShadingPatch>& patches, const TMeshVertex& a, cons
 // Free-form: a vertex with flag 0 starts a triangle of three new vertices; flag 1 or 2 makes a triangle of
 // the vertex with an edge of the previous one.
 void ReadFreeForm(TMeshBitReader& reader, TMeshLayout& layout, TShadingColors& colors,
-                  std::vector<TShadingPatch>& patches) {
+                  std::vector<TShadingPatch>& patches, const std::atomic<bool>* cancelled) {
   std::vector<TMeshVertex> pending;
   TMeshVertex a, b, c;
   bool haveTriangle = false;
-  while (patches.size() < kMaxMeshTriangles) {
+  while (patches.size() < kMaxMeshTriangles && !Stopped(patches, cancelled)) {
     std::uint32_t flag = 0;
     TMeshVertex v;
     if (!layout.ReadFlag(reader, flag) || !layout.ReadPoint(reader, v.Point) ||
@@ -148,12 +155,13 @@ void ReadFreeForm(TMeshBitReader& reader, TMeshLayout& layout, TShadingColors& c
 
 // Lattice-form: rows of VerticesPerRow vertices; each cell between two rows makes two triangles.
 bool ReadLattice(const TPDFDictionary* shading, TMeshBitReader& reader, TMeshLayout& layout, TShadingColors& colors,
-                 const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches) {
+                 const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches,
+                 const std::atomic<bool>* cancelled) {
   const std::optional<double> perRow = NumberValue(LookupEntry(shading, "VerticesPerRow", lookup), lookup);
   if (!perRow || *perRow < 2 || *perRow > static_cast<double>(kMaxMeshTriangles)) return false;
   const std::size_t columns = static_cast<std::size_t>(*perRow);
   std::vector<TMeshVertex> previous, row;
-  while (patches.size() < kMaxMeshTriangles) {
+  while (patches.size() < kMaxMeshTriangles && !Stopped(patches, cancelled)) {
     row.clear();
     for (std::size_t i = 0; i < columns; ++i) {
       TMeshVertex v;
@@ -175,13 +183,13 @@ bool ReadLattice(const TPDFDictionary* shading, TMeshBitReader& reader, TMeshLay
 // Coons (12 points) and tensor-product (16 points) patches; a patch with flag 1, 2 or 3 takes its first
 // edge and two colours from an edge of the one before.
 void ReadPatches(std::int32_t type, TMeshBitReader& reader, TMeshLayout& layout, TShadingColors& colors,
-                 std::vector<TShadingPatch>& patches) {
+                 std::vector<TShadingPatch>& patches, const std::atomic<bool>* cancelled) {
   const std::size_t pointCount = type == 7 ? 16 : 12;
   // The boundary points and colours of the previous patch that flags 1, 2 and 3 carry over.
   static constexpr std::array<std::array<std::size_t, 4>, 3> kSharedPoints = {
       {{3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}}};
   static constexpr std::array<std::array<std::size_t, 2>, 3> kSharedColors = {{{1, 2}, {2, 3}, {3, 0}}};
-  while (patches.size() < kMaxMeshPatches) {
+  while (patches.size() < kMaxMeshPatches && !Stopped(patches, cancelled)) {
     std::uint32_t flag = 0;
     if (!layout.ReadFlag(reader, flag)) return;
     TShadingPatch patch;
@@ -207,17 +215,18 @@ void ReadPatches(std::int32_t type, TMeshBitReader& reader, TMeshLayout& layout,
 }  // namespace
 
 bool ReadShadingMesh(const TPDFDictionary* shading, std::int32_t type, const std::string& data, TShadingColors& colors,
-                     const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches) {
+                     const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches,
+                     const std::atomic<bool>* cancelled) {
   patches.clear();
   TMeshLayout layout;
   if (type < 4 || type > 7 || !layout.Load(shading, type, colors.ValueCount(), lookup)) return false;
   TMeshBitReader reader(data);
   if (type == 4)
-    ReadFreeForm(reader, layout, colors, patches);
-  else if (type == 5 && !ReadLattice(shading, reader, layout, colors, lookup, patches))
+    ReadFreeForm(reader, layout, colors, patches, cancelled);
+  else if (type == 5 && !ReadLattice(shading, reader, layout, colors, lookup, patches, cancelled))
     return false;
   else if (type >= 6)
-    ReadPatches(type, reader, layout, colors, patches);
+    ReadPatches(type, reader, layout, colors, patches, cancelled);
   return !patches.empty();
 }
 

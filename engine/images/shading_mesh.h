@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ struct TShadingPatch {
 
 // Reads the data of a shading of type 4 to 7; colours (or function values) are converted through colors.
 // Truncated data ends the mesh at the last whole element; false when a required entry is missing or wrong.
+// Once *cancelled (when given) turns true the read ends where it stands.
 bool ReadShadingMesh(const TPDFDictionary* shading, std::int32_t type, const std::string& data, TShadingColors& colors,
-                     const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches);
+                     const TPDFObjectLookupEvent& lookup, std::vector<TShadingPatch>& patches,
+                     const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace pvx

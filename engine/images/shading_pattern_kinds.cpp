@@ -78,7 +78,7 @@ void TPVXPattern::LoadMesh(const TPDFDictionary* shading, const TPDFStream* stre
   TShadingColors colors(*fManager, OnLookup);
   if (!colors.Load(shading, 1, false)) return;
   const std::string data = stream->GetDecodedData(kMaxMeshData);
-  if (ReadShadingMesh(shading, type, data, colors, OnLookup, fPatches)) fKind = TPVXPatternKind::Mesh;
+  if (ReadShadingMesh(shading, type, data, colors, OnLookup, fPatches, Cancelled)) fKind = TPVXPatternKind::Mesh;
 }
 
 }  // namespace pvx

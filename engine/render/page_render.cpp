@@ -175,6 +175,7 @@ void TPDFRenderer::RenderPage() {
   if (Kind == TPDFRenderKind::HTML) Painter->BeginHTML(HTMLStream);
   else if (GDIPlusSettings.UseGDIPlus) Painter->BeginGDIPlus(canvas, GDIPlusSettings);
   else Painter->BeginGDI(canvas);
+  Painter->SetCancelFlag(Cancelled);
   if (canvas) {
     Painter->SetFillColor(0xFFFFFF);
     Painter->SetFillAlpha(1);
@@ -474,6 +475,12 @@ bool WritesApart(std::int32_t format) { return format == kFormatJPEG; }
 // the writer sets the pace; with two the rendering does.
 constexpr std::size_t kWritersAtOnce = 2;
 
+// Adds the failures of page n, when it had any, to the text of a range's failures, after the page's number.
+void AddPageErrors(std::string& errorText, std::int32_t n, const std::string& pageErrors) {
+  if (pageErrors.empty()) return;
+  errorText += (errorText.empty() ? "" : "\r\n") + std::string("Page ") + IntToText(n) + ": " + pageErrors;
+}
+
 // Rendered pages are encoded and written on other threads while the next page renders. Each page but the last
 // is handed over as a 24-bit copy (what the format writes), so the renderer keeps its page
 // bitmap and a page waiting to be written holds three bytes a pixel, not four; the last page, with nothing
@@ -494,11 +501,13 @@ void RenderPagesWritingApart(TRenderRun& run, TPDFPageTree& tree, std::int32_t f
   };
   TMemoryStream unused;  // these formats record nothing while they render
   for (std::int32_t n = first; n <= last; ++n) {
+    std::string pageErrors;
     try {
-      run.Render(tree.GetPage(n), format, unused, errorText);
+      run.Render(tree.GetPage(n), format, unused, pageErrors);
     } catch (const TPageNotDrawn& error) {
       throw PageNotDrawn(n, error);
     }
+    AddPageErrors(errorText, n, pageErrors);
     while (!writing.empty() &&
            (writing.size() >= kWritersAtOnce || writing.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
       finishOldest();
@@ -538,6 +547,7 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
                                 std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
                                 const TGDIPlusSettings& settings, std::string& errorText,
                                 const TPVXOCGStateList& ocgStates) {
+  errorText.clear();
   TRenderRun run(format, dpi, settings, ocgStates);
   if (WritesApart(format)) {
     RenderPagesWritingApart(run, tree, first, last, format, quality, fileNamePattern, errorText);
@@ -545,14 +555,16 @@ std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int
   }
   for (std::int32_t n = first; n <= last; ++n) {
     // The formats that record while they render write into the page's file from the start.
+    std::string pageErrors;
     TPageFile(fileNamePattern, n).Write([&](TStream& stream) {
       if (format == kFormatBMP) {
-        run.RenderBMP(tree.GetPage(n), stream, errorText);
+        run.RenderBMP(tree.GetPage(n), stream, pageErrors);
       } else {
-        run.Render(tree.GetPage(n), format, stream, errorText);
+        run.Render(tree.GetPage(n), format, stream, pageErrors);
         run.Write(format, quality, stream);
       }
     });
+    AddPageErrors(errorText, n, pageErrors);
   }
   return 1;
 }

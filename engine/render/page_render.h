@@ -39,18 +39,19 @@ TPDFRenderKind RenderKindOfFormat(std::int32_t format);
 // of the pattern's extension.
 std::u16string PageFileName(const std::u16string& pattern, std::int32_t page);
 
-// Writes pages first..last, one file each. Failures inside a page's content leave its text in errorText
-// (the last page's); a file that cannot be created or written whole raises with the page's number and the
-// reason, leaves no file of that page (an older one stays as it was), and the earlier pages keep their files.
-// Returns 1.
+// Writes pages first..last, one file each. Failures inside a page's content, and what it left out, are added
+// to errorText after the page's number ("Page 3: ..."), every page's, so that none goes untold; a file that
+// cannot be created or written whole raises with the page's number and the reason, leaves no file of that page
+// (an older one stays as it was), and the earlier pages keep their files. Returns 1.
 std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int32_t last, double dpi,
                                 std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
                                 const TGDIPlusSettings& settings, std::string& errorText,
                                 const TPVXOCGStateList& ocgStates);
 
-// Writes one page into the stream from its position; errorText gets the failures inside its content and the
-// load errors of the fonts it loaded (one a line). Returns 1. A bitmap stops once *cancelled (when given) turns
-// true, at the next token of the content: 0 is returned then, the stream unfinished.
+// Writes one page into the stream from its position; errorText gets the failures inside its content, what it
+// left out and the load errors of the fonts it loaded (one a line). Returns 1. A bitmap stops once *cancelled
+// (when given) turns true, at the next token of the content or within a long operator (a mesh, a tiling, a
+// picture's decoding): 0 is returned then, the stream unfinished.
 std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int32_t format, double dpi,
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates,

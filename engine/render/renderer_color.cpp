@@ -2,6 +2,7 @@
 // made once and found again, and the colour value, PostScript text and pattern of the fill and the stroke.
 #include <charconv>
 
+#include "engine/core/cancel_flag.h"
 #include "engine/images/axial_pattern.h"
 #include "engine/images/indexed_color_space.h"
 #include "engine/images/lab_color_space.h"
@@ -197,7 +198,10 @@ TPVXPattern* TPDFRenderer::FindPattern(std::string_view name) {
     if (Patterns[i]->Source() == dictionary) return Patterns[i].get();
   auto pattern = std::make_unique<TPVXPattern>(*ColorManager);
   pattern->OnLookup = OnLookup;
+  pattern->Cancelled = Cancelled;
   pattern->LoadFromObject(dictionary);
+  // A mesh left unfinished by a cancel is not kept for later.
+  if (IsCancelled(Cancelled)) return nullptr;
   Patterns.push_back(std::move(pattern));
   return Patterns.back().get();
 }

@@ -1,6 +1,7 @@
 // Tiling patterns: found by resource name, their cell drawn through this interpreter into a picture at
 // device resolution, and handed to the back-end as a brush that repeats it by the pattern's steps; or, for a
 // fill whose steps are far larger than the box, their content run straight onto the page once per step in view.
+#include "engine/core/cancel_flag.h"
 #include "engine/images/gdiplus_binding.h"
 #include "engine/images/picasso.h"
 #include "engine/render/renderer.h"
@@ -136,6 +137,7 @@ GpBitmap* TPDFRenderer::DrawTilingCell(TPDFTilingPattern& pattern, const TTileGe
     GDIPlus().GdipDisposeImage(cell);
     return nullptr;
   }
+  canvas.SetCancelFlag(Cancelled);
   fTilePixelsDrawn += std::int64_t{geometry.Width} * geometry.Height;
   // Each copy of the content that reaches into the picture.
   std::vector<TPDFMatrix> placements;
@@ -154,6 +156,8 @@ void TPDFRenderer::PaintTilingContent(TPDFPicasso& canvas, TPDFTilingPattern& pa
   const std::array<double, 4>& box = pattern.BBox();
   pattern.Drawing = true;
   for (const TPDFMatrix& placement : placements) {
+    // Each copy runs the content anew: a cancelled page stops between them too.
+    if (IsCancelled(Cancelled)) break;
     Matrix = placement;
     GpRegion* unclipped = canvas.SaveClip();
     canvas.BeginPath();

@@ -126,6 +126,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
       loaded->ShownRows = ShownRows(p1, p2, p4, OutputWidth, OutputHeight);
     }
     loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
+    loaded->Cancelled = Cancelled;
     loaded->SetColorManager(ColorManager.get());
     loaded->OnLookup = OnLookup;
     loaded->OnDecryptStream = OnDecrypt;

@@ -29,6 +29,10 @@ GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode);
 GpStatus GdipSetCompositingQuality(GpGraphics* graphics, CompositingQuality quality);
 GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color);
+// The abort asked between the pieces of long paintings (a mesh of many patches, a fill with a fine tiling, a
+// large picture), which are then painted piece by piece; nullptr paints each at once again. Not owned: it
+// must outlive its use by the graphics.
+GpStatus GdipGraphicsSetAbort(GpGraphics* graphics, GdiplusAbort* abort);
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
 GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode);
@@ -186,8 +190,8 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
 
 }  // namespace pvx::gdiplus
 
-// The shading brushes, soft masks and coverage masks, bound after the others; a library without them still counts as
-// complete.
+// The shading brushes, soft masks, coverage masks and aborts, bound after the others; a library without them
+// still counts as complete.
 #define PVX_GDIPLUS_OPTIONAL_FUNCTIONS(X) \
   X(GdipSetSoftMask) \
   X(GdipSetPenTransform) \
@@ -200,7 +204,8 @@ GpStatus GdipRecordMetafileFileName(const char16_t* fileName, HDC referenceHdc, 
   X(GdipCreateRadialGradient) \
   X(GdipSetRadialGradientTransform) \
   X(GdipCreateMeshGradient) \
-  X(GdipAddMeshGradientPatch)
+  X(GdipAddMeshGradientPatch) \
+  X(GdipGraphicsSetAbort)
 
 // The functions callers bind by name, in their binding order: with this list a caller declares its entry
 // points and binds them.

@@ -177,6 +177,11 @@ public:
 
 // The cairo source of a radial or mesh brush (nullptr for any other).
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush);
+
+// The patches first to end of the mesh as a cairo source; opaque paints their colours without their alphas.
+cairo_pattern_t* CreateMeshPattern(const TMeshGradientBrush& mesh, std::size_t first, std::size_t end, bool opaque);
+// The alpha that every corner of the mesh shares, nothing when they differ.
+std::optional<std::uint8_t> SharedMeshAlpha(const TMeshGradientBrush& mesh);
 // Sets the transform of the TBrush behind a brush handle.
 template <class TBrush, class THandle>
 GpStatus SetTransformOf(THandle* handle, const GpMatrix* matrix) {
@@ -248,7 +253,30 @@ public:
   std::vector<TLayer> Layers;
   // The device pixels composited through soft masks so far: what masking has cost.
   std::int64_t MaskedPixels = 0;
+  // Asked between the pieces of long paintings (GdipGraphicsSetAbort); not owned.
+  GdiplusAbort* Abort = nullptr;
 };
+
+// Fills the path set on the graphics' context with the source set, at the opacity given (as painting through
+// the path for an opacity below 1). A fill that mayTakeLong (sampling a picture for each device pixel) goes
+// one strip of device rows at a time when the graphics has an abort, asking it before each strip: Aborted,
+// with the strips before painted, when it stops the fill. The path is used up.
+GpStatus FillSetPath(GpGraphics& graphics, bool mayTakeLong, double opacity);
+// A mesh painted onto a picture of the device pixels Box, for a fill to paint with.
+struct TMeshPicture {
+  TCairoSurface Picture;
+  GpRect Box;
+  // Sets the picture as the context's source, on its device pixels.
+  void SetAsSource(cairo_t* context) const;
+};
+// Of a mesh of many patches whose corners share one alpha, when the graphics has an abort to ask and filling the
+// path can touch many pixels: the patches painted with their colours made opaque onto a clear picture of the
+// pixels the fill can touch, run by run, each run over the ones before as the patches of one mesh are, asking
+// the abort before each run, and the shared alpha laid on the picture; filling the path with the picture paints
+// what filling it with the mesh paints. Nothing otherwise, or with status Aborted when the abort stopped the
+// painting.
+std::optional<TMeshPicture> PaintMeshPicture(GpGraphics& graphics, const TMeshGradientBrush& mesh, const GpPath& path,
+                                             GpStatus& status);
 
 // Pixels per unit at the layer's fixed resolution of 96 dpi.
 double UnitScale(GpUnit unit);

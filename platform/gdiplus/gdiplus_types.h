@@ -184,6 +184,16 @@ struct GdiplusStartupInput {
 };
 
 using NotificationHookProc = GpStatus (*)(std::uintptr_t* token);
+
+// Asked now and then during a long painting whether to go on (GdipGraphicsSetAbort): any answer but 0 (S_OK)
+// stops it where it stands, and the painting call answers Aborted.
+class GdiplusAbort {
+public:
+  virtual std::int32_t Abort() = 0;
+
+protected:
+  ~GdiplusAbort() = default;
+};
 using NotificationUnhookProc = void (*)(std::uintptr_t token);
 
 struct GdiplusStartupOutput {

@@ -214,6 +214,24 @@ std::optional<GpRect> PaintReach(GpGraphics& graphics, const GpPath& path, const
   return DeviceBox(context, x1, y1, x2, y2);
 }
 
+// A fill with a mesh of many patches, where there is an abort to ask: the patches painted run by run onto a
+// picture, which the path is then filled with (PaintMeshPicture). Nothing, for a fill painted at once.
+std::optional<GpStatus> FillWithMeshInRuns(GpGraphics& graphics, const TMeshGradientBrush& mesh, const GpPath& path) {
+  GpStatus status = Ok;
+  std::optional<TMeshPicture> picture = PaintMeshPicture(graphics, mesh, path, status);
+  if (!picture) return status == Ok ? std::nullopt : std::optional(status);
+  PrepareContext(graphics, PaintReach(graphics, path, nullptr));
+  cairo_t* context = graphics.Context.get();
+  AppendPath(context, path);
+  cairo_set_fill_rule(context, path.FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  picture->SetAsSource(context);
+  cairo_fill(context);
+  // The picture goes with this call: cairo's source must not keep it.
+  cairo_set_source_rgb(context, 0, 0, 0);
+  FinishPainting(graphics);
+  return Ok;
+}
+
 // The cairo matrix that maps the source rectangle of an image onto the parallelogram of three corners.
 bool CornerMatrix(const GpPointF* corners, const GpRectF& source, cairo_matrix_t& matrix) {
   if (source.Width == 0 || source.Height == 0) return false;
@@ -316,17 +334,10 @@ GpStatus DrawImageCore(GpGraphics* graphics, GpImage* image, const GpPointF* cor
   cairo_line_to(context, corners[2].X, corners[2].Y);
   cairo_close_path(context);
   cairo_set_source(context, pattern);
-  if (const double opacity = attributes ? attributes->Opacity() : 1; opacity < 1) {
-    cairo_save(context);
-    cairo_clip(context);
-    cairo_paint_with_alpha(context, opacity);
-    cairo_restore(context);
-  } else {
-    cairo_fill(context);
-  }
+  const GpStatus status = FillSetPath(*graphics, true, attributes ? attributes->Opacity() : 1);
   cairo_pattern_destroy(pattern);
   FinishPainting(*graphics);
-  return Ok;
+  return status;
 }
 
 GpRectF WholeImage(const TBitmapImage& bitmap) {
@@ -426,6 +437,8 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     graphics->Recorder->FillPath(*path, *brush);
     return Ok;
   }
+  if (const auto* mesh = dynamic_cast<const TMeshGradientBrush*>(brush))
+    if (const std::optional<GpStatus> status = FillWithMeshInRuns(*graphics, *mesh, *path)) return *status;
   cairo_pattern_t* pattern = UsableBrushPattern(*brush);
   if (!pattern) return InvalidParameter;
   PrepareContext(*graphics, PaintReach(*graphics, *path, nullptr));
@@ -433,9 +446,16 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
   AppendPath(context, *path);
   cairo_set_fill_rule(context, path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_source(context, pattern);
-  cairo_fill(context);
+  // A picture tiled finely can take long: the time goes in the sampling of its pixels, for each device pixel.
+  const GpStatus status = FillSetPath(*graphics, dynamic_cast<const TTextureBrush*>(brush) != nullptr, 1);
   cairo_pattern_destroy(pattern);
   FinishPainting(*graphics);
+  return status;
+}
+
+GpStatus GdipGraphicsSetAbort(GpGraphics* graphics, GdiplusAbort* abort) {
+  if (!graphics) return InvalidParameter;
+  graphics->Abort = abort;
   return Ok;
 }
 

@@ -1,6 +1,7 @@
 // Radial and mesh brushes: the cairo sources of the shadings GDI+ has no brush for.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdiplus/gdiplus_flat.h"
@@ -10,35 +11,9 @@ namespace pvx {
 
 namespace {
 
-void SetCornerColor(cairo_pattern_t* mesh, unsigned corner, ARGB color) {
+void SetCornerColor(cairo_pattern_t* mesh, unsigned corner, ARGB color, bool opaque) {
   cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                                           (color & 0xFF) / 255.0, (color >> 24) / 255.0);
-}
-
-cairo_pattern_t* MeshPattern(const TMeshGradientBrush& brush) {
-  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-  for (const TMeshGradientBrush::TPatch& patch : brush.Patches) {
-    const auto& p = patch.Points;
-    cairo_mesh_pattern_begin_patch(mesh);
-    cairo_mesh_pattern_move_to(mesh, p[0].X, p[0].Y);
-    if (patch.PointCount == 3) {
-      cairo_mesh_pattern_line_to(mesh, p[1].X, p[1].Y);
-      cairo_mesh_pattern_line_to(mesh, p[2].X, p[2].Y);
-      for (unsigned corner = 0; corner < 3; ++corner) SetCornerColor(mesh, corner, patch.Colors[corner]);
-    } else {
-      for (std::size_t side = 0; side < 4; ++side) {
-        const std::size_t at = side * 3;
-        const GpPointF& end = p[(at + 3) % 12];
-        cairo_mesh_pattern_curve_to(mesh, p[at + 1].X, p[at + 1].Y, p[at + 2].X, p[at + 2].Y, end.X, end.Y);
-      }
-      if (patch.PointCount == 16)
-        for (unsigned inner = 0; inner < 4; ++inner)
-          cairo_mesh_pattern_set_control_point(mesh, inner, p[12 + inner].X, p[12 + inner].Y);
-      for (unsigned corner = 0; corner < 4; ++corner) SetCornerColor(mesh, corner, patch.Colors[corner]);
-    }
-    cairo_mesh_pattern_end_patch(mesh);
-  }
-  return mesh;
+                                           (color & 0xFF) / 255.0, opaque ? 1.0 : (color >> 24) / 255.0);
 }
 
 cairo_pattern_t* RadialPattern(const TRadialGradientBrush& brush) {
@@ -52,10 +27,47 @@ cairo_pattern_t* RadialPattern(const TRadialGradientBrush& brush) {
 
 }  // namespace
 
+cairo_pattern_t* CreateMeshPattern(const TMeshGradientBrush& brush, std::size_t first, std::size_t end, bool opaque) {
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  for (std::size_t i = first; i < end; ++i) {
+    const TMeshGradientBrush::TPatch& patch = brush.Patches[i];
+    const auto& p = patch.Points;
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, p[0].X, p[0].Y);
+    if (patch.PointCount == 3) {
+      cairo_mesh_pattern_line_to(mesh, p[1].X, p[1].Y);
+      cairo_mesh_pattern_line_to(mesh, p[2].X, p[2].Y);
+      for (unsigned corner = 0; corner < 3; ++corner) SetCornerColor(mesh, corner, patch.Colors[corner], opaque);
+    } else {
+      for (std::size_t side = 0; side < 4; ++side) {
+        const std::size_t at = side * 3;
+        const GpPointF& end = p[(at + 3) % 12];
+        cairo_mesh_pattern_curve_to(mesh, p[at + 1].X, p[at + 1].Y, p[at + 2].X, p[at + 2].Y, end.X, end.Y);
+      }
+      if (patch.PointCount == 16)
+        for (unsigned inner = 0; inner < 4; ++inner)
+          cairo_mesh_pattern_set_control_point(mesh, inner, p[12 + inner].X, p[12 + inner].Y);
+      for (unsigned corner = 0; corner < 4; ++corner) SetCornerColor(mesh, corner, patch.Colors[corner], opaque);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+  return mesh;
+}
+
 cairo_pattern_t* CreateShadingBrushPattern(const GpBrush& brush) {
   if (const auto* radial = dynamic_cast<const TRadialGradientBrush*>(&brush)) return RadialPattern(*radial);
-  if (const auto* mesh = dynamic_cast<const TMeshGradientBrush*>(&brush)) return MeshPattern(*mesh);
+  if (const auto* mesh = dynamic_cast<const TMeshGradientBrush*>(&brush))
+    return CreateMeshPattern(*mesh, 0, mesh->Patches.size(), false);
   return nullptr;
+}
+
+std::optional<std::uint8_t> SharedMeshAlpha(const TMeshGradientBrush& mesh) {
+  if (mesh.Patches.empty()) return std::nullopt;
+  const ARGB alpha = mesh.Patches.front().Colors[0] >> 24;
+  for (const TMeshGradientBrush::TPatch& patch : mesh.Patches)
+    for (std::size_t corner = 0; corner < (patch.PointCount == 3 ? 3u : 4u); ++corner)
+      if (patch.Colors[corner] >> 24 != alpha) return std::nullopt;
+  return static_cast<std::uint8_t>(alpha);
 }
 
 namespace gdiplus {

@@ -1,9 +1,11 @@
-// pdfprobe render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5]: renders one page through the page
-// tree's stream entry point into a picture whose format follows OUT's extension (.png, .bmp, .jpg, .gif,
-// .tif, .wmf, .emf, .html). A failure inside the page content is printed on stderr ("render error: ...")
+// pdfprobe render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5] [--cancellable]: renders one page through
+// the page tree's stream entry point into a picture whose format follows OUT's extension (.png, .bmp, .jpg,
+// .gif, .tif, .wmf, .emf, .html); --cancellable renders as recognition does, with a cancel flag (never raised),
+// which draws long paintings piece by piece. A failure inside the page content is printed on stderr ("render error: ...")
 // and the picture is still written. Exits 1 when the file cannot be read or the output not made, 2 on a
 // usage error. The form with --pages after FILE renders a page range through the engine interface
 // (probe_interface.cpp).
+#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -39,7 +41,7 @@ int CommandRender(const TArgs& args) {
   }
   if (format < 0 || page < 1 || !(dpi > 0)) {
     std::fprintf(stderr, "usage: pdfprobe render FILE PAGE OUT.{png,bmp,jpg,gif,tif,wmf,emf,html} [--dpi N] "
-                         "[--password P] [--box 1..5]\n");
+                         "[--password P] [--box 1..5] [--cancellable]\n");
     return 2;
   }
   TPDFDocument document;
@@ -62,9 +64,11 @@ int CommandRender(const TArgs& args) {
     return 1;
   }
   std::string errorText;
+  const std::atomic<bool> neverCancelled{false};
   try {
     RenderPageToStream(document.PageTree(), page, format, dpi, 90, DefaultGDIPlusSettings(), file.Stream(), errorText,
-                       std::stoi(OptionValue(args, "--box", "2")), states);
+                       std::stoi(OptionValue(args, "--box", "2")), states,
+                       HasOption(args, "--cancellable") ? &neverCancelled : nullptr);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "cannot render: %s\n", failure.what());
     return 1;
@@ -78,7 +82,7 @@ int CommandRender(const TArgs& args) {
 }
 
 const TProbeCommand kRender("render",
-                             "render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5] | "
+                             "render FILE PAGE OUT [--dpi N] [--password P] [--box 1..5] [--cancellable] | "
                              "render FILE --pages RANGE OUT-PATTERN [--dpi N] [--format F] [--password P]",
                              CommandRender);
 

@@ -423,6 +423,12 @@ void TFormMain::PreviewPageRendered(std::uint64_t request, const TPreviewAnswer&
     ieDisplay->SetPagePart(pageSize, area, answer.Picture, true);
   else
     ieDisplay->SetBitmap(answer.Picture);
+  // What the page shown left out is told where the window's title stands otherwise, in full when pointed at.
+  const QString leftOut = answer.Picture.text(TPreviewRenderer::kLeftOutKey);
+  const QString firstLine = leftOut.section('\r', 0, 0);
+  dxStatusBarPanel->setText(leftOut.isEmpty() ? ApplicationTitle()
+                                              : "Not everything on this page could be drawn: " + firstLine);
+  dxStatusBarPanel->setToolTip(leftOut);
   switch (fAfterPreview) {
     case TAfterRender::FitWidth: ieDisplay->FitToWidth(); break;
     case TAfterRender::FitHeight: ieDisplay->FitToHeight(); break;

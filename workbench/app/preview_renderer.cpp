@@ -66,9 +66,12 @@ constexpr std::int64_t kSmallPicture = 8 << 20;
 // The part rendered when the view names none: its top-left corner.
 constexpr int kDefaultPartSide = 2048;
 
-QImage PictureOfBMP(const TMemoryStream& stream) {
+QImage PictureOfBMP(const TMemoryStream& stream, TParvix& pdf) {
   const std::string& bytes = stream.Data();
-  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+  QImage picture = QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+  if (!picture.isNull() && !pdf.RenderError().empty())
+    picture.setText(TPreviewRenderer::kLeftOutKey, QString::fromStdString(pdf.RenderError()));
+  return picture;
 }
 
 // The whole page's size in pixels at dpi; nothing when the page cannot be read.
@@ -85,7 +88,7 @@ QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std:
                                            const std::atomic<bool>* cancelled) {
   TMemoryStream stream;
   if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream, cancelled) == 0) return {};
-  return PictureOfBMP(stream);
+  return PictureOfBMP(stream, pdf);
 }
 
 bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t height, std::int32_t dpi) {
@@ -109,7 +112,7 @@ TPreviewAnswer TPreviewRenderer::RenderPagePart(TParvix& pdf, std::int32_t page,
   area.Top = std::clamp(part.top(), 0, area.PageHeight - area.Height);
   TMemoryStream stream;
   if (pdf.RenderPageAreaToStream(dpi, page, area, stream) == 0) return answer;
-  answer.Picture = PictureOfBMP(stream);
+  answer.Picture = PictureOfBMP(stream, pdf);
   answer.Area = area;
   return answer;
 }

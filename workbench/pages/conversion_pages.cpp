@@ -70,12 +70,15 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   const std::int32_t last = std::max(settings.FromPage, settings.ToPage);
   bool rendered = true;
   std::int32_t written = 0;
+  // What the pages written left out (a picture too large to decode, content that failed), page by page.
+  std::string leftOut;
   const TWorkEnd end = TBackgroundWork::Run(
       context.Owner, "PDF to Image", "Rendering the pages...", true, [&](const std::atomic<bool>& cancelled) {
         for (std::int32_t from = first; from <= last && rendered && !cancelled; from += kPagesPerCall) {
           const std::int32_t to = last - from < kPagesPerCall ? last : from + kPagesPerCall - 1;
           rendered = pdf->RenderPagesToFiles(settings.DPI, from, to, settings.Format, pattern) != 0;
           if (rendered) written += to - from + 1;
+          if (rendered && !pdf->RenderError().empty()) leftOut += (leftOut.empty() ? "" : "\n") + pdf->RenderError();
         }
       });
   if (end == TWorkEnd::WindowClosed) return;
@@ -85,6 +88,10 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
     context.Message(
         u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
         TMessageIcon::Warning);
+  } else if (end == TWorkEnd::Finished && !leftOut.empty()) {
+    context.Message(u"The pages were rendered, but not everything on them could be drawn:\n" +
+                        FromQString(QString::fromStdString(leftOut)),
+                    TMessageIcon::Warning);
   } else if (end == TWorkEnd::Finished) {
     context.Message(u"The pages were rendered successfully.", TMessageIcon::Information);
   } else {

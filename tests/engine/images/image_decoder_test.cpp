@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -302,6 +303,38 @@ TEST(ImageDecoderTest, AFlateBombIsDecodedOnlyAsFarAsTheSamplesGo) {
     ASSERT_TRUE(decoder->Ready());
     EXPECT_EQ(decoder->WorkBitmap()->PixelColor(9, 9), 0x404040u);
     EXPECT_LE(decoder->GetDataSize(), 8192);
+  }
+}
+
+// A page being abandoned stops decoding its pictures within their data: a picture (and a picture's mask) whose
+// decoding finds the flag up is left out without a failure to tell, as the page is not shown anyway; the same
+// picture decodes whole while the flag stays down.
+TEST(ImageDecoderTest, ACancelledDecodeLeavesThePictureOut) {
+  TPDFStructure structure;
+  std::string samples;
+  for (int i = 0; i < 300 * 200; ++i) samples += static_cast<char>(i % 251);
+  const std::string flate = FlateCompressText(samples);
+  TPDFStream* mask = MakeImage(structure, "<< /Width 300 /Height 200 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                          "/Filter /FlateDecode >>", flate);
+  structure.OnLookup = [mask](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 9 ? mask : nullptr;
+  };
+  for (const char* extra : {"", "/SMask 9 0 R"}) {
+    for (const bool cancelled : {false, true}) {
+      SCOPED_TRACE(std::string(extra) + (cancelled ? " cancelled" : ""));
+      const std::atomic<bool> flag{cancelled};
+      TPDFImageDecoder decoder;
+      decoder.Cancelled = &flag;
+      decoder.KeepBitmaps = true;
+      decoder.LoadImageStream(MakeImage(structure,
+                                        std::string("<< /Width 300 /Height 200 /ColorSpace /DeviceGray "
+                                                    "/BitsPerComponent 8 /Filter /FlateDecode ") +
+                                            extra + " >>",
+                                        flate));
+      EXPECT_EQ(decoder.Ready(), !cancelled);
+      EXPECT_EQ(decoder.Failure(), "");
+      if (!cancelled) EXPECT_EQ(decoder.WorkBitmap()->PixelColor(7, 0), 0x070707u);
+    }
   }
 }
 

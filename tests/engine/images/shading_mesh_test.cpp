@@ -3,6 +3,7 @@
 // the shading empty but never reads past the data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -166,6 +167,25 @@ TEST_F(ShadingMeshTest, EndlessMeshesStopAtTheirBound) {
   std::string data = Bytes({0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0});
   for (std::size_t i = 0; i < kMaxMeshTriangles + 10; ++i) data += Bytes({1, static_cast<int>(i % 200), 7, 9});
   EXPECT_EQ(Load("/ShadingType 4 /BitsPerFlag 8 " + kGrayBytes, data).Patches().size(), kMaxMeshTriangles);
+}
+
+// A page being abandoned stops reading its mesh: a mesh of thousands of triangles is read no further than the
+// few thousand of them the flag is looked at after, and not at all once the flag is up from the start.
+TEST_F(ShadingMeshTest, ACancelledReadEndsEarly) {
+  std::string data = Bytes({0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0});
+  for (std::size_t i = 0; i < 20000; ++i) data += Bytes({1, static_cast<int>(i % 200), 7, 9});
+  const std::string entries = "/ShadingType 4 /BitsPerFlag 8 " + kGrayBytes;
+  TPDFDictionary* dictionary = pdf_cast<TPDFDictionary>(fStructure.ParseObject("<< " + entries + " >>"));
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    const std::atomic<bool> flag{cancelled};
+    const TPDFObjectLookupEvent lookup;
+    TShadingColors colors(fManager, lookup);
+    ASSERT_TRUE(colors.Load(dictionary, 1, false));
+    std::vector<TShadingPatch> patches;
+    EXPECT_EQ(ReadShadingMesh(dictionary, 4, data, colors, lookup, patches, &flag), !cancelled);
+    EXPECT_EQ(patches.size(), cancelled ? 0u : 20001u);
+  }
 }
 
 }  // namespace

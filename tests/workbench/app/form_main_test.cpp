@@ -16,6 +16,7 @@
 #include "engine/api/parvix.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/progress_cancel.h"
+#include "tests/support/ramp_pictures.h"
 #include "tests/workbench/app/held_render.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/form_main.h"
@@ -306,6 +307,35 @@ void ExpectShowsNoDocument(TFormMain& form) {
     EXPECT_EQ(form.FromCombo(group).currentText(), "0");
     EXPECT_EQ(form.ToCombo(group).currentText(), "0");
   }
+}
+
+// A page whose grey picture decodes to 269 MB is shown as its picture says (not white); a page whose picture is
+// still too large to decode is shown without it, and the status bar says so, naming the picture and why, in
+// place of the window's title, which comes back with a page shown whole.
+TEST(FormMain, ThePreviewShowsLargePicturesAndTellsOfThoseLeftOut) {
+  TOpenWindow window(kAllTabsOn);
+  const std::string path = window.Folder.File("ramps.pdf");
+  test::WriteFileBytes(path, test::RampPicturesPdf({{16400, 16400}, {16400, 16400, test::TRampCoding::RunLength}}));
+  window.Open(path);
+  ExpectShowsPage(*window.Form, 1, 2);
+  const QImage shown = window.Form->Preview().Bitmap();
+  const auto grey = [&](double x, double y) {
+    return qGray(shown.pixel(static_cast<int>(x * shown.width()), static_cast<int>(y * shown.height())));
+  };
+  for (const double x : {0.05, 0.5, 0.95}) {
+    EXPECT_NEAR(grey(x, 0.2), test::RampLevel(x), 12) << x;
+    EXPECT_LE(grey(x, 0.5), 12) << x;
+  }
+  EXPECT_EQ(window.Form->StatusText(), "Test Bench");
+  window.Form->dxBarLargeButtonNextClick();
+  ExpectShowsPage(*window.Form, 2, 2);
+  const QString told = "Not everything on this page could be drawn: image 8 0 R not drawn: its 16400 x 16400 pixels "
+                       "are more than this program decodes";
+  EXPECT_EQ(window.Form->StatusText(), told);
+  EXPECT_EQ(qGray(window.Form->Preview().Bitmap().pixel(50, 50)), 255);
+  window.Form->dxBarLargeButtonPreClick();
+  ExpectShowsPage(*window.Form, 1, 2);
+  EXPECT_EQ(window.Form->StatusText(), "Test Bench");
 }
 
 TEST(FormMain, AFileThatIsNoPdfIsReportedAndLeavesNothingOpen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/api/parvix.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/progress_cancel.h"
+#include "tests/support/ramp_pictures.h"
 #include "tests/workbench/pages/page_test_support.h"
 
 namespace pvx::test {
@@ -215,6 +217,36 @@ TEST_F(ConversionPagesTest, APageCroppedToNothingIsWrittenWholeAndOneThatCannotB
       EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(folder + "page1output.png")) << page;
     }
     EXPECT_EQ(written, c.Written);
+  }
+}
+
+// PDF to Image of a page whose grey picture decodes to 269 MB draws the picture as its samples say, and of a
+// page whose picture is still too large to decode names the page, the picture and why in a warning, instead of
+// a white page and a success claimed.
+TEST_F(ConversionPagesTest, PicturesLeftOutAreToldAndLargePicturesDrawn) {
+  Document = Temp.File("a.b.pdf");
+  WriteFileBytes(Document, RampPicturesPdf({{16400, 16400}, {16400, 16400, TRampCoding::RunLength}}));
+  ASSERT_EQ(PDF.LoadFromFile(Wide(Document), u""), 1);
+  ConvertPDFToImage(Page.Context(), Choose(Temp.Path()), &PDF, Wide(Document), {1, 2, 5, 36});
+  ASSERT_EQ(Page.Messages.size(), 2u);
+  EXPECT_EQ(Page.Messages.back(),
+            (TRecordedMessage{u"The pages were rendered, but not everything on them could be drawn:\nPage 2: image 8 0 R "
+                              u"not drawn: its 16400 x 16400 pixels are more than this program decodes",
+                              TMessageIcon::Warning}));
+  const std::string folder = Temp.Path() + "/a.b_Extracted_Images/";
+  for (const int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    const QImage written(QString::fromStdString(folder + "page" + std::to_string(page) + "output.png"));
+    ASSERT_EQ(written.size(), QSize(50, 50));
+    const auto grey = [&](double x, double y) {
+      return qGray(written.pixel(static_cast<int>(x * 50), static_cast<int>(y * 50)));
+    };
+    for (const double x : {0.05, 0.5, 0.95}) {
+      EXPECT_NEAR(grey(x, 0.2), page == 1 ? static_cast<int>(RampLevel(x)) : 255, 12) << x;
+      EXPECT_NEAR(grey(x, 0.5), page == 1 ? 0 : 255, 12) << x;
+    }
+    // The red square drawn after the picture is there on both.
+    EXPECT_EQ(written.pixel(2, 47) & 0xFFFFFF, 0xFF0000u);
   }
 }
 
