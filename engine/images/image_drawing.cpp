@@ -1,6 +1,6 @@
-// Painting a decoded image through the drawing back-end: a soft or explicit mask becomes the alpha channel of
-// a PNG, a stencil is a two-colour PNG whose palette is recoloured for each drawing; and the prepared bytes
-// for the renderer's image list.
+// Painting a decoded image through the drawing back-end: a picture from its pixels, a soft or explicit mask as
+// the alpha channel of a PNG, a stencil as a two-colour PNG whose palette is recoloured for each drawing (or as
+// its coverage, filled through); and the prepared bytes for the renderer's image list.
 #include <zlib.h>
 
 #include <algorithm>
@@ -41,33 +41,30 @@ bool WritePalette(TStream& stream, std::int64_t position, const std::array<std::
   return WriteAt(stream, position, data) && WriteAt(stream, position + 6, crc);
 }
 
-// Whether a picture is drawn from its own pixels: a 24-bit one unless every pixel is gray (a scanned page, most
-// often), which is kept as the bytes of an 8-bit gray BMP instead, a third of the bytes to hold in the image
-// cache and the same colours when read.
-bool DrawnFromPixels(const TBitmap& picture) {
+// Whether a picture is a 24-bit one whose every pixel is gray (a scanned page, most often), which is better
+// kept at 8 bits: a third of the bytes to hold in the image cache, and the same colours when drawn.
+bool GrayAt24Bits(const TBitmap& picture) {
   if (picture.PixelFormat() != TPixelFormat::pf24bit) return false;
   const std::int32_t width = picture.Width();
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x, pixel += 3)
-      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return true;
+      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return false;
   }
-  return false;
+  return true;
 }
 
-// The BMP bytes a picture not drawn from its pixels is drawn from: a gray 24-bit picture at 8 bits with a gray
-// palette, any other depth as it stands.
-std::string PreparedBitmapBytes(const TBitmap& picture) {
-  if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.SaveToBytes();
+// A gray 24-bit picture at 8 bits with a gray palette.
+std::unique_ptr<TBitmap> EightBitGray(const TBitmap& picture) {
   const std::int32_t width = picture.Width();
-  TBitmap gray(width, picture.Height(), TPixelFormat::pf8bit);
-  gray.SetPalette(GrayPalette(256));
+  auto gray = std::make_unique<TBitmap>(width, picture.Height(), TPixelFormat::pf8bit);
+  gray->SetPalette(GrayPalette(256));
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
-    std::uint8_t* level = gray.ScanLine(y);
+    std::uint8_t* level = gray->ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x, pixel += 3) level[x] = pixel[0];
   }
-  return gray.SaveToBytes();
+  return gray;
 }
 
 }  // namespace
@@ -160,17 +157,20 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
     if (!fPreparedStream) {
       if (!fWorkBitmap || fWorkBitmap->Empty()) return;
       if (fMaskBitmap && !fMaskBitmap->Empty()) {
-        PrepareMaskedPNG(std::hypot(topRight.x - topLeft.x, topRight.y - topLeft.y),
-                         std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
-      } else if (DrawnFromPixels(*fWorkBitmap)) {
-        // A colour picture is drawn from its pixels as they lie, and kept as they are for the next drawing.
-        canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
-                                bottomLeft.y);
-        return;
+        PrepareMaskedPNG(DrawnSide(topLeft, topRight), DrawnSide(topLeft, bottomLeft));
       } else {
-        fPreparedStream = std::make_unique<TMemoryStream>(PreparedBitmapBytes(*fWorkBitmap));
-        // Drawn from the prepared bytes from now on: a cached image is not held twice.
-        FreeWorkBitmap();
+        // A picture is drawn from its pixels as they lie, and kept as they are for the next drawing; a stencil
+        // kept as its coverage is filled through.
+        if (GrayAt24Bits(*fWorkBitmap)) fWorkBitmap = EightBitGray(*fWorkBitmap);
+        if (fStencilCoverage) {
+          if (!canvas.FillsWithShading()) canvas.SetFillColor(fillColor);
+          canvas.FillThroughPicture(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                    bottomLeft.y);
+        } else {
+          canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                  bottomLeft.y);
+        }
+        return;
       }
     }
     fPreparedStream->SetPosition(0);

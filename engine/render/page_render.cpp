@@ -119,6 +119,8 @@ void TPDFRenderer::RenderPage() {
       if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
       const std::int32_t pageHeight = PixelSize(h, DPI);
       bandTop = std::clamp(BandTop, 0, pageHeight);
+      fBandTop = bandTop;
+      fPageHeight = pageHeight;
       Bitmap->SetSize(PixelSize(w, DPI), BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
@@ -329,7 +331,7 @@ struct TRenderRun {
     }
     struct TWholePage {
       TPDFRenderer& Renderer;
-      ~TWholePage() { Renderer.BandTop = Renderer.BandHeight = 0; }
+      ~TWholePage() { Renderer.EndBands(); }
     } wholePageAfter{Renderer};
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     for (std::int32_t end = height; end > 0; end -= bandRows) {
