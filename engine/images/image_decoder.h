@@ -82,7 +82,7 @@ public:
   std::int32_t Height() const { return fHeight; }
   const std::string& ColorSpaceName() const { return fColorSpaceName; }
   std::int32_t BitsPerComponent() const { return fBitsPerComponent; }
-  // nullptr once the work bitmap has been freed (after a PNG was made, unless KeepBitmaps is set).
+  // nullptr once the work bitmap has been freed (after a PNG or BMP was made, unless KeepBitmaps is set).
   TBitmap* WorkBitmap() const { return fWorkBitmap.get(); }
   TBitmap* MaskBitmap() const { return fMaskBitmap.get(); }
   std::uint8_t MaskKind() const { return fMaskKind; }

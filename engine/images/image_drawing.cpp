@@ -41,30 +41,33 @@ bool WritePalette(TStream& stream, std::int64_t position, const std::array<std::
   return WriteAt(stream, position, data) && WriteAt(stream, position + 6, crc);
 }
 
-// Whether a picture is a 24-bit one whose every pixel is gray (a scanned page, most often), which is better
-// kept at 8 bits: a third of the bytes to hold in the image cache, and the same colours when drawn.
-bool GrayAt24Bits(const TBitmap& picture) {
+// Whether a picture is drawn from its own pixels: a 24-bit one unless every pixel is gray (a scanned page, most
+// often), which is kept as the bytes of an 8-bit gray BMP instead, a third of the bytes to hold in the image
+// cache and the same colours when read.
+bool DrawnFromPixels(const TBitmap& picture) {
   if (picture.PixelFormat() != TPixelFormat::pf24bit) return false;
   const std::int32_t width = picture.Width();
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x, pixel += 3)
-      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return false;
+      if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return true;
   }
-  return true;
+  return false;
 }
 
-// A gray 24-bit picture at 8 bits with a gray palette.
-std::unique_ptr<TBitmap> EightBitGray(const TBitmap& picture) {
+// The BMP bytes a picture not drawn from its pixels is drawn from: a gray 24-bit picture at 8 bits with a gray
+// palette, any other depth as it stands.
+std::string PreparedBitmapBytes(const TBitmap& picture) {
+  if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.SaveToBytes();
   const std::int32_t width = picture.Width();
-  auto gray = std::make_unique<TBitmap>(width, picture.Height(), TPixelFormat::pf8bit);
-  gray->SetPalette(GrayPalette(256));
+  TBitmap gray(width, picture.Height(), TPixelFormat::pf8bit);
+  gray.SetPalette(GrayPalette(256));
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* pixel = picture.ScanLine(y);
-    std::uint8_t* level = gray->ScanLine(y);
+    std::uint8_t* level = gray.ScanLine(y);
     for (std::int32_t x = 0; x < width; ++x, pixel += 3) level[x] = pixel[0];
   }
-  return gray;
+  return gray.SaveToBytes();
 }
 
 }  // namespace
@@ -158,22 +161,25 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
       if (!fWorkBitmap || fWorkBitmap->Empty()) return;
       if (fMaskBitmap && !fMaskBitmap->Empty()) {
         PrepareMaskedPNG(DrawnSide(topLeft, topRight), DrawnSide(topLeft, bottomLeft));
-      } else {
-        // A picture is drawn from its pixels as they lie, and kept as they are for the next drawing; a stencil
-        // kept as its coverage is filled through.
-        if (GrayAt24Bits(*fWorkBitmap)) fWorkBitmap = EightBitGray(*fWorkBitmap);
-        if (fStencilCoverage) {
-          if (!canvas.FillsWithShading()) canvas.SetFillColor(fillColor);
-          canvas.FillThroughPicture(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
-                                    bottomLeft.y);
-        } else {
-          canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
-                                  bottomLeft.y);
-        }
+      } else if (DrawnFromPixels(*fWorkBitmap)) {
+        // A colour picture is drawn from its pixels as they lie, and kept as they are for the next drawing.
+        canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                bottomLeft.y);
         return;
+      } else {
+        fPreparedStream = std::make_unique<TMemoryStream>(PreparedBitmapBytes(*fWorkBitmap));
+        // Drawn from the prepared bytes from now on: a cached image is not held twice.
+        FreeWorkBitmap();
       }
     }
     fPreparedStream->SetPosition(0);
+    if (fStencilCoverage) {
+      // The coverage of a stencil drawn at its averaged size: the fill paints through it.
+      if (!canvas.FillsWithShading()) canvas.SetFillColor(fillColor);
+      canvas.FillThroughPicture(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                bottomLeft.y);
+      return;
+    }
     const bool stencil = fMaskKind == kImageMaskStencil;
     // A stencil filled with a shading is drawn white as the shape the shading paints through.
     const bool shaded = stencil && canvas.FillsWithShading();

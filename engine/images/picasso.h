@@ -156,7 +156,6 @@ public:
   // Paints the fill through a picture drawn onto the parallelogram of the image corners given, as much as
   // each pixel of the picture is white (a stencil drawn white on transparency, or its coverage in gray).
   void FillThroughPicture(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
-  void FillThroughPicture(const TBitmap& picture, double x1, double y1, double x2, double y2, double x3, double y3);
 
   // ARGB of the fill and stroke colours with their alphas.
   ARGB FillARGB() const;
@@ -171,12 +170,13 @@ public:
   void SetImagesOnWholePixels(bool whole) { fImagesOnWholePixels = whole; }
   bool ImagesOnWholePixels() const { return fImagesOnWholePixels; }
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
-  // Only the rows of the bitmap that the clip can show are handed to the drawing (a band of a page drawn in
-  // bands needs a band of a page-sized picture), drawn where they lie in the whole.
+  // Of a 24-bit bitmap only the rows that the clip can show are handed to the drawing (a band of a page drawn
+  // in bands needs a band of a page-sized picture), drawn where they lie in the whole.
   void DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3, double y3);
   // frame is 1-based; frame 1 draws the first without selecting.
   void DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
                        bool useColorManagement);
+  // A PNG or BMP picture; of an uncompressed BMP only the rows that the clip can show are read, as a bitmap's.
   void DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
   // Pixels whose channels all lie between the two keys are left out.
   void DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1, double y1,
@@ -227,18 +227,21 @@ private:
   void PaintHTML(bool fill, bool stroke);
   // GDI+ painting with the entry points of coverage masks.
   bool PaintsMasks() const;
-  // Paints the fill through what draw(painter, left, top) draws, moved by (-left, -top), onto a clear picture
-  // of the part of the parallelogram of the corners given that the clip shows: as much as each pixel of it is
-  // white.
-  void FillThroughDrawing(double x1, double y1, double x2, double y2, double x3, double y3,
-                          const std::function<void(TPDFPicasso& painter, double left, double top)>& draw);
   // Paints a shading brush by paint (the path, or a mask) inside the shading's BBox, over its Background
   // unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern, const std::function<void(GpBrush*)>& paint);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
-  // A 24-bit bitmap's pixels are taken as they lie; any other is read back from its bytes. Only count rows
-  // from row first on when given (count -1: all).
+  // A 24-bit bitmap's pixels are taken as they lie, only count rows from row first on when given (count -1:
+  // all); any other bitmap is read back whole from its bytes.
   GpImage* LoadBitmap(const TBitmap& bitmap, std::int32_t first = 0, std::int32_t count = -1);
+  // The picture of a stream, or of a BMP stream only the rows of it that the clip shows: the image, the first
+  // row it holds and the rows of the whole (0 when it is whole).
+  struct TLoadedRows {
+    GpImage* Image = nullptr;
+    std::int32_t FirstRow = 0;
+    std::int32_t WholeHeight = 0;
+  };
+  TLoadedRows LoadShownRows(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
   // Of a picture height rows high drawn onto the corner points, the rows the clip can show, and the rows the
   // drawing may read around them: the first and how many (none when the clip shows none of it, all of them
   // when the clip is not known or the picture is recorded).

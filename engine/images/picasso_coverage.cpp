@@ -77,8 +77,8 @@ void TPDFPicasso::FillCoverage(const TPDFCoverageMask& mask, std::int32_t x, std
   gdiPlus.GdipDeleteBrush(brush);
 }
 
-void TPDFPicasso::FillThroughDrawing(double x1, double y1, double x2, double y2, double x3, double y3,
-                                     const std::function<void(TPDFPicasso& painter, double left, double top)>& draw) {
+void TPDFPicasso::FillThroughPicture(TStream& stream, double x1, double y1, double x2, double y2, double x3,
+                                     double y3) {
   if (!PaintsMasks()) return;
   // Only the part of the picture's box the clip lets show is made into a mask.
   GpRectF clip;
@@ -96,7 +96,7 @@ void TPDFPicasso::FillThroughDrawing(double x1, double y1, double x2, double y2,
   {
     TPDFPicasso painter;
     painter.BeginGDIPlus(&picture.Canvas(), fSettings);
-    draw(painter, left, top);
+    painter.DrawPNGStream(stream, x1 - left, y1 - top, x2 - left, y2 - top, x3 - left, y3 - top);
   }
   TPDFCoverageMask mask;
   mask.Reset(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), width, height);
@@ -107,20 +107,6 @@ void TPDFPicasso::FillThroughDrawing(double x1, double y1, double x2, double y2,
     for (std::int32_t x = 0; x < width; ++x) coverage[x] = static_cast<std::uint8_t>(row[static_cast<std::size_t>(x)] & 0xFF);
   }
   FillCoverage(mask);
-}
-
-void TPDFPicasso::FillThroughPicture(TStream& stream, double x1, double y1, double x2, double y2, double x3,
-                                     double y3) {
-  FillThroughDrawing(x1, y1, x2, y2, x3, y3, [&](TPDFPicasso& painter, double left, double top) {
-    painter.DrawPNGStream(stream, x1 - left, y1 - top, x2 - left, y2 - top, x3 - left, y3 - top);
-  });
-}
-
-void TPDFPicasso::FillThroughPicture(const TBitmap& picture, double x1, double y1, double x2, double y2, double x3,
-                                     double y3) {
-  FillThroughDrawing(x1, y1, x2, y2, x3, y3, [&](TPDFPicasso& painter, double left, double top) {
-    painter.DrawBitmapPoints(picture, x1 - left, y1 - top, x2 - left, y2 - top, x3 - left, y3 - top);
-  });
 }
 
 }  // namespace pvx

@@ -56,23 +56,15 @@ GpImage* TPDFPicasso::LoadImage(TStream& stream, bool colorManaged) {
 
 GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap, std::int32_t first, std::int32_t count) {
   if (GDIPlusState() != kGDIPlusLoaded || bitmap.Empty()) return nullptr;
-  first = std::clamp(first, 0, bitmap.Height());
-  count = count < 0 ? bitmap.Height() - first : std::min(count, bitmap.Height() - first);
-  if (count <= 0) return nullptr;
   if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
     TMemoryStream memory;
-    if (count == bitmap.Height()) {
-      bitmap.SaveToStream(memory);
-    } else {
-      TBitmap rows(bitmap.Width(), count, bitmap.PixelFormat());
-      rows.SetPalette(bitmap.Palette());
-      const auto line = static_cast<std::size_t>(bitmap.BytesPerLine());
-      for (std::int32_t y = 0; y < count; ++y) std::copy_n(bitmap.ScanLine(first + y), line, rows.ScanLine(y));
-      rows.SaveToStream(memory);
-    }
+    bitmap.SaveToStream(memory);
     memory.SetPosition(0);
     return LoadImage(memory, false);
   }
+  first = std::clamp(first, 0, bitmap.Height());
+  count = count < 0 ? bitmap.Height() - first : std::min(count, bitmap.Height() - first);
+  if (count <= 0) return nullptr;
   GpBitmap* image = nullptr;
   // The pixels are copied, never written.
   auto* pixels = const_cast<std::uint8_t*>(bitmap.ScanLine(first));
@@ -80,6 +72,52 @@ GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap, std::int32_t first, std:
                                              &image) == Ok
              ? image
              : nullptr;
+}
+
+namespace {
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+TPDFPicasso::TLoadedRows TPDFPicasso::LoadShownRows(TStream& stream, double x1, double y1, double x2, double y2,
+                                                     double x3, double y3) {
+  // An uncompressed BMP stored bottom-up, as the image decoder writes its pictures: its header, palette and the
+  // stored rows that hold the rows shown, which lie together.
+  const std::int64_t start = stream.Position();
+  const std::string header = stream.ReadString(54);
+  stream.SetPosition(start);
+  const auto whole = [&] { return TLoadedRows{LoadImage(stream, false)}; };
+  if (header.size() < 54 || header.compare(0, 2, "BM") != 0 || LittleEndian(header, 30, 4) != 0) return whole();
+  const auto width = static_cast<std::int32_t>(LittleEndian(header, 18, 4));
+  const auto height = static_cast<std::int32_t>(LittleEndian(header, 22, 4));
+  const std::uint32_t bits = LittleEndian(header, 28, 2);
+  const std::uint32_t offset = LittleEndian(header, 10, 4);
+  if (width <= 0 || height <= 0 || bits == 0 || bits > 32 || offset < 54) return whole();
+  const auto [first, count] = RowsInClip(height, x1, y1, x2, y2, x3, y3);
+  if (count <= 0) return {};
+  if (count == height) return whole();
+  const std::int64_t stride = (std::int64_t{width} * bits + 31) / 32 * 4;
+  std::string part = stream.ReadString(offset);
+  if (part.size() != offset) return whole();
+  stream.SetPosition(start + offset + (height - first - count) * stride);
+  part += stream.ReadString(count * stride);
+  stream.SetPosition(start);
+  if (std::ssize(part) != offset + count * stride) return whole();
+  PutLittleEndian(part, 2, static_cast<std::uint32_t>(part.size()));
+  PutLittleEndian(part, 22, static_cast<std::uint32_t>(count));
+  PutLittleEndian(part, 34, static_cast<std::uint32_t>(count * stride));
+  TByteViewStream rows(part);
+  return {LoadImage(rows, false), first, height};
 }
 
 std::pair<std::int32_t, std::int32_t> TPDFPicasso::RowsInClip(std::int32_t height, double x1, double y1, double x2,
@@ -168,7 +206,9 @@ void TPDFPicasso::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
 void TPDFPicasso::DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3,
                                    double y3) {
   if (fTargetKind != TPicassoTarget::GDIPlus) return;
-  const auto [first, count] = RowsInClip(bitmap.Height(), x1, y1, x2, y2, x3, y3);
+  const auto [first, count] = bitmap.PixelFormat() == TPixelFormat::pf24bit
+                                  ? RowsInClip(bitmap.Height(), x1, y1, x2, y2, x3, y3)
+                                  : std::pair{0, bitmap.Height()};
   if (count <= 0) return;
   TLoadedImage loaded{LoadBitmap(bitmap, first, count)};
   if (!loaded.Image) return;
@@ -187,8 +227,9 @@ void TPDFPicasso::DrawImageStream(TStream& stream, std::int32_t frame, double x,
 
 void TPDFPicasso::DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3) {
   if (fTargetKind != TPicassoTarget::GDIPlus) return;
-  TLoadedImage loaded{LoadImage(stream, false)};
-  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+  const TLoadedRows rows = LoadShownRows(stream, x1, y1, x2, y2, x3, y3);
+  TLoadedImage loaded{rows.Image};
+  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3, rows.FirstRow, rows.WholeHeight);
 }
 
 void TPDFPicasso::DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1,

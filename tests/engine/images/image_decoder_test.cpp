@@ -856,8 +856,8 @@ TEST(ImageDecoderTest, AGrayPictureIsKeptAtEightBitsAndDrawsTheSame) {
   const struct {
     const char* Picture;
     const char* Space;
-    std::int64_t Size;  // of the pixels kept, rows padded to four bytes: one byte each for gray, else three
-  } cases[] = {{"gradient:", "/DeviceGray", 20 * 10}, {"gradient:red-blue", "/DeviceRGB", 60 * 10}};
+    std::int64_t Size;  // of the BMP drawn from (header, palette, rows padded to four bytes), else of the pixels
+  } cases[] = {{"gradient:", "/DeviceGray", 54 + 1024 + 20 * 10}, {"gradient:red-blue", "/DeviceRGB", 60 * 10}};
   for (const auto& item : cases) {
     SCOPED_TRACE(item.Picture);
     const std::string file = folder.File("picture.jpg");
