@@ -16,6 +16,7 @@
 #include "engine/core/ocg_states.h"
 #include "engine/core/tobject.h"
 #include "engine/images/gdiplus_settings.h"
+#include "engine/render/page_area.h"
 #include "engine/render/page_text.h"
 #include "platform/os/stream.h"
 
@@ -229,6 +230,11 @@ public:
   // answering 0.
   std::int32_t RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream,
                                   const std::atomic<bool>* cancelled = nullptr);
+  // The part of a page within area (pixels at dpi, the page's top-left corner at 0, 0) as a BMP of that part:
+  // for a page too large to be drawn whole. On return area holds the part drawn, cut to the page, and the
+  // whole page's size; an empty area asks for the size alone. 1 or 0, as RenderPageToStream.
+  std::int32_t RenderPageAreaToStream(std::int32_t dpi, std::int32_t page, TPageArea& area, TStream& stream,
+                                      const std::atomic<bool>* cancelled = nullptr);
   // A reversed range is put in order; "%p" in the pattern stands for the page number, else the number goes
   // before the extension.
   std::int32_t RenderPagesToFiles(std::int32_t dpi, std::int32_t firstPage, std::int32_t lastPage, std::int32_t format,
@@ -267,6 +273,8 @@ private:
   // Runs a render entry point on the selected document with its optional-content states: the error text
   // emptied first, an exception turned into result 0 with its message as the error text, and the selected
   // page selected again however the call ends.
+  // The page itself when the tree has it, else the nearest of the document's pages.
+  std::int32_t ExistingPage(TPDFPageTree& tree, std::int32_t page);
   std::int32_t RunRender(const std::function<std::int32_t(TPDFPageTree&, const TPVXOCGStateList&)>& render);
 
   std::vector<std::unique_ptr<TPDFDocument>> fDocuments;

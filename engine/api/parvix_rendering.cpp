@@ -49,13 +49,24 @@ std::int32_t TParvix::RunRender(const std::function<std::int32_t(TPDFPageTree&, 
   return 0;
 }
 
+std::int32_t TParvix::ExistingPage(TPDFPageTree& tree, std::int32_t page) {
+  // A page the tree has needs no page count, which would walk the whole tree of a book.
+  return tree.GetPage(page) ? page : std::min(std::max(page, 1), PageCount());
+}
+
 std::int32_t TParvix::RenderPageToStream(std::int32_t dpi, std::int32_t page, std::int32_t format, TStream& stream,
                                          const std::atomic<bool>* cancelled) {
   return RunRender([&](TPDFPageTree& tree, const TPVXOCGStateList& states) {
-    // A page the tree has needs no page count, which would walk the whole tree of a book.
-    const std::int32_t clipped = tree.GetPage(page) ? page : std::min(std::max(page, 1), PageCount());
-    return pvx::RenderPageToStream(tree, clipped, format, dpi, fJPEGQuality, fGDIPlusSettings, stream, fRenderError,
+    return pvx::RenderPageToStream(tree, ExistingPage(tree, page), format, dpi, fJPEGQuality, fGDIPlusSettings, stream, fRenderError,
                                    kCropBox, states, cancelled);
+  });
+}
+
+std::int32_t TParvix::RenderPageAreaToStream(std::int32_t dpi, std::int32_t page, TPageArea& area, TStream& stream,
+                                             const std::atomic<bool>* cancelled) {
+  return RunRender([&](TPDFPageTree& tree, const TPVXOCGStateList& states) {
+    return pvx::RenderPageAreaToStream(tree, ExistingPage(tree, page), dpi, area, fGDIPlusSettings, stream, fRenderError, kCropBox,
+                                       states, cancelled);
   });
 }
 

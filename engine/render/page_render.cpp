@@ -110,18 +110,21 @@ void TPDFRenderer::RenderPage() {
   }
   TCanvas* canvas = nullptr;
   std::unique_ptr<TMetafileCanvas> metafileCanvas;
-  // The device's rows are counted from the page's top, less the rows above the band drawn.
-  std::int32_t bandTop = 0;
+  // The device's rows are counted from the page's top, less the rows above the band drawn; its columns from
+  // the page's left edge, less the columns left of it.
+  std::int32_t bandTop = 0, bandLeft = 0;
   switch (Kind) {
     case TPDFRenderKind::Bitmap: {
       // The page is drawn at the depth the canvas paints on; the last page's pixels, perhaps converted for
       // its output, are dropped rather than converted back.
       if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
-      const std::int32_t pageHeight = PixelSize(h, DPI);
+      const std::int32_t pageWidth = PixelSize(w, DPI), pageHeight = PixelSize(h, DPI);
       bandTop = std::clamp(BandTop, 0, pageHeight);
       fBandTop = bandTop;
       fPageHeight = pageHeight;
-      Bitmap->SetSize(PixelSize(w, DPI), BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
+      bandLeft = std::clamp(BandLeft, 0, pageWidth);
+      Bitmap->SetSize(BandWidth > 0 ? std::min(BandWidth, pageWidth - bandLeft) : pageWidth,
+                      BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
       OutputWidth = Bitmap->Width();
       OutputHeight = Bitmap->Height();
       canvas = &Bitmap->Canvas();
@@ -156,8 +159,8 @@ void TPDFRenderer::RenderPage() {
   Matrix = MultiplyMatrix(TPDFMatrix{1, 0, 0, 1, -left, -bottom}, rotate);
   // Other outputs than the printer put the page's top edge on their first row, as other renderers do: the
   // part of a row by which a bitmap is taller than the page stays below the page.
-  Matrix = MultiplyMatrix(Matrix, Kind == TPDFRenderKind::Printer ? PrinterPlacement(w, h)
-                                                                  : TPDFMatrix{s, 0, 0, -s, 0, h * s - bandTop});
+  const TPDFMatrix device{s, 0, 0, -s, -static_cast<double>(bandLeft), h * s - bandTop};
+  Matrix = MultiplyMatrix(Matrix, Kind == TPDFRenderKind::Printer ? PrinterPlacement(w, h) : device);
 
   Painter = std::make_unique<TPDFPicasso>();
   struct TFreePainter {
@@ -333,6 +336,7 @@ struct TRenderRun {
       TPDFRenderer& Renderer;
       ~TWholePage() { Renderer.EndBands(); }
     } wholePageAfter{Renderer};
+    Renderer.DrawnInBands = true;
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     for (std::int32_t end = height; end > 0; end -= bandRows) {
       if (stopped()) return false;
@@ -551,6 +555,39 @@ std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int3
     stream.Write(bytes, 4);
     stream.Write(bytes, 4);
   }
+  return 1;
+}
+
+std::int32_t RenderPageAreaToStream(TPDFPageTree& tree, std::int32_t page, double dpi, TPageArea& area,
+                                    const TGDIPlusSettings& settings, TStream& stream, std::string& errorText,
+                                    std::int32_t renderBox, const TPVXOCGStateList& ocgStates,
+                                    const std::atomic<bool>* cancelled) {
+  TRenderRun run(kFormatBMP, dpi, settings, ocgStates);
+  TPDFRenderer& renderer = run.Renderer;
+  renderer.RenderBox = renderBox;
+  run.StartPage(tree.GetPage(page));
+  if (renderer.DPI == 0) renderer.DPI = 1;  // as RenderPage takes it
+  const TPageFrame frame = PageFrameOf(renderer);
+  area.PageWidth = PixelSize(frame.Width, renderer.DPI);
+  area.PageHeight = PixelSize(frame.Height, renderer.DPI);
+  const auto cut = [](std::int32_t start, std::int32_t length, std::int32_t size, std::int32_t& cutStart,
+                      std::int32_t& cutLength) {
+    cutStart = std::clamp(start, 0, size);
+    cutLength = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{start} + std::max(length, 0), cutStart, size) - cutStart);
+  };
+  cut(area.Left, area.Width, area.PageWidth, area.Left, area.Width);
+  cut(area.Top, area.Height, area.PageHeight, area.Top, area.Height);
+  if (area.Width == 0 || area.Height == 0) return 1;
+  renderer.BandLeft = area.Left;
+  renderer.BandWidth = area.Width;
+  renderer.BandTop = area.Top;
+  renderer.BandHeight = area.Height;
+  renderer.Cancelled = cancelled;
+  run.RenderStartedPage(kFormatBMP, stream, errorText);
+  renderer.Cancelled = nullptr;
+  if (cancelled && cancelled->load(std::memory_order_relaxed)) return 0;
+  run.Write(kFormatBMP, 0, stream);
   return 1;
 }
 

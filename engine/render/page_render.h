@@ -8,6 +8,7 @@
 
 #include "engine/core/ocg_states.h"
 #include "engine/images/gdiplus_settings.h"
+#include "engine/render/page_area.h"
 #include "engine/render/renderer.h"
 
 namespace pvx {
@@ -54,6 +55,15 @@ std::int32_t RenderPageToStream(TPDFPageTree& tree, std::int32_t page, std::int3
                                 std::int32_t quality, const TGDIPlusSettings& settings, TStream& stream,
                                 std::string& errorText, std::int32_t renderBox, const TPVXOCGStateList& ocgStates,
                                 const std::atomic<bool>* cancelled = nullptr);
+
+// Writes, as a BMP of its own, the part of one page that lies in area: what a viewer shows of a page too large
+// to be drawn whole. The area is cut to the page; on return it holds the part drawn and the whole page's size
+// (an area left empty asks for the size alone, and draws nothing). Returns 1, and 0 once *cancelled (when
+// given) turns true, the stream unfinished; errorText as RenderPageToStream's.
+std::int32_t RenderPageAreaToStream(TPDFPageTree& tree, std::int32_t page, double dpi, TPageArea& area,
+                                    const TGDIPlusSettings& settings, TStream& stream, std::string& errorText,
+                                    std::int32_t renderBox, const TPVXOCGStateList& ocgStates,
+                                    const std::atomic<bool>* cancelled = nullptr);
 
 // Prints pages first..last into the printer's open job, starting a new sheet before every page but the
 // first. options: bits 0-3 the scaling (1 fit to the printable area, 2 shrink only, else actual size), bit 4

@@ -218,6 +218,13 @@ public:
   // band, its content run once a band.
   std::int32_t BandTop = 0;
   std::int32_t BandHeight = 0;
+  // The same for columns: BandWidth of them from column BandLeft on (0: every column).
+  std::int32_t BandLeft = 0;
+  std::int32_t BandWidth = 0;
+  // Set while a page is drawn band after band, its content run once a band: a picture the first band draws
+  // is kept, decoded for every row of the page it shows, for the bands that follow. A part of a page drawn
+  // alone (the bands above without this) draws its pictures for that part only.
+  bool DrawnInBands = false;
   // After the last band of a page: the whole page is drawn from now on, and the pictures kept only for its
   // bands are freed.
   void EndBands();

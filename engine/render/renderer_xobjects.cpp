@@ -119,7 +119,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
   if (Kind == TPDFRenderKind::Bitmap) {
     drawnWidth = TPDFImageDecoder::DrawnSide(p1, p2);
     drawnHeight = TPDFImageDecoder::DrawnSide(p1, p4);
-    const bool onPage = run.Canvas && run.Canvas == Painter.get();
+    const bool onPage = DrawnInBands && run.Canvas && run.Canvas == Painter.get();
     shownRows = ShownRows(p1, p2, p4, OutputWidth, onPage ? -fBandTop : 0,
                           onPage ? fPageHeight - fBandTop : OutputHeight);
   }
@@ -149,7 +149,7 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
     decoder = loaded.get();
     // A picture drawn before is kept for the drawings to come; one drawn once only so far is kept while the
     // other bands of its page are drawn, and freed with the page.
-    if (reference && (repeated || BandHeight > 0)) {
+    if (reference && (repeated || DrawnInBands)) {
       TrimImageCache();
       ImageCacheBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(loaded->GetDataSize(), 0));
       ImageCache.push_back({key, reference, std::move(loaded), !repeated});
@@ -209,6 +209,7 @@ void TPDFRenderer::DrawEPSImage(const TPDFImageDecoder& decoder, std::string_vie
 
 void TPDFRenderer::EndBands() {
   BandTop = BandHeight = 0;
+  DrawnInBands = false;
   std::erase_if(ImageCache, [](const TPDFImageCacheEntry& cached) { return cached.ForBands; });
   TrimImageCache();
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/ui/file_dialogs.h"
+
 namespace pvx {
 
 namespace {
@@ -19,10 +21,11 @@ std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 // reached while it is open.
 class TQtFolderPicker : public TFolderPicker {
 public:
-  TQtFolderPicker(TWindowHandle owner, const std::string& title) : fDialog(owner, FromUtf8(title)) {
+  TQtFolderPicker(TWindowHandle owner, const std::string& title) : fDialog(owner, FromUtf8(title), StartFolder()) {
     fDialog.setOption(QFileDialog::DontUseNativeDialog);
     fDialog.setOption(QFileDialog::ShowDirsOnly);
     fDialog.setFileMode(QFileDialog::Directory);
+    PrepareFileDialog(fDialog);
     if (auto* grid = qobject_cast<QGridLayout*>(fDialog.layout())) {
       fStatus = new QLabel(&fDialog);
       grid->addWidget(fStatus, grid->rowCount(), 0, 1, -1);
@@ -65,7 +68,7 @@ bool PickFolder(TWindowHandle owner, const std::string& title, const std::string
   QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
   QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, selectionChanged);
   if (callback) callback(picker, TFolderPickerMessage::Initialized, "");
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (ExecFileDialog(dialog) != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
   folder = ToUtf8(chosen.front());

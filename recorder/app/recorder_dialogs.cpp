@@ -1,9 +1,9 @@
 #include "recorder/app/recorder_dialogs.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QProcess>
 
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/window_placement.h"
 #include "recorder/app/global_vars.h"
 #include "recorder/app/recorder_funcs.h"
@@ -50,8 +50,7 @@ TRecorderDialogs DesktopRecorderDialogs() {
   };
   dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
   dialogs.OpenFiles = [](QWidget* owner, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileNames(owner, QString(), folder, filter, nullptr,
-                                         QFileDialog::ReadOnly | QFileDialog::DontResolveSymlinks);
+    return OpenFileNames(owner, QString(), folder, filter, QFileDialog::ReadOnly | QFileDialog::DontResolveSymlinks);
   };
   dialogs.BrowseFolder = [](QWidget* owner, std::string& folder, const std::string& title) {
     return pvx::BrowseForFolder(owner, folder, title, "");

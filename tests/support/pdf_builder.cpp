@@ -1,5 +1,6 @@
 #include "tests/support/pdf_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pvx::test {
@@ -36,6 +37,19 @@ std::string OnePagePdf(const std::string& resources, const std::string& content,
   bodies.insert(bodies.end(), extraBodies.begin(), extraBodies.end());
   bodies.push_back(StreamBody(contentEntries, content));
   return BuildPdf(bodies);
+}
+
+std::string LongPagePdf(double width, double height, int lines) {
+  std::string content;
+  const double pitch = height / std::max(lines, 1);
+  for (int line = 1; line <= lines; ++line)
+    content += "BT /F1 10 Tf 4 " + std::to_string(height - pitch * line + pitch / 4) + " Td (Line " +
+               std::to_string(line) + ") Tj ET\n";
+  const std::string box = "[ 0 0 " + std::to_string(width) + " " + std::to_string(height) + " ]";
+  return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox " + box +
+                       " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", StreamBody("", content)});
 }
 
 namespace {

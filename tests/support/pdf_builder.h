@@ -19,6 +19,10 @@ std::string StreamBody(const std::string& entries, const std::string& data);
 std::string OnePagePdf(const std::string& resources, const std::string& content,
                        const std::vector<std::string>& extraBodies = {}, const std::string& contentEntries = "");
 
+// A one-page file of width x height points (a till roll) holding lines of text in 10-point Helvetica, spread
+// evenly from its top to its bottom: "Line 1" to "Line N".
+std::string LongPagePdf(double width, double height, int lines);
+
 // Files whose page trees mislead a reader that believes /Count or takes each page object once. Each page is
 // 300 x 300 points and shows one line in Helvetica: "Alpha one", "Bravo two", "Charlie three".
 // Three pages: an inner node (object 2) holds the first two but claims /Count 5, the third hangs under the

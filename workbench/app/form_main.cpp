@@ -104,6 +104,7 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   auto* layout = new QHBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
   ieDisplay = new TPreviewView(area);
+  ieDisplay->OnPartWanted = [this](const QRect& wanted) { return RequestPreviewPart(wanted); };
   layout->addWidget(ieDisplay);
   NextGrid = new TMergeFileGrid(area);
   NextGrid->AfterRowMove = [this] { NextGridAfterRowMove(); };
@@ -122,7 +123,8 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
 void TFormMain::SetPreviewRender(TPreviewRenderer::TRenderFunction render) {
   fPreviewRenderer.reset();
   fPreviewRenderer = std::make_unique<TPreviewRenderer>(
-      [this](std::uint64_t request, const QImage& page) { PreviewPageRendered(request, page); }, std::move(render));
+      [this](std::uint64_t request, const TPreviewAnswer& answer) { PreviewPageRendered(request, answer); },
+      std::move(render));
   fPreviewRenderer->Open(FFileName);
   fPreviewRequest = 0;
 }
@@ -315,15 +317,16 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   ClearPreview();
   const QString fileName = fDialogs.OpenPdf(this);
   const std::int32_t zoom = ShownZoom();
-  std::uint64_t firstPage = 0;
   std::int32_t pageCount = 0;
   if (!fileName.isEmpty()) {
     // Page 1 loads and renders on its own thread while the file loads behind a progress dialog, and may be
-    // shown meanwhile; a file that does not load leaves its answer unwanted.
+    // shown meanwhile; a file that does not load leaves its answer unwanted. A fitted zoom is the new
+    // document's own, known once it has loaded.
     fPreviewRenderer->Open(fileName);
-    firstPage = fPreviewRenderer->Request(1, PreviewDpi(zoom));
-    fPreviewRequest = firstPage;
-    fAfterPreview = TAfterRender::Nothing;
+    if (fFit == TFit::None) {
+      fPreviewRequest = fPreviewRenderer->Request(1, PreviewDpi(zoom), ieDisplay->WantedArea());
+      fAfterPreview = TAfterRender::Nothing;
+    }
     FPDF = std::make_unique<TParvix>();
     // Reading a book of a thousand pages and walking its page tree take a good part of a second.
     TParvix& pdf = *FPDF;
@@ -351,6 +354,17 @@ void TFormMain::dxBarLargeButtonLoadClick() {
   FToPage = pageCount;
   RefillPageCombos();
   ieDisplay->ShowScrollBars(true);
+  // With its scroll bars shown, the view's client area is the one the page is fitted to.
+  if (fFit != TFit::None) ApplyFit();
+}
+
+void TFormMain::ApplyFit() {
+  switch (fFit) {
+    case TFit::Width: dxBarLargeButtonFitWidthClick(); break;
+    case TFit::Height: dxBarLargeButtonFitHeightClick(); break;
+    case TFit::Page: dxBarLargeButtonFitPageClick(); break;
+    case TFit::None: break;
+  }
 }
 
 void TFormMain::ClearPreview() {
@@ -375,20 +389,40 @@ void TFormMain::RequestPreview(std::int32_t zoom, TAfterRender then) {
     ClearPreview();
     return;
   }
-  fPreviewRequest = fPreviewRenderer->Request(FCurrentPage, PreviewDpi(zoom));
+  // Of a page too large to be one picture, the part in view; after turning to the next page, its top.
+  QRect wanted = ieDisplay->WantedArea();
+  if (then == TAfterRender::ScrollToTopLeft) wanted.moveTo(0, 0);
+  fPreviewRequest = fPreviewRenderer->Request(FCurrentPage, PreviewDpi(zoom), wanted);
   fAfterPreview = then;
 }
 
-void TFormMain::PreviewPageRendered(std::uint64_t request, const QImage& page) {
-  // The answer to a page asked for before the newest one: that one is on its way.
-  if (request != fPreviewRequest) return;
+bool TFormMain::RequestPreviewPart(const QRect& wanted) {
+  // A page on its way takes the place of the one shown: its part comes with it.
+  if (!FPDF || PreviewPending() || !fPreviewShowsPage) return false;
+  fPreviewRenderer->Request(FCurrentPage, PreviewDpi(FZoom), wanted);
+  return true;
+}
+
+void TFormMain::PreviewPageRendered(std::uint64_t request, const TPreviewAnswer& answer) {
+  const QSize pageSize(answer.Area.PageWidth, answer.Area.PageHeight);
+  const QRect area(answer.Area.Left, answer.Area.Top, answer.Area.Width, answer.Area.Height);
+  if (request != fPreviewRequest) {
+    // Another part of the page shown, asked for while scrolling; any other answer to a page asked for
+    // before the newest one is unwanted: that one is on its way.
+    if (answer.Part && !answer.Picture.isNull() && !PreviewPending() && fPreviewShowsPage && ieDisplay->ShowsPart() &&
+        answer.Page == FCurrentPage && answer.Dpi == PreviewDpi(FZoom))
+      ieDisplay->SetPagePart(pageSize, area, answer.Picture, false);
+    return;
+  }
   fPreviewRequest = 0;
-  // A page too large to render leaves the view empty; the document stays open for other zooms.
-  fPreviewShowsPage = !page.isNull();
-  if (fPreviewShowsPage)
-    ieDisplay->SetBitmap(page);
-  else
+  // A page that cannot be rendered leaves the view empty; the document stays open for other zooms.
+  fPreviewShowsPage = !answer.Picture.isNull();
+  if (!fPreviewShowsPage)
     ieDisplay->Clear();
+  else if (answer.Part)
+    ieDisplay->SetPagePart(pageSize, area, answer.Picture, true);
+  else
+    ieDisplay->SetBitmap(answer.Picture);
   switch (fAfterPreview) {
     case TAfterRender::FitWidth: ieDisplay->FitToWidth(); break;
     case TAfterRender::FitHeight: ieDisplay->FitToHeight(); break;
@@ -419,6 +453,7 @@ bool TFormMain::IsPageSideways(TParvix& pdf, std::int32_t page) {
 }
 
 void TFormMain::dxBarLargeButtonCloseClick() {
+  fFit = TFit::None;
   FPDF.reset();
   ShowNoDocument();
   FFileName.clear();
@@ -437,6 +472,7 @@ void TFormMain::ShowNoDocument() {
 
 void TFormMain::dxBarComboZoomChange() {
   if (!FPDF) return;
+  fFit = TFit::None;
   FZoom = ShownZoom();
   RenderCurrentPage();
 }
@@ -494,6 +530,7 @@ std::int32_t TFormMain::FitZoom(bool width) {
 void TFormMain::dxBarLargeButtonFitWidthClick() {
   if (!FPDF) return;
   FZoom = FitZoom(true);
+  fFit = TFit::Width;
   ShowFittedZoom();
   RenderCurrentPage(TAfterRender::FitWidth);
 }
@@ -501,6 +538,7 @@ void TFormMain::dxBarLargeButtonFitWidthClick() {
 void TFormMain::dxBarLargeButtonFitHeightClick() {
   if (!FPDF) return;
   FZoom = FitZoom(false);
+  fFit = TFit::Height;
   ShowFittedZoom();
   RenderCurrentPage(TAfterRender::FitHeight);
 }
@@ -511,6 +549,7 @@ void TFormMain::dxBarLargeButtonFitPageClick() {
     dxBarLargeButtonFitWidthClick();
   else
     dxBarLargeButtonFitHeightClick();
+  fFit = TFit::Page;
 }
 
 void TFormMain::dxBarLargeButtonFirstClick() {

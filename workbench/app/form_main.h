@@ -203,7 +203,11 @@ private:
   void RenderCurrentPage(TAfterRender then = TAfterRender::Nothing) { RenderPage(FZoom, then); }
   static std::int32_t PreviewDpi(std::int32_t zoom);
   void RequestPreview(std::int32_t zoom, TAfterRender then);
-  void PreviewPageRendered(std::uint64_t request, const QImage& page);
+  void PreviewPageRendered(std::uint64_t request, const TPreviewAnswer& answer);
+  // Asks for another part of a page shown in part, unless a page asked for is on its way; true when asked.
+  bool RequestPreviewPart(const QRect& wanted);
+  // Fits the zoom of the page shown as the fit command given last does.
+  void ApplyFit();
   // The preview shows nothing and waits for no page.
   void ClearPreview();
   // Nothing of a closed document stays in view: an empty preview, page combos of "0", no page count.
@@ -296,6 +300,10 @@ private:
   bool fPreviewShowsPage = false;  // the preview holds a rendered page, not a loaded picture
   std::uint64_t fPreviewRequest = 0;  // the page asked for and not shown yet; 0 when none
   TAfterRender fAfterPreview = TAfterRender::Nothing;
+  // The fit command whose zoom is shown, which a document loaded next gets too, fitted to its own page; none
+  // once a zoom is chosen.
+  enum class TFit { None, Width, Height, Page };
+  TFit fFit = TFit::None;
   // Declared last so that it goes first: its thread may be rendering a page for the window.
   std::unique_ptr<TPreviewRenderer> fPreviewRenderer;
 };

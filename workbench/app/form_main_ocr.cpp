@@ -95,8 +95,11 @@ void TFormMain::dxBarLargeButtonOCRClick() {
   if (!FOCR) return;
   // Recognition reads the page that the page combo names, and its selection on the preview.
   WaitForPreview();
+  // Of a page shown in part, the part; the selection and the page's size are the whole page's.
   const QImage shown = ieDisplay->Bitmap();
   const QRect selection = ieDisplay->Selection();
+  const QSize shownPage = ieDisplay->PageSize();
+  const QPoint shownAt = ieDisplay->ShowsPart() ? ieDisplay->PartArea().topLeft() : QPoint(0, 0);
   if (shown.isNull()) {
     fDialogs.MessageBox(this, "There is nothing to recognise: open a PDF document or load a picture first.",
                         ApplicationTitle(), QMessageBox::Information);
@@ -116,10 +119,11 @@ void TFormMain::dxBarLargeButtonOCRClick() {
     const QImage page = RenderForRecognition(*pdf, pageNumber, kRecognitionDpi, cancelled);
     if (cancelled) return TOCRInput{};
     // too large to render at that resolution: read what the view shows
-    if (page.isNull()) return TOCRInput{shown, selection};
+    if (page.isNull())
+      return TOCRInput{shown, selection.isEmpty() ? selection : selection.translated(-shownAt) & shown.rect()};
     if (selection.isEmpty()) return TOCRInput{page, QRect()};
-    const double sx = static_cast<double>(page.width()) / shown.width();
-    const double sy = static_cast<double>(page.height()) / shown.height();
+    const double sx = static_cast<double>(page.width()) / shownPage.width();
+    const double sy = static_cast<double>(page.height()) / shownPage.height();
     const QRect area =
         QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx, selection.height() * sy).toAlignedRect() &
         page.rect();

@@ -34,12 +34,12 @@ void TPreviewRenderer::Open(const QString& fileName) {
   fWake.notify_one();
 }
 
-std::uint64_t TPreviewRenderer::Request(std::int32_t page, std::int32_t dpi) {
+std::uint64_t TPreviewRenderer::Request(std::int32_t page, std::int32_t dpi, const QRect& wanted) {
   std::uint64_t request = 0;
   {
     const std::lock_guard lock(fLock);
     request = ++fLastRequest;
-    fWaiting = TJob{request, fDocument, fFileName, page, dpi};
+    fWaiting = TJob{request, fDocument, fFileName, page, dpi, wanted};
   }
   fWake.notify_one();
   return request;
@@ -165,6 +165,28 @@ void TPictureStream::PutRow(const std::uint8_t* row) {
   }
 }
 
+// The pages kept: the one shown and its two neighbours; none larger than an A4 page at the largest zoom,
+// which is also the largest page rendered as one picture.
+constexpr std::size_t kKeptPages = 3;
+constexpr qsizetype kLargestKeptPage = 32 << 20;
+// Drawing surfaces take no more pixels than this on either side: a larger picture shows as nothing.
+constexpr std::int32_t kLargestPictureSide = 32767;
+// A page of more than this many A4 pages (a till roll, a poster) is shown in part once its picture passes
+// kSmallPicture, so that it costs what an A4 page at that zoom costs; pages up to A2 stay whole.
+constexpr double kA4Points = 595.0 * 842.0;
+constexpr double kA4PagesShownWhole = 4;
+constexpr std::int64_t kSmallPicture = 8 << 20;
+// The part rendered when the view names none: its top-left corner.
+constexpr int kDefaultPartSide = 2048;
+
+// The whole page's size in pixels at dpi; nothing when the page cannot be read.
+std::optional<TPageArea> PageSizeAt(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+  TPageArea size;  // empty: the size alone is asked for
+  TMemoryStream nothing;
+  if (pdf.RenderPageAreaToStream(dpi, page, size, nothing) == 0) return std::nullopt;
+  return size;
+}
+
 }  // namespace
 
 QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
@@ -178,14 +200,37 @@ QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std:
   return stream.Picture();
 }
 
+bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t height, std::int32_t dpi) {
+  const std::int64_t bytes = std::int64_t{4} * width * height;
+  const double pixelsPerPoint = std::max(dpi, 1) / 72.0;
+  const double a4Pixels = kA4Points * pixelsPerPoint * pixelsPerPoint;
+  return width > kLargestPictureSide || height > kLargestPictureSide || bytes > kLargestKeptPage ||
+         (bytes > kSmallPicture && double(width) * height > kA4PagesShownWhole * a4Pixels);
+}
+
+TPreviewAnswer TPreviewRenderer::RenderPagePart(TParvix& pdf, std::int32_t page, std::int32_t dpi,
+                                                const QRect& wanted) {
+  TPreviewAnswer answer{page, dpi, QImage(), true, {}};
+  const std::optional<TPageArea> size = PageSizeAt(pdf, page, dpi);
+  if (!size) return answer;
+  const QRect part = wanted.isEmpty() ? QRect(0, 0, kDefaultPartSide, kDefaultPartSide) : wanted;
+  TPageArea area = *size;
+  area.Width = std::min(part.width(), area.PageWidth);
+  area.Height = std::min(part.height(), area.PageHeight);
+  area.Left = std::clamp(part.left(), 0, area.PageWidth - area.Width);
+  area.Top = std::clamp(part.top(), 0, area.PageHeight - area.Height);
+  TPictureStream stream(QImage::Format_RGB32);
+  if (pdf.RenderPageAreaToStream(dpi, page, area, stream) == 0) return answer;
+  answer.Picture = stream.Picture();
+  answer.Area = area;
+  return answer;
+}
+
 namespace {
 
 // Pages are rendered ahead, when no request waits, only after a page that rendered this quickly: a request
 // that comes meanwhile waits for the page under way, and must not wait long.
 constexpr std::int64_t kQuickRenderMilliseconds = 100;
-// The pages kept: the one shown and its two neighbours; none larger than an A4 page at the largest zoom.
-constexpr std::size_t kKeptPages = 3;
-constexpr qsizetype kLargestKeptPage = 32 << 20;
 
 struct TKeptPage {
   std::int32_t Page;
@@ -224,6 +269,12 @@ TKeptPage RenderKept(const TPreviewRenderer::TRenderFunction& render, TParvix& p
   return {page, dpi, std::move(picture), clock.elapsed() <= kQuickRenderMilliseconds};
 }
 
+// True when the page is too large to be rendered as one picture.
+bool RendersInPart(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+  const std::optional<TPageArea> size = PageSizeAt(pdf, page, dpi);
+  return size && TPreviewRenderer::IsTooLargeForOnePicture(size->PageWidth, size->PageHeight, dpi);
+}
+
 }  // namespace
 
 void TPreviewRenderer::Run() {
@@ -249,7 +300,7 @@ void TPreviewRenderer::Run() {
       const auto [page, dpi] = ahead.back();
       ahead.pop_back();
       lock.unlock();
-      Keep(kept, RenderKept(fRender, *pdf, page, dpi));
+      if (!RendersInPart(*pdf, page, dpi)) Keep(kept, RenderKept(fRender, *pdf, page, dpi));
       continue;
     }
     const TJob job = *fWaiting;
@@ -264,18 +315,24 @@ void TPreviewRenderer::Run() {
       pdf = std::make_unique<TParvix>();
       if (job.FileName.isEmpty() || pdf->LoadFromFile(job.FileName.toStdU16String(), u"") != 1) pdf.reset();
     }
-    TKeptPage answer{job.Page, job.Dpi, QImage(), false};
+    TPreviewAnswer answer{job.Page, job.Dpi, QImage(), false, {}};
+    bool quick = false;
     if (const TKeptPage* found = FindKept(kept, job.Page, job.Dpi)) {
-      answer = *found;
+      answer.Picture = found->Picture;
+      quick = found->Quick;
+    } else if (pdf && RendersInPart(*pdf, job.Page, job.Dpi)) {
+      // Parts are neither kept nor followed by neighbours: the next part asked for lies elsewhere.
+      answer = RenderPagePart(*pdf, job.Page, job.Dpi, job.Wanted);
     } else if (pdf) {
-      answer = RenderKept(fRender, *pdf, job.Page, job.Dpi);
-      Keep(kept, answer);
+      TKeptPage page = RenderKept(fRender, *pdf, job.Page, job.Dpi);
+      answer.Picture = page.Picture;
+      quick = page.Quick;
+      Keep(kept, std::move(page));
     }
     QMetaObject::invokeMethod(
-        &fReceiver, [this, request = job.Request, page = answer.Picture] { fOnResult(request, page); },
-        Qt::QueuedConnection);
+        &fReceiver, [this, request = job.Request, answer] { fOnResult(request, answer); }, Qt::QueuedConnection);
     // The neighbours next, the following page first: readers page forward more than back.
-    if (pdf && answer.Quick && !answer.Picture.isNull()) {
+    if (pdf && quick && !answer.Picture.isNull()) {
       try {
         const std::int32_t pageCount = pdf->PageCount();
         for (const std::int32_t page : {job.Page - 1, job.Page + 1})

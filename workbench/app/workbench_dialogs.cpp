@@ -1,8 +1,8 @@
 #include "workbench/app/workbench_dialogs.h"
 
 #include <QDialog>
-#include <QFileDialog>
 
+#include "platform/ui/file_dialogs.h"
 #include "workbench/util/util_funcs.h"
 
 namespace pvx {
@@ -14,10 +14,10 @@ TWorkbenchDialogs DesktopDialogs() {
     box.exec();
   };
   dialogs.OpenPdf = [](QWidget* owner) {
-    return QFileDialog::getOpenFileName(owner, "Open PDF", QString(), "Adobe PDF Files (*.pdf);;All Files (*)");
+    return OpenFileName(owner, "Open PDF", QString(), "Adobe PDF Files (*.pdf);;All Files (*)");
   };
   dialogs.OpenPdfFiles = [](QWidget* owner) {
-    return QFileDialog::getOpenFileNames(owner, QString(), QString(), "PDF-Files (*.pdf);;All Files (*)");
+    return OpenFileNames(owner, QString(), QString(), "PDF-Files (*.pdf);;All Files (*)");
   };
   dialogs.FileDialog = DefaultPageContext(nullptr, u"").FileDialog;
   dialogs.ShowModal = [](QDialog& dialog) { return dialog.exec(); };

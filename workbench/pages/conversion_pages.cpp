@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/api/parvix.h"
+#include "platform/ui/file_dialogs.h"
 #include "workbench/pages/background_work.h"
 #include "workbench/pages/word_export.h"
 #include "workbench/util/util_funcs.h"
@@ -80,6 +81,7 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
   if (end == TWorkEnd::WindowClosed) return;
   if (!rendered) {
     // The engine names the page that failed and why (a full disk, a folder that cannot be written).
+    ForgetFolder(QString::fromStdString(folder));
     context.Message(
         u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
         TMessageIcon::Warning);

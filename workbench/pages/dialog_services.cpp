@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "platform/ui/file_dialogs.h"
+
 namespace pvx {
 
 namespace {
@@ -21,12 +23,13 @@ QString QtFilter(const std::u16string& filter) {
 }
 
 std::optional<std::u16string> RunQtFileDialog(QWidget* owner, const TFileDialogRequest& request) {
-  QFileDialog dialog(owner, ToQString(request.Title), QString(), QtFilter(request.Filter));
+  QFileDialog dialog(owner, ToQString(request.Title), StartFolder(), QtFilter(request.Filter));
   dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.Save || !request.MustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (request.Save && !request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  PrepareFileDialog(dialog);
   if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FromQString(dialog.selectedFiles().front());
 }
 

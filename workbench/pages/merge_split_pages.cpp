@@ -7,6 +7,7 @@
 
 #include "engine/api/parvix.h"
 #include "platform/os/file_names.h"
+#include "platform/ui/file_dialogs.h"
 #include "workbench/pages/background_work.h"
 #include "workbench/pages/conversion_pages.h"
 #include "workbench/util/util_funcs.h"
@@ -156,8 +157,11 @@ void MergePDF(const TPageContext& context, const TFolderChooser& chooseFolder, c
     context.Message(FilesText(merged) + (merged == 1 ? u" was" : u" were") + u" merged successfully into " +
                         output.toStdU16String() + u".",
                     TMessageIcon::Information);
-  else
+  else {
+    // With no input to blame, the output could not be written: its folder is no folder to start in again.
+    if (merge.FailedMergeInput().empty()) ForgetFolder(output);
     context.Message(MergeFailedText(merge), TMessageIcon::Warning);
+  }
 }
 
 std::string SplitFolder(const std::string& chosenFolder, const std::u16string& documentFileName) {

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include <list>
 
 #include "platform/imaging/ie_qimage.h"
+#include "platform/ui/file_dialogs.h"
 #include "workbench/image_pdf/image_pdf_writer.h"
 #include "workbench/pages/background_work.h"
 #include "workbench/pages/image_editor.h"
@@ -53,7 +53,7 @@ const std::vector<std::pair<const char*, TIOPDFCompression>>& TScanPage::Compres
 }
 
 QStringList DesktopOpenImages(QWidget* owner) {
-  return QFileDialog::getOpenFileNames(
+  return OpenFileNames(
       owner, "Open", QString(),
       "Common Graphic Files (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pbm *.pgm *.ppm *.webp);;All Files (*)");
 }

@@ -21,7 +21,7 @@ namespace {
 struct TAnswers {
   std::map<std::uint64_t, QImage> Pages;
   TPreviewRenderer::TResultEvent Event() {
-    return [this](std::uint64_t request, const QImage& page) { Pages[request] = page; };
+    return [this](std::uint64_t request, const TPreviewAnswer& answer) { Pages[request] = answer.Picture; };
   }
   // Turns the event loop until the request is answered (a minute at most, so a fault fails instead of hanging).
   const QImage& WaitFor(std::uint64_t request) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTimer>
 #include <filesystem>
 
@@ -50,6 +51,41 @@ TEST(DesktopFolderChooser, OpensOnTheFolderChosenLast) {
   EXPECT_EQ(openedOn, second);
   EXPECT_EQ(PickOnce(choose, "", openedOn), std::nullopt);
   EXPECT_EQ(openedOn, second);
+}
+
+TEST(DesktopFolderChooser, AFolderNoOutputCouldBeMadeInIsNotOpenedAgain) {
+  OffscreenApplication();
+  TTempDir root;
+  const std::string good = root.File("good");
+  std::filesystem::create_directory(good);
+  const TFolderChooser choose = DesktopFolderChooser();
+  std::string openedOn;
+  ASSERT_EQ(PickOnce(choose, good, openedOn), good);
+  const TMessageFunction ignore = [](const std::u16string&, TMessageIcon) {};
+  ASSERT_TRUE(ForceFolder(ignore, good + "/doc_Extracted_TXT/"));
+
+  // /proc, shown until its whole list is in (its kmsg blocks whoever reads it), then chosen: no folder can be
+  // made in it.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->setDirectory("/proc");
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex proc = model->index("/proc");
+    EXPECT_TRUE(WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return model->rowCount(proc) > 0 && !model->data(model->index(0, 2, proc)).toString().isEmpty();
+    }));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ASSERT_EQ(choose(nullptr, kSelectFolderTitle), std::optional<std::string>("/proc"));
+  std::u16string told;
+  EXPECT_FALSE(ForceFolder([&](const std::u16string& text, TMessageIcon) { told = text; }, "/proc/doc_Extracted_TXT/"));
+  EXPECT_NE(told.find(u"Cannot create folder"), std::u16string::npos);
+  // The next picker opens where the last output went, not on /proc.
+  EXPECT_EQ(PickOnce(choose, "", openedOn), std::nullopt);
+  EXPECT_EQ(openedOn, good);
 }
 
 }  // namespace
