@@ -3,7 +3,9 @@
 # `pdftoppm -png` on pages of text, vector drawing, shadings and images from the shared test files, and on
 # pages written for the run; then against `mutool draw` on real pages that were far slower than it; last, pages
 # that do not blend at 600 DPI against `mutool draw` in CPU time and peak memory (a page is drawn on a second
-# bitmap as large as itself only where it blends).
+# bitmap as large as itself only where it blends); then scanned pages as the preview draws them, in BMP bands at
+# 150 DPI, three pages that share one fax picture drawn in one call, and the render OCR reads a page from at
+# 300 DPI against `pdfprobe render` of the page (peak memory).
 set -eu
 here=$(dirname "$0")
 . "$here/timed.sh"
@@ -49,4 +51,31 @@ for item in "$data/tex-manual.pdf:5" "$work/tinted.pdf:1" "$data/gs-manpage.pdf:
   page=${item##*:}
   compare "$(basename "$path") $page 600dpi" "$probe render $path $page $work/out/ours.png --dpi 600" \
     mutool "mutool draw -q -r 600 -o $work/out/mutool.png $path $page"
+done
+
+# Scanned pages (bench/scanned_pages.py) as the preview draws them, in BMP bands at 150 DPI: every band draws
+# the page's picture, a 10,200 x 13,200 fax or a 6,000 x 8,000 JPEG. Then a scanned form of three pages that
+# draw one fax picture, in one call as PDF to Image renders a range.
+printf '\nscanned pages: ours against mutool, median wall and CPU time of %s runs, peak resident memory\n' "$runs"
+python3 -B "$here/scanned_pages.py" "$data" "$work/scans"
+for file in fax-1200dpi jpeg-6000; do
+  compare "$file 150dpi bmp" "$probe render $work/scans/$file.pdf 1 $work/out/ours.bmp --dpi 150" \
+    mutool "mutool draw -q -r 150 -o $work/out/mutool.ppm $work/scans/$file.pdf 1"
+done
+compare "shared-fax 1-3 150dpi png" "$probe render $work/scans/shared-fax.pdf --pages 1-3 $work/out/p%p.png --dpi 150" \
+  mutool "mutool draw -q -r 150 -o $work/out/m%d.png $work/scans/shared-fax.pdf 1-3"
+
+# The render OCR reads a page from (at 300 DPI, band by band into the picture recognition reads), whose peak
+# memory must not pass that of rendering the page at 300 DPI as `pdfprobe render` does: that render in the same
+# program (which loads the Qt libraries the workbench runs on), and pdfprobe itself. A text page, a scanned fax
+# page, a page-sized JPEG and a Flate one-bit scan.
+recognition=${RECOGNITION_RENDER:-build/bench/bench/recognition_render}
+printf '\nOCR render against the render of the page at 300 DPI\n'
+for item in "$data/tex-manual.pdf:5" "$work/scans/fax-1200dpi.pdf:1" "$work/scans/jpeg-6000.pdf:1" \
+  "$work/scans/flate-gray.pdf:1"; do
+  path=${item%:*}
+  page=${item##*:}
+  compare "$(basename "$path") $page OCR 300dpi" "$recognition $path $page 300" \
+    render "$recognition $path $page 300 $work/out/same.png" \
+    pdfprobe "$probe render $path $page $work/out/ours.png --dpi 300"
 done

@@ -98,8 +98,8 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* dictionary) {
     return value && std::isfinite(*value) && std::fabs(*value) < 2e9 ? static_cast<std::int32_t>(*value) : 0;
   };
 
-  fWidth = integer("Width");
-  fHeight = integer("Height");
+  fWidth = fSourceWidth = integer("Width");
+  fHeight = fSourceHeight = integer("Height");
   const TPDFArray* decode = pdf_cast<TPDFArray>(entry("Decode"));
   fDecodeText = decode ? decode->SaveToString() : std::string();
   TPDFObject* parms = entry("DecodeParms");
@@ -169,6 +169,8 @@ void TPDFImageDecoder::LoadMask(TPDFObject* entry, std::uint8_t kind) {
   if (reference && OnDecryptStream) OnDecryptStream(stream, reference);
   mask.LoadImageStream(stream);
   if (reference && OnEncryptStream) OnEncryptStream(stream, reference);
+  fSourceWidth = std::max(fSourceWidth, mask.fSourceWidth);
+  fSourceHeight = std::max(fSourceHeight, mask.fSourceHeight);
   if (IsCancelled(Cancelled)) return;
   if (!mask.fReady || !mask.fWorkBitmap || mask.fWorkBitmap->Empty()) {
     fFailure = "its mask: " + (mask.fFailure.empty() ? std::string("no samples to decode") : mask.fFailure);
@@ -224,6 +226,20 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
     return family;
   }
   return {};
+}
+
+double TPDFImageDecoder::DrawnSide(const TPDFPoint& from, const TPDFPoint& to) {
+  constexpr double kSteps = 1 << 16;
+  return std::round(std::hypot(to.x - from.x, to.y - from.y) * kSteps) / kSteps;
+}
+
+bool TPDFImageDecoder::ServesDrawing(double drawnWidth, double drawnHeight, double shownRows) const {
+  // Half a pixel apart is the same size: the same drawing placed elsewhere comes out a rounding apart.
+  const auto serves = [](double decodedFor, double drawn, std::int32_t side) {
+    return std::fabs(decodedFor - drawn) < 0.5 || (decodedFor >= side && drawn >= side);
+  };
+  return (!fRowsCut || shownRows <= ShownRows + 1e-9) && serves(DrawnWidth, drawnWidth, fSourceWidth) &&
+         serves(DrawnHeight, drawnHeight, fSourceHeight);
 }
 
 double TPDFImageDecoder::PixelsForDrawn(double drawn) { return std::max(drawn, kFewestDrawn) * kDrawnOversampling; }
@@ -385,7 +401,10 @@ void TPDFImageDecoder::DecodeFilters() {
       fHeight = static_cast<std::int32_t>(thinner->NewHeight());
     }
     ownData();
-    ConvertSamples();
+    if (thinner && thinner->Averages() && fBitsPerComponent == 1)
+      TakeBitAverages(fData, fWidth, fHeight, fWidth, !Inverted(fDecodeText));
+    else
+      ConvertSamples();
   } else if (imageFilter == "DCTDecode") {
     ownData();
     DecodeDCT();
@@ -413,11 +432,14 @@ void TPDFImageDecoder::NoteUninflated() {
 std::unique_ptr<TSampleThinner> TPDFImageDecoder::SampleThinner() const {
   if (fBitsPerComponent <= 0 || fBitsPerComponent > 16) return nullptr;
   std::int32_t width = std::min(fWidth, fMaxSide), height = std::min(fHeight, fMaxSide);
-  // An image drawn once at far fewer pixels than it has keeps, one to each drawn pixel, the averages of the
-  // blocks of samples they stand for: what smoothing all of them down would give, at a fraction of the cost.
-  // Only levels average: not palette indices, nor samples a colour key compares as they stand.
-  const bool averaged = fBitsPerComponent == 8 && fColorSpaceName != "Indexed" && fMaskKind != kImageMaskColorKey &&
-                        DrawnWidth > 0 && DrawnHeight > 0;
+  // An image drawn at far fewer pixels than it has keeps, one to each drawn pixel, the averages of the blocks
+  // of samples they stand for: what smoothing all of them down would give, at a fraction of the cost. Only
+  // levels average: 8-bit samples that are not palette indices, and the bits of a gray or stencil picture
+  // (as the share of ink); not samples a colour key compares as they stand.
+  const bool bilevel = fBitsPerComponent == 1 && (fMaskKind == kImageMaskStencil || fColorSpaceName == "DeviceGray") &&
+                       AveragesBits();
+  const bool averaged = (bilevel || (fBitsPerComponent == 8 && fColorSpaceName != "Indexed")) &&
+                        fMaskKind != kImageMaskColorKey && DrawnWidth > 0 && DrawnHeight > 0;
   if (averaged) {
     width = std::min(width, AveragedSide(DrawnWidth));
     height = std::min(height, AveragedSide(DrawnHeight));

@@ -104,18 +104,25 @@ public:
   // The image's size in device pixels, kept for the renderer.
   double DeviceWidth = 0;
   double DeviceHeight = 0;
-  // The lengths in device pixels of the sides the image's width and height are drawn along, set before
-  // loading a picture that is drawn once only (0: not known, or drawn again at other sizes): a JPEG is then
-  // decoded at a reduced scale that still gives it at least those pixels, and a fax or mask far larger than
-  // that at a few times that size.
+  // The lengths in device pixels of the sides the image's width and height are drawn along (DrawnSide), set
+  // before loading a picture drawn into pixels (0: not known): a JPEG is then decoded at a reduced scale that
+  // still gives it at least those pixels, a picture far larger than that is averaged down to them, and a fax or
+  // mask that cannot be averaged is kept at a few times that size.
   double DrawnWidth = 0;
   double DrawnHeight = 0;
+  // The length in device pixels of a side drawn from one point to another, without the rounding errors of the
+  // placement: a side of a whole number of pixels is that number wherever on the page (or band) it is drawn.
+  static double DrawnSide(const TPDFPoint& from, const TPDFPoint& to);
   // With those, the share of the picture's rows, from its top, that fall on the page: a fax stops decoding
   // at the last of them.
   double ShownRows = 1;
   // Once it turns true (when given), decoding stops where it stands and the picture is left out: the page
   // is being abandoned.
   const std::atomic<bool>* Cancelled = nullptr;
+  // Whether what was decoded for the drawn sides and shown rows above serves a drawing of these as well as a
+  // decoding for it would: drawn at the same size, or no smaller than the picture and its mask for both, and
+  // showing no rows a fax left undecoded.
+  bool ServesDrawing(double drawnWidth, double drawnHeight, double shownRows) const;
   // Two values kept for callers (the Type 3 rasterizer keeps the content position after an inline image).
   std::int32_t CallerTag = 0;
   std::int32_t CallerPosition = 0;
@@ -134,10 +141,19 @@ private:
   std::int32_t DrawnReduction() const;
   // The bilevel and JPEG 2000 codecs read their coded bytes where they lie.
   void DecodeCCITT(TPDFDictionary* parms, std::string_view coded);
-  // A fax drawn once at fewer pixels than it has becomes, one to each drawn pixel, the share of ink in the
-  // block it stands for (what smoothing it down gives), instead of a bitmap of the fax's size; false when it
-  // is not drawn so or is a mask.
+  // A fax drawn at fewer pixels than it has becomes, one to each drawn pixel, the share of ink in the block it
+  // stands for (what smoothing it down gives), instead of a bitmap of the fax's size; false when it is not
+  // drawn so.
   bool AverageFax(std::string_view bits, std::int32_t columns, std::int32_t rows, bool invert);
+  // Whether a bilevel picture (gray or a stencil) is kept as the averages of its bits when drawn smaller than
+  // it is: not a mask of another image, nor a picture for the image list.
+  bool AveragesBits() const { return !fIsMask && !ImageListMode && DrawnWidth > 0 && DrawnHeight > 0; }
+  // Averaged bits, one byte to each drawn pixel (the share of set bits in the block it stands for, 0..255),
+  // width x height of them, as what is drawn: for a stencil the coverage the fill paints through, else an
+  // 8-bit picture whose palette runs from the colour of a clear bit to that of a set one. exchange is
+  // MakeTwoColorPalette's (set: a set bit is sample 1); the first shownWidth columns are shown.
+  void TakeBitAverages(std::string_view levels, std::int32_t width, std::int32_t height, std::int32_t shownWidth,
+                       bool exchange);
   void DecodeJBIG2(TPDFIndRef* globals, std::string_view coded);
   // The rows of a Group 4 strip (a TIFF) that the platform's TIFF reader decodes, one bit per pixel; empty
   // when it decodes nothing.
@@ -210,6 +226,11 @@ private:
   TPDFStructure* fOwnerStructure = nullptr;
   std::int32_t fWidth = 0;
   std::int32_t fHeight = 0;
+  // The larger of the sides the image and its mask state, whatever they were decoded at.
+  std::int32_t fSourceWidth = 0;
+  std::int32_t fSourceHeight = 0;
+  // The fax stopped decoding at the last row the page shows.
+  bool fRowsCut = false;
   std::string fColorSpaceName;
   std::unique_ptr<TBitmap> fWorkBitmap;
   std::string fFilterText;
@@ -234,6 +255,9 @@ private:
   // few bytes of data must not make a bitmap of a hundred million zero pixels. A mask's limit is lower.
   std::int32_t fMaxSide = TBitmap::kMaxDrawnSide;
   std::uint8_t fPreparedKind = kPreparedNone;
+  // The work bitmap is a stencil's coverage (an 8-bit picture, white where it paints) that the fill is
+  // painted through, whatever colour or shading it has.
+  bool fStencilCoverage = false;
   std::unique_ptr<TMemoryStream> fPreparedStream;
   std::string fICCProfile;
   std::unique_ptr<TPDFLabColorSpace> fLabSpace;

@@ -131,7 +131,8 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
   TPVXCCITTDecoder decoder(columns, fHeight, byteAlign);
   decoder.KeepRows(height);
   // Rows below the page's edge are not decoded (nor those after them, which refer to them).
-  if (ShownRows < 1) decoder.DecodeRowsUpTo(static_cast<std::int32_t>(std::ceil(std::max(ShownRows, 0.0) * fHeight)));
+  fRowsCut = ShownRows < 1;
+  if (fRowsCut) decoder.DecodeRowsUpTo(static_cast<std::int32_t>(std::ceil(std::max(ShownRows, 0.0) * fHeight)));
   TCCITTByteArray rows;
   bool decoded = true;
   if (k < 0) {
@@ -200,30 +201,40 @@ void TPDFImageDecoder::DecodeCCITT(TPDFDictionary* parms, std::string_view coded
 }
 
 bool TPDFImageDecoder::AverageFax(std::string_view bits, std::int32_t columns, std::int32_t rows, bool invert) {
-  if (!(DrawnWidth > 0 && DrawnHeight > 0) || ImageListMode || fIsMask || fMaskKind == kImageMaskStencil) return false;
+  if (!AveragesBits()) return false;
   const std::int32_t width = std::min(columns, AveragedSide(DrawnWidth));
   const std::int32_t height = std::min(rows, AveragedSide(DrawnHeight));
   if (width == columns && height == rows) return false;
-  const std::string levels = DecimateSamples(bits, columns, rows, 1, width, height, TSampleThinner::TMode::Average);
+  TakeBitAverages(DecimateSamples(bits, columns, rows, 1, width, height, TSampleThinner::TMode::Average), width, height,
+                  static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1)), invert);
+  return true;
+}
+
+void TPDFImageDecoder::TakeBitAverages(std::string_view levels, std::int32_t width, std::int32_t height,
+                                       std::int32_t shownWidth, bool exchange) {
   fWorkBitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf8bit);
-  // Level k lies k / 255 of the way from the colour of a clear bit to that of a set one.
-  MakeTwoColorPalette(*fWorkBitmap, invert);
+  const bool stencil = fMaskKind == kImageMaskStencil;
+  // Level k lies k / 255 of the way from the colour of a clear bit to that of a set one; a stencil's set bits
+  // paint unless exchanged, and its level is then the share painted, in gray.
+  MakeTwoColorPalette(*fWorkBitmap, exchange);
   const TPaletteEntry clear = fWorkBitmap->Palette()[0], set = fWorkBitmap->Palette()[1];
+  const TPaletteEntry unpainted{0, 0, 0, 0}, painted{255, 255, 255, 0};
+  const TPaletteEntry from = stencil ? (exchange ? painted : unpainted) : clear;
+  const TPaletteEntry to = stencil ? (exchange ? unpainted : painted) : set;
   std::vector<TPaletteEntry> palette(256);
-  const auto mix = [](std::uint8_t from, std::uint8_t to, int k) {
-    return static_cast<std::uint8_t>((from * (255 - k) + to * k + 127) / 255);
+  const auto mix = [](std::uint8_t low, std::uint8_t high, int k) {
+    return static_cast<std::uint8_t>((low * (255 - k) + high * k + 127) / 255);
   };
   for (int k = 0; k < 256; ++k)
-    palette[static_cast<std::size_t>(k)] = {mix(clear.Red, set.Red, k), mix(clear.Green, set.Green, k),
-                                            mix(clear.Blue, set.Blue, k)};
+    palette[static_cast<std::size_t>(k)] = {mix(from.Red, to.Red, k), mix(from.Green, to.Green, k),
+                                            mix(from.Blue, to.Blue, k)};
   fWorkBitmap->SetPalette(std::move(palette));
   for (std::int32_t y = 0; y < height; ++y)
     std::copy_n(levels.begin() + static_cast<std::ptrdiff_t>(std::int64_t{y} * width), width, fWorkBitmap->ScanLine(y));
-  fWorkBitmap->SetSize(static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{fWidth} * width / columns, 1)),
-                       height);
+  fWorkBitmap->SetSize(shownWidth, height);
   fDecodeText = "[ 0 1 ]";
   fReady = true;
-  return true;
+  fStencilCoverage = stencil;
 }
 
 std::vector<std::uint8_t> TPDFImageDecoder::RecoveredGroup4Rows(TStream& strip, std::int32_t columns,

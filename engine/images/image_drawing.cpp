@@ -1,6 +1,6 @@
-// Painting a decoded image through the drawing back-end: a soft or explicit mask becomes the alpha channel of
-// a PNG, a stencil is a two-colour PNG whose palette is recoloured for each drawing; and the prepared bytes
-// for the renderer's image list.
+// Painting a decoded image through the drawing back-end: a picture from its pixels, a soft or explicit mask as
+// the alpha channel of a PNG, a stencil as a two-colour PNG whose palette is recoloured for each drawing (or as
+// its coverage, filled through); and the prepared bytes for the renderer's image list.
 #include <zlib.h>
 
 #include <algorithm>
@@ -160,8 +160,7 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
     if (!fPreparedStream) {
       if (!fWorkBitmap || fWorkBitmap->Empty()) return;
       if (fMaskBitmap && !fMaskBitmap->Empty()) {
-        PrepareMaskedPNG(std::hypot(topRight.x - topLeft.x, topRight.y - topLeft.y),
-                         std::hypot(bottomLeft.x - topLeft.x, bottomLeft.y - topLeft.y));
+        PrepareMaskedPNG(DrawnSide(topLeft, topRight), DrawnSide(topLeft, bottomLeft));
       } else if (DrawnFromPixels(*fWorkBitmap)) {
         // A colour picture is drawn from its pixels as they lie, and kept as they are for the next drawing.
         canvas.DrawBitmapPoints(*fWorkBitmap, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
@@ -174,6 +173,13 @@ void TPDFImageDecoder::Draw(TPDFPicasso& canvas, const TPDFMatrix& matrix, std::
       }
     }
     fPreparedStream->SetPosition(0);
+    if (fStencilCoverage) {
+      // The coverage of a stencil drawn at its averaged size: the fill paints through it.
+      if (!canvas.FillsWithShading()) canvas.SetFillColor(fillColor);
+      canvas.FillThroughPicture(*fPreparedStream, topLeft.x, topLeft.y, topRight.x, topRight.y, bottomLeft.x,
+                                bottomLeft.y);
+      return;
+    }
     const bool stencil = fMaskKind == kImageMaskStencil;
     // A stencil filled with a shading is drawn white as the shape the shading paints through.
     const bool shaded = stencil && canvas.FillsWithShading();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/generic_canvas.h"
@@ -158,7 +159,7 @@ public:
   // Whether the fill paints a shading that FillThroughPicture can paint.
   bool FillsWithShading() const;
   // Paints the fill through a picture drawn onto the parallelogram of the image corners given, as much as
-  // each pixel of the picture is white (a stencil drawn white on transparency).
+  // each pixel of the picture is white (a stencil drawn white on transparency, or its coverage in gray).
   void FillThroughPicture(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
 
   // ARGB of the fill and stroke colours with their alphas.
@@ -174,10 +175,13 @@ public:
   void SetImagesOnWholePixels(bool whole) { fImagesOnWholePixels = whole; }
   bool ImagesOnWholePixels() const { return fImagesOnWholePixels; }
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
+  // Of a 24-bit bitmap only the rows that the clip can show are handed to the drawing (a band of a page drawn
+  // in bands needs a band of a page-sized picture), drawn where they lie in the whole.
   void DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3, double y3);
   // frame is 1-based; frame 1 draws the first without selecting.
   void DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
                        bool useColorManagement);
+  // A PNG or BMP picture; of an uncompressed BMP only the rows that the clip can show are read, as a bitmap's.
   void DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
   // Pixels whose channels all lie between the two keys are left out.
   void DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1, double y1,
@@ -239,10 +243,27 @@ private:
   // unless sh paints it.
   void FillWithShading(GpBrush* brush, const TPVXPattern& pattern, const std::function<void(GpBrush*)>& paint);
   GpImage* LoadImage(TStream& stream, bool colorManaged);
-  // A 24-bit bitmap's pixels are taken as they lie; any other is read back from its bytes.
-  GpImage* LoadBitmap(const TBitmap& bitmap);
-  // Draws onto the corner points between BeginImageDrawing and EndImageDrawing, at the fill alpha.
-  void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3);
+  // A 24-bit bitmap's pixels are taken as they lie, only count rows from row first on when given (count -1:
+  // all); any other bitmap is read back whole from its bytes.
+  GpImage* LoadBitmap(const TBitmap& bitmap, std::int32_t first = 0, std::int32_t count = -1);
+  // The picture of a stream, or of a BMP stream only the rows of it that the clip shows: the image, the first
+  // row it holds and the rows of the whole (0 when it is whole).
+  struct TLoadedRows {
+    GpImage* Image = nullptr;
+    std::int32_t FirstRow = 0;
+    std::int32_t WholeHeight = 0;
+  };
+  TLoadedRows LoadShownRows(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3);
+  // Of a picture height rows high drawn onto the corner points, the rows the clip can show, and the rows the
+  // drawing may read around them: the first and how many (none when the clip shows none of it, all of them
+  // when the clip is not known or the picture is recorded).
+  std::pair<std::int32_t, std::int32_t> RowsInClip(std::int32_t height, double x1, double y1, double x2, double y2,
+                                                   double x3, double y3) const;
+  // Draws onto the corner points between BeginImageDrawing and EndImageDrawing, at the fill alpha. An image
+  // of some rows of a picture wholeHeight rows high, the first of them firstRow, is drawn where those rows lie
+  // in the picture drawn onto the corner points.
+  void DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3,
+                       std::int32_t firstRow = 0, std::int32_t wholeHeight = 0);
   // Image attributes that scale a picture's opacity by alpha, or nullptr; the caller disposes of them.
   static GpImageAttributes* OpacityAttributes(double alpha);
 

@@ -54,7 +54,7 @@ GpImage* TPDFPicasso::LoadImage(TStream& stream, bool colorManaged) {
   return status == Ok ? image : nullptr;
 }
 
-GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap) {
+GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap, std::int32_t first, std::int32_t count) {
   if (GDIPlusState() != kGDIPlusLoaded || bitmap.Empty()) return nullptr;
   if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
     TMemoryStream memory;
@@ -62,13 +62,87 @@ GpImage* TPDFPicasso::LoadBitmap(const TBitmap& bitmap) {
     memory.SetPosition(0);
     return LoadImage(memory, false);
   }
+  first = std::clamp(first, 0, bitmap.Height());
+  count = count < 0 ? bitmap.Height() - first : std::min(count, bitmap.Height() - first);
+  if (count <= 0) return nullptr;
   GpBitmap* image = nullptr;
   // The pixels are copied, never written.
-  auto* pixels = const_cast<std::uint8_t*>(bitmap.ScanLine(0));
-  return GDIPlus().GdipCreateBitmapFromScan0(bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine(),
-                                             PixelFormat24bppRGB, pixels, &image) == Ok
+  auto* pixels = const_cast<std::uint8_t*>(bitmap.ScanLine(first));
+  return GDIPlus().GdipCreateBitmapFromScan0(bitmap.Width(), count, bitmap.BytesPerLine(), PixelFormat24bppRGB, pixels,
+                                             &image) == Ok
              ? image
              : nullptr;
+}
+
+namespace {
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+TPDFPicasso::TLoadedRows TPDFPicasso::LoadShownRows(TStream& stream, double x1, double y1, double x2, double y2,
+                                                     double x3, double y3) {
+  // An uncompressed BMP stored bottom-up, as the image decoder writes its pictures: its header, palette and the
+  // stored rows that hold the rows shown, which lie together.
+  const std::int64_t start = stream.Position();
+  const std::string header = stream.ReadString(54);
+  stream.SetPosition(start);
+  const auto whole = [&] { return TLoadedRows{LoadImage(stream, false)}; };
+  if (header.size() < 54 || header.compare(0, 2, "BM") != 0 || LittleEndian(header, 30, 4) != 0) return whole();
+  const auto width = static_cast<std::int32_t>(LittleEndian(header, 18, 4));
+  const auto height = static_cast<std::int32_t>(LittleEndian(header, 22, 4));
+  const std::uint32_t bits = LittleEndian(header, 28, 2);
+  const std::uint32_t offset = LittleEndian(header, 10, 4);
+  if (width <= 0 || height <= 0 || bits == 0 || bits > 32 || offset < 54) return whole();
+  const auto [first, count] = RowsInClip(height, x1, y1, x2, y2, x3, y3);
+  if (count <= 0) return {};
+  if (count == height) return whole();
+  const std::int64_t stride = (std::int64_t{width} * bits + 31) / 32 * 4;
+  std::string part = stream.ReadString(offset);
+  if (part.size() != offset) return whole();
+  stream.SetPosition(start + offset + (height - first - count) * stride);
+  part += stream.ReadString(count * stride);
+  stream.SetPosition(start);
+  if (std::ssize(part) != offset + count * stride) return whole();
+  PutLittleEndian(part, 2, static_cast<std::uint32_t>(part.size()));
+  PutLittleEndian(part, 22, static_cast<std::uint32_t>(count));
+  PutLittleEndian(part, 34, static_cast<std::uint32_t>(count * stride));
+  TByteViewStream rows(part);
+  return {LoadImage(rows, false), first, height};
+}
+
+std::pair<std::int32_t, std::int32_t> TPDFPicasso::RowsInClip(std::int32_t height, double x1, double y1, double x2,
+                                                              double y2, double x3, double y3) const {
+  const std::pair<std::int32_t, std::int32_t> all{0, height};
+  const std::optional<GpRectF> clip = fEMFPlusRecording ? std::nullopt : VisibleClipBounds();
+  const double ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
+  const double determinant = ax * by - ay * bx;
+  const double drawnRows = std::hypot(bx, by);
+  if (!clip || height <= 0 || std::fabs(determinant) < 1e-9 || drawnRows < 1e-9) return all;
+  // The row direction's share of the picture at each corner of the clip's box, from the top row.
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (const double x : {static_cast<double>(clip->X), static_cast<double>(clip->X) + clip->Width})
+    for (const double y : {static_cast<double>(clip->Y), static_cast<double>(clip->Y) + clip->Height}) {
+      const double share = (ax * (y - y1) - ay * (x - x1)) / determinant;
+      low = std::min(low, share);
+      high = std::max(high, share);
+    }
+  if (!std::isfinite(low) || !std::isfinite(high)) return all;
+  // A device pixel of margin (the edges are moved onto whole pixels) and what a smoothing filter reads around a
+  // pixel drawn from many rows.
+  const double margin = 2 + 2 * std::ceil(height / drawnRows);
+  const double first = std::clamp(std::floor(low * height - margin), 0.0, static_cast<double>(height));
+  const double last = std::clamp(std::ceil(high * height + margin), first, static_cast<double>(height));
+  return {static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first)};
 }
 
 GpImageAttributes* TPDFPicasso::OpacityAttributes(double alpha) {
@@ -85,17 +159,21 @@ GpImageAttributes* TPDFPicasso::OpacityAttributes(double alpha) {
   return attributes;
 }
 
-void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3) {
+void TPDFPicasso::DrawImagePoints(GpImage* image, double x1, double y1, double x2, double y2, double x3, double y3,
+                                  std::int32_t firstRow, std::int32_t wholeHeight) {
   const TGDIPlusEntryPoints& gdiPlus = GDIPlus();
   const std::array<GpPointF, 3> corners = DrawnCorners(fImagesOnWholePixels, x1, y1, x2, y2, x3, y3);
   BeginImageDrawing();
-  if (GpImageAttributes* attributes = fFillAlpha < 1 ? OpacityAttributes(fFillAlpha) : nullptr) {
-    // A picture drawn at the fill alpha, as an image painted under a constant alpha is.
+  GpImageAttributes* attributes = fFillAlpha < 1 ? OpacityAttributes(fFillAlpha) : nullptr;
+  if (attributes || wholeHeight > 0) {
+    // A picture drawn at the fill alpha, as an image painted under a constant alpha is; some rows of one
+    // placed where they lie in the whole.
     REAL width = 0, height = 0;
     gdiPlus.GdipGetImageDimension(image, &width, &height);
-    gdiPlus.GdipDrawImagePointsRect(fGraphics, image, corners.data(), 3, 0, 0, width, height, UnitPixel, attributes,
-                                    nullptr, nullptr);
-    gdiPlus.GdipDisposeImageAttributes(attributes);
+    if (wholeHeight > 0) height = static_cast<REAL>(wholeHeight);
+    gdiPlus.GdipDrawImagePointsRect(fGraphics, image, corners.data(), 3, 0, static_cast<REAL>(-firstRow), width, height,
+                                    UnitPixel, attributes, nullptr, nullptr);
+    if (attributes) gdiPlus.GdipDisposeImageAttributes(attributes);
   } else {
     gdiPlus.GdipDrawImagePoints(fGraphics, image, corners.data(), 3);
   }
@@ -128,8 +206,14 @@ void TPDFPicasso::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
 void TPDFPicasso::DrawBitmapPoints(const TBitmap& bitmap, double x1, double y1, double x2, double y2, double x3,
                                    double y3) {
   if (fTargetKind != TPicassoTarget::GDIPlus) return;
-  TLoadedImage loaded{LoadBitmap(bitmap)};
-  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+  const auto [first, count] = bitmap.PixelFormat() == TPixelFormat::pf24bit
+                                  ? RowsInClip(bitmap.Height(), x1, y1, x2, y2, x3, y3)
+                                  : std::pair{0, bitmap.Height()};
+  if (count <= 0) return;
+  TLoadedImage loaded{LoadBitmap(bitmap, first, count)};
+  if (!loaded.Image) return;
+  if (count == bitmap.Height()) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+  else DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3, first, bitmap.Height());
 }
 
 void TPDFPicasso::DrawImageStream(TStream& stream, std::int32_t frame, double x, double y, double width, double height,
@@ -143,8 +227,9 @@ void TPDFPicasso::DrawImageStream(TStream& stream, std::int32_t frame, double x,
 
 void TPDFPicasso::DrawPNGStream(TStream& stream, double x1, double y1, double x2, double y2, double x3, double y3) {
   if (fTargetKind != TPicassoTarget::GDIPlus) return;
-  TLoadedImage loaded{LoadImage(stream, false)};
-  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3);
+  const TLoadedRows rows = LoadShownRows(stream, x1, y1, x2, y2, x3, y3);
+  TLoadedImage loaded{rows.Image};
+  if (loaded.Image) DrawImagePoints(loaded.Image, x1, y1, x2, y2, x3, y3, rows.FirstRow, rows.WholeHeight);
 }
 
 void TPDFPicasso::DrawColorKeyedImage(TStream& stream, std::int32_t sourceWidth, std::int32_t sourceHeight, double x1,

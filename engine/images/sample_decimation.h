@@ -27,6 +27,8 @@ public:
   void Add(std::string_view bytes);
   std::int64_t NewWidth() const { return fNewWidth; }
   std::int64_t NewHeight() const { return fNewHeight; }
+  // Whether the samples are averaged (single bits then come out as a byte each).
+  bool Averages() const { return fAverage; }
   // False once every picked row has arrived: whatever follows is not needed.
   bool Wanting() const { return fNextRow < fNewHeight; }
   // The thinned rows (empty for an empty size); nothing may be added after it.

@@ -126,6 +126,8 @@ void TPDFRenderer::RenderPage() {
       if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) *Bitmap = TBitmap(0, 0, TPixelFormat::pf32bit);
       const std::int32_t pageWidth = PixelSize(w, DPI), pageHeight = PixelSize(h, DPI);
       bandTop = std::clamp(BandTop, 0, pageHeight);
+      fBandTop = bandTop;
+      fPageHeight = pageHeight;
       bandLeft = std::clamp(BandLeft, 0, pageWidth);
       Bitmap->SetSize(BandWidth > 0 ? std::min(BandWidth, pageWidth - bandLeft) : pageWidth,
                       BandHeight > 0 ? std::min(BandHeight, pageHeight - bandTop) : pageHeight);
@@ -362,8 +364,9 @@ struct TRenderRun {
     }
     struct TWholePage {
       TPDFRenderer& Renderer;
-      ~TWholePage() { Renderer.BandTop = Renderer.BandHeight = 0; }
+      ~TWholePage() { Renderer.EndBands(); }
     } wholePageAfter{Renderer};
+    Renderer.DrawnInBands = true;
     const std::size_t knownFontErrors = Fonts.LoadErrors.size();
     for (std::int32_t end = height; end > 0; end -= bandRows) {
       if (stopped()) return false;

@@ -115,12 +115,14 @@ struct TPDFPrinterPage {
   std::int32_t OffsetY = 0;
 };
 
-// One decoded image kept for the renderer's life, found again by its reference.
+// One decoded image kept for the renderer's life, found again by its reference and the size it is drawn at.
 struct TPDFImageCacheEntry {
   // Object number in the low 32 bits, generation in the high 32 bits.
   std::uint64_t Key = 0;
   TPDFIndRef* Reference = nullptr;
   std::unique_ptr<TPDFImageDecoder> Decoder;
+  // Kept only for the other bands of the page being drawn: the picture has not been drawn before.
+  bool ForBands = false;
 };
 using TPDFImageCollection = std::vector<TPDFImageCacheEntry>;
 
@@ -206,7 +208,8 @@ public:
   TPDFImageCollection ImageCache;
   std::uint64_t ImageCacheBytes = 0;
   // The keys of the images drawn so far. An image joins the cache when it is drawn a second time: one drawn
-  // once (a scanned page) is freed as soon as it is drawn rather than kept beside the pages that follow.
+  // once (a scanned page) is freed as soon as its page is drawn rather than kept beside the pages that follow.
+  // A picture is kept at the size it is drawn: a drawing at another size decodes it again, at that size.
   std::unordered_set<std::uint64_t> ImagesDrawn;
   std::int32_t OutputWidth = 0;
   std::int32_t OutputHeight = 0;
@@ -218,6 +221,13 @@ public:
   // The same for columns: BandWidth of them from column BandLeft on (0: every column).
   std::int32_t BandLeft = 0;
   std::int32_t BandWidth = 0;
+  // Set while a page is drawn band after band, its content run once a band: a picture the first band draws
+  // is kept, decoded for every row of the page it shows, for the bands that follow. A part of a page drawn
+  // alone (the bands above without this) draws its pictures for that part only.
+  bool DrawnInBands = false;
+  // After the last band of a page: the whole page is drawn from now on, and the pictures kept only for its
+  // bands are freed.
+  void EndBands();
   TPDFMatrix Matrix{1, 0, 0, 1, 0, 0};
   TPDFMatrix BaseMatrix{1, 0, 0, 1, 0, 0};
   std::unique_ptr<TPDFPicasso> Painter;
@@ -440,6 +450,10 @@ private:
   void DrawAnnotations(TPDFDictionary* page);
 
   TRun* fRun = nullptr;
+  // Kind 0: the rows above the band drawn and the whole page's rows, so that a picture kept for the bands is
+  // decoded as far down as the page shows it, not only as far as the band does.
+  std::int32_t fBandTop = 0;
+  std::int32_t fPageHeight = 0;
   // The glyph masks of every page and content this renderer draws.
   TPDFGlyphCache fGlyphCache;
   // GroupBlends's answers on the page being drawn.

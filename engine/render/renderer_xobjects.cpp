@@ -15,17 +15,23 @@ namespace pvx {
 
 namespace {
 
-// The share of an image's rows, from its top, that can fall on a page of width x height device pixels, the
-// image's top-left, top-right and bottom-left corners being at p1, p2 and p4 there: the deepest point of the
-// page (a little enlarged for the smoothing at its edge) in the image's row direction.
-double ShownRows(const TPDFPoint& p1, const TPDFPoint& p2, const TPDFPoint& p4, double width, double height) {
+bool SameReference(const TPDFIndRef* a, const TPDFIndRef* b) {
+  return a && b && a->ObjectNumber() == b->ObjectNumber() && a->Generation() == b->Generation();
+}
+
+// The share of an image's rows, from its top, that can fall on a page of width device pixels whose rows run
+// from top to bottom, the image's top-left, top-right and bottom-left corners being at p1, p2 and p4 there:
+// the deepest point of the page (a little enlarged for the smoothing at its edge) in the image's row
+// direction.
+double ShownRows(const TPDFPoint& p1, const TPDFPoint& p2, const TPDFPoint& p4, double width, double top,
+                 double bottom) {
   const double ax = p2.x - p1.x, ay = p2.y - p1.y, bx = p4.x - p1.x, by = p4.y - p1.y;
   const double determinant = ax * by - ay * bx;
-  if (width <= 0 || height <= 0 || std::fabs(determinant) < 1e-9) return 1;
+  if (width <= 0 || bottom <= top || std::fabs(determinant) < 1e-9) return 1;
   constexpr double kMargin = 2;
   double deepest = 0;
   for (const double x : {-kMargin, width + kMargin})
-    for (const double y : {-kMargin, height + kMargin})
+    for (const double y : {top - kMargin, bottom + kMargin})
       deepest = std::max(deepest, (ax * (y - p1.y) - ay * (x - p1.x)) / determinant);
   return std::min(deepest, 1.0);
 }
@@ -108,10 +114,21 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
   const TPDFPoint p1 = TransformPoint({0, 1});
   const TPDFPoint p2 = TransformPoint({1, 1});
   const TPDFPoint p4 = TransformPoint({0, 0});
+  // Only a page drawn into pixels draws a picture at a size of pixels that a reduced picture can serve. On the
+  // page itself the rows shown are those of the whole page, not only of the band being drawn.
+  double drawnWidth = 0, drawnHeight = 0, shownRows = 1;
+  if (Kind == TPDFRenderKind::Bitmap) {
+    drawnWidth = TPDFImageDecoder::DrawnSide(p1, p2);
+    drawnHeight = TPDFImageDecoder::DrawnSide(p1, p4);
+    const bool onPage = DrawnInBands && run.Canvas && run.Canvas == Painter.get();
+    shownRows = ShownRows(p1, p2, p4, OutputWidth, onPage ? -fBandTop : 0,
+                          onPage ? fPageHeight - fBandTop : OutputHeight);
+  }
   TPDFImageDecoder* decoder = nullptr;
   if (reference)
     for (TPDFImageCacheEntry& cached : ImageCache)
-      if (cached.Key == key) decoder = cached.Decoder.get();
+      if (cached.Key == key && cached.Decoder->ServesDrawing(drawnWidth, drawnHeight, shownRows))
+        decoder = cached.Decoder.get();
   if (run.Canvas) run.Canvas->SetMatrix(Matrix);
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
@@ -119,12 +136,9 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
     auto loaded = std::make_unique<TPDFImageDecoder>();
     loaded->DeviceWidth = std::fabs(p1.x - p2.x) / DPI;
     loaded->DeviceHeight = std::fabs(p1.y - p4.y) / DPI;
-    // Only a page drawn into pixels draws a picture at a size of pixels that a reduced picture can serve.
-    if (!repeated && Kind == TPDFRenderKind::Bitmap) {
-      loaded->DrawnWidth = std::hypot(p2.x - p1.x, p2.y - p1.y);
-      loaded->DrawnHeight = std::hypot(p4.x - p1.x, p4.y - p1.y);
-      loaded->ShownRows = ShownRows(p1, p2, p4, OutputWidth, OutputHeight);
-    }
+    loaded->DrawnWidth = drawnWidth;
+    loaded->DrawnHeight = drawnHeight;
+    loaded->ShownRows = shownRows;
     loaded->KeepBitmaps = Kind == TPDFRenderKind::EPS;
     loaded->Cancelled = Cancelled;
     loaded->SetColorManager(ColorManager.get());
@@ -135,10 +149,12 @@ void TPDFRenderer::DrawImage(TPDFStream* stream, TPDFIndRef* reference) {
     loaded->LoadImageStream(stream);
     if (reference && OnEncrypt) OnEncrypt(stream, reference);
     decoder = loaded.get();
-    if (repeated) {
+    // A picture drawn before is kept for the drawings to come; one drawn once only so far is kept while the
+    // other bands of its page are drawn, and freed with the page.
+    if (reference && (repeated || DrawnInBands)) {
       TrimImageCache();
       ImageCacheBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(loaded->GetDataSize(), 0));
-      ImageCache.push_back({key, reference, std::move(loaded)});
+      ImageCache.push_back({key, reference, std::move(loaded), !repeated});
     } else {
       uncached = std::move(loaded);
     }
@@ -191,6 +207,13 @@ void TPDFRenderer::DrawEPSImage(const TPDFImageDecoder& decoder, std::string_vie
   EPSCanvas->ConcatMatrix(Matrix);
   EPSCanvas->DrawImage(*image, decoder.MaskBitmap(), decoder.MaskKind() == kImageMaskStencil, key);
   EPSCanvas->RestoreState();
+}
+
+void TPDFRenderer::EndBands() {
+  BandTop = BandHeight = 0;
+  DrawnInBands = false;
+  std::erase_if(ImageCache, [](const TPDFImageCacheEntry& cached) { return cached.ForBands; });
+  TrimImageCache();
 }
 
 void TPDFRenderer::TrimImageCache() {

@@ -186,10 +186,11 @@ public:
       ChooseScanSource = DesktopChooseSource;
   std::function<QMessageBox::StandardButton(const std::u16string& question)> ConfirmOverwrite;
   // Renders a page of the open document for recognition, off the window's thread: a null picture when it
-  // could not be rendered or cancelled turned true meanwhile; tests wrap it to see the render at work.
+  // could not be rendered or cancelled turned true meanwhile; tests wrap it to see the render at work. The
+  // picture is made in the format recognition reads, so that it is never converted into a second copy.
   std::function<QImage(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>& cancelled)>
       RenderForRecognition = [](TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>& cancelled) {
-        return TPreviewRenderer::RenderPagePicture(pdf, page, dpi, &cancelled);
+        return TPreviewRenderer::RenderPagePicture(pdf, page, dpi, &cancelled, QImage::Format_RGB888);
       };
 
 protected:

@@ -1,6 +1,5 @@
 #include "workbench/app/preview_renderer.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <deque>
@@ -46,11 +45,125 @@ std::uint64_t TPreviewRenderer::Request(std::int32_t page, std::int32_t dpi, con
   return request;
 }
 
-QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
-  return RenderPagePicture(pdf, page, dpi, nullptr);
+namespace {
+
+// The stream a page is rendered into as a 24-bit BMP, whose rows go straight into a picture of the format
+// asked for (RGB32 or RGB888) as they come, instead of a copy of the whole file that is then read into a
+// picture beside it. Only the header is kept as it was written; a BMP of another kind gives no picture.
+class TPictureStream : public TStream {
+public:
+  explicit TPictureStream(QImage::Format format) : fFormat(format) {}
+
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  void SetSize(std::int64_t size) override { fSize = size; }
+
+  // The picture, once every row has come; a null picture otherwise.
+  QImage Picture() const { return fRowsDone == fPicture.height() ? fPicture : QImage(); }
+
+private:
+  static constexpr std::int64_t kHeaderBytes = 54;
+  // Reads the header once it is whole and makes the picture its rows go to.
+  void StartPicture();
+  void PutRow(const std::uint8_t* row);
+
+  QImage::Format fFormat;
+  std::string fHeader;
+  std::int64_t fPosition = 0;
+  std::int64_t fSize = 0;
+  bool fStarted = false;
+  std::int64_t fPixelsAt = 0;  // where the rows begin; 0 until the header is read (or when it is not usable)
+  std::int64_t fRowBytes = 0;
+  bool fBottomUp = true;
+  QImage fPicture;
+  int fRowsDone = 0;
+  std::string fRow;  // the part of a row that came in an earlier write
+};
+
+std::int64_t TPictureStream::Write(const void* buffer, std::int64_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    if (!fStarted || fPosition < fPixelsAt || fPixelsAt == 0) {
+      // The header (and, for a picture of another kind, whatever follows it, which is dropped).
+      const std::int64_t end = fStarted && fPixelsAt > 0 ? fPixelsAt : kHeaderBytes;
+      const std::int64_t take = fPosition < end ? std::min(count - done, end - fPosition) : count - done;
+      if (fPosition < end) {
+        if (std::ssize(fHeader) < fPosition + take) fHeader.resize(static_cast<std::size_t>(fPosition + take));
+        std::copy_n(bytes + done, take, fHeader.begin() + fPosition);
+      }
+      done += take;
+      fPosition += take;
+      if (!fStarted && std::ssize(fHeader) >= kHeaderBytes) StartPicture();
+      continue;
+    }
+    // Rows, bottom-up as a BMP has them: whole ones straight from the buffer, pieces gathered first.
+    if (fRow.empty() && count - done >= fRowBytes) {
+      PutRow(bytes + done);
+      done += fRowBytes;
+      fPosition += fRowBytes;
+      continue;
+    }
+    const std::int64_t take = std::min(count - done, fRowBytes - std::ssize(fRow));
+    fRow.append(reinterpret_cast<const char*>(bytes + done), static_cast<std::size_t>(take));
+    done += take;
+    fPosition += take;
+    if (std::ssize(fRow) == fRowBytes) {
+      PutRow(reinterpret_cast<const std::uint8_t*>(fRow.data()));
+      fRow.clear();
+    }
+  }
+  fSize = std::max(fSize, fPosition);
+  return count;
 }
 
-namespace {
+std::int64_t TPictureStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  const std::int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? fPosition : fSize;
+  if (base + offset < 0) return -1;
+  // Only the header may be written again: the rows go where they belong as they come.
+  fPosition = base + offset;
+  return fPosition;
+}
+
+void TPictureStream::StartPicture() {
+  fStarted = true;
+  const auto number = [this](std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(fHeader[at + static_cast<std::size_t>(i)]);
+    return value;
+  };
+  const auto offset = static_cast<std::int64_t>(number(10, 4));
+  const auto width = static_cast<std::int32_t>(number(18, 4));
+  const auto height = static_cast<std::int32_t>(number(22, 4));
+  if (fHeader.compare(0, 2, "BM") != 0 || number(28, 2) != 24 || number(30, 4) != 0 || width <= 0 || height == 0 ||
+      offset < kHeaderBytes)
+    return;
+  fPicture = QImage(width, std::abs(height), fFormat);
+  if (fPicture.isNull()) return;
+  fBottomUp = height > 0;
+  fRowBytes = (std::int64_t{width} * 3 + 3) / 4 * 4;
+  fPixelsAt = offset;
+}
+
+void TPictureStream::PutRow(const std::uint8_t* row) {
+  if (fRowsDone >= fPicture.height()) return;
+  const int y = fBottomUp ? fPicture.height() - 1 - fRowsDone : fRowsDone;
+  ++fRowsDone;
+  std::uint8_t* target = fPicture.scanLine(y);
+  const int width = fPicture.width();
+  // The BMP's pixels are blue, green, red.
+  if (fFormat == QImage::Format_RGB888) {
+    for (int x = 0; x < width; ++x, row += 3, target += 3) {
+      target[0] = row[2];
+      target[1] = row[1];
+      target[2] = row[0];
+    }
+  } else {
+    auto* pixel = reinterpret_cast<QRgb*>(target);
+    for (int x = 0; x < width; ++x, row += 3) pixel[x] = qRgb(row[2], row[1], row[0]);
+  }
+}
 
 // The pages kept: the one shown and its two neighbours; none larger than an A4 page at the largest zoom,
 // which is also the largest page rendered as one picture.
@@ -66,9 +179,9 @@ constexpr std::int64_t kSmallPicture = 8 << 20;
 // The part rendered when the view names none: its top-left corner.
 constexpr int kDefaultPartSide = 2048;
 
-QImage PictureOfBMP(const TMemoryStream& stream, TParvix& pdf) {
-  const std::string& bytes = stream.Data();
-  QImage picture = QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+// The picture rendered, with what the page left out (a picture too large to decode, content that failed) as
+// its text under kLeftOutKey.
+QImage WithLeftOut(QImage picture, TParvix& pdf) {
   if (!picture.isNull() && !pdf.RenderError().empty())
     picture.setText(TPreviewRenderer::kLeftOutKey, QString::fromStdString(pdf.RenderError()));
   return picture;
@@ -84,11 +197,15 @@ std::optional<TPageArea> PageSizeAt(TParvix& pdf, std::int32_t page, std::int32_
 
 }  // namespace
 
+QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+  return RenderPagePicture(pdf, page, dpi, nullptr);
+}
+
 QImage TPreviewRenderer::RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi,
-                                           const std::atomic<bool>* cancelled) {
-  TMemoryStream stream;
+                                           const std::atomic<bool>* cancelled, QImage::Format format) {
+  TPictureStream stream(format == QImage::Format_RGB888 ? format : QImage::Format_RGB32);
   if (pdf.RenderPageToStream(dpi, page, kFormatBMP, stream, cancelled) == 0) return {};
-  return PictureOfBMP(stream, pdf);
+  return WithLeftOut(stream.Picture(), pdf);
 }
 
 bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t height, std::int32_t dpi) {
@@ -110,9 +227,9 @@ TPreviewAnswer TPreviewRenderer::RenderPagePart(TParvix& pdf, std::int32_t page,
   area.Height = std::min(part.height(), area.PageHeight);
   area.Left = std::clamp(part.left(), 0, area.PageWidth - area.Width);
   area.Top = std::clamp(part.top(), 0, area.PageHeight - area.Height);
-  TMemoryStream stream;
+  TPictureStream stream(QImage::Format_RGB32);
   if (pdf.RenderPageAreaToStream(dpi, page, area, stream) == 0) return answer;
-  answer.Picture = PictureOfBMP(stream, pdf);
+  answer.Picture = WithLeftOut(stream.Picture(), pdf);
   answer.Area = area;
   return answer;
 }

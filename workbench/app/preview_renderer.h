@@ -64,8 +64,10 @@ public:
   // One page in BMP through the engine interface, as the preview has always shown it. What the page left out
   // (a picture too large to decode, content that failed) is the picture's text under kLeftOutKey.
   static QImage RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi);
-  // The same, stopping once *cancelled (when given) turns true: a null picture then.
-  static QImage RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>* cancelled);
+  // The same, stopping once *cancelled (when given) turns true: a null picture then. The picture is RGB32, or
+  // RGB888 when that format is asked for.
+  static QImage RenderPagePicture(TParvix& pdf, std::int32_t page, std::int32_t dpi, const std::atomic<bool>* cancelled,
+                                  QImage::Format format = QImage::Format_RGB32);
   static constexpr const char* kLeftOutKey = "Left out";
   // The part of a page in wanted, moved onto the page where it lies past its edges; Area tells where it lies.
   // An answer with a null picture when it could not be rendered.

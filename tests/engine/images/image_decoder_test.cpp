@@ -472,19 +472,24 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
         EXPECT_EQ(small.WorkBitmap()->PixelColor(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << ", " << y;
       }
     }
-  // Decoded for the image list, or as a stencil mask, it keeps the nearest pixels: every 2nd column and every
-  // 37th row.
-  TPDFImageDecoder stencil;
-  stencil.KeepBitmaps = true;
-  stencil.DrawnWidth = 20;
-  stencil.DrawnHeight = 10;
-  stencil.LoadImageStream(MakeImage(structure,
-                                    "<< /Width 400 /Height 3000 /ImageMask true /Filter /CCITTFaxDecode "
-                                    "/DecodeParms << /K -1 /Columns 400 >> >>",
-                                    EncodeCCITTGroup4(rows, kColumns, kRows, kStride)));
-  ASSERT_NE(stencil.WorkBitmap(), nullptr);
-  EXPECT_EQ(stencil.WorkBitmap()->Width(), 200);
-  EXPECT_EQ(stencil.WorkBitmap()->Height(), 82);
+  // As the mask of another image it keeps the nearest pixels: every 2nd column and every 37th row.
+  structure.OnLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+    return number == 1 ? MakeImage(structure,
+                                   "<< /Width 400 /Height 3000 /ImageMask true /Filter /CCITTFaxDecode "
+                                   "/DecodeParms << /K -1 /Columns 400 >> >>",
+                                   EncodeCCITTGroup4(rows, kColumns, kRows, kStride))
+                       : nullptr;
+  };
+  TPDFImageDecoder maskedByFax;
+  maskedByFax.KeepBitmaps = true;
+  maskedByFax.DrawnWidth = 20;
+  maskedByFax.DrawnHeight = 10;
+  maskedByFax.LoadImageStream(MakeImage(
+      structure, "<< /Width 400 /Height 3000 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 1 0 R >>",
+      std::string(400 * 3000, '\x80')));
+  ASSERT_NE(maskedByFax.MaskBitmap(), nullptr);
+  EXPECT_EQ(maskedByFax.MaskBitmap()->Width(), 200);
+  EXPECT_EQ(maskedByFax.MaskBitmap()->Height(), 82);
   // A drawing only a few times smaller than the fax averages every row, and one larger keeps the fax whole.
   for (const auto& [drawnWidth, drawnHeight, height] : {std::tuple{100.0, 1000.0, 1000}, std::tuple{800.0, 6000.0, kRows}}) {
     TPDFImageDecoder near;
@@ -512,6 +517,65 @@ TEST(ImageDecoderTest, AFaxOrMaskFarLargerThanItsDrawingIsDecodedNearTheDrawnSiz
                                    std::string(12, '\x80')));
   ASSERT_NE(masked.MaskBitmap(), nullptr);
   EXPECT_EQ(masked.MaskBitmap()->Width(), 20);
+}
+
+// A one-bit picture drawn at a fraction of its pixels, gray or a stencil, coded as a fax or as Flate samples,
+// is drawn from the share of ink in the block each drawn pixel stands for, not from the nearest of its bits:
+// columns of ink one pixel wide every other pixel are half their colour there (a stencil's fill half over
+// what lies under it), where the nearest bits would be all ink or none. Only a picture of the drawn size is
+// kept.
+TEST(ImageDecoderTest, ABilevelPictureDrawnSmallIsDrawnFromTheShareOfInk) {
+  // 400 x 300 pixels: ink in every other column of the left half, none in the right half.
+  constexpr std::int32_t kColumns = 400, kRows = 300, kStride = kColumns / 8;
+  std::vector<std::uint8_t> ink(static_cast<std::size_t>(kStride) * kRows, 0);
+  for (std::int32_t y = 0; y < kRows; ++y) std::fill_n(ink.begin() + y * kStride, kStride / 2, std::uint8_t{0xAA});
+  const std::string inkBits(ink.begin(), ink.end());
+  std::string clearBits = inkBits;
+  for (char& byte : clearBits) byte = static_cast<char>(~byte);
+  const std::string fax = EncodeCCITTGroup4(ink, kColumns, kRows, kStride);
+  const std::string faxFilter = " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 400 >>";
+  constexpr std::uint32_t kRed = 0x0000FF, kHalfRedOverGreen = 0x008080, kMidGray = 0x808080;
+  const struct {
+    const char* Name;
+    std::string Entries;
+    std::string Data;
+    std::uint32_t Inked, Clear;  // over green, a stencil filled red
+  } cases[] = {
+      {"FaxGray", "/ColorSpace /DeviceGray /BitsPerComponent 1" + faxFilter, fax, kMidGray, kWhite},
+      {"FaxStencil", "/ImageMask true" + faxFilter, fax, kHalfRedOverGreen, kGreen},
+      {"FlateGray", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
+       FlateCompressText(clearBits), kMidGray, kWhite},
+      {"FlateGrayDecodedInverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode",
+       FlateCompressText(inkBits), kMidGray, kWhite},
+      {"FlateStencil", "/ImageMask true /Filter /FlateDecode", FlateCompressText(clearBits), kHalfRedOverGreen,
+       kGreen},
+      {"FlateStencilDecodedInverted", "/ImageMask true /Decode [1 0] /Filter /FlateDecode", FlateCompressText(inkBits),
+       kHalfRedOverGreen, kGreen},
+      {"RawStencil", "/ImageMask true", clearBits, kHalfRedOverGreen, kGreen},
+  };
+  const auto near = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.Name);
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    decoder.DrawnWidth = 20;
+    decoder.DrawnHeight = 15;
+    decoder.LoadImageStream(MakeImage(structure, "<< /Width 400 /Height 300 " + item.Entries + " >>", item.Data));
+    ASSERT_TRUE(decoder.Ready());
+    EXPECT_LT(decoder.GetDataSize(), kStride * kRows);
+    const TBitmap page = Drawn(decoder, 20, 15, static_cast<std::int32_t>(kRed), kGreen);
+    for (std::int32_t y = 0; y < 15; y += 7) {
+      EXPECT_PRED2(near, page.PixelColor(4, y) & 0xFFFFFF, item.Inked) << std::hex << page.PixelColor(4, y);
+      EXPECT_EQ(page.PixelColor(15, y) & 0xFFFFFF, item.Clear) << y;
+    }
+    // Drawn again, as a kept picture is, it draws the same.
+    const TBitmap again = Drawn(decoder, 20, 15, static_cast<std::int32_t>(kRed), kGreen);
+    EXPECT_EQ(Colors(&again), Colors(&page));
+  }
 }
 
 // A raw 8-bit picture drawn once at a fraction of its pixels keeps, one to a drawn pixel, the averages of the

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include "engine/core/pdf_document.h"
 #include "engine/core/text_strings.h"
 #include "engine/core/wide_file_stream.h"
+#include "engine/images/ccitt_encoder.h"
+#include "engine/images/jpeg_image.h"
 #include "engine/render/page_render.h"
 #include "platform/os/stream.h"
 #include "tests/engine/images/jbig2_encoder_test_support.h"
@@ -286,19 +289,66 @@ TEST(PageRender, ARangeThatDropsFontsItPassedDrawsEveryPageAsAlone) {
   }
 }
 
+// A letter page that a picture of 2550 x 3300 pixels fills: a gray fax of text-like strokes and dots, or a
+// JPEG of columns one pixel wide in black and white by turns beside a gradient. Drawn at 150 DPI, each is
+// decoded at the size it is drawn, the fax averaged and the JPEG at half its size.
+std::string ScannedLetterPage(bool fax) {
+  constexpr std::int32_t kWidth = 2550, kHeight = 3300, kStride = (kWidth + 7) / 8;
+  std::string picture, entries;
+  if (fax) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kHeight, 0);
+    for (std::int32_t y = 0; y < kHeight; ++y)
+      for (std::int32_t x = 0; x < kWidth; ++x)
+        if ((y % 40 < 24 && x % 7 < 2 && (x / 120 + y / 40) % 3 != 0) || (y % 40 == 30 && x % 3 == 0))
+          rows[static_cast<std::size_t>(y * kStride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    picture = EncodeCCITTGroup4(rows, kWidth, kHeight, kStride);
+    entries = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+              "/Columns 2550 >>";
+  } else {
+    TBitmap bitmap(kWidth, kHeight, TPixelFormat::pf24bit);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      std::uint8_t* pixel = bitmap.ScanLine(y);
+      for (std::int32_t x = 0; x < kWidth; ++x, pixel += 3) {
+        const auto ramp = static_cast<std::uint8_t>(x * 255 / kWidth);
+        const std::uint8_t level = x < kWidth / 2 ? static_cast<std::uint8_t>(x % 2 * 255) : ramp;
+        pixel[0] = level;
+        pixel[1] = level;
+        pixel[2] = x < kWidth / 2 ? level : static_cast<std::uint8_t>(y * 255 / kHeight);
+      }
+    }
+    TPDFJPEGImage jpeg;
+    jpeg.AssignBitmap(bitmap);
+    jpeg.Options.Quality = 95;
+    TMemoryStream coded;
+    EXPECT_TRUE(jpeg.SaveToStream(coded));
+    picture = coded.Data();
+    entries = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+  }
+  test::TPageParts parts("q 612 0 0 792 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                         {test::StreamBody("/Subtype /Image /Width 2550 /Height 3300 " + entries, picture)});
+  parts.MediaBox = "[0 0 612 792]";
+  return test::OnePagePdf(parts);
+}
+
 // A BMP page larger than a few MiB at 32 bits is drawn and written band by band, from its bottom up, and never
 // held whole, by the range render and by the stream form alike: both must be the page as a PNG (which is drawn
-// whole) shows it, but for glyph edges that a band's shift may round a level or two apart.
+// whole) shows it, but for glyph edges that a band's shift may round a level or two apart. A picture drawn
+// in every band is drawn in each as in the first, at the size it is drawn.
 TEST(PageRender, BandedBitmapPagesAreThePageRenderedWhole) {
+  const auto shared = [](const char* file) { return [file] { return test::ReadFileBytes(test::TestDataPath(file)); }; };
   const struct {
-    const char* File;
+    const char* Name;
+    std::function<std::string()> Pdf;
     std::int32_t Page;
     double Dpi;  // 32-bit sizes: 8.4 MB (three bands), 7.4 MB (two)
-  } cases[] = {{"pdf/tex-manual.pdf", 5, 150}, {"pdf/img-dct.pdf", 1, 400}};
+  } cases[] = {{"pdf/tex-manual.pdf", shared("pdf/tex-manual.pdf"), 5, 150},
+               {"pdf/img-dct.pdf", shared("pdf/img-dct.pdf"), 1, 400},
+               {"a fax page", [] { return ScannedLetterPage(true); }, 1, 150},
+               {"a JPEG page", [] { return ScannedLetterPage(false); }, 1, 150}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.File);
+    SCOPED_TRACE(c.Name);
     TPDFDocument document;
-    ASSERT_EQ(document.LoadFromString(test::ReadFileBytes(test::TestDataPath(c.File)), u""), TPDFDocument::kLoaded);
+    ASSERT_EQ(document.LoadFromString(c.Pdf(), u""), TPDFDocument::kLoaded);
     test::TTempDir folder;
     std::string errorText;
     RenderPagesToFiles(document.PageTree(), c.Page, c.Page, c.Dpi, kFormatBMP, 0, UTF8ToWide(folder.File("p%p.bmp")),

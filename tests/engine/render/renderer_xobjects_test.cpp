@@ -161,6 +161,59 @@ TEST(RendererXObjects, ImagesDrawnAgainAreKept) {
   EXPECT_GT(page.Renderer.ImageCacheBytes, 0u);
 }
 
+// A Group 4 fax of 1600 x 1600 pixels: a disc, hatching of lines two pixels wide every six, and dots.
+std::string HatchedFax(const char* entries) {
+  constexpr std::int32_t kSide = 1600, kStride = kSide / 8;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStride) * kSide, 0);
+  for (std::int32_t y = 0; y < kSide; ++y)
+    for (std::int32_t x = 0; x < kSide; ++x) {
+      const std::int32_t dx = x - 500, dy = y - 500;
+      if (dx * dx + dy * dy < 350 * 350 || (x > 900 && y < 800 && (x + y) % 6 < 2) ||
+          (y > 1000 && x % 3 == 0 && y % 3 == 0))
+        rows[static_cast<std::size_t>(y * kStride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+  return test::StreamBody(std::string("/Subtype /Image /Width 1600 /Height 1600 ") + entries +
+                              " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 1600 >>",
+                          EncodeCCITTGroup4(rows, kSide, kSide, kStride));
+}
+
+// Pages that draw one picture (a gray fax, and a fax stencil), far smaller than it is, rendered one after
+// another by one renderer, as a range is: each page is drawn as when it is rendered alone, the second
+// drawing included, and a page that draws the picture at two sizes too. What the renderer keeps is the
+// pictures at their drawn sizes, never a whole picture.
+TEST(RendererXObjects, APictureDrawnAgainIsDrawnAsTheFirstTime) {
+  const std::string placements[] = {
+      "q 100 0 0 100 0 0 cm /Im Do Q 1 0 0 rg 0 0 10 10 re f",
+      "q 100 0 0 100 0 0 cm /Im Do Q 0 0 1 rg 90 90 10 10 re f",
+      "q 100 0 0 100 0 0 cm /Im Do Q q 40 0 0 40 60 0 cm /Im Do Q",
+  };
+  for (const char* entries : {"/ColorSpace /DeviceGray /BitsPerComponent 1", "/ImageMask true"}) {
+    SCOPED_TRACE(entries);
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>"};
+    for (std::int32_t page = 0; page < 3; ++page)
+      bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(6 + page) +
+                       " 0 R /Resources << /XObject << /Im 9 0 R >> >> >>");
+    for (const std::string& content : placements) bodies.push_back(test::StreamBody("", "0 0 0.6 rg " + content));
+    bodies.push_back(HatchedFax(entries));
+    const std::string pdf = test::BuildPdf(bodies);
+    TRenderedDocument range(pdf);
+    ASSERT_TRUE(range.Loaded);
+    for (std::int32_t page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      range.Render(page);
+      TRenderedDocument alone(pdf);
+      alone.Render(page);
+      std::int32_t differing = 0;
+      for (std::int32_t y = 0; y < 100; ++y)
+        for (std::int32_t x = 0; x < 100; ++x) differing += range.Pixel(x, y) != alone.Pixel(x, y);
+      EXPECT_EQ(differing, 0);
+      EXPECT_LT(range.Renderer.ImageCacheBytes, 1600u * 1600 / 8 / 4);
+    }
+    EXPECT_EQ(range.Renderer.ImageCache.size(), 2u);
+  }
+}
+
 // A Group 4 fax of 64 x 4000 pixels in stripes five rows high, a diagonal line crossing them.
 std::string StripedFax() {
   constexpr std::int32_t kColumns = 64, kRows = 4000, kStride = kColumns / 8;

@@ -2,11 +2,15 @@
 // wait, and the engine object of its own following the file opened.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <atomic>
 #include <map>
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "engine/render/page_render.h"
+#include "platform/os/stream.h"
 #include "tests/workbench/app/held_render.h"
 #include "tests/workbench/app/workbench_test_support.h"
 #include "workbench/app/preview_renderer.h"
@@ -33,6 +37,33 @@ QImage DirectRender(const std::string& path, std::int32_t page, std::int32_t dpi
   TParvix pdf;
   EXPECT_EQ(pdf.LoadFromFile(QString::fromStdString(path).toStdU16String(), u""), 1);
   return TPreviewRenderer::RenderPreviewPage(pdf, page, dpi);
+}
+
+// The page picture is made from the rows of the BMP the engine renders as they come, never from a copy of the
+// file: its pixels are those of that BMP, in RGB32 or in the RGB888 recognition reads, for a page small enough
+// to be drawn at once and for one drawn in bands.
+TEST(PreviewRenderer, ThePagePictureIsTheRenderedBitmap) {
+  test::WindowTestApplication();
+  TParvix pdf;
+  ASSERT_EQ(pdf.LoadFromFile(QString::fromStdString(test::TestDataPath("pdf/gs-manpage.pdf")).toStdU16String(), u""), 1);
+  for (const std::int32_t dpi : {36, 150}) {
+    SCOPED_TRACE(dpi);
+    TMemoryStream bmp;
+    ASSERT_EQ(pdf.RenderPageToStream(dpi, 1, kFormatBMP, bmp), 1);
+    const QImage expected =
+        QImage::fromData(QByteArray(bmp.Data().data(), static_cast<qsizetype>(bmp.Data().size())), "BMP")
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+      const QImage picture = TPreviewRenderer::RenderPagePicture(pdf, 1, dpi, nullptr, format);
+      EXPECT_EQ(picture.format(), format);
+      EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), expected);
+    }
+  }
+  EXPECT_EQ(TPreviewRenderer::RenderPreviewPage(pdf, 1, 36).format(), QImage::Format_RGB32);
+  // A page that is cancelled before it is drawn gives no picture.
+  const std::atomic<bool> cancelled{true};
+  EXPECT_TRUE(TPreviewRenderer::RenderPagePicture(pdf, 1, 36, &cancelled).isNull());
 }
 
 TEST(PreviewRenderer, TheNewestRequestWinsOverThoseThatWait) {
