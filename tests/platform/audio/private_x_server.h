@@ -20,7 +20,7 @@ public:
   TPrivateXServer() {
     // Servers started side by side may reach for the same display number, and the one that loses gives up:
     // it is started again, on the next free number.
-    for (int attempt = 0; attempt < 5 && !fReady; ++attempt) Start();
+    for (int attempt = 0; attempt < 20 && !fReady; ++attempt) Start();
   }
   ~TPrivateXServer() {
     fXvfb.reset();
