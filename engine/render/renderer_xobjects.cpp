@@ -15,10 +15,6 @@ namespace pvx {
 
 namespace {
 
-bool SameReference(const TPDFIndRef* a, const TPDFIndRef* b) {
-  return a && b && a->ObjectNumber() == b->ObjectNumber() && a->Generation() == b->Generation();
-}
-
 // The share of an image's rows, from its top, that can fall on a page of width device pixels whose rows run
 // from top to bottom, the image's top-left, top-right and bottom-left corners being at p1, p2 and p4 there:
 // the deepest point of the page (a little enlarged for the smoothing at its edge) in the image's row
