@@ -333,7 +333,9 @@ TEST(ImageDecoderTest, ACancelledDecodeLeavesThePictureOut) {
                                         flate));
       EXPECT_EQ(decoder.Ready(), !cancelled);
       EXPECT_EQ(decoder.Failure(), "");
-      if (!cancelled) EXPECT_EQ(decoder.WorkBitmap()->PixelColor(7, 0), 0x070707u);
+      if (!cancelled) {
+        EXPECT_EQ(decoder.WorkBitmap()->PixelColor(7, 0), 0x070707u);
+      }
     }
   }
 }
