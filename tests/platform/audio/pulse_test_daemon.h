@@ -121,7 +121,14 @@ public:
     while (!index.empty() && std::isspace(static_cast<unsigned char>(index.back()))) index.pop_back();
     return index;
   }
-  bool UnloadModule(const std::string& index) const { return Control("unload-module " + index).has_value(); }
+  // The server moves the streams of a sink that goes away to another one: a sink's keeper lives on there, and
+  // is let go, so that the sink plugged in anew gets one of its own.
+  bool UnloadModule(const std::string& index) {
+    if (!Control("unload-module " + index)) return false;
+    const std::string sinks = Control("list short sinks").value_or("");
+    std::erase_if(fKeepers, [&](const auto& keeper) { return !ListsSink(sinks, keeper.first); });
+    return true;
+  }
 
   // Starts playing raw 16-bit stereo samples at 44100 into a sink, the null sink unless another is named.
   // The player keeps two seconds in the server: a busy machine that starves it of a processor for a while
@@ -153,6 +160,11 @@ private:
     const std::string file = fDir.File("tone" + std::to_string(fPlays++) + ".raw");
     WriteFileBytes(file, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
     return file;
+  }
+
+  // Whether `pactl list short sinks` output names the sink: each line is index, name, driver, ... by tabs.
+  static bool ListsSink(const std::string& sinks, const std::string& sink) {
+    return sinks.find("\t" + sink + "\t") != std::string::npos;
   }
 
   // A null sink renders as much at a time as the most patient of its streams allows, a player's two seconds

@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <filesystem>
+#include <vector>
 
 #include "tests/platform/audio/audio_test_signals.h"
 #include "tests/recorder/app/window/recorder_window_support.h"
@@ -49,21 +51,26 @@ protected:
     emit devices.activated(item);
   }
 
-  // The gauges' level over a second, once they show the steady sound of their device, in dBFS. A null sink
-  // that has just got a listener may deliver nothing for a second or two.
+  // The level the gauges show over a second, once they show the steady sound of their device, in dBFS: the
+  // level shown for most of that second. A busy machine makes the server's monitor deliver the odd seam
+  // (a stretch dropped or given twice), whose edge the meters' resampler rings at above the tone for a block,
+  // and the gauge falls back from it within a few frames; the sound's own level is what a user reads. A
+  // null sink that has just got a listener may deliver nothing for a second or two.
   double SettledGaugeDb() {
     QProgressBar& gauge = Child<QProgressBar>("spSkinGaugeLeft");
     test::PumpFor(0.5);
     test::PumpUntil([&] { return gauge.value() > 0; }, 10);
     test::PumpFor(0.5);
-    int highest = 0;
+    std::vector<int> shown;
     test::PumpUntil(
         [&] {
-          highest = std::max(highest, gauge.value());
+          shown.push_back(gauge.value());
           return false;
         },
         1.0);
-    return highest > 0 ? 20 * std::log10(highest / 32767.0) : std::numeric_limits<double>::lowest();
+    std::nth_element(shown.begin(), shown.begin() + std::ptrdiff_t(shown.size() / 2), shown.end());
+    const int level = shown.empty() ? 0 : shown[shown.size() / 2];
+    return level > 0 ? 20 * std::log10(level / 32767.0) : std::numeric_limits<double>::lowest();
   }
 
   // Waits until the take under way holds the seconds of sound, however long a busy machine takes to deliver

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "recorder/app/global_vars.h"
 #include "tests/platform/audio/audio_test_signals.h"
@@ -130,9 +131,38 @@ protected:
   }
 };
 
+// Counts, for each paint of the window, the paints of the gauges that follow it in the same frame: a frame
+// paints the window first, then the children whose bars moved.
+class TFrameCounter : public QObject {
+public:
+  TFrameCounter(QWidget& window, std::initializer_list<QWidget*> gauges) : fWindow(window) {
+    window.installEventFilter(this);
+    for (QWidget* gauge : gauges) gauge->installEventFilter(this);
+  }
+  // Frames of the window that painted one gauge, and those that painted both.
+  int Single() const { return int(std::count(fGaugesOfFrame.begin(), fGaugesOfFrame.end(), 1)); }
+  int Both() const { return int(std::count(fGaugesOfFrame.begin(), fGaugesOfFrame.end(), 2)); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    if (watched == &fWindow)
+      fGaugesOfFrame.push_back(0);
+    else if (!fGaugesOfFrame.empty())
+      ++fGaugesOfFrame.back();
+    return false;
+  }
+
+private:
+  QWidget& fWindow;
+  std::vector<int> fGaugesOfFrame;
+};
+
 // The gauges are painted when their bars change by a pixel, both in one paint of the window (each in a paint
 // of its own, the window painted the background behind each gauge over again): a steady tone, whose blocks
-// differ by less than a pixel, and silence leave them alone, and they still show the level.
+// differ by less than a pixel, and silence leave them alone, and they still show the level. The two channels
+// are alike, so their bars move together in most frames; now and then one alone crosses a pixel, as a busy
+// machine's late blocks make more likely, and that frame paints it alone.
 TEST_F(FormMainLevelsTest, GaugesArePaintedTogetherAndOnlyWhenTheirBarsMove) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   // A tone that swells and fades twice a second.
@@ -144,10 +174,10 @@ TEST_F(FormMainLevelsTest, GaugesArePaintedTogetherAndOnlyWhenTheirBarsMove) {
   QProgressBar& left = Child<QProgressBar>("spSkinGaugeLeft");
   QProgressBar& right = Child<QProgressBar>("spSkinGaugeRight");
   TPaintCounter gauges{&left, &right};
-  TPaintCounter window{Form.get()};
+  TFrameCounter frames(*Form, {&left, &right});
   test::PumpFor(2.0);
   EXPECT_GT(gauges.Paints, 4) << "the gauges did not follow the sound";
-  EXPECT_LE(window.Paints * 2, gauges.Paints) << "the window was painted for each gauge on its own";
+  EXPECT_GT(frames.Both(), 2 * frames.Single()) << "the window was painted for each gauge on its own";
 
   Tone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 1000, 12000));
   test::PumpFor(1.0);

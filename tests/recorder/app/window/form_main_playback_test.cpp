@@ -35,7 +35,7 @@ void DragSlider(QSlider& slider, int value) {
 // answers its clients' requests only when it next wakes, which takes long.
 class TIdleCard {
 public:
-  explicit TIdleCard(const pvx::test::TPulseTestDaemon& daemon)
+  explicit TIdleCard(pvx::test::TPulseTestDaemon& daemon)
       : fDaemon(daemon),
         fModule(daemon.LoadModule("module-null-sink sink_name=idlecard rate=44100 format=s16le channels=2")) {
     fReady = !fModule.empty() && fDaemon.Control("set-default-sink idlecard").has_value();
@@ -49,7 +49,7 @@ public:
   bool Ready() const { return fReady; }
 
 private:
-  const pvx::test::TPulseTestDaemon& fDaemon;
+  pvx::test::TPulseTestDaemon& fDaemon;
   std::string fModule;
   bool fReady = false;
 };
