@@ -15,7 +15,7 @@ import struct
 import sys
 import zlib
 
-from masked_shadings_page import stream, write_pdf
+from masked_shadings_page import read_netpbm, stream, write_pdf
 
 W, H = 612, 792
 TRIANGLES = 200000
@@ -29,10 +29,6 @@ def page(content, resources, extra):
         stream("", content),
     ]
     return objects + extra
-
-
-def binary_stream(entries, data):
-    return b"<< " + entries.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
 def mesh(path):
@@ -53,7 +49,7 @@ def mesh(path):
                 vertex(*a)
                 vertex(*b)
                 vertex(*c)
-    shading = binary_stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+    shading = stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
                             "/BitsPerFlag 8 /Decode [0 %d 0 %d 0 1 0 1 0 1] /Filter /FlateDecode" % (W, H),
                             zlib.compress(bytes(data)))
     write_pdf(page("/Sh1 sh", b"<< /Shading << /Sh1 5 0 R >> >>", [shading]), path)
@@ -69,24 +65,16 @@ def pattern(path):
 
 
 def read_ppm(path):
-    data = open(path, "rb").read()
-    tokens, at = [], 0
-    while len(tokens) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        tokens.append(data[start:at])
+    tokens, samples = read_netpbm(path, 4)
     if tokens[0] != b"P6" or tokens[3] != b"255":
         sys.exit("%s is not a binary PPM of 8-bit samples" % path)
     width, height = int(tokens[1]), int(tokens[2])
-    return width, height, data[at + 1:at + 1 + width * height * 3]
+    return width, height, samples[:width * height * 3]
 
 
 def picture(source, path):
     width, height, samples = read_ppm(source)
-    image = binary_stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+    image = stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
                           "/BitsPerComponent 8 /Filter /FlateDecode" % (width, height), zlib.compress(samples, 6))
     write_pdf(page("q %d 0 0 %d 0 0 cm /Im1 Do Q" % (W, H), b"<< /XObject << /Im1 5 0 R >> >>", [image]), path)
 
@@ -102,7 +90,7 @@ def grey(side, path):
         row = black if 7 * side // 16 <= y < 9 * side // 16 else white if y >= 15 * side // 16 else ramp
         parts.append(packer.compress(row))
     parts.append(packer.flush())
-    image = binary_stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+    image = stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
                           "/BitsPerComponent 8 /Filter /FlateDecode" % (side, side), b"".join(parts))
     write_pdf(page("q %d 0 0 %d 0 0 cm /Im1 Do Q" % (W, H), b"<< /XObject << /Im1 5 0 R >> >>", [image]), path)
 

@@ -11,8 +11,24 @@ COLOURS = ["1 0 0", "0 0 1", "0 0.6 0", "1 0.8 0", "0.5 0 0.5", "0 0.7 0.7"]
 
 
 def stream(entries, content):
-    data = content.encode("latin-1")
+    """A stream object of content: text (Latin-1) or bytes."""
+    data = content if isinstance(content, bytes) else content.encode("latin-1")
     return b"<< " + entries.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def read_netpbm(path, fields):
+    """The first `fields` header tokens of a binary Netpbm file (magic, width, height[, maxval]) and the bytes
+    after the header."""
+    data = open(path, "rb").read()
+    tokens, at = [], 0
+    while len(tokens) < fields:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        tokens.append(data[start:at])
+    return tokens, data[at + 1:]
 
 
 def write_pdf(objects, path):

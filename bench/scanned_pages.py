@@ -23,7 +23,7 @@ import sys
 import tempfile
 import zlib
 
-from masked_shadings_page import stream, write_pdf
+from masked_shadings_page import read_netpbm, stream, write_pdf
 
 W, H = 612, 792
 
@@ -33,17 +33,9 @@ def scan(source, dpi, folder, rules):
     base = os.path.join(folder, "scan%d" % dpi)
     subprocess.run(["pdftoppm", "-mono", "-r", str(dpi), "-f", "5", "-l", "5", "-singlefile", source, base],
                    check=True)
-    data = open(base + ".pbm", "rb").read()
-    tokens, at = [], 0
-    while len(tokens) < 3:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        tokens.append(data[start:at])
+    tokens, samples = read_netpbm(base + ".pbm", 3)
     width, height = int(tokens[1]), int(tokens[2])
-    rows = bytearray(data[at + 1:])
+    rows = bytearray(samples)
     stride = (width + 7) // 8
     if rules:
         for y in range(dpi // 2, height, dpi):
@@ -92,8 +84,7 @@ def one_page(path, image_entries, data, content):
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R "
         b">> >> >>" % (W, H),
         stream("", content),
-        b"<< /Type /XObject /Subtype /Image " + image_entries.encode() + b" /Length %d >>\nstream\n" % len(data) +
-        data + b"\nendstream",
+        stream("/Type /XObject /Subtype /Image " + image_entries, data),
     ]
     write_pdf(objects, path)
 
@@ -106,9 +97,9 @@ def shared_page_fax(path, width, height, coded):
                        b"<< /Im 9 0 R >> /Font << /F1 10 0 R >> >> >>" % (W, H, len(objects) + 2))
         objects.append(stream("", "q %d 0 0 %d 0 0 cm /Im Do Q 1 0 0 rg BT /F1 48 Tf 480 40 Td (%d) Tj ET" %
                               (W, H, page + 1)))
-    objects.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
-                   b"/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >> "
-                   b"/Length %d >>\nstream\n" % (width, height, width, height, len(coded)) + coded + b"\nendstream")
+    objects.append(stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >>"
+                          % (width, height, width, height), coded))
     objects.append(font)
     write_pdf(objects, path)
 
