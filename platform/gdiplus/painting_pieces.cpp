@@ -77,6 +77,13 @@ std::optional<GpRect> PiecedFillBox(GpGraphics& graphics) {
   return box;
 }
 
+// Fills the path set on the context at opacity: below 1 the path is painted through as a clip, which stays set.
+void FillAt(cairo_t* context, double opacity) {
+  if (opacity >= 1) return cairo_fill(context);
+  cairo_clip(context);
+  cairo_paint_with_alpha(context, opacity);
+}
+
 // Fills the path set on the context as FillSetPath does, one strip of the box's rows at a time, each clipped
 // to its rows (whole device pixels, so that every pixel comes out as from one fill): Aborted, with the strips
 // before painted, when the abort stops it.
@@ -99,12 +106,7 @@ GpStatus FillInStrips(cairo_t* context, const GpRect& box, GdiplusAbort* abort, 
     cairo_clip(context);
     cairo_set_matrix(context, &matrix);
     cairo_append_path(context, path);
-    if (opacity < 1) {
-      cairo_clip(context);
-      cairo_paint_with_alpha(context, opacity);
-    } else {
-      cairo_fill(context);
-    }
+    FillAt(context, opacity);
     cairo_restore(context);
     top += rows;
   }
@@ -119,14 +121,9 @@ GpStatus FillSetPath(GpGraphics& graphics, bool mayTakeLong, double opacity) {
   cairo_t* context = graphics.Context.get();
   if (const std::optional<GpRect> box = mayTakeLong ? PiecedFillBox(graphics) : std::nullopt)
     return FillInStrips(context, *box, graphics.Abort, opacity);
-  if (opacity < 1) {
-    cairo_save(context);
-    cairo_clip(context);
-    cairo_paint_with_alpha(context, opacity);
-    cairo_restore(context);
-  } else {
-    cairo_fill(context);
-  }
+  if (opacity < 1) cairo_save(context);  // the clip FillAt leaves
+  FillAt(context, opacity);
+  if (opacity < 1) cairo_restore(context);
   return Ok;
 }
 

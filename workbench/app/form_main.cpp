@@ -113,9 +113,12 @@ TFormMain::TFormMain(std::string programFolder, TWorkbenchDialogs dialogs)
   CreatePages(area);
   setCentralWidget(area);
   CreateRibbon();
+  // The panel takes the bar's width, so that what a page left out is read whole; a long text does not widen
+  // the window.
   dxStatusBarPanel = new QLabel(this);
-  dxStatusBarPanel->setFixedWidth(400);
-  statusBar()->addWidget(dxStatusBarPanel);
+  dxStatusBarPanel->setMinimumWidth(400);
+  dxStatusBarPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusBar()->addWidget(dxStatusBarPanel, 1);
   FormCreate();
   SetPreviewRender(TPreviewRenderer::RenderPreviewPage);
 }

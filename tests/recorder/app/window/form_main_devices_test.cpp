@@ -37,6 +37,11 @@ protected:
     fModules.push_back(index);
     return index;
   }
+  // The headset: a sink of its own, which plays 660 Hz while the tone returned is kept.
+  std::string PlugHeadset() {
+    return Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  }
+  auto PlayHeadsetTone() { return fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset"); }
   void Unplug(const std::string& index) {
     EXPECT_TRUE(fDaemon->UnloadModule(index));
     std::erase(fModules, index);
@@ -168,9 +173,9 @@ TEST_F(FormMainDevicesTest, TheTakeHoldsWhatTheGaugesShowAcrossChangesOfTheDefau
 // says that the device is gone instead of making a silent take, and the gauges and the next take go over
 // to the sound card.
 TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
-  const std::string headset = Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  const std::string headset = PlugHeadset();
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto headsetTone = PlayHeadsetTone();
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
   ASSERT_TRUE(fDaemon->Control("set-default-sink pvxheadset"));
@@ -203,10 +208,9 @@ TEST_F(FormMainDevicesTest, AChosenDeviceThatGoesAwayIsSaid) {
 // The headset (660 Hz) is chosen and unplugged during a take while the sound card, the server's default,
 // plays 1 kHz: the take ends there with a message, holds the headset's sound alone, and is listed.
 TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
-  const std::string headset =
-      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  const std::string headset = PlugHeadset();
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto headsetTone = PlayHeadsetTone();
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   EXPECT_NEAR(SettledGaugeDb(), -12.2, 1.0);
 
@@ -240,10 +244,9 @@ TEST_F(FormMainDevicesTest, UnpluggingTheDeviceDuringATakeEndsTheTake) {
 // The headset is unplugged while the take is paused: Record, to go on, says that the device went away and
 // that the take was stopped and kept, and the take is listed with the sound it held before the pause.
 TEST_F(FormMainDevicesTest, UnpluggingTheDeviceWhilePausedStopsAndKeepsTheTake) {
-  const std::string headset =
-      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  const std::string headset = PlugHeadset();
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto headsetTone = PlayHeadsetTone();
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
 
   Click("Recordbutton");
@@ -326,10 +329,10 @@ TEST_F(FormMainDevicesTest, ASuspendedDeviceIsSaidAndTheClockCountsWhatTheTakeHo
 // sound card plays 1 kHz, a headset 660 Hz, and a card listed after the headset 440 Hz.
 TEST_F(FormMainDevicesTest, TheListFollowsTheServerAndThePickIsTheDeviceRecorded) {
   const std::string line = Plug("module-null-sink sink_name=pvxline rate=44100 sink_properties=device.description=Line");
-  Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  PlugHeadset();
   Plug("module-null-sink sink_name=pvxcard rate=44100 sink_properties=device.description=Card");
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto headsetTone = PlayHeadsetTone();
   auto cardTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 440, 20000), "pvxcard");
   QComboBox& devices = Child<QComboBox>("ComboBoxDevice");
   ASSERT_GE(devices.findText("Monitor of Line"), 0);
@@ -353,10 +356,9 @@ TEST_F(FormMainDevicesTest, TheListFollowsTheServerAndThePickIsTheDeviceRecorded
 // The device chosen is kept for the next start; when it is not there then, the default one records and the
 // mixer page says so.
 TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
-  const std::string headset =
-      Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
+  const std::string headset = PlugHeadset();
   ASSERT_NO_FATAL_FAILURE(OpenWindowPlayingTone());
-  auto headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  auto headsetTone = PlayHeadsetTone();
   ASSERT_NO_FATAL_FAILURE(ChooseDevice("Monitor of Headset"));
   CloseWindow();
 
@@ -383,8 +385,8 @@ TEST_F(FormMainDevicesTest, TheChosenDeviceIsKeptForTheNextStart) {
   EXPECT_TRUE(Messages.empty()) << Messages.front().Text.toStdString();
 
   // Plugged in again: the note goes, and the headset is the device recorded again.
-  Plug("module-null-sink sink_name=pvxheadset rate=44100 sink_properties=device.description=Headset");
-  headsetTone = fDaemon->PlayOnRepeat(pvx::test::StereoTone(1.0, 660, 8000), "pvxheadset");
+  PlugHeadset();
+  headsetTone = PlayHeadsetTone();
   EXPECT_TRUE(test::PumpUntil([&] { return absent.isHidden(); }, 10)) << "the note stays with the device back";
   EXPECT_EQ(Child<QComboBox>("ComboBoxDevice").currentText(), "Monitor of Headset");
   const double backDb = SettledGaugeDb();
