@@ -1,7 +1,6 @@
 #include "platform/audio/audio_record_server.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -287,9 +286,9 @@ TAudioBlock TAudioRecord2::TakeRemainder() {
 
 // The owner may have fallen behind (a busy machine): the server holds, or still sends, sound captured
 // before this call. Capture stops here, and what the server says it captured up to then is taken in as it
-// comes, within one answer time.
+// comes. A starved server sends it slowly: the wait goes on while sound keeps coming, and ends one answer
+// time after the last of it.
 void TAudioRecord2::CollectCaptured() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TPulseContext::kAnswerTimeoutMs);
   fPulse->Iterate();
   TakeCaptured();
   if (!fPulse->Answering() || !fPulse->Wait(pa_stream_cork(fStream.get(), 1, nullptr, nullptr)) ||
@@ -298,13 +297,14 @@ void TAudioRecord2::CollectCaptured() {
   const pa_timing_info* timing = pa_stream_get_timing_info(fStream.get());
   if (!timing) return;
   const std::int64_t captured = timing->write_index;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  fPulse->WaitUntil(
-      [&] {
-        TakeCaptured();
-        return fReceived >= captured || !PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()));
-      },
-      static_cast<int>(std::max<std::int64_t>(0, left.count())));
+  const auto allTaken = [&] {
+    TakeCaptured();
+    return fReceived >= captured || !PA_STREAM_IS_GOOD(pa_stream_get_state(fStream.get()));
+  };
+  for (std::int64_t before = -1; fReceived != before;) {
+    before = fReceived;
+    if (fPulse->WaitUntil(allTaken)) return;
+  }
 }
 
 // Moves what the server captured through the level logic, in whole windows.
