@@ -97,7 +97,8 @@ SURVEY_DPI=${SURVEY_DPI:-36} exec "$(dirname "$0")/survey_files.sh" "${JOBS:-2}"
   fi
   if [ -f "$saved" ]; then
     check=0; timeout 60 qpdf --check --password="$password" "$saved" >/dev/null 2>&1 || check=$?
-    before=$(pages "$file" "$password") after=$(pages "$saved" "$password")
+    # The count of the source is in what loading it said already.
+    before=$(printf "%s\n" "$output" | sed -n "s/^pages: //p" | grep . || echo -) after=$(pages "$saved" "$password")
     counts="$before $after"
     if [ "$before" != - ]; then
       pictures "$file" "$password" "$before" > "$scratch/before.txt"

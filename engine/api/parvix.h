@@ -244,6 +244,9 @@ public:
                                   const std::u16string& fileNamePattern);
   // The failure text of the last render call; empty when its last page rendered cleanly.
   const std::string& RenderError() const { return fRenderError; }
+  // Whether the last render call failed because a page's file could not be written (not a page that could not
+  // be drawn).
+  bool RenderFileNotWritten() const { return fRenderFileNotWritten; }
   // The print-options code: bits 0-3 pageScaling, bit 4 autoRotateCenter == 1, bits 8-23 the registered
   // title's index plus 450. Titles stay registered for the life of this object.
   std::int32_t BuildPrintOptions(std::int32_t pageScaling, std::int32_t autoRotateCenter, const std::u16string& title);
@@ -273,11 +276,11 @@ private:
   std::int32_t IndexOfDocument(const TPDFDocument* document) const;
   TPDFObject* ObjectOfSelected(std::int32_t id) const;
   TFileList* FindFileList(std::string_view name);
+  // The page itself when the tree has it, else the nearest of the document's pages.
+  std::int32_t ExistingPage(TPDFPageTree& tree, std::int32_t page);
   // Runs a render entry point on the selected document with its optional-content states: the error text
   // emptied first, an exception turned into result 0 with its message as the error text, and the selected
   // page selected again however the call ends.
-  // The page itself when the tree has it, else the nearest of the document's pages.
-  std::int32_t ExistingPage(TPDFPageTree& tree, std::int32_t page);
   std::int32_t RunRender(const std::function<std::int32_t(TPDFPageTree&, const TPVXOCGStateList&)>& render);
 
   std::vector<std::unique_ptr<TPDFDocument>> fDocuments;
@@ -289,6 +292,7 @@ private:
   std::u16string fFailedMergeInput;
   std::u16string fTempFolder;  // ends in "/"
   std::string fRenderError;
+  bool fRenderFileNotWritten = false;
   std::string fOutputError;
   std::string fLoadError;
   std::string fSaveError;

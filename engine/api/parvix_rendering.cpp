@@ -25,6 +25,7 @@ constexpr std::string_view kDefaultJobTitle = "Parvix Library Document";
 
 std::int32_t TParvix::RunRender(const std::function<std::int32_t(TPDFPageTree&, const TPVXOCGStateList&)>& render) {
   fRenderError.clear();
+  fRenderFileNotWritten = false;
   struct TRestorePage {
     TParvix& Parvix;
     std::int32_t Page;
@@ -43,6 +44,7 @@ std::int32_t TParvix::RunRender(const std::function<std::int32_t(TPDFPageTree&, 
   } catch (const std::exception& error) {
     // A file that cannot be written or a page too large to allocate: the caller hears of it by the result.
     fRenderError = error.what();
+    fRenderFileNotWritten = dynamic_cast<const TPageNotWritten*>(&error) != nullptr;
   } catch (...) {
     fRenderError = "Rendering failed.";
   }

@@ -7,6 +7,7 @@
 
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_font.h"
+#include "engine/core/object_references.h"
 #include "engine/core/pdf_numbers.h"
 #include "engine/core/xref_reader.h"
 
@@ -395,6 +396,10 @@ TPDFIndObj* TPDFDocument::FindLostObject(std::int32_t number) {
 
 void TPDFDocument::ReachObject(std::int32_t number) {
   if (!fLostObjectsAdded && !fRepaired && !FindIndObj(number)) FindLostObject(number);
+}
+
+void TPDFDocument::ReachReferencesOf(const TPDFObject* object) {
+  VisitReferences(object, [this](std::int32_t number) { ReachObject(number); });
 }
 
 TPDFObject* TPDFDocument::OnResolveReference(std::int32_t number) {

@@ -277,12 +277,12 @@ void TPDFDocument::RaiseVersion(std::string_view version) {
 void TPDFDocument::ParseAllObjects() {
   // What the objects refer to and the cross-reference data lost joins the list behind them, read while the
   // file's key still reads it.
-  VisitReferences(fTrailer, [this](std::int32_t number) { ReachObject(number); });
+  ReachReferencesOf(fTrailer);
   for (std::size_t i = 0; i < fObjects.size(); ++i) {
     TPDFIndObj* object = fObjects[i].get();
     if (object->Compressed) continue;
     try {
-      VisitReferences(object->GetObject(), [this](std::int32_t number) { ReachObject(number); });
+      ReachReferencesOf(object->GetObject());
     } catch (const std::exception&) {
       // One damaged object does not stop the others.
     }

@@ -79,6 +79,8 @@ public:
   // A reference met where every object the document reaches must be listed (a save, a change of encryption):
   // a number the list lacks is looked for among the lost objects.
   void ReachObject(std::int32_t number);
+  // ReachObject for each reference object holds, at any depth.
+  void ReachReferencesOf(const TPDFObject* object);
   void OnNewIndirectObject(TPDFObject* object, std::int32_t& number, std::int32_t& generation);
   TPDFIndObj* AddIndirectObject(TPDFObject* object);
   // The number a new object gets: one past the highest in use up to kMaxObjectNumber.

@@ -1,7 +1,6 @@
 // The standard security handler of a whole-file document: reading /Encrypt, password checks, object keys,
 // decryption on demand and the values for encrypting a document when it is saved.
 #include "engine/core/md5.h"
-#include "engine/core/object_references.h"
 #include "engine/core/pdf_dates.h"
 #include "engine/core/pdf_document.h"
 #include "engine/core/pdf_numbers.h"
@@ -122,9 +121,9 @@ bool TPDFDocument::Encrypt(const std::string& ownerPassword, const std::string& 
   // Objects in memory are in clear text: read every object now, before its file text would be taken for
   // data under the new key. So is every object the cross-reference data lost and the others refer to: it
   // joins the list behind them, so an index, not an iterator, walks the growing list.
-  VisitReferences(fTrailer, [this](std::int32_t number) { ReachObject(number); });
+  ReachReferencesOf(fTrailer);
   for (std::size_t i = 0; i < fObjects.size(); ++i) {
-    VisitReferences(fObjects[i]->GetObject(), [this](std::int32_t number) { ReachObject(number); });
+    ReachReferencesOf(fObjects[i]->GetObject());
     fObjects[i]->Decrypted = true;
   }
   fOwnerAccepted = true;

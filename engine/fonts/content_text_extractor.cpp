@@ -137,7 +137,7 @@ std::u16string CleanUp(const std::u16string& text) {
 class TTextScan {
 public:
   TTextScan(TPDFExtractor& extractor, std::int32_t mode, std::u16string& text)
-      : fExtractor(extractor), fMode(mode), fText(text), fTexts(&extractor.StandardTexts) {
+      : fExtractor(extractor), fMode(mode), fText(text) {
     fWidths.fill(kUnknownWidth);
   }
 
@@ -248,10 +248,6 @@ private:
   bool fShownComposite = false;
   double fShownEm = 0;
   double fShownCharSpacing = 0;
-  // The one-byte texts of the current font's codes: the page's standard texts until a font is selected.
-  const TCodeStrings* fTexts;
-  // A font whose codes end early shows a blank at code 255 whatever its texts say.
-  bool fBlankAtLastCode = false;
   std::string fBaseFont;
   std::string fCurrentString;
   // The text gathered from the last array. Blanks for word spaces and wide letter spacing go in as text:
@@ -317,7 +313,7 @@ std::u16string TTextScan::Decode(std::string_view bytes, bool spaced) const {
   };
   const TPDFFontCollection& collection = *fExtractor.FontCollection;
   if (!fFontSelected) {
-    for (const char byte : bytes) append(AnsiToWide((*fTexts)[static_cast<std::uint8_t>(byte)]));
+    for (const char byte : bytes) append(AnsiToWide(fExtractor.StandardTexts[static_cast<std::uint8_t>(byte)]));
   } else if (collection.Current && collection.Current->IsComposite) {
     TParvixCodeList codes;
     collection.SplitCodes(bytes, codes);
@@ -379,17 +375,16 @@ void TTextScan::SelectFont() {
   if (const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get()))
     for (double& width : fWidths) width *= 1000 / type3->GlyphUnitsPerTextUnit();
   fCIDWidths = font->IsComposite && font->CIDWidths ? &fExtractor.CIDWidthsOf(*font) : nullptr;
-  fTexts = &font->AnsiTexts;
-  fBlankAtLastCode = false;
   fFontSize = NumberOr(1, 12);
-  const auto isBlank = [this](std::size_t code) {
-    return (code == 255 && fBlankAtLastCode) || (*fTexts)[code] == " ";
-  };
+  const TCodeStrings& texts = font->AnsiTexts;
+  // A font whose codes end early shows a blank at code 255 whatever its texts say.
+  bool blankAtLastCode = false;
+  const auto isBlank = [&](std::size_t code) { return (code == 255 && blankAtLastCode) || texts[code] == " "; };
   fSpaceCode = kBlankCode;
   if (!isBlank(kBlankCode)) {
     // A font whose codes end early can still show a blank at its last code.
-    fBlankAtLastCode = font->LastChar < 255;
-    for (std::size_t code = 0; code < fTexts->size(); ++code)
+    blankAtLastCode = font->LastChar < 255;
+    for (std::size_t code = 0; code < texts.size(); ++code)
       if (isBlank(code)) {
         fSpaceCode = static_cast<std::int32_t>(code);
         break;

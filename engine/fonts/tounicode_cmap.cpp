@@ -48,10 +48,12 @@ std::int32_t ReadCode(std::string_view& text, std::size_t* digitCount = nullptr)
   return HexValue(digits);
 }
 
-// Takes the end of an array off the front of a section text when a "]" comes before the next string.
-bool EndsArray(std::string_view& text) {
-  const std::size_t close = text.find(']');
-  if (close == std::string_view::npos || close > text.find('<')) return false;
+// Takes the end of an array off the front of a section text when a "]" comes before the next bound (a string,
+// or another array). Only the text up to the bound is searched, so that an array that never ends costs no
+// search to the section's end for each of its codes.
+bool EndsArray(std::string_view& text, char bound = '<') {
+  const std::size_t close = text.substr(0, text.find(bound)).find(']');
+  if (close == std::string_view::npos) return false;
   text.remove_prefix(close + 1);
   return true;
 }
@@ -85,10 +87,7 @@ void ParseRangeSection(std::string_view section, TPDFCMap& ranges) {
       }
       // Destinations past the range's end are passed over up to the array's end, when it has one before the
       // next array begins.
-      if (!ended) {
-        const std::size_t close = section.find(']');
-        if (close < section.find('[')) section.remove_prefix(close + 1);
-      }
+      if (!ended) EndsArray(section, '[');
     } else if (low >= 0 && high >= 0 && low <= static_cast<std::int32_t>(kMaxCode) &&
                high <= static_cast<std::int32_t>(kMaxCode) && destination.front() >= 0) {
       ranges.push_back({static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(high), std::move(destination)});

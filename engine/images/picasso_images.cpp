@@ -7,6 +7,7 @@
 #include "engine/images/color_manager.h"
 #include "engine/images/device_units.h"
 #include "engine/images/gdiplus_binding.h"
+#include "engine/images/image_row_shares.h"
 #include "engine/images/picasso.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
@@ -124,19 +125,12 @@ std::pair<std::int32_t, std::int32_t> TPDFPicasso::RowsInClip(std::int32_t heigh
                                                               double y2, double x3, double y3) const {
   const std::pair<std::int32_t, std::int32_t> all{0, height};
   const std::optional<GpRectF> clip = fEMFPlusRecording ? std::nullopt : VisibleClipBounds();
-  const double ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
-  const double determinant = ax * by - ay * bx;
-  const double drawnRows = std::hypot(bx, by);
-  if (!clip || height <= 0 || std::fabs(determinant) < 1e-9 || drawnRows < 1e-9) return all;
-  // The row direction's share of the picture at each corner of the clip's box, from the top row.
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (const double x : {static_cast<double>(clip->X), static_cast<double>(clip->X) + clip->Width})
-    for (const double y : {static_cast<double>(clip->Y), static_cast<double>(clip->Y) + clip->Height}) {
-      const double share = (ax * (y - y1) - ay * (x - x1)) / determinant;
-      low = std::min(low, share);
-      high = std::max(high, share);
-    }
-  if (!std::isfinite(low) || !std::isfinite(high)) return all;
+  const double drawnRows = std::hypot(x3 - x1, y3 - y1);
+  if (!clip || height <= 0 || drawnRows < 1e-9) return all;
+  const double left = clip->X, top = clip->Y;
+  const auto shares = RowSharesOfBox({x1, y1}, {x2, y2}, {x3, y3}, left, top, left + clip->Width, top + clip->Height);
+  if (!shares || !std::isfinite(shares->first) || !std::isfinite(shares->second)) return all;
+  const auto [low, high] = *shares;
   // A device pixel of margin (the edges are moved onto whole pixels) and what a smoothing filter reads around a
   // pixel drawn from many rows.
   const double margin = 2 + 2 * std::ceil(height / drawnRows);

@@ -461,7 +461,7 @@ public:
 private:
   [[noreturn]] void Fail(const std::string& reason) const {
     const int error = fFile ? fFile->Error() : 0;
-    throw std::runtime_error("Page " + IntToText(fPage) + " could not be written: " +
+    throw TPageNotWritten("Page " + IntToText(fPage) + " could not be written: " +
                              (error != 0 ? std::string(std::strerror(error)) : reason) + ".");
   }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/ocg_states.h"
@@ -39,10 +40,16 @@ TPDFRenderKind RenderKindOfFormat(std::int32_t format);
 // of the pattern's extension.
 std::u16string PageFileName(const std::u16string& pattern, std::int32_t page);
 
+// A page's file that could not be made, written or put in place: the folder or the disk failed, not the page.
+class TPageNotWritten : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // Writes pages first..last, one file each. Failures inside a page's content, and what it left out, are added
 // to errorText after the page's number ("Page 3: ..."), every page's, so that none goes untold; a file that
-// cannot be created or written whole raises with the page's number and the reason, leaves no file of that page
-// (an older one stays as it was), and the earlier pages keep their files. Returns 1.
+// cannot be created or written whole raises TPageNotWritten with the page's number and the reason, leaves no
+// file of that page (an older one stays as it was), and the earlier pages keep their files. Returns 1.
 std::int32_t RenderPagesToFiles(TPDFPageTree& tree, std::int32_t first, std::int32_t last, double dpi,
                                 std::int32_t format, std::int32_t quality, const std::u16string& fileNamePattern,
                                 const TGDIPlusSettings& settings, std::string& errorText,

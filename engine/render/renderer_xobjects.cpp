@@ -7,6 +7,7 @@
 #include "engine/core/annotation_appearance.h"
 #include "engine/core/optional_content.h"
 #include "engine/images/image_decoder.h"
+#include "engine/images/image_row_shares.h"
 #include "engine/images/inline_image.h"
 #include "engine/render/blend_scan.h"
 #include "engine/render/renderer.h"
@@ -21,15 +22,10 @@ namespace {
 // direction.
 double ShownRows(const TPDFPoint& p1, const TPDFPoint& p2, const TPDFPoint& p4, double width, double top,
                  double bottom) {
-  const double ax = p2.x - p1.x, ay = p2.y - p1.y, bx = p4.x - p1.x, by = p4.y - p1.y;
-  const double determinant = ax * by - ay * bx;
-  if (width <= 0 || bottom <= top || std::fabs(determinant) < 1e-9) return 1;
+  if (width <= 0 || bottom <= top) return 1;
   constexpr double kMargin = 2;
-  double deepest = 0;
-  for (const double x : {-kMargin, width + kMargin})
-    for (const double y : {top - kMargin, bottom + kMargin})
-      deepest = std::max(deepest, (ax * (y - p1.y) - ay * (x - p1.x)) / determinant);
-  return std::min(deepest, 1.0);
+  const auto shares = RowSharesOfBox(p1, p2, p4, -kMargin, top - kMargin, width + kMargin, bottom + kMargin);
+  return shares ? std::min(std::max(shares->second, 0.0), 1.0) : 1;
 }
 
 std::string NameText(TPDFObject* object) {

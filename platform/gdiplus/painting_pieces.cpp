@@ -77,11 +77,13 @@ std::optional<GpRect> PiecedFillBox(GpGraphics& graphics) {
   return box;
 }
 
-// Fills the path set on the context at opacity: below 1 the path is painted through as a clip, which stays set.
+// Fills the path set on the context at opacity: below 1 the path is painted through as a clip, let go after.
 void FillAt(cairo_t* context, double opacity) {
   if (opacity >= 1) return cairo_fill(context);
+  cairo_save(context);
   cairo_clip(context);
   cairo_paint_with_alpha(context, opacity);
+  cairo_restore(context);
 }
 
 // Fills the path set on the context as FillSetPath does, one strip of the box's rows at a time, each clipped
@@ -121,9 +123,7 @@ GpStatus FillSetPath(GpGraphics& graphics, bool mayTakeLong, double opacity) {
   cairo_t* context = graphics.Context.get();
   if (const std::optional<GpRect> box = mayTakeLong ? PiecedFillBox(graphics) : std::nullopt)
     return FillInStrips(context, *box, graphics.Abort, opacity);
-  if (opacity < 1) cairo_save(context);  // the clip FillAt leaves
   FillAt(context, opacity);
-  if (opacity < 1) cairo_restore(context);
   return Ok;
 }
 

@@ -85,9 +85,9 @@ std::int64_t TPictureStream::Write(const void* buffer, std::int64_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
-    if (!fStarted || fPosition < fPixelsAt || fPixelsAt == 0) {
+    if (fPixelsAt == 0 || fPosition < fPixelsAt) {
       // The header (and, for a picture of another kind, whatever follows it, which is dropped).
-      const std::int64_t end = fStarted && fPixelsAt > 0 ? fPixelsAt : kHeaderBytes;
+      const std::int64_t end = fPixelsAt > 0 ? fPixelsAt : kHeaderBytes;
       const std::int64_t take = fPosition < end ? std::min(count - done, end - fPosition) : count - done;
       if (fPosition < end) {
         if (std::ssize(fHeader) < fPosition + take) fHeader.resize(static_cast<std::size_t>(fPosition + take));
@@ -195,6 +195,23 @@ std::optional<TPageArea> PageSizeAt(TParvix& pdf, std::int32_t page, std::int32_
   return size;
 }
 
+// The part of a page of the size given (as PageSizeAt gives it) in wanted, as RenderPagePart renders it.
+TPreviewAnswer RenderPartOfPage(TParvix& pdf, std::int32_t page, std::int32_t dpi, const QRect& wanted,
+                                const TPageArea& size) {
+  TPreviewAnswer answer{page, dpi, QImage(), true, {}};
+  const QRect part = wanted.isEmpty() ? QRect(0, 0, kDefaultPartSide, kDefaultPartSide) : wanted;
+  TPageArea area = size;
+  area.Width = std::min(part.width(), area.PageWidth);
+  area.Height = std::min(part.height(), area.PageHeight);
+  area.Left = std::clamp(part.left(), 0, area.PageWidth - area.Width);
+  area.Top = std::clamp(part.top(), 0, area.PageHeight - area.Height);
+  TPictureStream stream(QImage::Format_RGB32);
+  if (pdf.RenderPageAreaToStream(dpi, page, area, stream) == 0) return answer;
+  answer.Picture = WithLeftOut(stream.Picture(), pdf);
+  answer.Area = area;
+  return answer;
+}
+
 }  // namespace
 
 QImage TPreviewRenderer::RenderPreviewPage(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
@@ -218,20 +235,9 @@ bool TPreviewRenderer::IsTooLargeForOnePicture(std::int32_t width, std::int32_t 
 
 TPreviewAnswer TPreviewRenderer::RenderPagePart(TParvix& pdf, std::int32_t page, std::int32_t dpi,
                                                 const QRect& wanted) {
-  TPreviewAnswer answer{page, dpi, QImage(), true, {}};
   const std::optional<TPageArea> size = PageSizeAt(pdf, page, dpi);
-  if (!size) return answer;
-  const QRect part = wanted.isEmpty() ? QRect(0, 0, kDefaultPartSide, kDefaultPartSide) : wanted;
-  TPageArea area = *size;
-  area.Width = std::min(part.width(), area.PageWidth);
-  area.Height = std::min(part.height(), area.PageHeight);
-  area.Left = std::clamp(part.left(), 0, area.PageWidth - area.Width);
-  area.Top = std::clamp(part.top(), 0, area.PageHeight - area.Height);
-  TPictureStream stream(QImage::Format_RGB32);
-  if (pdf.RenderPageAreaToStream(dpi, page, area, stream) == 0) return answer;
-  answer.Picture = WithLeftOut(stream.Picture(), pdf);
-  answer.Area = area;
-  return answer;
+  if (!size) return {page, dpi, QImage(), true, {}};
+  return RenderPartOfPage(pdf, page, dpi, wanted, *size);
 }
 
 namespace {
@@ -277,10 +283,11 @@ TKeptPage RenderKept(const TPreviewRenderer::TRenderFunction& render, TParvix& p
   return {page, dpi, std::move(picture), clock.elapsed() <= kQuickRenderMilliseconds};
 }
 
-// True when the page is too large to be rendered as one picture.
-bool RendersInPart(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
+// The whole page's size when it is too large to be rendered as one picture; nothing otherwise.
+std::optional<TPageArea> SizeRenderedInPart(TParvix& pdf, std::int32_t page, std::int32_t dpi) {
   const std::optional<TPageArea> size = PageSizeAt(pdf, page, dpi);
-  return size && TPreviewRenderer::IsTooLargeForOnePicture(size->PageWidth, size->PageHeight, dpi);
+  if (!size || !TPreviewRenderer::IsTooLargeForOnePicture(size->PageWidth, size->PageHeight, dpi)) return std::nullopt;
+  return size;
 }
 
 }  // namespace
@@ -308,7 +315,7 @@ void TPreviewRenderer::Run() {
       const auto [page, dpi] = ahead.back();
       ahead.pop_back();
       lock.unlock();
-      if (!RendersInPart(*pdf, page, dpi)) Keep(kept, RenderKept(fRender, *pdf, page, dpi));
+      if (!SizeRenderedInPart(*pdf, page, dpi)) Keep(kept, RenderKept(fRender, *pdf, page, dpi));
       continue;
     }
     const TJob job = *fWaiting;
@@ -328,9 +335,10 @@ void TPreviewRenderer::Run() {
     if (const TKeptPage* found = FindKept(kept, job.Page, job.Dpi)) {
       answer.Picture = found->Picture;
       quick = found->Quick;
-    } else if (pdf && RendersInPart(*pdf, job.Page, job.Dpi)) {
+    } else if (const std::optional<TPageArea> size =
+                   pdf ? SizeRenderedInPart(*pdf, job.Page, job.Dpi) : std::nullopt) {
       // Parts are neither kept nor followed by neighbours: the next part asked for lies elsewhere.
-      answer = RenderPagePart(*pdf, job.Page, job.Dpi, job.Wanted);
+      answer = RenderPartOfPage(*pdf, job.Page, job.Dpi, job.Wanted, *size);
     } else if (pdf) {
       TKeptPage page = RenderKept(fRender, *pdf, job.Page, job.Dpi);
       answer.Picture = page.Picture;

@@ -83,8 +83,9 @@ void ConvertPDFToImage(const TPageContext& context, const TFolderChooser& choose
       });
   if (end == TWorkEnd::WindowClosed) return;
   if (!rendered) {
-    // The engine names the page that failed and why (a full disk, a folder that cannot be written).
-    ForgetFolder(QString::fromStdString(folder));
+    // The engine names the page that failed and why (a full disk, a folder that cannot be written); a folder
+    // that took no file is no place to start the next picker, one in which a page could not be drawn is.
+    if (pdf->RenderFileNotWritten()) ForgetFolder(QString::fromStdString(folder));
     context.Message(
         u"The pages were not rendered successfully.\n" + FromQString(QString::fromStdString(pdf->RenderError())),
         TMessageIcon::Warning);

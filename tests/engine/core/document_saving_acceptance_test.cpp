@@ -30,20 +30,10 @@ std::string PasswordOption(const std::string& password, const char* option = "--
   return password.empty() ? "" : std::string(" ") + option + " " + ShellQuote(password);
 }
 
-std::string QpdfPasswordOption(const std::string& password) {
-  return password.empty() ? "" : " --password=" + ShellQuote(password);
-}
-
 std::string Text(const std::string& file, const std::string& password = "", int page = 0) {
   const std::string pages = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
   return test::RunCommand("pdftotext" + pages + PasswordOption(password, "-upw") + " " + ShellQuote(file) + " -")
       .Output;
-}
-
-bool QpdfClean(const std::string& file, const std::string& password = "") {
-  const auto check = test::RunCommand("qpdf --check" + QpdfPasswordOption(password) + " " +
-                                      ShellQuote(file) + " 2>&1");
-  return check.Status == 0 && check.Output.find("No syntax or stream encoding errors") != std::string::npos;
 }
 
 // pdfinfo -box as "N MediaBox a b c d CropBox a b c d Rotate r" lines, as pdfprobe pages prints them.
@@ -82,7 +72,7 @@ TEST_P(SavingAcceptance, PagesMatchPdfinfoAndSavedFilesKeepTheirText) {
   test::TTempDir temp;
   const std::string saved = temp.File("saved.pdf");
   Probe("save " + ShellQuote(file) + " " + ShellQuote(saved) + PasswordOption(password) + " --decrypt");
-  EXPECT_TRUE(QpdfClean(saved)) << name;
+  EXPECT_TRUE(test::QpdfCheckPasses(saved)) << name;
   EXPECT_EQ(Text(saved), Text(file, password)) << name;
   EXPECT_EQ(Probe("pages " + ShellQuote(saved)), PdfinfoBoxes(file, password));
 
@@ -90,7 +80,7 @@ TEST_P(SavingAcceptance, PagesMatchPdfinfoAndSavedFilesKeepTheirText) {
   if (name.starts_with("enc-")) {
     const std::string encrypted = temp.File("encrypted.pdf");
     Probe("save " + ShellQuote(file) + " " + ShellQuote(encrypted) + PasswordOption(password));
-    EXPECT_TRUE(QpdfClean(encrypted, password)) << name;
+    EXPECT_TRUE(test::QpdfCheckPasses(encrypted, password)) << name;
     EXPECT_EQ(Text(encrypted, password), Text(file, password)) << name;
   }
 }
@@ -140,7 +130,7 @@ TEST(SavingAcceptance, MisleadingPageTreesShowEveryPageAsPopplerDoes) {
     EXPECT_EQ(Text(saved), Text(file));
     const std::string deleted = temp.File(std::string("deleted-") + name);
     Probe("delete " + ShellQuote(file) + " " + ShellQuote(deleted) + " --pages 1");
-    EXPECT_TRUE(QpdfClean(deleted));
+    EXPECT_TRUE(test::QpdfCheckPasses(deleted));
     EXPECT_EQ(Text(deleted), Text(file, "", 2) + Text(file, "", 3));
   }
 }
@@ -176,7 +166,7 @@ TEST(SavingAcceptance, EncryptsInFourStrengths) {
       EXPECT_TRUE(capabilities->Find("modifyassembly")->Boolean);
       EXPECT_FALSE(capabilities->Find("modifyforms")->Boolean);
     }
-    EXPECT_TRUE(QpdfClean(out, "us"));
+    EXPECT_TRUE(test::QpdfCheckPasses(out, "us"));
     const std::string text = Text(source);
     EXPECT_EQ(Text(out, "us"), text);
     EXPECT_EQ(test::RunCommand("pdftotext -opw ow " + ShellQuote(out) + " -").Output, text);
@@ -213,7 +203,7 @@ TEST(SavingAcceptance, DeletingPagesLeavesSharedFormsIntact) {
 
   const std::string out = temp.File("deleted.pdf");
   Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 2-3");
-  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_TRUE(test::QpdfCheckPasses(out));
   EXPECT_EQ(test::PdfinfoPages(out), 2);
   for (const auto& [kept, original] : {std::pair{1, 1}, std::pair{2, 4}})
     EXPECT_TRUE(SamePicture(temp, file, original, out, kept)) << "page " << kept;
@@ -245,7 +235,7 @@ TEST(SavingAcceptance, DeletingPagesReleasesWhatOnlyTheyUsed) {
 
   const std::string out = temp.File("deleted.pdf");
   Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 11-110");
-  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_TRUE(test::QpdfCheckPasses(out));
   EXPECT_EQ(test::PdfinfoPages(out), 20);
   const std::size_t before = test::ReadFileBytes(file).size();
   const std::size_t after = test::ReadFileBytes(out).size();
@@ -262,7 +252,7 @@ TEST(SavingAcceptance, DeletingAScatteredPageListKeepsWhatQpdfKeeps) {
   const std::string file = test::TestDataPath("pdf/tex-links.pdf");
   const std::string out = temp.File("deleted.pdf");
   Probe("delete " + ShellQuote(file) + " " + ShellQuote(out) + " --pages 9,2,5-7,99,17");
-  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_TRUE(test::QpdfCheckPasses(out));
   ASSERT_EQ(test::PdfinfoPages(out), 11);
   const std::string kept = temp.File("kept.pdf");
   ASSERT_EQ(test::RunCommand("qpdf " + ShellQuote(file) + " --pages " + ShellQuote(file) + " 1,3-4,8,10-16 -- " +
@@ -280,7 +270,7 @@ TEST(SavingAcceptance, StampedTextIsExtractedFromItsPage) {
   const std::string out = temp.File("stamped.pdf");
   const std::string source = test::TestDataPath("pdf/tex-manual.pdf");
   Probe("stamp " + ShellQuote(source) + " " + ShellQuote(out) + " --page 3 --text " + ShellQuote("Stamped (here)"));
-  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_TRUE(test::QpdfCheckPasses(out));
   EXPECT_NE(Text(out, "", 3).find("Stamped (here)"), std::string::npos);
   EXPECT_EQ(Text(out, "", 2), Text(source, "", 2));
 }
@@ -294,7 +284,7 @@ TEST(SavingAcceptance, SavingThroughTheInterfaceKeepsTheTextAndStampsTheDate) {
     test::TTempDir temp;
     const std::string saved = temp.File("saved.pdf");
     Probe("save " + ShellQuote(file) + " " + ShellQuote(saved) + " --interface" + PasswordOption(password));
-    EXPECT_TRUE(QpdfClean(saved, password));
+    EXPECT_TRUE(test::QpdfCheckPasses(saved, password));
     EXPECT_EQ(Text(saved, password), Text(file, password));
     const auto modDate = [&](const std::string& pdf) {
       const std::string info =
@@ -366,7 +356,7 @@ TEST(SavingAcceptance, EverySavePathWritesWhatTheDocumentReachesThoughItsTableLo
                 std::string::npos);
       for (int page = path.FirstPageKept; page <= 3; ++page)
         EXPECT_EQ(picture(saved, page, path.Password), pictures[page - 1]) << "page " << page;
-      EXPECT_TRUE(QpdfClean(saved, path.Password));
+      EXPECT_TRUE(test::QpdfCheckPasses(saved, path.Password));
     }
   }
 }
@@ -398,7 +388,7 @@ TEST(SavingAcceptance, ObjectsNumberedBeyondWhatReadersTakeAreLeftOutOrTheSaveIs
     test::WriteFileBytes(in, FileWithObjectNumbered(number, false));
     const std::string saved = temp.File("saved.pdf");
     Probe("save " + ShellQuote(in) + " " + ShellQuote(saved));
-    EXPECT_TRUE(QpdfClean(saved));
+    EXPECT_TRUE(test::QpdfCheckPasses(saved));
     EXPECT_EQ(test::ReadFileBytes(saved).find(std::to_string(number)), std::string::npos);
     EXPECT_NE(Probe("info " + ShellQuote(saved)).find("pages: 1\n"), std::string::npos);
 

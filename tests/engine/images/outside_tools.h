@@ -141,15 +141,15 @@ private:
   std::string fPixels;
 };
 
-// The share of the pixels of a width x height area in which some channel of ours differs from theirs by more
-// than the threshold: glyph edges differ between any two renderers, a lost image, colour or text run does
-// not. ours is called as ours(x, y, channel) and gives 0..255.
+// The share of the pixels of a width x height area (its top-left corner at left, top) in which some channel of
+// ours differs from theirs by more than the threshold: glyph edges differ between any two renderers, a lost
+// image, colour or text run does not. ours is called as ours(x, y, channel) and gives 0..255.
 template <class OursChannel>
 double StronglyDifferentShare(int width, int height, const OursChannel& ours, const TRenderedPage& theirs,
-                              int threshold = 96) {
+                              int threshold = 96, int left = 0, int top = 0) {
   std::int64_t different = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
       for (int channel = 0; channel < 3; ++channel)
         if (std::abs(ours(x, y, channel) - theirs.Channel(x, y, channel)) > threshold) {
           ++different;

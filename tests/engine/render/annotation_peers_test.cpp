@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
 
 #include "tests/engine/images/outside_tools.h"
@@ -17,17 +16,10 @@ constexpr double kMaxDifferent = 0.02;
 // The share of the fixture's area in which a channel of ours differs from theirs by more than 96 of 255.
 double AreaShare(const test::TRenderedDocument& ours, const test::TRenderedPage& theirs,
                  const test::TAnnotationFixture& fixture) {
-  std::int64_t different = 0;
-  for (int y = fixture.Y; y < fixture.Y + fixture.Height; ++y)
-    for (int x = fixture.X; x < fixture.X + fixture.Width; ++x) {
-      const std::uint32_t pixel = ours.Pixel(x, y);
-      for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(static_cast<int>((pixel >> (8 * channel)) & 0xFF) - theirs.Channel(x, y, channel)) > 96) {
-          ++different;
-          break;
-        }
-    }
-  return static_cast<double>(different) / (static_cast<double>(fixture.Width) * fixture.Height);
+  const auto channel = [&](int x, int y, int index) {
+    return static_cast<int>((ours.Pixel(x, y) >> (8 * index)) & 0xFF);
+  };
+  return test::StronglyDifferentShare(fixture.Width, fixture.Height, channel, theirs, 96, fixture.X, fixture.Y);
 }
 
 class AnnotationPeersTest : public testing::TestWithParam<test::TAnnotationFixture> {};

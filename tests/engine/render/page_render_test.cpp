@@ -461,14 +461,15 @@ TEST(PageRender, ARangeNamesThePageThatCouldNotBeDrawnApartFromAFileThatCouldNot
                                                     "<< /Type /Page /Parent 2 0 R >>"}),
                                     u""),
             TPDFDocument::kLoaded);
+  // What the range raised, and whether it was taken for a file that could not be written.
   const auto failure = [&](std::int32_t format, const std::u16string& pattern) {
     std::string errorText;
     try {
       RenderPagesToFiles(document.PageTree(), 1, 3, 72, format, 75, pattern, DefaultGDIPlusSettings(), errorText, {});
     } catch (const std::exception& error) {
-      return std::string(error.what());
+      return std::pair{std::string(error.what()), dynamic_cast<const TPageNotWritten*>(&error) != nullptr};
     }
-    return std::string("no failure");
+    return std::pair{std::string("no failure"), false};
   };
   // Every way a range is written: a BMP in bands, a PNG after the page, a JPEG on another thread.
   for (const auto& [format, extension] : {std::pair{kFormatBMP, ".bmp"}, std::pair{kFormatPNG, ".png"},
@@ -476,11 +477,11 @@ TEST(PageRender, ARangeNamesThePageThatCouldNotBeDrawnApartFromAFileThatCouldNot
     SCOPED_TRACE(extension);
     test::TTempDir temp;
     EXPECT_EQ(failure(format, UTF8ToWide(temp.File(std::string("p%p") + extension))),
-              "Page 2 could not be drawn: Bitmap size out of range.");
+              std::pair(std::string("Page 2 could not be drawn: Bitmap size out of range."), false));
     for (int page = 1; page <= 3; ++page)
       EXPECT_EQ(std::filesystem::exists(temp.File("p" + std::to_string(page) + extension)), page == 1) << page;
     EXPECT_EQ(failure(format, UTF8ToWide(temp.File(std::string("missing/p%p") + extension))),
-              "Page 1 could not be written: No such file or directory.");
+              std::pair(std::string("Page 1 could not be written: No such file or directory."), true));
   }
 }
 

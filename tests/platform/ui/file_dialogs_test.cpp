@@ -1,6 +1,6 @@
 // The file dialogs of both programs: shown on a folder, they read no file's contents (a read that blocks -
 // /proc/kmsg, a hung network mount - would freeze the window for good), and the folder they open on is one
-// that the user accepted in this run and that no command failed to use.
+// that the user accepted, in this run or an earlier one, and that no command failed to use.
 #include "platform/ui/file_dialogs.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSettings>
 #include <QString>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/api/parvix.h"
+#include "platform/ui/file_dialogs.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/progress_cancel.h"
 #include "tests/support/ramp_pictures.h"
@@ -182,7 +184,8 @@ std::string ThreeRedPagesPdf(const std::string& middlePageEntries) {
 
 TEST_F(ConversionPagesTest, APageCroppedToNothingIsWrittenWholeAndOneThatCannotBeDrawnIsNamed) {
   // The middle page's CropBox lies wholly outside its MediaBox: it shows its MediaBox, as the other two do.
-  // Then a middle page too large for any picture: the message names it and why, not the writing.
+  // Then a middle page too large for any picture: the message names it and why, not the writing. Either way
+  // the folder took the files, so the next picker still opens on it.
   const struct {
     const char* Entries;
     std::vector<TRecordedMessage> Ending;
@@ -202,7 +205,11 @@ TEST_F(ConversionPagesTest, APageCroppedToNothingIsWrittenWholeAndOneThatCannotB
     TParvix pdf;
     ASSERT_EQ(pdf.LoadFromFile(Wide(document), u""), 1);
     Page.Messages.clear();
+    // As a picker that accepted the folder leaves it.
+    QSettings(QSettings::UserScope, "QtProject")
+        .setValue("FileDialog/startFolders", QStringList{QString::fromStdString(temp.Path())});
     ConvertPDFToImage(Page.Context(), Choose(temp.Path()), &pdf, Wide(document), {1, 3, 5, 36});
+    EXPECT_TRUE(IsRememberedFolder(QString::fromStdString(temp.Path())));
     const std::string folder = temp.Path() + "/boxes_Extracted_Images/";
     std::vector<TRecordedMessage> expected = {{Wide(folder), TMessageIcon::Information}};
     expected.insert(expected.end(), c.Ending.begin(), c.Ending.end());
